@@ -1,0 +1,28 @@
+# The two ways in: `make run` builds and starts the game, `make test` builds with the
+# sanitizers and runs every test. Both install missing Debian packages first.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+PROGRAM := lustrin
+
+.PHONY: run test deps build build-test clean
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTS_TESTS=OFF -DTS_BENCH=ON >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	$(RELEASE_DIR)/bin/$(PROGRAM) $(ARGS)
+
+build-test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	@ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,77 @@
+# Helpers that keep each folder's CMakeLists.txt to one or two lines.
+
+# Adds the folders below ROOT that hold a CMakeLists.txt, at any depth; a folder that has one
+# looks after its own subfolders.
+function(ts_add_subfolders root)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child})
+            if(EXISTS ${child}/CMakeLists.txt)
+                add_subdirectory(${child})
+            else()
+                file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
+                ts_add_subfolders(${rel})
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+# ts_module(NAME [DEPS target...] [SOURCES file...])
+# A static library ts_NAME from the folder's .cpp files (or the given SOURCES), with the
+# repository root on the include path. Modules under core/ and platform/ form the engine.
+function(ts_module name)
+    cmake_parse_arguments(M "" "" "DEPS;SOURCES" ${ARGN})
+    if(NOT M_SOURCES)
+        file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_library(ts_${name} STATIC ${M_SOURCES})
+    target_include_directories(ts_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(ts_${name} PUBLIC ${M_DEPS} Threads::Threads)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/game" in_game)
+    if(in_game EQUAL 0)
+        set_property(GLOBAL APPEND PROPERTY TS_GAME_MODULES ts_${name})
+    else()
+        set_property(GLOBAL APPEND PROPERTY TS_ENGINE_MODULES ts_${name})
+    endif()
+endfunction()
+
+# ts_test(NAME [DEPS target...] [SOURCES file...] [ENV VAR=value...])
+# A GoogleTest program test_NAME from the folder's .cpp files; every case is one ctest test.
+# Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and a private
+# data folder so that no test touches the user's saves.
+function(ts_test name)
+    cmake_parse_arguments(T "" "" "DEPS;SOURCES;ENV" ${ARGN})
+    if(NOT T_SOURCES)
+        file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(test_${name} ${T_SOURCES})
+    set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    target_compile_definitions(test_${name} PRIVATE
+        TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(env
+        SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+        XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/data
+        XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/${name}/run
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        ${T_ENV})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
+    gtest_discover_tests(test_${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME.
+function(ts_bench name)
+    cmake_parse_arguments(B "" "" "DEPS;SOURCES" ${ARGN})
+    if(NOT B_SOURCES)
+        file(GLOB B_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(bench_${name} ${B_SOURCES})
+    set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
