@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/files/TFileSystem.h"
+
+namespace TS50 {
+
+// The file layer's system services on Linux: access(2), mmap(2), xdg-user-dir and /proc/self/exe.
+class TPosixFileSystem : public TFileSystem {
+public:
+    bool Access(const std::string& path, int mode) override;
+    const uint8_t* MapFile(const std::string& path, uint64_t& size) override;
+    void UnmapFile(const uint8_t* base, uint64_t size) override;
+    std::string DesktopFolder() override;
+    std::string ExecutablePath() override;
+
+    // Installs one process-wide instance as the file layer's services (idempotent).
+    static void InstallDefault();
+};
+
+} // namespace TS50
