@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/system/THvSemaphore.h"
+#include "core/system/TLoadJob.h"
+#include "core/system/TMutex.h"
+#include "core/system/TThread.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace TS50 {
+
+// The background loader: one thread that runs queued load jobs one at a time in request order.
+// A caller that must wait moves its job to the front. Finished jobs are kept so that their last
+// reference is dropped on the main thread. While the device is away (suspended) or the display
+// mode changes (paused) jobs that run go back to the queue instead of finishing.
+class TLoader : public TThread {
+public:
+    // Sets the process-wide pointer and starts the loader thread at below-normal priority.
+    TLoader();
+    // Stops the thread if it still runs and clears the process-wide pointer.
+    ~TLoader() override;
+
+    // The loader, or null before it exists.
+    static TLoader* Instance();
+
+    // Queues a job, or (wait) makes it the next one to run and waits until it has run. A caller
+    // waiting on the loader thread itself runs the job at once.
+    void Load(const std::shared_ptr<TLoadJob>& job, bool wait);
+    // Keeps a reference so that it is dropped by the next ReleaseFinished.
+    void AddFinished(const std::shared_ptr<TLoadJob>& job);
+    // Drops the finished jobs; does nothing on the loader thread.
+    void ReleaseFinished();
+
+    // Holds jobs back while the display mode changes; the next Load request ends it.
+    void Pause();
+    // The device is lost: jobs stop finishing, and the caller holds the work lock until Resume.
+    void Suspend();
+    // The device is back or destroyed.
+    void Resume();
+
+    bool IsPaused();
+    bool IsEnabled() const { return mEnabled.load(); }
+    bool IsLoaderThread() const;
+    TMutex& GetWorkLock() { return mWorkLock; }
+
+    // Wakes the thread too, so that it sees the request.
+    void RequestStop() override;
+
+    // What a waiting caller needs of its neighbours, set by them once they exist:
+    // the renderer's lock (given up for the length of a wait so that jobs can create textures),
+    void SetRendererLock(TMutex* lock) { mRendererLock.store(lock); }
+    // whether no device will ever run texture work (the renderer option "gfxnull" reads "1"),
+    void SetDeviceAbsentQuery(std::function<bool()> query);
+    // and the asset manager's service step, run while waiting (ReleaseFinished when not set).
+    void SetServiceStep(std::function<void()> step);
+
+    // Jobs waiting to run, and finished jobs not yet released.
+    size_t GetQueueLength();
+    size_t GetFinishedCount();
+
+protected:
+    void Run(const std::atomic<bool>& stopRequested) override;
+
+private:
+    void ProcessOneJob();
+    void ReleaseOwedWakes(); // under mQueueLock
+    bool CanFinish() const { return mEnabled.load() && !mPaused; }
+    bool CanStillRun() const;
+    void WaitFor(const std::shared_ptr<TLoadJob>& job);
+
+    TMutex mWorkLock;  // held while a job runs, and while the device is away
+    TMutex mQueueLock; // guards everything below
+    THvSemaphore mWake;
+    std::atomic<int> mThreadNumber{-1};
+    std::atomic<bool> mEnabled{true};
+    std::atomic<bool> mRunning{false};
+    std::atomic<TMutex*> mRendererLock{nullptr};
+
+    bool mPaused = false;
+    int mOwedWakes = 0; // jobs sent back while held back; they run once the hold ends
+    std::shared_ptr<TLoadJob> mCurrent;
+    std::shared_ptr<TLoadJob> mPriority;
+    std::deque<std::shared_ptr<TLoadJob>> mQueue;
+    std::vector<std::shared_ptr<TLoadJob>> mFinished;
+    std::function<bool()> mDeviceAbsent;
+    std::function<void()> mServiceStep;
+};
+
+} // namespace TS50
