@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The graphics device's numbers and plain records. The renderer was written against a fixed-function
@@ -188,6 +189,29 @@ enum Format : uint32_t {
     FMT_D16 = 80,
     FMT_INDEX16 = 101,
 };
+
+// Bytes per pixel of a format; 0 for formats the devices do not store.
+inline uint32_t BytesPerPixel(uint32_t format) {
+    switch (format) {
+    case FMT_R5G6B5:
+    case FMT_X1R5G5B5:
+    case FMT_A1R5G5B5:
+    case FMT_A4R4G4B4:
+    case FMT_A8R3G3B2:
+    case FMT_X4R4G4B4:
+    case FMT_D16: return 2;
+    case FMT_R8G8B8: return 3;
+    case FMT_A8R8G8B8:
+    case FMT_X8R8G8B8:
+    case FMT_A2B10G10R10:
+    case FMT_A8B8G8R8:
+    case FMT_X8B8G8R8:
+    case FMT_A2R10G10B10:
+    case FMT_D32:
+    case FMT_D24S8: return 4;
+    default: return 0;
+    }
+}
 
 // Resource usage bits.
 enum Usage : uint32_t {
