@@ -110,7 +110,10 @@ private:
     void CopyBuffer() const;
     int FindImpl(const str& needle, TFlags flags, int start) const;
     int FindSetImpl(const str& set, int start, bool wantMember) const;
+    const char* TextAt(int index) const;
     static str FromBuffer(TStrBuffer* buffer);
+    friend str operator+(const str& a, const str& b);
+    friend str operator+(const str& a, unsigned codePoint);
 
     mutable TStrBuffer* m_buf;
 };
