@@ -40,8 +40,9 @@ void SetFolderRoots(const str& userFolder, const str& commonFolder, const str& d
 void ParseExclusions(const char* text, uint32_t length);
 void ClearExclusions();
 
-// Enters every file below a disk folder into the index under prefix + path (mounting the assets
-// folder's packs first). The start-up scan calls it for "assets", then the user and common folders.
+// Enters every file below a disk folder into the index under prefix + its path below the folder;
+// with an empty prefix the folder is the asset root, whose packs are mounted first so that loose
+// files win over pack members. Excluded keys, and ".svn" and ".cvs" folders, are left out.
 void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix);
 
 // The start-up file scan: the options file ("final.txt", or "tallyline.txt" when setting

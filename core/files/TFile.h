@@ -32,7 +32,7 @@ public:
 
     bool Open(const str& path, int mode = kFileRead);
     void Close();
-    bool IsOpen() const { return mData != nullptr; }
+    bool IsOpen() const { return m_data != nullptr; }
 
     void Seek(int32_t offset, int origin);
     uint32_t GetLength();
@@ -48,7 +48,7 @@ public:
     const uint8_t* GetBuffer();
 
 private:
-    std::unique_ptr<TFileData> mData;
+    std::unique_ptr<TFileData> m_data;
 };
 
 } // namespace TS50

@@ -13,6 +13,9 @@ namespace TS50 {
 // returned as it is).
 str GetSetting(const str& key, const str& defaultValue = str());
 
+// True when the key is present (even with an empty value).
+bool HasSetting(const str& key);
+
 // True when the value (empty when absent) read as an integer is non-zero.
 bool GetSettingBool(const str& key);
 

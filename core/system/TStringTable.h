@@ -2,8 +2,9 @@
 
 #include "core/base/str.h"
 
+#include <cstdint>
 #include <map>
-#include <mutex>
+#include <string>
 #include <vector>
 
 namespace TS50 {
@@ -35,10 +36,9 @@ private:
     bool FillText(const std::string& label, const std::string& text, const std::string* args,
                   std::string& out) const;
 
-    mutable std::mutex mLock;
-    std::map<std::string, std::string> mEntries;
+    std::map<std::string, std::string> m_entries;
     // Text test mode, read from setting "stringtest" at the first successful fill.
-    mutable int mStringTest = -1;
+    mutable int m_stringTest = -1;
 };
 
 } // namespace TS50

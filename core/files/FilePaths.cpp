@@ -1,0 +1,250 @@
+#include "core/files/FilePaths.h"
+
+#include "core/files/TDirectoryListing.h"
+#include "core/files/TFileIndex.h"
+#include "core/files/TFileMapHandler.h"
+#include "core/files/TFileSystem.h"
+#include "core/system/Settings.h"
+#include "core/system/TMutexLock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace TS50 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+str ToStr(const std::string& text) { return str(text.c_str(), int(text.size())); }
+
+bool BeginsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& rest) {
+    if (!folder.empty() && folder.back() == '/') return folder + rest;
+    return folder + "/" + rest;
+}
+
+// A path below a prefix folder must stay inside it: "/" separators, not absolute, no "..".
+bool MakeSafeRelative(std::string& rest) {
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    if (!rest.empty() && rest.front() == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = rest.find('/', start);
+        if (rest.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+            return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+// Spells each component of rest as it exists below root, matching case-insensitively, so that an
+// engine path names the same file however it is written. Missing components keep their spelling.
+std::string MatchExistingCase(const std::string& root, const std::string& rest) {
+    std::string result;
+    fs::path current = root;
+    bool existing = true;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = rest.find('/', start);
+        std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::error_code error;
+        if (existing && !part.empty() && !fs::exists(current / part, error)) {
+            existing = false;
+            std::string wanted = TFileIndex::ToKey(part);
+            for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+                std::string name = it->path().filename().string();
+                if (TFileIndex::ToKey(name) == wanted) {
+                    part = name;
+                    existing = true;
+                    break;
+                }
+            }
+        }
+        result += part;
+        current /= part;
+        if (slash == std::string::npos) return result;
+        result += '/';
+        start = slash + 1;
+    }
+}
+
+void ScanFolder(TFileIndex& index, const std::string& diskFolder, const std::string& keyBase) {
+    TDirectoryListing listing;
+    if (!listing.Open(ToStr(diskFolder))) return;
+    str name;
+    bool isFolder = false;
+    while (listing.Next(name, &isFolder)) {
+        std::string real = name.CStr();
+        std::string lower = TFileIndex::ToKey(real);
+        std::string key = keyBase + lower;
+        if (index.IsExcluded(key)) continue;
+        if (!isFolder)
+            index.Store(key, diskFolder + "/" + real);
+        else if (lower != ".svn" && lower != ".cvs")
+            ScanFolder(index, diskFolder + "/" + real, key + "/");
+    }
+}
+
+// Copies text into a caller's buffer: 0, or the needed size when it does not fit.
+int CopyOut(const std::string& text, char* buffer, int size) {
+    int needed = int(text.size()) + 1;
+    if (size < needed) return needed;
+    std::memcpy(buffer, text.c_str(), size_t(needed));
+    return 0;
+}
+
+} // namespace
+
+str ResolvePath(const str& path, bool mustExist) {
+    TFileIndex& index = TFileIndex::Instance();
+    const std::string original = path.CStr();
+    const std::string key = TFileIndex::ToKey(original);
+    TMutexLock lock(index.IndexLock());
+
+    std::string stored = index.Find(key);
+    if (!stored.empty()) return ToStr(stored);
+
+    // An engine-internal disk path, as in "::assets/settings.xml"; never stored.
+    if (BeginsWith(key, "::")) {
+        std::string disk = original.substr(2);
+        return PathAccessible(ToStr(disk), 4) ? ToStr(disk) : str();
+    }
+
+    if (mustExist && index.IsExcluded(key)) return str();
+
+    const struct {
+        const char* prefix;
+        std::string root;
+    } roots[] = {{"user:", index.UserRoot()}, {"common:", index.CommonRoot()}, {"desktop:", index.DesktopRoot()}};
+    for (const auto& root : roots) {
+        if (!BeginsWith(key, root.prefix)) continue;
+        std::string rest = original.substr(std::strlen(root.prefix));
+        if (root.root.empty() || !MakeSafeRelative(rest)) return str();
+        std::string result = JoinPath(root.root, MatchExistingCase(root.root, rest));
+        if (mustExist && !PathAccessible(ToStr(result), 6)) return str();
+        index.Store(key, result);
+        return ToStr(result);
+    }
+
+    // "assets/..." names an asset by its path; assets are found only through their index entries.
+    if (key.size() > 7 && BeginsWith(key, "assets") && (key[6] == '/' || key[6] == '\\'))
+        return ToStr(index.Find(key.substr(7)));
+    return str();
+}
+
+bool FindFiles(const str& folder, str& cursor, bool recursive) {
+    std::string position = cursor.CStr();
+    if (!TFileIndex::Instance().Next(TFileIndex::ToKey(folder.CStr()), position, recursive)) return false;
+    cursor = ToStr(position);
+    return true;
+}
+
+void RegisterMemoryFile(const str& name, const void* data, uint32_t size) {
+    TFileIndex& index = TFileIndex::Instance();
+    std::string key = TFileIndex::ToKey(name.CStr());
+    if (!data) {
+        index.Erase(key);
+        return;
+    }
+    char location[64];
+    std::snprintf(location, sizeof location, "&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)),
+                  static_cast<unsigned long>(size));
+    index.Store(key, location);
+}
+
+void ClearFileIndex() { TFileIndex::Instance().Clear(); }
+
+bool PathAccessible(const str& path, int mode) {
+    TFileSystem* fileSystem = TFileSystem::Get();
+    return fileSystem && !path.IsEmpty() && fileSystem->Access(path.CStr(), mode);
+}
+
+void SetFolderRoots(const str& userFolder, const str& commonFolder, const str& desktopFolder) {
+    TFileIndex::Instance().SetRoots(userFolder.CStr(), commonFolder.CStr(), desktopFolder.CStr());
+}
+
+void ParseExclusions(const char* text, uint32_t length) {
+    if (text) TFileIndex::Instance().AddExclusions(text, length);
+}
+
+void ClearExclusions() { TFileIndex::Instance().ClearExclusions(); }
+
+void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix) {
+    TFileIndex& index = TFileIndex::Instance();
+    TMutexLock lock(index.IndexLock());
+    if (keyPrefix.IsEmpty()) TFileMapHandler::MountFolder(diskFolder);
+    ScanFolder(index, diskFolder.CStr(), keyPrefix.CStr());
+}
+
+void RunStartupFileScan() {
+    // The options file is a plain file in the current folder, not an engine path.
+    const char* optionsName = GetSettingBool("tallyline") ? "tallyline.txt" : "final.txt";
+    if (std::FILE* options = std::fopen(optionsName, "rb")) {
+        constexpr long kLargestOptionsFile = 100000;
+        long length = -1;
+        if (std::fseek(options, 0, SEEK_END) == 0) length = std::ftell(options);
+        if (length >= 0 && length < kLargestOptionsFile && std::fseek(options, 0, SEEK_SET) == 0) {
+            std::vector<char> text(size_t(length) + 1);
+            size_t got = std::fread(text.data(), 1, size_t(length), options);
+            ParseExclusions(text.data(), uint32_t(got)); // only what was read
+        }
+        std::fclose(options);
+    }
+    ScanFolderIntoIndex("assets", str());
+    if (GetSetting("activex") == str("1")) return;
+    TFileIndex& index = TFileIndex::Instance();
+    std::string user = index.UserRoot();
+    std::string common = index.CommonRoot();
+    if (!user.empty()) ScanFolderIntoIndex(ToStr(user), "user:");
+    if (!common.empty()) ScanFolderIntoIndex(ToStr(common), "common:");
+}
+
+str GetFullPath(const str& path) {
+    std::error_code error;
+    fs::path full = fs::absolute(path.CStr(), error);
+    if (error || path.IsEmpty()) return str();
+    return ToStr(full.lexically_normal().string());
+}
+
+int GetDesktopFolder(char* buffer, int size) {
+    TFileSystem* fileSystem = TFileSystem::Get();
+    std::string folder = fileSystem ? fileSystem->DesktopFolder() : std::string();
+    if (!buffer || folder.empty()) return -1;
+    return CopyOut(JoinPath(folder, ""), buffer, size);
+}
+
+int GetAppDataFolder(bool common, const char* gameFolder, char* buffer, int size) {
+    if (!gameFolder || !buffer) return -1;
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && dataHome[0] == '/')
+        base = dataHome; // relative values are to be ignored
+    else if (home && home[0] == '/')
+        base = std::string(home) + "/.local/share";
+    else
+        return -1;
+    std::error_code error;
+    fs::create_directories(base, error);
+    if (error) return -1;
+
+    std::string folder = JoinPath(base, "");
+    if (!HasSetting("publisher"))
+        folder += "Halvery/";
+    else if (str publisher = GetSetting("publisher"); !publisher.IsEmpty())
+        folder += std::string(publisher.CStr()) + "/";
+    if (common) folder += "common/";
+    folder += std::string(gameFolder) + "/";
+    fs::create_directories(folder, error);
+    return CopyOut(folder, buffer, size);
+}
+
+} // namespace TS50
