@@ -1,0 +1,90 @@
+#include "core/system/TGameState.h"
+
+#include "core/system/TPlatform.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace TS50 {
+
+namespace {
+TGameState* gGameState = nullptr;
+TGameState::TBinder& Binder() {
+    static TGameState::TBinder binder;
+    return binder;
+}
+int ToInt(const str& text) { return std::atoi(text.CStr()); }
+str FromInt(int value) { return str(std::to_string(value).c_str()); }
+} // namespace
+
+TGameState::TGameState() = default;
+
+TGameState::~TGameState() { DestroyHandlers(); }
+
+TGameState* TGameState::Instance() {
+    if (!gGameState && TPlatform::Instance()) {
+        gGameState = new TGameState();
+        if (Binder()) Binder()(*gGameState);
+    }
+    return gGameState;
+}
+
+void TGameState::DestroyInstance() {
+    delete gGameState;
+    gGameState = nullptr;
+}
+
+void TGameState::SetBinder(TBinder binder) { Binder() = std::move(binder); }
+
+void TGameState::DestroyHandlers() {
+    // Each handler is told and destroyed before the next one is told.
+    for (auto& handler : mHandlers) {
+        handler->Done();
+        handler.reset();
+    }
+    mHandlers.clear();
+}
+
+void TGameState::AddHandler(std::unique_ptr<TGameStateHandler> handler) {
+    if (handler) mHandlers.push_back(std::move(handler));
+}
+
+str TGameState::GetState(const str& key) {
+    str value = mStates[key];
+    for (auto& handler : mHandlers) value = handler->Filter(key, value);
+    return value;
+}
+
+void TGameState::SetState(const str& key, const str& value) {
+    str name = key;
+    str stored = value;
+    if (std::string_view(key.CStr()).starts_with("++")) {
+        name = str(key.CStr() + 2);
+        stored = FromInt(ToInt(GetState(name)) + 1);
+    }
+    mStates[name] = stored;
+    for (auto& handler : mHandlers)
+        if (handler->StateChanged(name, stored)) break;
+}
+
+void TGameState::SetStateInt(const str& key, int value) { SetState(key, FromInt(value)); }
+
+bool TGameState::QueryMuteGame() {
+    for (auto& handler : mHandlers)
+        if (handler->QueryMute()) return true;
+    return ToInt(GetState(str("mute"))) != 0;
+}
+
+bool TGameState::QueryRestartMode() {
+    for (auto& handler : mHandlers)
+        if (handler->QueryRestartMode()) return true;
+    return false;
+}
+
+bool TGameState::QueryJumpToMenu() {
+    for (auto& handler : mHandlers)
+        if (handler->QueryJumpToMenu()) return true;
+    return false;
+}
+
+} // namespace TS50

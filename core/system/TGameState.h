@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/system/TGameStateHandler.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace TS50 {
+
+// The table of named game states exchanged between the engine, the scripts, hosts and plug-ins.
+// Every change is offered to the handlers in the order they were added; every read passes
+// through all of their filters. Main thread only.
+class TGameState {
+public:
+    TGameState();
+    virtual ~TGameState();
+
+    TGameState(const TGameState&) = delete;
+    TGameState& operator=(const TGameState&) = delete;
+
+    // The table, created on first use once the platform facade exists; null before that.
+    static TGameState* Instance();
+    // Calls each handler's Done and destroys it, in order; then frees the table.
+    static void DestroyInstance();
+
+    // Called with the new table when it is created: the script host binds the Lua functions
+    // "GetState", "_SetState", "QueryMuteGame", "QueryRestartMode" and "QueryJumpToMenu" here.
+    using TBinder = std::function<void(TGameState&)>;
+    static void SetBinder(TBinder binder);
+
+    // Appends a handler; the table takes ownership.
+    void AddHandler(std::unique_ptr<TGameStateHandler> handler);
+
+    // The value (entered empty when missing), passed through every handler's filter.
+    str GetState(const str& key);
+    // Stores and offers the change. A key starting with "++" counts the state up by one.
+    void SetState(const str& key, const str& value);
+    void SetStateInt(const str& key, int value);
+
+    bool QueryMuteGame();
+    bool QueryRestartMode();
+    bool QueryJumpToMenu();
+
+    size_t GetHandlerCount() const { return mHandlers.size(); }
+
+private:
+    void DestroyHandlers();
+
+    std::map<str, str> mStates;
+    std::vector<std::unique_ptr<TGameStateHandler>> mHandlers;
+};
+
+} // namespace TS50

@@ -1,0 +1,296 @@
+#include "core/system/TPlatform.h"
+
+#include "core/files/FilePaths.h"
+#include "core/system/Settings.h"
+#include "core/system/TCommandLine.h"
+#include "core/system/TEngineServices.h"
+#include "core/system/TGameState.h"
+#include "core/system/TLoader.h"
+#include "core/system/TPlatformData.h"
+#include "core/system/TStringTable.h"
+#include "core/system/TTaskList.h"
+#include "core/system/TTimeSource.h"
+#include "core/system/TTraceLog.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace TS50 {
+
+namespace {
+TPlatform* gPlatform = nullptr;
+
+template <class F>
+void Call(const F& hook) {
+    if (hook) hook();
+}
+
+uint32_t ReadPlatformTime() { return gPlatform ? gPlatform->GetTime() : 0; }
+
+// Loads every "string*.xml" directly in a data folder ("user:" or "common:") into the table.
+void LoadFolderStrings(TStringTable& table, const char* prefix) {
+    const std::string_view prefixText = prefix;
+    str cursor;
+    while (FindFiles(str(prefix), cursor, false)) {
+        const std::string_view name = std::string_view(cursor.CStr()).substr(prefixText.size());
+        if (name.starts_with("string") && name.find(".xml") != std::string_view::npos) table.LoadFile(cursor);
+    }
+}
+
+constexpr float kBelowOne = 0.99999994f; // the largest float below 1
+} // namespace
+
+TPlatform::TPlatform() = default;
+
+TPlatform::~TPlatform() {
+    if (gPlatform == this) Shutdown();
+}
+
+TPlatform* TPlatform::Instance() { return gPlatform; }
+
+TWindowManager* GetWindowManager() { return gPlatform ? gPlatform->GetWindowManager() : nullptr; }
+
+void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
+    auto& services = TEngineServices::Get();
+    const str commandLine = data->GetCommandLine();
+    mResetTasks = std::make_unique<TTaskList>();
+    UpdateCheatMode();
+    gPlatform = this;
+    SetSetting("memorymax", str::Printf("%d", 536870912));
+    SetSetting("virtualvram", str::Printf("%d", 54525952));
+    str url;
+    if (TCommandLine::GetWord(commandLine, "-url=", url)) SetSetting("downloadurl", url);
+    if (TCommandLine::Has(commandLine, "--stringtest")) SetSetting("stringtest", "1");
+
+    mData = std::move(data);
+    SetSettingChangeHandler([this](const str& key, const str& value) {
+        if (!mData) return;
+        if (key == str("memorymax"))
+            SetLogFolder(str::Printf("__MEMORYMAX__=%d", value.ToInt()).CStr());
+        else if (key == str("viewportscale"))
+            mData->SetViewportScale(value.ToFloat());
+    });
+    TTimeSource::SetReader(&ReadPlatformTime);
+
+    // Three fresh GUIDs' worth of random words, so that every run plays differently.
+    std::random_device device;
+    uint32_t words[12];
+    for (uint32_t& word : words) word = device();
+    SeedRandom(words, 12);
+
+    Call(services.createWindowScript);
+    if (services.makeComputerId) SetSetting("computerid", services.makeComputerId());
+    SetFolderRoots(mData->GetUserFolder(), mData->GetCommonFolder(), mData->GetDesktopFolder());
+
+    const bool metricsWanted =
+        GetSettingBool("tallyline") || (services.isMetricsPostEnabled && services.isMetricsPostEnabled());
+    if (metricsWanted && services.createMetricsHandler) {
+        if (auto handler = services.createMetricsHandler())
+            if (TGameState* state = TGameState::Instance()) state->AddHandler(std::move(handler));
+    }
+
+    RunStartupFileScan();
+
+    if (TStringTable* table = mData->GetStringTable()) {
+        if (table->Load("strings.xml")) Call(services.setLabelTranslation);
+        LoadFolderStrings(*table, "user:");
+        LoadFolderStrings(*table, "common:");
+    }
+
+    SetSetting("buildtag", mData->GetInternalName());
+    TraceLog(str::Printf("%s, version %s.", mData->GetGameName().CStr(), mData->GetVersion().CStr()));
+    SetSetting("gamename", mData->GetGameName());
+    SetSetting("version", mData->GetVersion());
+    Call(services.registerOggDataSource);
+    // The asset manager's service step creates the loader; without one the platform does.
+    if (services.serviceAssets)
+        services.serviceAssets();
+    else if (!TLoader::Instance())
+        new TLoader();
+    if (GetSettingBool("noflipcenter")) Call(services.setNoFlipCenter);
+}
+
+void TPlatform::Shutdown() {
+    auto& services = TEngineServices::Get();
+    Call(services.deleteWindowManager);
+    if (mData) {
+        mData->SetWindowManager(nullptr);
+        if (mData->GetTaskList()) mData->GetTaskList()->DeleteAll();
+    }
+    Call(services.destroyTextDrawer);
+    if (TLoader* loader = TLoader::Instance()) {
+        loader->StopAndJoin();
+        loader->RequestStop();
+        loader->ReleaseFinished();
+        delete loader;
+    }
+    Call(services.destroyRenderer);
+    Call(services.deleteSoundManager);
+    gPlatform = nullptr;
+    SetSettingChangeHandler({});
+    TTimeSource::SetReader(nullptr);
+    if (mData) mData->DeleteStringTable();
+    Call(services.deleteAssetManager);
+    if (mData) mData->SetAssetManager(nullptr);
+    mData.reset();
+    Call(services.postMetrics);
+    ClearSettings();
+    ClearFileIndex();
+    if (mResetTasks) mResetTasks->DeleteAll();
+}
+
+TWindowManager* TPlatform::GetWindowManager() const { return mData ? mData->GetWindowManager() : nullptr; }
+TAssetManager* TPlatform::GetAssetManager() const { return mData ? mData->GetAssetManager() : nullptr; }
+TStringTable* TPlatform::GetStringTable() const { return mData ? mData->GetStringTable() : nullptr; }
+TTaskList* TPlatform::GetTaskList() const { return mData ? mData->GetTaskList() : nullptr; }
+
+void TPlatform::AdoptTask(TTask* task) {
+    if (TTaskList* list = GetTaskList()) list->AddTask(task);
+}
+
+void TPlatform::RemoveTask(TTask* task) {
+    if (TTaskList* list = GetTaskList()) list->RemoveTask(task);
+}
+
+void TPlatform::AddTask(TTask* task) {
+    if (mResetTasks) mResetTasks->AddTask(task);
+}
+
+uint32_t TPlatform::GetTime() const {
+    if (!mData) return 0;
+    auto& services = TEngineServices::Get();
+    const uint32_t paused = services.getHostPausedTime ? services.getHostPausedTime() : 0;
+    return mData->GetElapsedMs() - paused;
+}
+
+void TPlatform::Sleep(uint32_t milliseconds) {
+    if (mData) mData->Sleep(milliseconds);
+}
+
+void TPlatform::SeedRandom(const uint32_t* words, int count) {
+    std::seed_seq seed(words, words + count);
+    mRandom.seed(seed);
+}
+
+uint32_t TPlatform::Random() { return static_cast<uint32_t>(mRandom()); }
+
+float RandomFloatFrom(std::mt19937& generator) {
+    const float value = static_cast<float>(generator()) * 2.3283064e-10f;
+    // Numbers near 2^32 round up to 1.0 in float; keep the result below 1.
+    return value < 1.0f ? value : kBelowOne;
+}
+
+float TPlatform::RandFloat() { return RandomFloatFrom(mRandom); }
+
+int TPlatform::RandRange(int a, int b) {
+    const uint32_t high = Random() >> 5, low = Random() >> 6;
+    const double real = (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
+    return a + static_cast<int>(real * (static_cast<double>(b) - a + 1));
+}
+
+void TPlatform::PostQuit(int exitCode) {
+    if (mData) mData->PostQuit(exitCode);
+}
+
+bool TPlatform::IsAppForeground() const { return mData && mData->IsWindowForeground(); }
+
+bool TPlatform::IsFullScreen() const {
+    if (!mData) return false;
+    // A portal host would say whether it shows the game in full screen; none does here.
+    if (mData->IsPortalHosted()) return false;
+    return !mData->IsWindowedDisplay();
+}
+
+void TPlatform::GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox, int* multisample) const {
+    int w = 0, h = 0;
+    if (mData) mData->GetRequestedSize(w, h);
+    if (width) *width = w;
+    if (height) *height = h;
+    if (fullScreen) *fullScreen = IsFullScreen();
+    if (letterbox) *letterbox = mData && mData->IsLetterboxed();
+    if (multisample) {
+        const int level = mData ? mData->GetMultisample() : 0;
+        *multisample = (level == 2 || level == 4 || level == 6) ? level : 0;
+    }
+}
+
+void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample) {
+    if (!mData) return;
+    auto& services = TEngineServices::Get();
+    if (TLoader* loader = TLoader::Instance()) loader->Pause();
+    if (mFirstDisplayMode) {
+        mFirstDisplayMode = false;
+        if (services.createScreenWindow) services.createScreenWindow(width, height);
+    }
+    mData->ApplyDisplayMode(width, height, fullScreen, letterbox, multisample);
+    if (services.setRendererOption) {
+        services.setRendererOption("initcache", "1");
+        services.setRendererOption("width", str::Printf("%d", width));
+        services.setRendererOption("height", str::Printf("%d", height));
+    }
+    Call(services.createTextDrawer);
+}
+
+bool TPlatform::CanStayWindowed() const {
+    if (GetSettingBool("alwaysallowwindowed")) return true;
+    if (!mData) return false;
+    int width = 0, height = 0;
+    mData->GetRequestedSize(width, height);
+    return mData->FitsAsWindow(width, height);
+}
+
+bool TPlatform::SetFullScreen(bool fullScreen) {
+    if (!mData) return false;
+    if (fullScreen == IsFullScreen()) return true;
+    int width = 0, height = 0;
+    mData->GetRequestedSize(width, height);
+    if (!fullScreen && !mData->FitsAsWindow(width, height)) return false;
+    SetDisplayMode(width, height, fullScreen, mData->IsLetterboxed(), 0);
+    return true;
+}
+
+void TPlatform::SetLetterbox(bool letterbox) {
+    if (!mData) return;
+    mData->SetLetterboxFlag(letterbox);
+    if (IsFullScreen()) {
+        int width = 0, height = 0;
+        mData->GetRequestedSize(width, height);
+        SetDisplayMode(width, height, true, letterbox, 0);
+    }
+}
+
+bool TPlatform::IsDeviceReady() const { return mData && mData->HasDevice(); }
+
+void TPlatform::ShowCursor(bool show) {
+    if (mData) mData->ShowCursor(show);
+}
+
+void TPlatform::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY) {
+    if (mData) mData->SetCursorImage(std::move(texture), hotX, hotY);
+}
+
+str TPlatform::GetClipboardText() { return mData ? mData->GetClipboardText() : str(); }
+
+bool TPlatform::SetClipboardText(const str& text) { return mData && mData->SetClipboardText(text); }
+
+bool TPlatform::IsWebAddress(const str& address) {
+    std::string text = address.CStr();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool web = text.starts_with("http://") || text.starts_with("https://");
+    return web && text.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+bool TPlatform::OpenUrl(const str& address) {
+    if (!mData) return false;
+    if (!IsWebAddress(address)) {
+        TraceLog(str::Printf("Refusing to open an address that is not http or https: %s", address.CStr()));
+        return false;
+    }
+    str program("xdg-open");
+    if (mData->IsHosted()) TCommandLine::GetHostProgram(mData->GetCommandLine(), program);
+    const bool started = mData->StartProgram(program, address);
+    mData->ShowWindowNormal();
+    return started;
+}
+
+} // namespace TS50

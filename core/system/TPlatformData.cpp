@@ -1,0 +1,460 @@
+#include "core/system/TPlatformData.h"
+
+#include "core/files/FilePaths.h"
+#include "core/system/Settings.h"
+#include "core/system/TDeviceListener.h"
+#include "core/system/TEngineServices.h"
+#include "core/system/TKeyCode.h"
+#include "core/system/TLoader.h"
+#include "core/system/TPlatform.h"
+#include "core/system/TStringTable.h"
+#include "core/system/TTaskList.h"
+#include "core/system/TTraceLog.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace TS50 {
+
+namespace {
+str gProcessCommandLine;
+
+constexpr int kVkEnter = 13;
+constexpr int kVkInsert = 45;
+constexpr int kVkF1 = 112;
+
+template <class F>
+void Call(const F& hook) {
+    if (hook) hook();
+}
+
+str TrimTrailingSlash(const str& folder) {
+    const int length = folder.Length();
+    if (length > 0 && folder.CharAt(length - 1) == '/') return folder.Substr(0, length - 1);
+    return folder;
+}
+
+str AppDataFolder(bool common, const str& game) {
+    char buffer[4096];
+    if (GetAppDataFolder(common, game.CStr(), buffer, sizeof buffer) != 0) return str();
+    return str(buffer);
+}
+
+str DesktopFolder() {
+    char buffer[4096];
+    if (GetDesktopFolder(buffer, sizeof buffer) != 0) return str();
+    return str(buffer);
+}
+} // namespace
+
+TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
+    : mCommandLine(commandLine), mAllowMultiple(allowMultiple), mStartTime(std::chrono::steady_clock::now()) {
+    gProcessCommandLine = commandLine;
+    auto& services = TEngineServices::Get();
+    Call(services.createWindowManager);
+    Call(services.createAssetManager);
+    mStringTable = std::make_unique<TStringTable>();
+    mTaskList = std::make_unique<TTaskList>();
+
+    mProgramFolder = GetSetting("programdir");
+    mExecutablePath = GetSetting("exepath");
+    mStartupFolder = GetSetting("startupdir");
+    mInstanceName = MakeInstanceName(mExecutablePath);
+
+    mAssetRoot = mProgramFolder + str("assets/");
+    mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
+    mVersion = str::Printf("%d.%d.%d.%d", TS_VERSION_MAJOR, TS_VERSION_MINOR, TS_VERSION_PATCH, TS_VERSION_BUILD);
+    mInternalName = GetSetting("internalname", "TumblesetGame");
+    mGameName = GetSetting("gamename", "Tumbleset Application");
+}
+
+TPlatformData::~TPlatformData() {
+    mEvents.clear();
+    mCursorImage.reset();
+    if (mTaskList) mTaskList->DeleteAll();
+}
+
+const str& TPlatformData::GetProcessCommandLine() { return gProcessCommandLine; }
+
+bool TPlatformData::IsPortalHosted() const { return std::string_view(mCommandLine.CStr()).find("-pq=") != std::string_view::npos; }
+
+void TPlatformData::SetHosted(bool hosted, bool testHosting) {
+    mHosted = hosted;
+    mTestHosting = testHosting;
+}
+
+// A file name made from the executable's path: readable, and unique through a hash of the path.
+str TPlatformData::MakeInstanceName(const str& executablePath) {
+    const std::string_view path = executablePath.CStr();
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    std::string name;
+    for (unsigned char c : path.substr(path.size() > 64 ? path.size() - 64 : 0))
+        name += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '_';
+    return str::Printf("%s_%016llx", name.c_str(), static_cast<unsigned long long>(hash));
+}
+
+void TPlatformData::ResolveDataFolders() {
+    if (!mHosted || IsPortalHosted()) {
+        mUserFolder = AppDataFolder(false, mGameName);
+        mCommonFolder = AppDataFolder(true, mGameName);
+        mDesktopFolder = DesktopFolder();
+        if (mCommonFolder.IsEmpty()) mCommonFolder = mUserFolder;
+        if (mDesktopFolder.IsEmpty()) mDesktopFolder = mUserFolder;
+    }
+    mUserFolder = TrimTrailingSlash(mUserFolder);
+    mCommonFolder = TrimTrailingSlash(mCommonFolder);
+
+    const std::string_view text = mCommandLine.CStr();
+    const size_t at = text.find("-wd=");
+    if (at != std::string_view::npos) {
+        std::string_view rest = text.substr(at + 4);
+        std::string folder;
+        if (!rest.empty() && rest.front() == '"') {
+            rest.remove_prefix(1);
+            folder = std::string(rest.substr(0, rest.find('"')));
+        } else {
+            folder = std::string(rest.substr(0, rest.find(' ')));
+        }
+        TraceLog(str::Printf("Switching current directory to: %s", folder.c_str()));
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        if (error) TraceLog(str::Printf("Cannot switch to %s: %s", folder.c_str(), error.message().c_str()));
+    }
+    SetSetting("userdata", mUserFolder);
+    SetSetting("commondata", mCommonFolder);
+    SetSetting("workingdir", mAssetRoot);
+}
+
+void TPlatformData::DeleteStringTable() {
+    if (mStringTable) mStringTable->Clear();
+    mStringTable.reset();
+}
+
+uint32_t TPlatformData::GetElapsedMs() const {
+    const auto elapsed = std::chrono::steady_clock::now() - mStartTime;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void TPlatformData::Sleep(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// --- Display ---
+
+bool TPlatformData::FitsDisplay(int width, int height, int displayWidth, int displayHeight, const TWindowFrame& f) {
+    return displayWidth - 2 * (f.edgeWidth + f.sizingWidth) > width &&
+           displayHeight - 2 * (f.edgeHeight + f.sizingHeight) - f.captionHeight > height;
+}
+
+bool TPlatformData::FitsAsWindow(int width, int height) {
+    int displayWidth = 0, displayHeight = 0;
+    GetPrimaryDisplaySize(displayWidth, displayHeight);
+    return FitsDisplay(width, height, displayWidth, displayHeight, GetWindowFrame());
+}
+
+void TPlatformData::ComputeLetterbox(int width, int height, int displayWidth, int displayHeight, int& bufferWidth,
+                                     int& bufferHeight) {
+    bufferWidth = width;
+    bufferHeight = height;
+    if (width <= 0 || height <= 0 || displayWidth <= 0 || displayHeight <= 0) return;
+    const double d = double(displayWidth) / displayHeight - double(width) / height;
+    if (d > 0.05)
+        bufferWidth = static_cast<int>(unsigned(displayWidth) * unsigned(height) / unsigned(displayHeight));
+    else if (d < -0.05)
+        bufferHeight = static_cast<int>(unsigned(displayHeight) * unsigned(width) / unsigned(displayWidth));
+}
+
+void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample) {
+    auto& services = TEngineServices::Get();
+    if (!fullScreen && !FitsAsWindow(width, height)) fullScreen = true;
+    mRequestedWidth = mBackBufferWidth = width;
+    mRequestedHeight = mBackBufferHeight = height;
+    mLetterbox = letterbox;
+    if (fullScreen && letterbox) {
+        int displayWidth = 0, displayHeight = 0;
+        GetCurrentDisplayModeSize(displayWidth, displayHeight);
+        ComputeLetterbox(width, height, displayWidth, displayHeight, mBackBufferWidth, mBackBufferHeight);
+    }
+    if (!HasWindow()) {
+        if (!CreateGameWindow(GetSetting("windowtitle", "Tumbleset Application"), mBackBufferWidth,
+                              mBackBufferHeight)) {
+            TraceLog("Cannot create the game window.");
+            PostQuit(-1);
+            return;
+        }
+    }
+    if (services.setScreenSize) services.setScreenSize(width, height);
+
+    TDeviceSettings settings;
+    settings.backBufferWidth = mBackBufferWidth;
+    settings.backBufferHeight = mBackBufferHeight;
+    settings.windowed = !fullScreen;
+    settings.waitForRetrace = fullScreen || GetSettingBool("vsyncwinmode");
+    settings.multisample = (multisample == 2 || multisample == 4 || multisample == 6) ? multisample : 0;
+
+    const bool hadDevice = HasDevice();
+    for (;;) {
+        int obtained = 0;
+        const bool ok = ApplyDeviceSettings(settings, obtained);
+        if ((!ok || obtained != settings.multisample) && settings.multisample != 0) {
+            settings.multisample -= 2;
+            continue;
+        }
+        mMultisample = ok ? obtained : 0;
+        break;
+    }
+    if (HasDevice()) {
+        if (!hadDevice) OnDeviceCreated();
+        OnDeviceReset();
+    }
+    Call(services.resetRenderStates);
+    if (services.setScreenSize) services.setScreenSize(width, height);
+    StartFrameTimer();
+}
+
+void TPlatformData::GetRequestedSize(int& width, int& height) const {
+    width = mRequestedWidth;
+    height = mRequestedHeight;
+}
+
+void TPlatformData::GetBackBufferSize(int& width, int& height) const {
+    width = mBackBufferWidth;
+    height = mBackBufferHeight;
+}
+
+void TPlatformData::GetLetterboxOffset(int& x, int& y) const {
+    x = (mBackBufferWidth - mRequestedWidth) / 2;
+    y = (mBackBufferHeight - mRequestedHeight) / 2;
+    if (x < 0 || y < 0) x = y = 0;
+}
+
+bool TPlatformData::GetViewportScale(float& scale) const {
+    scale = mViewportScale;
+    return mHosted;
+}
+
+void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const { scaleX = scaleY = 1.0f; }
+
+// --- Cursor ---
+
+void TPlatformData::ShowCursor(bool show) {
+    if (show == mCursorVisible) return;
+    mCursorVisible = show;
+    if (HasDevice()) ShowDeviceCursor(show);
+}
+
+void TPlatformData::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY) {
+    mCursorImage = std::move(texture);
+    mCursorHotX = hotX;
+    mCursorHotY = hotY;
+    if (HasDevice()) {
+        ApplyCursorImage();
+        ShowDeviceCursor(mCursorVisible);
+    }
+}
+
+// --- Input ---
+
+void TPlatformData::SetActive(bool active) {
+    if (!TPlatform::Instance() || active == mActive) return;
+    MakeEvent(kEventActivate, active ? 1 : 0, -1, true);
+    mActive = active;
+    auto& services = TEngineServices::Get();
+    if (services.setSoundPaused) services.setSoundPaused(!mActive || mDevicePaused);
+}
+
+void TPlatformData::SetDevicePaused(bool paused) {
+    mDevicePaused = paused;
+    auto& services = TEngineServices::Get();
+    if (services.setSoundPaused) services.setSoundPaused(!mActive || mDevicePaused);
+}
+
+void TPlatformData::SetMouseFromWindow(int windowX, int windowY) {
+    float scaleX = 1.0f, scaleY = 1.0f;
+    GetWindowToBufferScale(scaleX, scaleY);
+    int offsetX = 0, offsetY = 0;
+    GetLetterboxOffset(offsetX, offsetY);
+    float x = windowX / scaleX - offsetX;
+    float y = windowY / scaleY - offsetY;
+    float scale = 1.0f;
+    if (GetViewportScale(scale) && scale > 0.0f) {
+        x /= scale;
+        y /= scale;
+    }
+    mMouseX = static_cast<int>(x);
+    mMouseY = static_cast<int>(y);
+}
+
+void TPlatformData::GetMousePosition(int& x, int& y) const {
+    x = mMouseX;
+    y = mMouseY;
+}
+
+void TPlatformData::MakeEvent(int kind, int value, int modifiers, bool queue) {
+    TEvent event;
+    event.kind = kind;
+    event.value = value;
+    event.x = mMouseX;
+    event.y = mMouseY;
+    event.modifiers = modifiers == -1 ? ReadKeyboardModifiers() : modifiers;
+    if (queue) {
+        mEvents.push_back(std::move(event));
+        return;
+    }
+    if (!DispatchEvent(event)) PostQuit(0);
+}
+
+bool TPlatformData::DispatchEvent(TEvent& event) {
+    if (!mCallbacks.event) {
+        TraceLog("No event function registered! ERROR! Abort!");
+        return false;
+    }
+    if (!TPlatform::Instance()) return false;
+    return mCallbacks.event(&event);
+}
+
+bool TPlatformData::DrainEvents() {
+    bool activated = false;
+    while (!mEvents.empty()) {
+        TEvent event = std::move(mEvents.front());
+        mEvents.pop_front();
+        DispatchEvent(event); // a queued event never quits by its answer
+        if (event.kind == kEventActivate && event.value == 1) activated = true;
+    }
+    return activated;
+}
+
+bool TPlatformData::MouseButtonsBlocked() const {
+    auto& services = TEngineServices::Get();
+    return services.areMouseButtonsBlocked && services.areMouseButtonsBlocked();
+}
+
+void TPlatformData::OnClose() {
+    if (!TPlatform::Instance()) return;
+    Call(TEngineServices::Get().stopMovie);
+    MakeEvent(kEventClose, 0, -1, true);
+}
+
+void TPlatformData::OnKeyDown(int virtualKey, int modifiers) {
+    // Insert alone makes nothing: only Shift+Insert (paste) is a key.
+    if (virtualKey == kVkInsert && (modifiers & ~kModExtended) != kModShift) return;
+    MakeEvent(kEventKeyDown, VirtualKeyToKeyCode(virtualKey), modifiers, false);
+}
+
+void TPlatformData::OnKeyUp(int virtualKey, int modifiers) {
+    MakeEvent(kEventKeyUp, VirtualKeyToKeyCode(virtualKey), modifiers, false);
+}
+
+void TPlatformData::ToggleFullScreen() {
+    if (mHosted && !IsPortalHosted()) return;
+    TPlatform* platform = TPlatform::Instance();
+    if (!platform) return;
+    platform->SetFullScreen(!platform->IsFullScreen());
+    MakeEvent(kEventFullScreen, platform->IsFullScreen() ? 1 : 0, -1, true);
+}
+
+void TPlatformData::OnAltKeyDown(int virtualKey, int modifiers) {
+    if (virtualKey == kVkEnter) {
+        ToggleFullScreen();
+        return;
+    }
+    if (virtualKey == kVkF1) {
+        Call(TEngineServices::Get().toggleDebugOverlay);
+        return;
+    }
+    MakeEvent(kEventKeyDown, VirtualKeyToKeyCode(virtualKey), modifiers | kModAlt, false);
+}
+
+void TPlatformData::OnAltKeyUp(int virtualKey, int modifiers) {
+    if (virtualKey == kVkEnter || virtualKey == kVkF1) return;
+    MakeEvent(kEventKeyUp, VirtualKeyToKeyCode(virtualKey), modifiers | kModAlt, false);
+}
+
+void TPlatformData::OnCharacter(unsigned unit, int modifiers) {
+    unsigned codePoint = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        mPendingHighSurrogate = unit;
+        return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!mPendingHighSurrogate) return;
+        codePoint = mPendingHighSurrogate * 1024 + unit - 56613888;
+        mPendingHighSurrogate = 0;
+    }
+    MakeEvent(kEventChar, static_cast<int>(codePoint), modifiers, false);
+}
+
+void TPlatformData::OnMouseButton(int button, bool down, int modifiers) {
+    if (MouseButtonsBlocked()) return;
+    if (down) {
+        CaptureMouse(true);
+        switch (button) {
+        case 0: MakeEvent(kEventMouseDown, 0, modifiers, false); break;
+        case 1: MakeEvent(kEventMouseButton, kRightDown, modifiers, false); break;
+        case 2: MakeEvent(kEventMouseButton, kMiddleDown, modifiers, false); break;
+        case 3: MakeEvent(kEventMouseButton, kExtra1Down, -1, false); break;
+        case 4: MakeEvent(kEventMouseButton, kExtra2Down, -1, false); break;
+        default: break;
+        }
+        return;
+    }
+    CaptureMouse(false);
+    switch (button) {
+    case 0: MakeEvent(kEventMouseUp, 0, modifiers, false); break;
+    case 1: MakeEvent(kEventMouseButton, kRightUp, modifiers, false); break;
+    case 2: MakeEvent(kEventMouseButton, kMiddleUp, modifiers, false); break;
+    default: break; // the extra buttons make no up event
+    }
+}
+
+void TPlatformData::OnMouseWheel(int delta, int modifiers) {
+    if (MouseButtonsBlocked()) return;
+    MakeEvent(kEventMouseButton, delta > 0 ? kWheelForward : kWheelBackward, modifiers, false);
+}
+
+void TPlatformData::OnMouseMove(int modifiers) { MakeEvent(kEventMouseMove, 0, modifiers, false); }
+
+void TPlatformData::OnMouseHover() { MakeEvent(kEventMouseHover, 0, -1, false); }
+
+void TPlatformData::OnMouseLeave() { MakeEvent(kEventMouseLeave, 0, -1, false); }
+
+void TPlatformData::OnDisplayChange() {
+    TPlatform* platform = TPlatform::Instance();
+    if (platform && IsWindowedDisplay() && !platform->CanStayWindowed()) platform->SetFullScreen(true);
+}
+
+// --- Device events ---
+
+void TPlatformData::OnDeviceCreated() {
+    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceCreated);
+}
+
+void TPlatformData::OnDeviceReset() {
+    auto& services = TEngineServices::Get();
+    if (TLoader* loader = TLoader::Instance()) loader->Pause();
+    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceResetBegin);
+    SetActive(true);
+    Call(services.restoreAssets);
+    if (TPlatform* platform = TPlatform::Instance())
+        if (platform->GetResetTaskList()) platform->GetResetTaskList()->Update(0);
+    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceResetDone);
+    if (services.setRendererOption) services.setRendererOption("initcache", "1");
+    Call(services.recalibrateTextDrawer);
+    if (HasDevice()) ApplyCursorImage();
+}
+
+void TPlatformData::OnDeviceLost() {
+    SetDevicePaused(false);
+    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceLost);
+    Call(TEngineServices::Get().releaseAssets);
+}
+
+void TPlatformData::OnDeviceDestroyed() {
+    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceDestroyed);
+    Call(TEngineServices::Get().releaseAssets);
+}
+
+} // namespace TS50

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/system/TEvent.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace TS50 {
+
+class TAssetManager;
+class TDeviceListener;
+class TStringTable;
+class TTaskList;
+class TTexture;
+class TWindowManager;
+
+// The game's five callbacks.
+using TInitCallback = bool (*)(const str& commandLine);
+using TEventCallback = bool (*)(TEvent* event);
+using TDrawCallback = void (*)();
+using TUpdateCallback = void (*)(float elapsedSeconds);
+using TShutdownCallback = void (*)();
+
+struct TGameCallbacks {
+    TInitCallback init = nullptr;
+    TEventCallback event = nullptr;
+    TDrawCallback draw = nullptr;
+    TUpdateCallback update = nullptr;
+    TShutdownCallback shutdown = nullptr;
+};
+
+// Sizes of the window decoration, for the test whether a window fits the screen.
+struct TWindowFrame {
+    int edgeWidth = 0, edgeHeight = 0;
+    int sizingWidth = 0, sizingHeight = 0;
+    int captionHeight = 0;
+};
+
+// What the device is created or changed with.
+struct TDeviceSettings {
+    int backBufferWidth = 0;
+    int backBufferHeight = 0;
+    bool windowed = true;
+    bool waitForRetrace = false;
+    int multisample = 0; // 2, 4 or 6; anything else none
+};
+
+// The application object: one per process. It keeps the start parameters, folders, identity,
+// display mode, input state and the deferred event queue, and turns window-system input into
+// engine events. The window system itself (window, graphics context, timers, clipboard, cursor)
+// is behind the virtual operations, which the platform layer implements.
+class TPlatformData {
+public:
+    TPlatformData(const str& commandLine, bool allowMultiple);
+    virtual ~TPlatformData();
+
+    TPlatformData(const TPlatformData&) = delete;
+    TPlatformData& operator=(const TPlatformData&) = delete;
+
+    // --- Start parameters and identity ---
+    const str& GetCommandLine() const { return mCommandLine; }
+    bool AllowsMultiple() const { return mAllowMultiple; }
+    bool IsHosted() const { return mHosted; }
+    bool IsTestHosting() const { return mTestHosting; }
+    bool IsPortalHosted() const; // "-pq=" on the command line
+    void SetHosted(bool hosted, bool testHosting);
+    uint32_t GetHostWindow() const { return mHostWindow; }
+    void SetHostWindow(uint32_t handle) { mHostWindow = handle; }
+    TGameCallbacks& GetCallbacks() { return mCallbacks; }
+
+    const str& GetProgramFolder() const { return mProgramFolder; }
+    const str& GetExecutablePath() const { return mExecutablePath; }
+    const str& GetStartupFolder() const { return mStartupFolder; }
+    const str& GetAssetRoot() const { return mAssetRoot; }
+    const str& GetUserFolder() const { return mUserFolder; }
+    const str& GetCommonFolder() const { return mCommonFolder; }
+    const str& GetDesktopFolder() const { return mDesktopFolder; }
+    const str& GetGameName() const { return mGameName; }
+    const str& GetInternalName() const { return mInternalName; }
+    const str& GetVersion() const { return mVersion; }
+    // The single-instance name made from the executable path.
+    const str& GetInstanceName() const { return mInstanceName; }
+    static str MakeInstanceName(const str& executablePath);
+
+    // Resolves the user, common and desktop folders (with the game name as the game folder),
+    // applies "-wd=" and sets "userdata", "commondata" and "workingdir".
+    void ResolveDataFolders();
+
+    // --- Owned services ---
+    TStringTable* GetStringTable() const { return mStringTable.get(); }
+    void DeleteStringTable();
+    TTaskList* GetTaskList() const { return mTaskList.get(); }
+    // The window and asset managers belong to their subsystems, which register them here.
+    TWindowManager* GetWindowManager() const { return mWindowManager; }
+    void SetWindowManager(TWindowManager* manager) { mWindowManager = manager; }
+    TAssetManager* GetAssetManager() const { return mAssetManager; }
+    void SetAssetManager(TAssetManager* manager) { mAssetManager = manager; }
+    TDeviceListener* GetDeviceListener() const { return mDeviceListener; }
+    void SetDeviceListener(TDeviceListener* listener) { mDeviceListener = listener; }
+
+    // --- Time ---
+    // Milliseconds since construction as a wrapping 32-bit value.
+    uint32_t GetElapsedMs() const;
+
+    // --- Display ---
+    // Changes the display mode: creates the window and the device on the first call.
+    void ApplyDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample);
+    bool FitsAsWindow(int width, int height);
+    void GetRequestedSize(int& width, int& height) const;
+    void GetBackBufferSize(int& width, int& height) const;
+    bool IsLetterboxed() const { return mLetterbox; }
+    void SetLetterboxFlag(bool letterbox) { mLetterbox = letterbox; }
+    int GetMultisample() const { return mMultisample; }
+    // Where the game area starts in the back buffer.
+    void GetLetterboxOffset(int& x, int& y) const;
+    // The viewport scale; answers whether scaling applies (when hosted).
+    bool GetViewportScale(float& scale) const;
+    void SetViewportScale(float scale) { mViewportScale = scale; }
+
+    // The back-buffer size for a letterboxed full-screen game of width x height on a display
+    // mode of displayWidth x displayHeight.
+    static void ComputeLetterbox(int width, int height, int displayWidth, int displayHeight, int& bufferWidth,
+                                 int& bufferHeight);
+    // Whether a window of that size with this frame fits a display of that size.
+    static bool FitsDisplay(int width, int height, int displayWidth, int displayHeight, const TWindowFrame& frame);
+
+    // --- Cursor ---
+    bool IsCursorVisible() const { return mCursorVisible; }
+    void ShowCursor(bool show);
+    void SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY);
+    const std::shared_ptr<TTexture>& GetCursorImage() const { return mCursorImage; }
+    int GetCursorHotX() const { return mCursorHotX; }
+    int GetCursorHotY() const { return mCursorHotY; }
+
+    // --- Input ---
+    bool IsActive() const { return mActive; }
+    void SetActive(bool active);
+    bool IsDevicePaused() const { return mDevicePaused; }
+    void SetDevicePaused(bool paused);
+    // Makes an event at the current mouse position; modifiers -1 reads the keyboard now. Queued
+    // events wait for the next drain, others go to the event callback at once (false quits).
+    void MakeEvent(int kind, int value, int modifiers, bool queue);
+    // Hands every deferred event to the event callback, oldest first. Answers whether an
+    // activation event was delivered.
+    bool DrainEvents();
+    size_t GetQueuedEventCount() const { return mEvents.size(); }
+    // Hands an event to the game's event callback (false when there is none).
+    bool DispatchEvent(TEvent& event);
+
+    // The mouse in window pixels; kept in game coordinates.
+    void SetMouseFromWindow(int windowX, int windowY);
+    void GetMousePosition(int& x, int& y) const;
+
+    // Window-system messages, already in Windows terms (virtual-key numbers, modifier bits).
+    void OnClose();
+    void OnKeyDown(int virtualKey, int modifiers);
+    void OnKeyUp(int virtualKey, int modifiers);
+    // A key pressed while Alt is held (the system-key messages).
+    void OnAltKeyDown(int virtualKey, int modifiers);
+    void OnAltKeyUp(int virtualKey, int modifiers);
+    // One UTF-16 unit; surrogate pairs are joined into one character event.
+    void OnCharacter(unsigned unit, int modifiers);
+    // Buttons: 0 left, 1 right, 2 middle, 3 and 4 the extra buttons.
+    void OnMouseButton(int button, bool down, int modifiers);
+    void OnMouseWheel(int delta, int modifiers);
+    void OnMouseMove(int modifiers);
+    void OnMouseHover();
+    void OnMouseLeave();
+    // The display changed: a window that no longer fits becomes full screen.
+    void OnDisplayChange();
+
+    // --- Device events (sent to the renderer) ---
+    void OnDeviceCreated();
+    void OnDeviceReset();
+    void OnDeviceLost();
+    void OnDeviceDestroyed();
+
+    // --- The window system ---
+    virtual void GetPrimaryDisplaySize(int& width, int& height) = 0;
+    // The display mode of the adapter the window uses (the primary one before it exists).
+    virtual void GetCurrentDisplayModeSize(int& width, int& height) = 0;
+    virtual TWindowFrame GetWindowFrame() = 0;
+    virtual bool CreateGameWindow(const str& title, int width, int height) = 0;
+    virtual bool HasWindow() const = 0;
+    // Creates or changes the device; false on failure. multisample gets the level it ended with.
+    virtual bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) = 0;
+    virtual bool HasDevice() const = 0;
+    virtual bool IsWindowedDisplay() const = 0;
+    virtual bool IsWindowForeground() const = 0;
+    virtual void PostQuit(int exitCode) = 0;
+    virtual void StartFrameTimer() = 0;
+    virtual int ReadKeyboardModifiers() const = 0;
+    virtual void CaptureMouse(bool capture) = 0;
+    virtual void ShowDeviceCursor(bool show) = 0;
+    virtual void ApplyCursorImage() = 0;
+    virtual str GetClipboardText() = 0;
+    virtual bool SetClipboardText(const str& text) = 0;
+    virtual void MinimizeWindow() = 0;
+    virtual void ShowWindowNormal() = 0;
+    // Starts a program with one argument, without a shell; false when it cannot be started.
+    virtual bool StartProgram(const str& program, const str& argument) = 0;
+    virtual void Sleep(uint32_t milliseconds);
+
+    // The process-wide command line other parts search for switches.
+    static const str& GetProcessCommandLine();
+
+protected:
+    // Window pixels per back-buffer pixel (the window may be larger than the back buffer).
+    virtual void GetWindowToBufferScale(float& scaleX, float& scaleY) const;
+    int mBackBufferWidth = 0;
+    int mBackBufferHeight = 0;
+
+private:
+    void ToggleFullScreen();
+    bool MouseButtonsBlocked() const;
+
+    str mCommandLine;
+    bool mAllowMultiple = false;
+    bool mHosted = false;
+    bool mTestHosting = false;
+    uint32_t mHostWindow = 0;
+    TGameCallbacks mCallbacks;
+
+    str mProgramFolder, mExecutablePath, mStartupFolder, mAssetRoot;
+    str mUserFolder, mCommonFolder, mDesktopFolder;
+    str mGameName, mInternalName, mVersion, mInstanceName;
+
+    std::unique_ptr<TStringTable> mStringTable;
+    std::unique_ptr<TTaskList> mTaskList;
+    TDeviceListener* mDeviceListener = nullptr;
+    TWindowManager* mWindowManager = nullptr;
+    TAssetManager* mAssetManager = nullptr;
+
+    std::chrono::steady_clock::time_point mStartTime;
+
+    bool mLetterbox = false;
+    bool mHaveScreen = false;
+    int mRequestedWidth = 0, mRequestedHeight = 0;
+    int mMultisample = 0;
+    float mViewportScale = 1.0f;
+
+    bool mCursorVisible = true;
+    std::shared_ptr<TTexture> mCursorImage;
+    int mCursorHotX = 0, mCursorHotY = 0;
+
+    bool mActive = true;
+    bool mDevicePaused = false;
+    unsigned mPendingHighSurrogate = 0;
+    int mMouseX = 0, mMouseY = 0;
+    std::deque<TEvent> mEvents;
+};
+
+} // namespace TS50
