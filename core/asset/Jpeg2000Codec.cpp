@@ -1,0 +1,208 @@
+#include "core/asset/Jpeg2000Codec.h"
+
+#include "core/asset/ImageCodecSupport.h"
+#include "core/files/FileFunctions.h"
+#include "core/files/TFile.h"
+#include "core/system/TTraceLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <openjpeg.h>
+
+namespace TS50 {
+
+namespace {
+
+constexpr unsigned char kCodestreamMagic[] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr unsigned char kBoxMagic[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+
+// -1 for an unknown format.
+int DetectFormat(TFile* file) {
+    unsigned char head[sizeof(kBoxMagic)] = {};
+    uint32_t count = FileRead(file, head, sizeof(head));
+    FileSeek(file, 0, kSeekStart);
+    if (count >= sizeof(kBoxMagic) && std::memcmp(head, kBoxMagic, sizeof(kBoxMagic)) == 0) return OPJ_CODEC_JP2;
+    if (count >= sizeof(kCodestreamMagic) && std::memcmp(head, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0)
+        return OPJ_CODEC_J2K;
+    return -1;
+}
+
+OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* data) {
+    uint32_t read = FileRead(static_cast<TFile*>(data), buffer, static_cast<uint32_t>(count));
+    return read == 0 ? static_cast<OPJ_SIZE_T>(-1) : read;
+}
+
+OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* data) {
+    return FileWrite(static_cast<TFile*>(data), buffer, static_cast<uint32_t>(count));
+}
+
+OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* data) {
+    auto* file = static_cast<TFile*>(data);
+    int32_t before = FileTell(file);
+    FileSeek(file, static_cast<int32_t>(count), kSeekCurrent);
+    return FileTell(file) - before == count ? count : -1;
+}
+
+OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* data) {
+    auto* file = static_cast<TFile*>(data);
+    FileSeek(file, static_cast<int32_t>(offset), kSeekStart);
+    return FileTell(file) == offset ? OPJ_TRUE : OPJ_FALSE;
+}
+
+void StreamClose(void* data) { FileClose(static_cast<TFile*>(data)); }
+
+void LogDecoderError(const char* message, void*) {
+    str text(message ? message : "");
+    while (!text.IsEmpty() && (text.CharAt(-1) == '\n' || text.CharAt(-1) == '\r')) text.Erase(-1, 1);
+    TraceLog(str::Printf("JPEG-2000: %s", text.CStr()));
+}
+
+void IgnoreMessage(const char*, void*) {}
+
+// One component turned into 8-bit samples; absent when the image has no such component or its
+// samples cannot be read.
+struct ComponentReader {
+    const opj_image_comp_t* comp = nullptr;
+
+    bool Usable() const { return comp != nullptr && comp->data != nullptr && comp->w > 0 && comp->h > 0; }
+
+    unsigned char Sample(OPJ_UINT32 x, OPJ_UINT32 y) const {
+        // Components may be subsampled; the image grid position maps onto the component's grid.
+        OPJ_UINT32 cx = std::min(x / std::max<OPJ_UINT32>(comp->dx, 1), comp->w - 1);
+        OPJ_UINT32 cy = std::min(y / std::max<OPJ_UINT32>(comp->dy, 1), comp->h - 1);
+        long long value = comp->data[static_cast<size_t>(cy) * comp->w + cx];
+        OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp->prec, 1, 31);
+        if (comp->sgnd) value += 1LL << (precision - 1);
+        value = std::clamp<long long>(value, 0, (1LL << precision) - 1);
+        if (precision <= 8) return static_cast<unsigned char>(value << (8 - precision));
+        return static_cast<unsigned char>(value >> (precision - 8));
+    }
+};
+
+void FillByte(unsigned char* pixels, size_t count, int byte, const ComponentReader& reader, OPJ_UINT32 width,
+              unsigned char fallback) {
+    for (size_t i = 0; i < count; ++i) {
+        OPJ_UINT32 x = static_cast<OPJ_UINT32>(i % width);
+        OPJ_UINT32 y = static_cast<OPJ_UINT32>(i / width);
+        pixels[i * 4 + byte] = reader.Usable() ? reader.Sample(x, y) : fallback;
+    }
+}
+
+ComponentReader Component(const opj_image_t* image, OPJ_UINT32 index) {
+    ComponentReader reader;
+    if (index < image->numcomps) reader.comp = &image->comps[index];
+    return reader;
+}
+
+// The component that carries opacity: the one marked as such, else a fourth colour component.
+ComponentReader AlphaComponent(const opj_image_t* image, OPJ_UINT32 colourCount) {
+    for (OPJ_UINT32 i = 0; i < image->numcomps; ++i)
+        if (image->comps[i].alpha != 0) return Component(image, i);
+    return Component(image, colourCount);
+}
+
+bool IsGrey(const opj_image_t* image) {
+    return image->color_space == OPJ_CLRSPC_GRAY || image->numcomps < 3;
+}
+
+void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, size_t count, bool& alpha) {
+    if (!IsGrey(image)) {
+        FillByte(pixels, count, 0, Component(image, 2), width, 0);
+        FillByte(pixels, count, 1, Component(image, 1), width, 0);
+        FillByte(pixels, count, 2, Component(image, 0), width, 0);
+        ComponentReader alphaReader = AlphaComponent(image, 3);
+        FillByte(pixels, count, 3, alphaReader, width, 255);
+        alpha = alphaReader.Usable();
+        return;
+    }
+    ComponentReader grey = Component(image, 0);
+    if (!grey.Usable()) {
+        std::memset(pixels, 0, count * 4);
+    } else {
+        for (int byte = 0; byte < 3; ++byte) FillByte(pixels, count, byte, grey, width, 0);
+        FillByte(pixels, count, 3, ComponentReader{}, width, 255);
+    }
+    ComponentReader alphaReader = AlphaComponent(image, 1);
+    if (alphaReader.Usable() && alphaReader.comp != grey.comp) {
+        FillByte(pixels, count, 3, alphaReader, width, 255);
+        alpha = true;
+    }
+}
+
+} // namespace
+
+// An OpenJPEG stream over an open engine file; destroying the stream closes the file.
+opj_stream_t* OpenJpeg2000Stream(TFile* file) {
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    if (stream == nullptr) return nullptr;
+    opj_stream_set_user_data(stream, file, StreamClose);
+    opj_stream_set_user_data_length(stream, file->GetLength());
+    opj_stream_set_read_function(stream, StreamRead);
+    opj_stream_set_write_function(stream, StreamWrite);
+    opj_stream_set_skip_function(stream, StreamSkip);
+    opj_stream_set_seek_function(stream, StreamSeek);
+    return stream;
+}
+
+bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& height, bool& alpha) {
+    pixels = nullptr;
+    width = 0;
+    height = 0;
+    alpha = false;
+    TFile* file = FileOpen(path, kFileRead);
+    if (file == nullptr) return false;
+    int format = DetectFormat(file);
+    if (format < 0) {
+        TraceLog(str::Printf("Could not read JPEG-2000 file %s: unknown format", path.CStr()));
+        FileClose(file);
+        return false;
+    }
+    opj_stream_t* stream = OpenJpeg2000Stream(file);
+    if (stream == nullptr) {
+        FileClose(file);
+        return false;
+    }
+    opj_codec_t* codec = opj_create_decompress(static_cast<OPJ_CODEC_FORMAT>(format));
+    opj_set_error_handler(codec, LogDecoderError, nullptr);
+    opj_set_warning_handler(codec, IgnoreMessage, nullptr);
+    opj_set_info_handler(codec, IgnoreMessage, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+
+    opj_image_t* image = nullptr;
+    unsigned char* buffer = nullptr;
+    bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image != nullptr;
+    OPJ_UINT32 w = 0;
+    OPJ_UINT32 h = 0;
+    size_t bytes = 0;
+    if (ok) {
+        // The size is checked before decoding so that a forged header allocates nothing.
+        w = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
+        h = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
+        bytes = CheckedImageBytes(w, h, path);
+        ok = bytes != 0 && image->numcomps > 0;
+    }
+    ok = ok && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+    if (ok) {
+        buffer = new (std::nothrow) unsigned char[bytes];
+        ok = buffer != nullptr;
+    }
+    if (ok) {
+        ConvertImage(image, buffer, w, bytes / 4, alpha);
+        pixels = buffer;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    } else {
+        TraceLog(str::Printf("Could not read JPEG-2000 file %s", path.CStr()));
+    }
+    opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return ok;
+}
+
+void FreeJpeg2000Pixels(unsigned char* pixels) { delete[] pixels; }
+
+} // namespace TS50

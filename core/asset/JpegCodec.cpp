@@ -1,0 +1,277 @@
+#include "core/asset/JpegCodec.h"
+
+#include "core/asset/ImageCodecSupport.h"
+#include "core/files/FileFunctions.h"
+#include "core/system/TTraceLog.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+namespace TS50 {
+
+namespace {
+
+constexpr size_t kFileBufferSize = 4096;
+constexpr long kDecoderMemoryLimit = 16 * 1024 * 1024;
+
+// The library's error manager plus the recovery point its fatal errors jump back to.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf recovery;
+};
+
+void JpegOutputMessage(j_common_ptr cinfo) {
+    char buffer[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, buffer);
+    TraceLog(str::Printf("%s", buffer));
+}
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
+}
+
+// Warnings that mean the data is damaged or cut short. Such an image would show garbage or a grey
+// tail, so it is refused like a fatal error; other warnings are logged once and decoding goes on.
+bool IsDamageWarning(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    jpeg_error_mgr* err = cinfo->err;
+    if (level >= 0) return; // trace messages
+    if (IsDamageWarning(err->msg_code)) (*err->error_exit)(cinfo);
+    if (err->num_warnings == 0) (*err->output_message)(cinfo);
+    err->num_warnings++;
+}
+
+void InstallErrorManager(JpegErrorManager& manager, j_common_ptr cinfo) {
+    cinfo->err = jpeg_std_error(&manager.pub);
+    manager.pub.output_message = JpegOutputMessage;
+    manager.pub.error_exit = JpegErrorExit;
+    manager.pub.emit_message = JpegEmitMessage;
+}
+
+// Data source over an engine file.
+struct JpegFileSource {
+    jpeg_source_mgr pub;
+    TFile* file;
+    JOCTET* buffer;
+    bool startOfFile;
+};
+
+void SourceInit(j_decompress_ptr cinfo) {
+    reinterpret_cast<JpegFileSource*>(cinfo->src)->startOfFile = true;
+}
+
+boolean SourceFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<JpegFileSource*>(cinfo->src);
+    size_t count = FileRead(src->file, src->buffer, kFileBufferSize);
+    if (count == 0) {
+        if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        count = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = count;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > static_cast<long>(src->bytes_in_buffer)) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        (*src->fill_input_buffer)(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
+// Data destination over an engine file.
+struct JpegFileDest {
+    jpeg_destination_mgr pub;
+    TFile* file;
+    JOCTET* buffer;
+};
+
+void DestInit(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<JpegFileDest*>(cinfo->dest);
+    dest->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kFileBufferSize));
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kFileBufferSize;
+}
+
+boolean DestEmpty(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<JpegFileDest*>(cinfo->dest);
+    // A short write (full disk) is fatal, so that a cut file is never reported as saved.
+    if (FileWrite(dest->file, dest->buffer, kFileBufferSize) != kFileBufferSize) ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = kFileBufferSize;
+    return TRUE;
+}
+
+void DestTerm(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<JpegFileDest*>(cinfo->dest);
+    size_t used = kFileBufferSize - dest->pub.free_in_buffer;
+    if (used > 0 && FileWrite(dest->file, dest->buffer, static_cast<uint32_t>(used)) != used)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+} // namespace
+
+// The library's data source over an engine file; the 4096-byte buffer comes from the permanent pool
+// and is reused when the decompressor reads another file.
+void jpeg_stdio_src(j_decompress_ptr cinfo, TFile* file) {
+    if (cinfo->src == nullptr) {
+        auto* src = static_cast<JpegFileSource*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegFileSource)));
+        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                                     JPOOL_PERMANENT, kFileBufferSize));
+        cinfo->src = &src->pub;
+    }
+    auto* src = reinterpret_cast<JpegFileSource*>(cinfo->src);
+    src->pub.init_source = SourceInit;
+    src->pub.fill_input_buffer = SourceFill;
+    src->pub.skip_input_data = SourceSkip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = SourceTerm;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    src->file = file;
+    src->startOfFile = true;
+}
+
+// The library's data destination over an engine file.
+void jpeg_stdio_dest(j_compress_ptr cinfo, TFile* file) {
+    if (cinfo->dest == nullptr) {
+        cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegFileDest)));
+    }
+    auto* dest = reinterpret_cast<JpegFileDest*>(cinfo->dest);
+    dest->pub.init_destination = DestInit;
+    dest->pub.empty_output_buffer = DestEmpty;
+    dest->pub.term_destination = DestTerm;
+    dest->file = file;
+    dest->buffer = nullptr;
+}
+
+namespace {
+
+// The library part of LoadJpeg. Only plain data lives in this frame, so that a fatal error may
+// jump back into it.
+bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width, int& height) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    unsigned char* volatile buffer = nullptr;
+    InstallErrorManager(errors, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(errors.recovery)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete[] buffer;
+        TraceLog(str::Printf("Could not read JPEG file %s", path.CStr()));
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+
+    size_t bytes = CheckedImageBytes(cinfo.image_width, cinfo.image_height, path);
+    if (bytes == 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    buffer = new (std::nothrow) unsigned char[bytes];
+    if (buffer == nullptr) {
+        jpeg_destroy_decompress(&cinfo);
+        TraceLog(str::Printf("Out of memory reading JPEG file %s", path.CStr()));
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    size_t rowBytes = static_cast<size_t>(cinfo.output_width) * 4;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = buffer + cinfo.output_scanline * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+    jpeg_destroy_decompress(&cinfo);
+    pixels = buffer;
+    return true;
+}
+
+bool EncodeJpeg(TFile* file, const str& path, float quality, int width, int height, int pitch,
+                const unsigned char* pixels) {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager errors;
+    InstallErrorManager(errors, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(errors.recovery)) {
+        jpeg_destroy_compress(&cinfo);
+        TraceLog(str::Printf("Could not write JPEG file %s", path.CStr()));
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.image_width = width < 0 ? 0 : static_cast<JDIMENSION>(width);
+    cinfo.image_height = height < 0 ? 0 : static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, static_cast<int>(static_cast<double>(quality) * 100.0), TRUE);
+    jpeg_stdio_dest(&cinfo, file);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(cinfo.next_scanline) * pitch;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool LoadJpeg(const str& path, unsigned char*& pixels, int& width, int& height) {
+    pixels = nullptr;
+    width = 0;
+    height = 0;
+    TFile* file = FileOpen(path, kFileRead);
+    if (file == nullptr) return false;
+    bool ok = DecodeJpeg(file, path, pixels, width, height);
+    FileClose(file);
+    return ok;
+}
+
+bool SaveJpeg(const str& path, float quality, int width, int height, int pitch, const unsigned char* pixels) {
+    if (pixels == nullptr) return false;
+    TFile* file = FileOpen(path, kFileWrite);
+    if (file == nullptr) return false;
+    bool ok = EncodeJpeg(file, path, quality, width, height, pitch, pixels);
+    FileClose(file);
+    return ok;
+}
+
+void FreeJpegPixels(unsigned char* pixels) { delete[] pixels; }
+
+} // namespace TS50
