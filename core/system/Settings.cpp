@@ -2,6 +2,7 @@
 
 #include "core/files/TFile.h"
 #include "core/files/TFileSystem.h"
+#include "core/system/TCipher.h"
 #include "core/system/TThread.h"
 
 #include <tinyxml.h>
@@ -37,9 +38,6 @@ void StoreQuietly(const std::string& key, const std::string& value) {
     std::lock_guard<std::mutex> lock(table.lock);
     table.values[key] = value;
 }
-
-// The cheat code deciphered with the encryption key; empty when it cannot be deciphered.
-std::string DecipherCheatCode(const std::string& cheatCode, const std::string& key) { return {}; }
 
 } // namespace
 
@@ -90,8 +88,12 @@ void UpdateCheatMode() {
     std::string cheatCode = GetSetting("cheatcode").CStr();
     std::string key = GetSetting("encryptionkey").CStr();
     bool on = false;
-    if (!cheatCode.empty() && !key.empty())
-        on = DecipherCheatCode(cheatCode, key) == GetSetting("computerid").CStr();
+    if (!cheatCode.empty() && !key.empty()) {
+        TCipher cipher(ToStr(key));
+        std::string deciphered = cipher.DecryptString(ToStr(cheatCode)).CStr();
+        // A code that does not decipher never matches, not even an empty machine identifier.
+        on = !deciphered.empty() && deciphered == GetSetting("computerid").CStr();
+    }
     StoreQuietly("cheatmode", on ? "1" : "0");
 }
 
