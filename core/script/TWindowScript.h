@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/script/TScript.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace TS50 {
+
+class TLuaFunction;
+class TStringTable;
+class TWindow;
+
+// The script that drives the windows. Its main coroutine ("scripts/mainloop.lua") waits in
+// "HandleGetMessage" for messages and commands from the C++ side; calls that arrive while it
+// waits are queued in "gCommandQueue" or handed to it directly; "gDeferredCommand" runs a
+// function outside the coroutine and hands its result back.
+//
+// The functions that need windows are registered by RegisterWindowFunctions, which lives
+// beside the window classes; everything else is registered here.
+class TWindowScript : public TScript {
+public:
+    // Coroutine states.
+    static constexpr int kEnded = 0;
+    static constexpr int kCreated = 1;
+    static constexpr int kResumed = 2;
+    static constexpr int kWaiting = 3;
+
+    // Creates a window, or answers its own address for a class that cannot be created.
+    using TWindowCreator = TWindow* (*)();
+    // The generator behind "RandRange" and "RandFloat": one 32-bit draw.
+    using TRandomDraw = std::function<uint32_t()>;
+    // Pushes a message's Lua value onto the given state.
+    using TMessagePusher = std::function<void(lua_State*)>;
+
+    TWindowScript();
+    ~TWindowScript() override;
+
+    bool DeferCall() override;
+    int Resume(int nargs) override;
+
+    // Delivers a message value (pushed by `pushMessage`, or nil when it is empty) and/or a
+    // command. A coroutine waiting in "HandleGetMessage" is resumed with them; otherwise they
+    // are appended to "gMessageQueue" and "gCommandQueue". The command stays the caller's.
+    bool Deliver(const TMessagePusher& pushMessage, TLuaFunction* command);
+
+    int GetCoroutineStatus() const { return m_coroutineState; }
+
+    // Sets the option and answers its previous value.
+    bool SetLabelTranslation(bool translate);
+
+    // Defines the Lua constructor of the class and maps the name to the creation function
+    // (a second registration replaces the first).
+    void RegisterWindowType(const str& name, TWindowCreator creator);
+    // The creation function registered under the name, or null.
+    TWindowCreator FindWindowCreator(const str& name) const;
+
+    // The creation stack: its last window is the parent of the next window created.
+    void ResetCreationStack(TWindow* window);
+    void PushCreationParent(TWindow* window);
+    // Pops unless a single window is left.
+    void PopCreationParent();
+    TWindow* GetCreationParent() const;
+    const std::vector<TWindow*>& GetCreationStack() const { return m_creationStack; }
+
+    void StopMovie();
+
+    void SetStringTable(const TStringTable* table) { m_stringTable = table; }
+    void SetRandomDraw(TRandomDraw draw) { m_randomDraw = std::move(draw); }
+
+private:
+    void RegisterScriptFunctions();
+    // Registers the functions that act on windows and the built-in window classes; defined
+    // with the window classes.
+    void RegisterWindowFunctions();
+    void RunLibrary();
+    void AppendToQueue(const char* queue);
+
+    // Lua functions.
+    int HandleGetMessage(lua_State* L);
+    int StripKeyFromLabel(lua_State* L);
+    double RandRange(int lo, int hi);
+    double RandFloat();
+    str TagHotKey(const str& key, const str& label, const str& unused);
+    double GetTimer();
+    str GetConfig(const str& key, const str& def);
+    bool IsEnabled(const str& key);
+    str GetString(const str& id, const str& a1, const str& a2, const str& a3, const str& a4, const str& a5);
+    void PopWindow();
+    bool StartMovie(const str& movie, bool translate, bool allowInput);
+    bool IsMoviePlaying();
+    bool IsMovieReady();
+    void StopMovieFromScript();
+    str GetMovieVariable(const str& name, const str& def);
+    bool SetMovieVariable(const str& name, const str& value);
+
+    std::vector<TWindow*> m_creationStack;
+    std::map<str, TWindowCreator> m_windowClasses;
+    int m_coroutineState = kCreated;
+    // The state that yielded in "HandleGetMessage", or null.
+    lua_State* m_waitingState = nullptr;
+    bool m_labelTranslation = false;
+    const TStringTable* m_stringTable = nullptr;
+    TRandomDraw m_randomDraw;
+};
+
+} // namespace TS50
