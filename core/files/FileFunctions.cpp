@@ -11,21 +11,33 @@ TFile* FileOpen(const str& path, int mode) {
     return nullptr;
 }
 
-TFile* FileOpen(const char* path, int mode) { return FileOpen(str(path), mode); }
+TFile* FileOpen(const char* path, int mode) {
+    return FileOpen(str(path), mode);
+}
 
-void FileClose(TFile* file) { delete file; }
+void FileClose(TFile* file) {
+    delete file;
+}
 
 void FileSeek(TFile* file, int32_t offset, int origin) {
     if (file) file->Seek(offset, origin);
 }
 
-int32_t FileTell(TFile* file) { return file ? file->Tell() : -1; }
+int32_t FileTell(TFile* file) {
+    return file ? file->Tell() : -1;
+}
 
-uint32_t FileRead(TFile* file, void* buffer, uint32_t n) { return file ? file->Read(buffer, n) : 0; }
+uint32_t FileRead(TFile* file, void* buffer, uint32_t n) {
+    return file ? file->Read(buffer, n) : 0;
+}
 
-uint32_t FileWrite(TFile* file, const void* buffer, uint32_t n) { return file ? file->Write(buffer, n) : 0; }
+uint32_t FileWrite(TFile* file, const void* buffer, uint32_t n) {
+    return file ? file->Write(buffer, n) : 0;
+}
 
-bool FileEof(TFile* file) { return file ? file->Eof() : true; }
+bool FileEof(TFile* file) {
+    return file ? file->Eof() : true;
+}
 
 int FileGetc(TFile* file) {
     unsigned char byte = 0;
@@ -37,7 +49,9 @@ void FileUngetc(TFile* file) {
     if (file) file->Unget();
 }
 
-bool FileError(TFile* file) { return !file || !file->IsOpen(); }
+bool FileError(TFile* file) {
+    return !file || !file->IsOpen();
+}
 
 char* FileGets(TFile* file, char* buffer, int size) {
     if (!buffer || size <= 0) return nullptr;
@@ -62,8 +76,12 @@ char* FileGets(TFile* file, char* buffer, int size) {
     return buffer + count;
 }
 
-bool FileExists(const str& path) { return !ResolvePath(path, true).IsEmpty(); }
+bool FileExists(const str& path) {
+    return !ResolvePath(path, true).IsEmpty();
+}
 
-bool FileExists(const char* path) { return FileExists(str(path)); }
+bool FileExists(const char* path) {
+    return FileExists(str(path));
+}
 
 } // namespace TS50

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-str ToStr(const std::string& text) { return str(text.c_str(), int(text.size())); }
+str ToStr(const std::string& text) {
+    return str(text.c_str(), int(text.size()));
+}
 
 bool BeginsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -123,7 +125,8 @@ str ResolvePath(const str& path, bool mustExist) {
     const struct {
         const char* prefix;
         std::string root;
-    } roots[] = {{"user:", index.UserRoot()}, {"common:", index.CommonRoot()}, {"desktop:", index.DesktopRoot()}};
+    } roots[] = {
+        {"user:", index.UserRoot()}, {"common:", index.CommonRoot()}, {"desktop:", index.DesktopRoot()}};
     for (const auto& root : roots) {
         if (!BeginsWith(key, root.prefix)) continue;
         std::string rest = original.substr(std::strlen(root.prefix));
@@ -155,12 +158,15 @@ void RegisterMemoryFile(const str& name, const void* data, uint32_t size) {
         return;
     }
     char location[64];
-    std::snprintf(location, sizeof location, "&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)),
+    std::snprintf(location, sizeof location, "&%lu,%lu",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)),
                   static_cast<unsigned long>(size));
     index.Store(key, location);
 }
 
-void ClearFileIndex() { TFileIndex::Instance().Clear(); }
+void ClearFileIndex() {
+    TFileIndex::Instance().Clear();
+}
 
 bool PathAccessible(const str& path, int mode) {
     TFileSystem* fileSystem = TFileSystem::Get();
@@ -175,7 +181,9 @@ void ParseExclusions(const char* text, uint32_t length) {
     if (text) TFileIndex::Instance().AddExclusions(text, length);
 }
 
-void ClearExclusions() { TFileIndex::Instance().ClearExclusions(); }
+void ClearExclusions() {
+    TFileIndex::Instance().ClearExclusions();
+}
 
 void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix) {
     TFileIndex& index = TFileIndex::Instance();

@@ -27,6 +27,8 @@ bool TDirectoryListing::Next(str& name, bool* isFolder) {
     return false;
 }
 
-void TDirectoryListing::Close() { m_iterator = std::filesystem::directory_iterator(); }
+void TDirectoryListing::Close() {
+    m_iterator = std::filesystem::directory_iterator();
+}
 
 } // namespace TS50

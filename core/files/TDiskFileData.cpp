@@ -4,7 +4,9 @@
 
 namespace TS50 {
 
-TDiskFileData::~TDiskFileData() { Close(); }
+TDiskFileData::~TDiskFileData() {
+    Close();
+}
 
 bool TDiskFileData::Open(const str& path, int mode) {
     Close();
@@ -45,7 +47,9 @@ uint32_t TDiskFileData::Length() {
     return end < 0 ? 0 : uint32_t(end);
 }
 
-int32_t TDiskFileData::Tell() { return m_stream ? int32_t(std::ftell(m_stream)) : 0; }
+int32_t TDiskFileData::Tell() {
+    return m_stream ? int32_t(std::ftell(m_stream)) : 0;
+}
 
 uint32_t TDiskFileData::Read(void* buffer, uint32_t n) {
     if (!m_stream || n == 0) return 0;
@@ -59,6 +63,8 @@ uint32_t TDiskFileData::Write(const void* buffer, uint32_t n) {
     return uint32_t(std::fwrite(buffer, 1, n, m_stream));
 }
 
-bool TDiskFileData::Eof() { return !m_stream || std::feof(m_stream) != 0; }
+bool TDiskFileData::Eof() {
+    return !m_stream || std::feof(m_stream) != 0;
+}
 
 } // namespace TS50

@@ -28,7 +28,8 @@ void CreateFoldersFor(const std::string& diskPath) {
     if (root.empty()) return;
     std::string folder = root;
     size_t start = root.size() + 1;
-    for (size_t slash = diskPath.find('/', start); slash != std::string::npos; slash = diskPath.find('/', start)) {
+    for (size_t slash = diskPath.find('/', start); slash != std::string::npos;
+         slash = diskPath.find('/', start)) {
         folder = diskPath.substr(0, slash);
         start = slash + 1;
         std::error_code error;
@@ -38,9 +39,13 @@ void CreateFoldersFor(const std::string& diskPath) {
 
 } // namespace
 
-TFile::TFile() { TFileIndex::Instance(); }
+TFile::TFile() {
+    TFileIndex::Instance();
+}
 
-TFile::~TFile() { Close(); }
+TFile::~TFile() {
+    Close();
+}
 
 bool TFile::Open(const str& path, int mode) {
     Close();
@@ -76,13 +81,21 @@ void TFile::Seek(int32_t offset, int origin) {
     if (m_data) m_data->Seek(offset, origin);
 }
 
-uint32_t TFile::GetLength() { return m_data ? m_data->Length() : 0; }
+uint32_t TFile::GetLength() {
+    return m_data ? m_data->Length() : 0;
+}
 
-int32_t TFile::Tell() { return m_data ? m_data->Tell() : -1; }
+int32_t TFile::Tell() {
+    return m_data ? m_data->Tell() : -1;
+}
 
-uint32_t TFile::Read(void* buffer, uint32_t n) { return m_data && buffer ? m_data->Read(buffer, n) : 0; }
+uint32_t TFile::Read(void* buffer, uint32_t n) {
+    return m_data && buffer ? m_data->Read(buffer, n) : 0;
+}
 
-uint32_t TFile::Write(const void* buffer, uint32_t n) { return m_data && buffer ? m_data->Write(buffer, n) : 0; }
+uint32_t TFile::Write(const void* buffer, uint32_t n) {
+    return m_data && buffer ? m_data->Write(buffer, n) : 0;
+}
 
 uint32_t TFile::WriteString(const str& text) {
     return m_data ? m_data->Write(text.CStr(), uint32_t(text.ByteLength())) : 0;
@@ -92,8 +105,12 @@ void TFile::Unget() {
     if (m_data) m_data->Unget();
 }
 
-bool TFile::Eof() { return m_data ? m_data->Eof() : true; }
+bool TFile::Eof() {
+    return m_data ? m_data->Eof() : true;
+}
 
-const uint8_t* TFile::GetBuffer() { return m_data ? m_data->Buffer() : nullptr; }
+const uint8_t* TFile::GetBuffer() {
+    return m_data ? m_data->Buffer() : nullptr;
+}
 
 } // namespace TS50

@@ -55,9 +55,11 @@ void TFileIndex::AddExclusions(const char* text, uint32_t length) {
     auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     uint32_t i = 0;
     while (i < length) {
-        while (i < length && isSeparator(text[i])) ++i;
+        while (i < length && isSeparator(text[i]))
+            ++i;
         uint32_t start = i;
-        while (i < length && !isSeparator(text[i])) ++i;
+        while (i < length && !isSeparator(text[i]))
+            ++i;
         if (i == start) break;
         std::string token = ToKey(std::string(text + start, i - start));
         if (token == "-*")

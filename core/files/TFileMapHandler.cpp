@@ -36,7 +36,8 @@ struct TPackEntry {
 bool ReadWord(TFile& file, uint32_t& value) {
     uint8_t bytes[4];
     if (file.Read(bytes, 4) != 4) return false;
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    value =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     return true;
 }
 
@@ -75,7 +76,8 @@ void TFileMapHandler::MountFolder(const str& diskFolder) {
     while (listing.Next(name))
         if (std::strstr(name.CStr(), ".hvp")) names.emplace_back(name.CStr());
     std::sort(names.begin(), names.end());
-    for (const std::string& pack : names) Mount(str("::") + diskFolder + "/" + pack.c_str());
+    for (const std::string& pack : names)
+        Mount(str("::") + diskFolder + "/" + pack.c_str());
 }
 
 bool TFileMapHandler::Mount(const str& path) {

@@ -8,8 +8,12 @@ namespace {
 std::atomic<TFileSystem*> gFileSystem{nullptr};
 }
 
-TFileSystem* TFileSystem::Get() { return gFileSystem.load(); }
+TFileSystem* TFileSystem::Get() {
+    return gFileSystem.load();
+}
 
-void TFileSystem::Install(TFileSystem* fileSystem) { gFileSystem.store(fileSystem); }
+void TFileSystem::Install(TFileSystem* fileSystem) {
+    gFileSystem.store(fileSystem);
+}
 
 } // namespace TS50

@@ -14,7 +14,8 @@ bool TFlatFileMap::Open(const str& location, int mode) {
     Close();
     const char* text = location.CStr();
     if (*text != '@') return false;
-    std::shared_ptr<TFileMapData> mapping = TFileMapHandler::GetMapping(int(std::strtol(text + 1, nullptr, 10)));
+    std::shared_ptr<TFileMapData> mapping =
+        TFileMapHandler::GetMapping(int(std::strtol(text + 1, nullptr, 10)));
     if (!mapping) return false;
     if (!mapping->Base()) {
         TraceLog(str("error reading ") + location + " from flat file");

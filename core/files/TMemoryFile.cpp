@@ -35,7 +35,9 @@ void TMemoryFile::Unget() {
     if (m_position > 0) --m_position;
 }
 
-void TMemoryFile::Seek(int32_t offset, int origin) { m_position = TMemoryRange::Seek(m_position, m_size, offset, origin); }
+void TMemoryFile::Seek(int32_t offset, int origin) {
+    m_position = TMemoryRange::Seek(m_position, m_size, offset, origin);
+}
 
 uint32_t TMemoryFile::Read(void* buffer, uint32_t n) {
     n = TMemoryRange::Clip(m_position, m_size, n);

@@ -8,7 +8,8 @@ namespace TS50 {
 struct TMemoryRange {
     // The position after a seek (origin 0 current, 1 start, 2 end). A position past the size,
     // including one that went below zero and wrapped, becomes the size and sets clamped.
-    static uint32_t Seek(uint32_t position, uint32_t size, int32_t offset, int origin, bool* clamped = nullptr) {
+    static uint32_t Seek(uint32_t position, uint32_t size, int32_t offset, int origin,
+                         bool* clamped = nullptr) {
         uint32_t target = position;
         if (origin == 0) target = position + uint32_t(offset);
         if (origin == 1) target = uint32_t(offset);

@@ -31,7 +31,9 @@ TSettingsTable& Table() {
     return table;
 }
 
-str ToStr(const std::string& text) { return str(text.c_str(), int(text.size())); }
+str ToStr(const std::string& text) {
+    return str(text.c_str(), int(text.size()));
+}
 
 void StoreQuietly(const std::string& key, const std::string& value) {
     TSettingsTable& table = Table();

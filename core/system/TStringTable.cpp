@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kMissingText = "#####";
 
-str ToStr(const std::string& text) { return str(text.c_str(), int(text.size())); }
+str ToStr(const std::string& text) {
+    return str(text.c_str(), int(text.size()));
+}
 
 uint32_t ReadLe32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -71,7 +73,8 @@ std::string DecodeXmlText(std::string_view text) {
                 std::string number(text.substr(digits, semicolon - digits));
                 char* end = nullptr;
                 unsigned long code = std::strtoul(number.c_str(), &end, hex ? 16 : 10);
-                bool valid = *end == '\0' && code != 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+                bool valid =
+                    *end == '\0' && code != 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
                 if (valid) {
                     AppendUtf8(out, code);
                     i = semicolon + 1;
@@ -163,9 +166,13 @@ bool TStringTable::LoadFromMemory(const uint8_t* data, uint32_t size) {
     return true;
 }
 
-void TStringTable::Clear() { m_entries.clear(); }
+void TStringTable::Clear() {
+    m_entries.clear();
+}
 
-bool TStringTable::HasString(const str& label) const { return m_entries.count(label.CStr()) != 0; }
+bool TStringTable::HasString(const str& label) const {
+    return m_entries.count(label.CStr()) != 0;
+}
 
 bool TStringTable::FillText(const std::string& label, const std::string& text, const std::string* args,
                             std::string& out) const {
@@ -186,8 +193,8 @@ bool TStringTable::FillText(const std::string& label, const std::string& text, c
         size_t resume = 0;
         if (close == std::string::npos) {
             // Written without formatting: the message itself holds a lone "%".
-            TraceLog(str("Non-matched percent (%) escape found in string ") + ToStr(label) + ", '" + ToStr(text) +
-                     "'");
+            TraceLog(str("Non-matched percent (%) escape found in string ") + ToStr(label) + ", '" +
+                     ToStr(text) + "'");
             content = text.substr(i + 1);
             resume = i + 1;
         } else {
@@ -200,14 +207,16 @@ bool TStringTable::FillText(const std::string& label, const std::string& text, c
         } else if (content.find_first_not_of("0123456789") == std::string::npos) {
             size_t digits = content.find_first_not_of('0');
             // Only arguments 1 to 5 exist.
-            if (digits == std::string::npos || content.size() - digits > 1 || content[digits] > '5') return false;
+            if (digits == std::string::npos || content.size() - digits > 1 || content[digits] > '5')
+                return false;
             const std::string& arg = args[content[digits] - '1'];
             if (arg.empty() || arg[0] != '%') {
                 out += arg;
             } else if (arg == "%%") {
                 out += '%';
             } else if (arg.back() == '%') {
-                if (!lookup(arg.size() >= 2 ? arg.substr(1, arg.size() - 2) : std::string(), out)) return false;
+                if (!lookup(arg.size() >= 2 ? arg.substr(1, arg.size() - 2) : std::string(), out))
+                    return false;
             } else {
                 return false;
             }
@@ -218,8 +227,8 @@ bool TStringTable::FillText(const std::string& label, const std::string& text, c
     return true;
 }
 
-str TStringTable::GetString(const str& label, const str& arg1, const str& arg2, const str& arg3, const str& arg4,
-                            const str& arg5) const {
+str TStringTable::GetString(const str& label, const str& arg1, const str& arg2, const str& arg3,
+                            const str& arg4, const str& arg5) const {
     const std::string name = label.CStr();
     const std::string args[5] = {arg1.CStr(), arg2.CStr(), arg3.CStr(), arg4.CStr(), arg5.CStr()};
     auto it = m_entries.find(name);
@@ -246,7 +255,8 @@ void TStringTable::GetFlashStrings(std::vector<str>& labels) const {
     if (labels.size() != before) return;
     for (const auto& entry : m_entries) {
         int first = 0, second = 0;
-        if (std::sscanf(entry.first.c_str(), "flash%2d_%2d", &first, &second) != 0) labels.push_back(ToStr(entry.first));
+        if (std::sscanf(entry.first.c_str(), "flash%2d_%2d", &first, &second) != 0)
+            labels.push_back(ToStr(entry.first));
     }
 }
 

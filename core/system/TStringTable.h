@@ -26,8 +26,8 @@ public:
     bool HasString(const str& label) const;
     // The label's text with its escapes filled in; "#####" when the label is missing or an escape
     // cannot be filled.
-    str GetString(const str& label, const str& arg1 = str(), const str& arg2 = str(),
-                  const str& arg3 = str(), const str& arg4 = str(), const str& arg5 = str()) const;
+    str GetString(const str& label, const str& arg1 = str(), const str& arg2 = str(), const str& arg3 = str(),
+                  const str& arg4 = str(), const str& arg5 = str()) const;
     // Appends the labels that begin with "FLASH_", or, when there is none, the labels that read as
     // "flash%2d_%2d".
     void GetFlashStrings(std::vector<str>& labels) const;

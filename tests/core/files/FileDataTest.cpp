@@ -3,9 +3,9 @@
 
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
+#include "core/files/FixtureTree.h"
 #include "core/files/TFile.h"
 #include "core/files/TStringFileData.h"
-#include "core/files/FixtureTree.h"
 #include "platform/posix/TPosixFileSystem.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
+#include "core/files/FixtureTree.h"
 #include "core/files/TFile.h"
 #include "core/files/TFileMapHandler.h"
 #include "core/system/Settings.h"
-#include "core/files/FixtureTree.h"
 #include "platform/posix/TPosixFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -92,23 +92,24 @@ TEST_F(FileIndexTest, StartupScanResolvesEveryKindOfPath) {
         const char* contents;
     };
     const Case cases[] = {
-        {"images/ui/button.png", "loose button"},         // a loose file wins over a pack member
-        {"ASSETS/Images/ui/BUTTON.png", "loose button"},  // "assets/" prefix, any case
-        {"fonts/Only-In-Pack.mvec", "font"},              // pack member
-        {"sounds/click.ogg", "later click"},              // the pack mounted later wins
-        {"scripts/a.lua", "a"},                           // "-*" cancelled its exclusion
+        {"images/ui/button.png", "loose button"},        // a loose file wins over a pack member
+        {"ASSETS/Images/ui/BUTTON.png", "loose button"}, // "assets/" prefix, any case
+        {"fonts/Only-In-Pack.mvec", "font"},             // pack member
+        {"sounds/click.ogg", "later click"},             // the pack mounted later wins
+        {"scripts/a.lua", "a"},                          // "-*" cancelled its exclusion
         {"scripts/sub/c.lua", "c"},
         {"user:save.dat", "saved"},
         {"USER:Save.DAT", "saved"},
         {"common:Shared/table.CSV", "shared"},
-        {"images/debug/grid.png", "<none>"},              // excluded folder
-        {"entries", "<none>"},                            // inside ".svn"
+        {"images/debug/grid.png", "<none>"}, // excluded folder
+        {"entries", "<none>"},               // inside ".svn"
         {".svn/entries", "<none>"},
         {"images/.cvs/old.png", "<none>"},
-        {"user:hidden.dat", "<none>"},                    // excluded prefixed file
-        {"notes/unknown.txt", "<none>"},                  // not in the index
+        {"user:hidden.dat", "<none>"},   // excluded prefixed file
+        {"notes/unknown.txt", "<none>"}, // not in the index
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadAll(c.path), c.contents) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAll(c.path), c.contents) << c.path;
 
     // The location keeps the file's real case.
     EXPECT_EQ(std::string(ResolvePath("images/ui/button.png", true).CStr()), "assets/Images/UI/Button.PNG");
@@ -143,12 +144,14 @@ TEST_F(FileIndexTest, FindFilesWalksTheIndexInKeyOrder) {
     auto walk = [](const char* folder, bool recursive) {
         std::vector<std::string> keys;
         str cursor;
-        while (FindFiles(folder, cursor, recursive)) keys.emplace_back(cursor.CStr());
+        while (FindFiles(folder, cursor, recursive))
+            keys.emplace_back(cursor.CStr());
         return keys;
     };
     using Keys = std::vector<std::string>;
     EXPECT_EQ(walk("Scripts", false), (Keys{"scripts/a.lua", "scripts/b.lua", "scripts2.lua"}));
-    EXPECT_EQ(walk("scripts", true), (Keys{"scripts/a.lua", "scripts/b.lua", "scripts/sub/c.lua", "scripts2.lua"}));
+    EXPECT_EQ(walk("scripts", true),
+              (Keys{"scripts/a.lua", "scripts/b.lua", "scripts/sub/c.lua", "scripts2.lua"}));
     EXPECT_EQ(walk("scripts/", false), (Keys{"scripts/a.lua", "scripts/b.lua"}));
     EXPECT_EQ(walk("user:", false), (Keys{"user:save.dat"}));
     EXPECT_EQ(walk("common:", true), (Keys{"common:shared/table.csv"}));
@@ -199,8 +202,9 @@ TEST_F(FileIndexTest, InternalDiskPaths) {
 
 TEST_F(FileIndexTest, PathsCannotLeaveTheirFolder) {
     WriteBytes(m_root.Path() / "data/outside.txt", "outside");
-    const char* paths[] = {"user:../outside.txt", "user:a/../../outside.txt", "user:..\\outside.txt",
-                           "common:..", "user:/etc/passwd", "desktop:../data/outside.txt",
+    const char* paths[] = {"user:../outside.txt",       "user:a/../../outside.txt",
+                           "user:..\\outside.txt",      "common:..",
+                           "user:/etc/passwd",          "desktop:../data/outside.txt",
                            "assets/::data/outside.txt", "assets/user:../outside.txt"};
     for (const char* path : paths) {
         EXPECT_TRUE(ResolvePath(path, false).IsEmpty()) << path;
@@ -213,7 +217,8 @@ TEST_F(FileIndexTest, PathsCannotLeaveTheirFolder) {
 
 TEST_F(FileIndexTest, PackMembersFollowTheMemoryReadingRules) {
     std::string member(120, '\0');
-    for (int i = 0; i < 120; ++i) member[size_t(i)] = char(i);
+    for (int i = 0; i < 120; ++i)
+        member[size_t(i)] = char(i);
     std::string longName(255, 'n');
     WriteBytes(m_root.Path() / "assets/rules.hvp", BuildPack({{"member.bin", member}, {longName, "long"}}));
     ASSERT_TRUE(TFileMapHandler::Mount("::assets/rules.hvp"));
@@ -242,7 +247,8 @@ TEST_F(FileIndexTest, PacksThatAreNotPacksOrAreDamagedAddNothing) {
     std::string good = BuildPack({{"victim.txt", "0123456789"}});
     auto withWord = [&](size_t at, uint32_t value) {
         std::string pack = good;
-        for (int i = 0; i < 4; ++i) pack[at + size_t(i)] = char((value >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i)
+            pack[at + size_t(i)] = char((value >> (8 * i)) & 0xff);
         return pack;
     };
     const size_t offsetAt = 8 + 1 + 10, sizeAt = offsetAt + 4;

@@ -45,13 +45,15 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 inline void AppendWord(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        out += char((value >> (8 * i)) & 0xff);
 }
 
 // A pack: "HVPK", the entry count, the entries (name length, name, offset, size), then the data.
 inline std::string BuildPack(const std::vector<std::pair<std::string, std::string>>& members) {
     uint32_t offset = 8;
-    for (const auto& member : members) offset += 1 + uint32_t(member.first.size()) + 8;
+    for (const auto& member : members)
+        offset += 1 + uint32_t(member.first.size()) + 8;
     std::string pack = "HVPK";
     AppendWord(pack, uint32_t(members.size()));
     std::string data;

@@ -1,11 +1,11 @@
 // The settings table: reads and defaults, change notification, the settings file, the start-up
 // program paths and the developer cheat lock.
 
-#include "core/files/FilePaths.h"
-#include "core/files/TFileSystem.h"
 #include "core/system/Settings.h"
-#include "core/system/TCipher.h"
+#include "core/files/FilePaths.h"
 #include "core/files/FixtureTree.h"
+#include "core/files/TFileSystem.h"
+#include "core/system/TCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,9 @@ TEST_F(SettingsTest, ReadsWithDefaultsAndExactKeys) {
     EXPECT_STREQ(GetSetting("title", "default").CStr(), ""); // present but empty
     EXPECT_TRUE(HasSetting("title"));
 
-    const std::pair<const char*, bool> flags[] = {{"1", true},     {"2", true},   {"-1", true}, {"true", false},
-                                                  {"yes", false},  {"0", false},  {"", false},  {"12abc", true}};
+    const std::pair<const char*, bool> flags[] = {{"1", true},     {"2", true},    {"-1", true},
+                                                  {"true", false}, {"yes", false}, {"0", false},
+                                                  {"", false},     {"12abc", true}};
     for (const auto& [value, expected] : flags) {
         SetSetting("flag", value);
         EXPECT_EQ(GetSettingBool("flag"), expected) << value;
@@ -162,9 +163,11 @@ TEST_F(SettingsTest, ReadersOnOtherThreadsSeeWholeValues) {
                 if (value != "short" && value != "a much longer value that needs a new buffer") ++torn;
             }
         });
-    for (int i = 0; i < 2000; ++i) SetSetting("volume", i % 2 ? "short" : "a much longer value that needs a new buffer");
+    for (int i = 0; i < 2000; ++i)
+        SetSetting("volume", i % 2 ? "short" : "a much longer value that needs a new buffer");
     stop = true;
-    for (std::thread& reader : readers) reader.join();
+    for (std::thread& reader : readers)
+        reader.join();
     EXPECT_EQ(torn.load(), 0);
 }
 

@@ -2,10 +2,10 @@
 // the Flash label lists.
 
 #include "core/files/FilePaths.h"
+#include "core/files/FixtureTree.h"
 #include "core/system/Settings.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTraceLog.h"
-#include "core/files/FixtureTree.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -43,7 +43,8 @@ const std::string kWorkbook = R"(<?xml version="1.0"?>
 
 std::string Word(uint32_t value) {
     std::string out;
-    for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        out += char((value >> (8 * i)) & 0xff);
     return out;
 }
 
@@ -51,8 +52,8 @@ std::string Word(uint32_t value) {
 std::string Compress(const std::string& text) {
     uLongf packedSize = compressBound(uLong(text.size()));
     std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
-             uLong(text.size()));
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+             reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()));
     packed.resize(packedSize);
     return "ZXML" + Word(uint32_t(packed.size())) + Word(uint32_t(text.size())) + packed;
 }
@@ -61,8 +62,8 @@ bool LoadBytes(TStringTable& table, const std::string& bytes) {
     return table.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
 }
 
-const char* const kLabels[] = {"SCORE", "PCT", "BAD", "ZERO", "NAME", "HELLO", "ARGS", "ENT", "NOTEXT",
-                               "DUP", "", "LONE", "LONE2", "Hi", "MISSING"};
+const char* const kLabels[] = {"SCORE",  "PCT", "BAD", "ZERO", "NAME",  "HELLO", "ARGS",   "ENT",
+                               "NOTEXT", "DUP", "",    "LONE", "LONE2", "Hi",    "MISSING"};
 
 class StringTableTest : public ::testing::Test {
 protected:
@@ -89,26 +90,27 @@ TEST_F(StringTableTest, FillsTextsAndEscapes) {
         {"SCORE", {"120"}, "Score: 120"},
         {"SCORE", {}, "Score: "},
         {"PCT", {}, "100%"},
-        {"BAD", {}, "#####"},  // only five arguments
+        {"BAD", {}, "#####"}, // only five arguments
         {"ZERO", {}, "#####"},
         {"HELLO", {}, "Hello Ann"},
-        {"SCORE", {"%NAME%"}, "Score: Ann"},     // an argument naming a label
+        {"SCORE", {"%NAME%"}, "Score: Ann"},           // an argument naming a label
         {"SCORE", {"%HELLO%"}, "Score: Hello %NAME%"}, // inserted unfilled
         {"SCORE", {"%%"}, "Score: %"},
-        {"SCORE", {"%"}, "Score: empty label"},  // "%" names the empty label
+        {"SCORE", {"%"}, "Score: empty label"}, // "%" names the empty label
         {"SCORE", {"%MISSING%"}, "#####"},
         {"SCORE", {"%x"}, "#####"},
         {"ARGS", {"a", "b", "c", "d", "e"}, "b-e-a"},
         {"ENT", {}, "<b> & \"q\" '\xC3\xA9\xE2\x98\xBA\n&bogus;"},
         {"NOTEXT", {}, ""},
-        {"DUP", {}, "second"},                    // the last row wins
-        {"LONE", {}, "100%"},                     // a lone "%" at the end stands for itself
-        {"LONE2", {}, "#####"},                   // " off" is taken as a label
+        {"DUP", {}, "second"},  // the last row wins
+        {"LONE", {}, "100%"},   // a lone "%" at the end stands for itself
+        {"LONE2", {}, "#####"}, // " off" is taken as a label
         {"MISSING", {}, "#####"},
     };
     for (const Case& c : cases) {
         str args[5];
-        for (size_t i = 0; i < c.args.size(); ++i) args[i] = c.args[i];
+        for (size_t i = 0; i < c.args.size(); ++i)
+            args[i] = c.args[i];
         EXPECT_STREQ(table.GetString(c.label, args[0], args[1], args[2], args[3], args[4]).CStr(), c.expected)
             << c.label;
     }
@@ -135,7 +137,8 @@ TEST_F(StringTableTest, CompressedAndPlainFilesLoadTheSameTable) {
     ASSERT_TRUE(fromPacked.Load("Strings_Z.xml"));
     for (const char* label : kLabels) {
         EXPECT_EQ(fromPlain.HasString(label), fromPacked.HasString(label)) << label;
-        EXPECT_STREQ(fromPlain.GetString(label, "1").CStr(), fromPacked.GetString(label, "1").CStr()) << label;
+        EXPECT_STREQ(fromPlain.GetString(label, "1").CStr(), fromPacked.GetString(label, "1").CStr())
+            << label;
     }
     RegisterMemoryFile("strings.xml", nullptr, 0);
     RegisterMemoryFile("strings_z.xml", nullptr, 0);
@@ -176,8 +179,10 @@ TEST_F(StringTableTest, DamagedCompressedTablesAreRefused) {
 }
 
 TEST_F(StringTableTest, LoadReplacesAndLoadFileAdds) {
-    static const std::string first = "<Row><Data>A</Data><Data>one</Data></Row><Row><Data>B</Data><Data>two</Data></Row>";
-    static const std::string second = "<Row><Data>B</Data><Data>zwei</Data></Row><Row><Data>C</Data><Data>drei</Data></Row>";
+    static const std::string first =
+        "<Row><Data>A</Data><Data>one</Data></Row><Row><Data>B</Data><Data>two</Data></Row>";
+    static const std::string second =
+        "<Row><Data>B</Data><Data>zwei</Data></Row><Row><Data>C</Data><Data>drei</Data></Row>";
     RegisterMemoryFile("first.xml", first.data(), uint32_t(first.size()));
     RegisterMemoryFile("second.xml", second.data(), uint32_t(second.size()));
     TStringTable table;
@@ -225,7 +230,8 @@ TEST_F(StringTableTest, FlashLabels) {
     labels.clear();
     numbered.GetFlashStrings(labels);
     std::vector<std::string> got;
-    for (const str& label : labels) got.emplace_back(label.CStr());
+    for (const str& label : labels)
+        got.emplace_back(label.CStr());
     EXPECT_EQ(got, (std::vector<std::string>{"", "f", "flash", "flash 3", "flash01_02", "flash7"}));
 }
 

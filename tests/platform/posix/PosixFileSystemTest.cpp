@@ -2,8 +2,8 @@
 // program's own path.
 
 #include "core/files/FilePaths.h"
-#include "platform/posix/TPosixFileSystem.h"
 #include "core/files/FixtureTree.h"
+#include "platform/posix/TPosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
