@@ -129,13 +129,16 @@ TEST_F(FileIndexTest, AssetsAddedAfterTheScanAreNotFound) {
     EXPECT_FALSE(FileExists("assets/images/new.png"));
 }
 
-TEST_F(FileIndexTest, ActiveXModeSkipsTheDataFolders) {
+TEST_F(FileIndexTest, StartupSettingsChangeTheScan) {
     BuildTree();
-    SetSetting("activex", "1");
+    testing::WriteBytes(m_root.Path() / "tallyline.txt", "scripts/b.lua");
+    SetSetting("tallyline", "1"); // the other options file
+    SetSetting("activex", "1");   // no data folders
     RunStartupFileScan();
     str cursor;
     EXPECT_FALSE(FindFiles("user:", cursor, true));
-    EXPECT_EQ(ReadAll("images/ui/button.png"), "loose button");
+    EXPECT_FALSE(FileExists("scripts/b.lua"));
+    EXPECT_TRUE(FileExists("images/debug/grid.png"));
 }
 
 TEST_F(FileIndexTest, FindFilesWalksTheIndexInKeyOrder) {
@@ -186,7 +189,11 @@ TEST_F(FileIndexTest, PrefixedPathsAreStoredOnceTheyExist) {
 
     EXPECT_EQ(ReadAll("desktop:nothing.txt"), "<none>");
     TFile desk;
-    EXPECT_FALSE(desk.Open("desktop:shot.png", kFileWrite)); // no folders are made on the desktop
+    EXPECT_FALSE(desk.Open("desktop:shots/shot.png", kFileWrite)); // no folders are made on the desktop
+    fs::create_directories(m_root.Path() / "desk");
+    ASSERT_TRUE(desk.Open("desktop:shot.png", kFileWrite));
+    desk.Close();
+    EXPECT_TRUE(fs::exists(m_root.Path() / "desk/shot.png"));
 }
 
 TEST_F(FileIndexTest, InternalDiskPaths) {
