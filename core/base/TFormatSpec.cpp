@@ -34,7 +34,7 @@ int KindOfLetter(unsigned letter, unsigned before) {
 // and letter of our choosing, so the formatter never reads more than the one value passed
 // (no "*", no "$", no wide-string "%ls").
 struct TCleanSpec {
-    std::string prefix; // "%" + flags + width + precision
+    std::string prefix = "%"; // "%" + flags + width + precision
     bool wide = false;  // the conversion asks for a 64-bit integer (l, ll, j, z, t, q, L, I64)
     std::string shortModifier; // "h" or "hh" when written
     char letter = 's';
@@ -46,7 +46,6 @@ TCleanSpec CleanSpec(const str& conversion) {
     const size_t length = std::strlen(text);
     spec.letter = length > 0 ? text[length - 1] : 's';
     size_t i = 1;
-    spec.prefix = "%";
     while (i + 1 < length && std::strchr("-+ #0", text[i])) spec.prefix += text[i++];
     while (i + 1 < length && text[i] >= '0' && text[i] <= '9') spec.prefix += text[i++];
     if (i + 1 < length && text[i] == '.') {

@@ -128,23 +128,39 @@ std::mutex gCollateLookupMutex;
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 } // namespace
 
+std::atomic<bool> StrDetail::gBytewiseEquality{false};
+
 void SetCollateFinder(TCollateFinder finder) {
     std::lock_guard<std::mutex> lock(gCollateLookupMutex);
     gCollateFinder.store(finder);
     gCollateFunc.store(nullptr);
+    StrDetail::gBytewiseEquality.store(false, std::memory_order_release);
     gCollateLookedUp.store(false, std::memory_order_release);
 }
 
-int CollateCompare(const char* a, const char* b, bool ignoreCase) {
+namespace {
+void LookUpCollateHandler() {
     if (!gCollateLookedUp.load(std::memory_order_acquire)) {
         // The first comparison may come from two threads at once: look up exactly once.
         std::lock_guard<std::mutex> lock(gCollateLookupMutex);
         if (!gCollateLookedUp.load(std::memory_order_relaxed)) {
             TCollateFinder finder = gCollateFinder.load();
-            gCollateFunc.store(finder ? finder() : nullptr);
+            const TCollateFunc found = finder ? finder() : nullptr;
+            gCollateFunc.store(found);
+            StrDetail::gBytewiseEquality.store(found == nullptr, std::memory_order_release);
             gCollateLookedUp.store(true, std::memory_order_release);
         }
     }
+}
+
+bool HasCollateHandler() {
+    LookUpCollateHandler();
+    return gCollateFunc.load(std::memory_order_acquire) != nullptr;
+}
+} // namespace
+
+int CollateCompare(const char* a, const char* b, bool ignoreCase) {
+    LookUpCollateHandler();
     if (TCollateFunc collate = gCollateFunc.load(std::memory_order_acquire)) return collate(a, b);
     if (ignoreCase) return Sign(strcasecmp(a, b));
     return Sign(std::strcmp(a, b)); // strcmp compares bytes as unsigned char
@@ -209,23 +225,16 @@ str& str::Assign(const char* bytes, int n) {
 
 // ---- counts -----------------------------------------------------------------------------------
 
-int str::Length() const {
-    if (!m_buf) return 0;
-    int count = m_buf->charCount.load(std::memory_order_relaxed);
-    if (count < 0) {
-        count = Utf8CharCount(m_buf->data);
-        m_buf->charCount.store(count, std::memory_order_relaxed);
-    }
+// Stored into a shared buffer without copying: every thread computes the same value.
+int str::CountCharacters() const {
+    const int count = Utf8CharCount(m_buf->data);
+    m_buf->charCount.store(count, std::memory_order_relaxed);
     return count;
 }
 
-int str::ByteLength() const {
-    if (!m_buf) return 0;
-    int length = m_buf->byteLength.load(std::memory_order_relaxed);
-    if (length < 0) {
-        length = static_cast<int>(std::strlen(m_buf->data));
-        m_buf->byteLength.store(length, std::memory_order_relaxed);
-    }
+int str::CountBytes() const {
+    const int length = static_cast<int>(std::strlen(m_buf->data));
+    m_buf->byteLength.store(length, std::memory_order_relaxed);
     return length;
 }
 
@@ -245,11 +254,12 @@ void str::Reserve(int n) {
 }
 
 void str::CopyBuffer() const {
-    const int bytes = ByteLength();
-    const int count = m_buf->charCount.load(std::memory_order_relaxed);
-    TStrBuffer* fresh = NewBufferFrom(m_buf->data, bytes, bytes + 1, count);
-    Release(m_buf);
-    m_buf = fresh;
+    TStrBuffer* old = m_buf; // never null here
+    int bytes = old->byteLength.load(std::memory_order_relaxed);
+    if (bytes < 0) bytes = static_cast<int>(std::strlen(old->data));
+    const int count = old->charCount.load(std::memory_order_relaxed);
+    m_buf = NewBufferFrom(old->data, bytes, bytes + 1, count);
+    Release(old);
 }
 
 TStrBuffer* str::MakeWritable() {
@@ -448,8 +458,11 @@ int str::Compare(const str& other, TFlags flags) const {
     return CollateCompare(CStr(), other.CStr(), (flags & kIgnoreCase) != 0);
 }
 
-bool str::operator==(const str& other) const {
-    return ByteLength() == other.ByteLength() && Compare(other) == 0;
+// Equality: equal byte lengths and a comparison of 0.
+bool str::EqualText(const str& other, int length) const {
+    // Without a collation handler the comparison is bytewise: equal lengths need equal bytes.
+    if (!HasCollateHandler()) return std::memcmp(CStr(), other.CStr(), static_cast<size_t>(length)) == 0;
+    return Compare(other) == 0;
 }
 
 int str::NormalizeIndex(int index) const {

@@ -2,12 +2,18 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 
 #include "core/base/TStrBuffer.h"
 
 namespace TS50 {
 
 struct TFormatSpec;
+
+namespace StrDetail {
+// True once the collation lookup found no handler, so that equality may compare bytes inline.
+extern std::atomic<bool> gBytewiseEquality;
+} // namespace StrDetail
 
 // The engine's text value: reference-counted, copy-on-write UTF-8, indexed by characters (code
 // points). A negative index counts from the end. The null string (default-constructed) reads as
@@ -42,8 +48,15 @@ public:
     str& Assign(const char* bytes, int n);
 
     const char* CStr() const { return m_buf ? m_buf->data : ""; }
-    int Length() const;
-    int ByteLength() const;
+    // Counts are computed once and cached in the buffer.
+    int Length() const {
+        const int n = m_buf ? m_buf->charCount.load(std::memory_order_relaxed) : 0;
+        return n >= 0 ? n : CountCharacters();
+    }
+    int ByteLength() const {
+        const int n = m_buf ? m_buf->byteLength.load(std::memory_order_relaxed) : 0;
+        return n >= 0 ? n : CountBytes();
+    }
     bool IsAscii() const;
     bool IsNull() const { return m_buf == nullptr; }
     bool IsEmpty() const { return ByteLength() == 0; }
@@ -62,7 +75,14 @@ public:
 
     // Comparison and search.
     int Compare(const str& other, TFlags flags = 0) const;
-    bool operator==(const str& other) const;
+    bool operator==(const str& other) const {
+        const int length = ByteLength();
+        if (length != other.ByteLength()) return false;
+        if (m_buf == other.m_buf) return true;
+        if (StrDetail::gBytewiseEquality.load(std::memory_order_acquire))
+            return std::memcmp(CStr(), other.CStr(), static_cast<size_t>(length)) == 0;
+        return EqualText(other, length);
+    }
     bool operator<(const str& other) const { return Compare(other) < 0; }
     unsigned CharAt(int index) const;
     int Find(const str& needle, TFlags flags = 0, int start = kDefaultStart) const;
@@ -101,8 +121,15 @@ public:
 
 private:
     static void Release(TStrBuffer* buffer) {
-        if (buffer && buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) TStrBuffer::Destroy(buffer);
+        if (!buffer) return;
+        // The last holder frees without a read-modify-write: nobody else can take a new share.
+        if (buffer->refs.load(std::memory_order_acquire) == 1 ||
+            buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            TStrBuffer::Destroy(buffer);
     }
+    int CountCharacters() const;
+    bool EqualText(const str& other, int length) const;
+    int CountBytes() const;
     // Writers: a private buffer, created when there is none.
     TStrBuffer* MakeWritable();
     // Readers that move the cache: a private copy when another engine thread owns a shared buffer.

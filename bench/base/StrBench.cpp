@@ -1,0 +1,106 @@
+// Prints the cost of walking a UTF-8 text by character index (it must stay flat as the text
+// grows) and of str copies and comparisons next to std::string doing the same work.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/base/TThreadId.h"
+#include "core/base/str.h"
+
+using namespace TS50;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+volatile unsigned long long gSink = 0;
+
+double NanosecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// About `bytes` of text mixing 1-, 2-, 3- and 4-byte characters.
+std::string MixedText(size_t bytes) {
+    const char* pieces[] = {"plain ascii text ", "\xC3\xA9t\xC3\xA9 ", "\xE2\x82\xAC" "5 ", "\xF0\x9D\x84\x9E "};
+    std::string text;
+    for (size_t i = 0; text.size() < bytes; ++i) text.append(pieces[i % 4]);
+    return text;
+}
+
+// Figures are the best of a few runs, so that other load on the machine does not show.
+constexpr int kRuns = 7;
+
+void WalkByIndex(const std::string& text, const char* label) {
+    const str s(text.c_str());
+    const int length = s.Length();
+    double forward = 1e30, backward = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        auto start = Clock::now();
+        unsigned long long sum = 0;
+        for (int i = 0; i < length; ++i) sum += s.CharAt(i);
+        forward = std::min(forward, NanosecondsSince(start) / length);
+        start = Clock::now();
+        for (int i = length - 1; i >= 0; --i) sum += s.CharAt(i);
+        backward = std::min(backward, NanosecondsSince(start) / length);
+        gSink = gSink + sum;
+    }
+    std::printf("walk %-6s %8d chars  forward %6.2f ns/char  backward %6.2f ns/char\n", label, length, forward,
+                backward);
+}
+
+template <class T>
+double CopyCost(const T& value, int rounds) {
+    std::vector<T> slots(64);
+    const auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        benchmark::DoNotOptimize(value);
+        slots[r & 63] = T(value);
+    }
+    return NanosecondsSince(start) / rounds;
+}
+
+template <class T>
+double CompareCost(const T& a, const T& b, int rounds) {
+    const auto start = Clock::now();
+    int equal = 0;
+    for (int r = 0; r < rounds; ++r) {
+        benchmark::DoNotOptimize(a); // keeps the comparison inside the loop
+        benchmark::DoNotOptimize(b);
+        equal += (a == b) ? 1 : 0;
+    }
+    gSink = gSink + equal;
+    return NanosecondsSince(start) / rounds;
+}
+
+void CopyAndCompare(size_t bytes) {
+    std::string text = MixedText(bytes);
+    text.resize(bytes);
+    const std::string textCopy = text;
+    const str s(text.c_str()), sOther(text.c_str()); // equal texts in two buffers
+    const int rounds = 1000000;
+    double strCopy = 1e30, stdCopy = 1e30, strCompare = 1e30, stdCompare = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        strCopy = std::min(strCopy, CopyCost(s, rounds));
+        stdCopy = std::min(stdCopy, CopyCost(text, rounds));
+        strCompare = std::min(strCompare, CompareCost(s, sOther, rounds));
+        stdCompare = std::min(stdCompare, CompareCost(text, textCopy, rounds));
+    }
+    std::printf("%5zu bytes  copy: str %6.2f ns  std::string %6.2f ns  (ratio %.2f)   "
+                "compare: str %6.2f ns  std::string %6.2f ns  (ratio %.2f)\n",
+                bytes, strCopy, stdCopy, strCopy / stdCopy, strCompare, stdCompare, strCompare / stdCompare);
+}
+
+} // namespace
+
+int main() {
+    SetCurrentEngineThread(0);
+    const std::string text = MixedText(1 << 20);
+    WalkByIndex(text.substr(0, 10 * 1024), "10KB");
+    WalkByIndex(text.substr(0, 100 * 1024), "100KB");
+    WalkByIndex(text, "1MB");
+    for (size_t bytes : {8, 64, 1024}) CopyAndCompare(bytes);
+    return 0;
+}
