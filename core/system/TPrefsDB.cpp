@@ -1,0 +1,176 @@
+#include "core/system/TPrefsDB.h"
+
+#include "core/files/FilePaths.h"
+#include "core/files/TFile.h"
+#include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
+
+namespace TS50 {
+
+namespace {
+
+const char* const kFileName = "user:prefsdb.dat";
+const char* const kLastKey = "lastkey";
+const char* const kCurrentUserKey = "curuser";
+const char* const kUnknownInstall = "unknown";
+
+std::string Std(const str& text) { return std::string(text.CStr(), text.ByteLength()); }
+
+// The program folder identifies an installation; trailing separators do not make another one.
+str StableFolder(str folder) {
+    std::string text = Std(folder);
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    return str(text.data(), static_cast<int>(text.size()));
+}
+
+} // namespace
+
+TPrefsDB::TPrefsDB(bool commitsEnabled)
+    : m_cipher(GetSetting("encryptionkey")), m_encryptionKey(GetSetting("encryptionkey")) {
+    if (m_encryptionKey.IsEmpty()) TraceLog("ERROR: No encryption key set before TPrefsDB construction!");
+
+    m_storage = std::make_unique<TPrefsStorage>(Std(ResolvePath(kFileName, false)), commitsEnabled);
+
+    const std::string installKey = WorkOutInstallKey();
+    m_storage->SetMeta(kLastKey, installKey + '\0');
+
+    bool added = false;
+    m_install = m_storage->FindOrAddInstall(installKey, added);
+    if (added) m_storage->Commit();
+    m_players = m_storage->LoadPlayers(m_install);
+}
+
+TPrefsDB::~TPrefsDB() { m_storage.reset(); }
+
+std::string TPrefsDB::WorkOutInstallKey() {
+    TFile file;
+    if (file.Open("install.txt", kFileRead)) {
+        const std::uint32_t length = file.GetLength();
+        std::string contents(length, '\0');
+        contents.resize(length ? file.Read(contents.data(), length) : 0);
+        if (!contents.empty()) {
+            str text(contents.data(), static_cast<int>(contents.size()));
+            return Std(m_cipher.EncryptString(text.ToLower()));
+        }
+        // An empty install file: the installation used last time.
+        if (auto last = m_storage->GetMeta(kLastKey)) {
+            std::string key = last->substr(0, last->find('\0'));
+            if (!key.empty()) return key;
+        }
+        return kUnknownInstall;
+    }
+    str folder = GetSetting("installkey");
+    if (folder.IsEmpty()) folder = GetSetting("programdir");
+    folder = StableFolder(folder);
+    if (folder.IsEmpty()) folder = kUnknownInstall;
+    return Std(m_cipher.EncryptString(folder.ToLower()));
+}
+
+TPrefsStorage::TBytes TPrefsDB::Encipher(const str& value) {
+    const int length = value.ByteLength();
+    std::string out(m_cipher.Encrypt(value.CStr(), length, nullptr, 0, false), '\0');
+    m_cipher.Encrypt(value.CStr(), length, out.data(), static_cast<int>(out.size()), false);
+    return out;
+}
+
+str TPrefsDB::Decipher(const TPrefsStorage::TBytes& bytes) {
+    const int length = static_cast<int>(bytes.size());
+    std::string out(m_cipher.Decrypt(bytes.data(), length, nullptr, 0, false), '\0');
+    if (m_cipher.Decrypt(bytes.data(), length, out.data(), static_cast<int>(out.size()), false) != 0) return str("");
+    out.resize(m_cipher.GetResultSize());
+    return str(out.data(), static_cast<int>(out.size()));
+}
+
+std::optional<str> TPrefsDB::ReadGlobal(const str& key) {
+    auto bytes = m_storage->GetGlobal(m_install, Std(key));
+    if (!bytes) return std::nullopt;
+    return Decipher(*bytes);
+}
+
+std::optional<str> TPrefsDB::ReadPlayer(int index, const str& key) {
+    if (index < 0 || index >= GetNumUsers()) return std::nullopt;
+    auto bytes = m_storage->GetPlayerValue(m_players[index], Std(key));
+    if (!bytes) return std::nullopt;
+    return Decipher(*bytes);
+}
+
+void TPrefsDB::WriteGlobal(const str& key, const str& value) {
+    m_storage->SetGlobal(m_install, Std(key), Encipher(value));
+}
+
+TPrefsStorage::TRowId TPrefsDB::EnsurePlayer(int index) {
+    while (GetNumUsers() <= index) m_players.push_back(m_storage->AddPlayer(m_install, GetNumUsers()));
+    return m_players[index];
+}
+
+void TPrefsDB::WritePlayer(int index, const str& key, const str& value) {
+    m_storage->SetPlayerValue(EnsurePlayer(index), Std(key), Encipher(value));
+}
+
+str TPrefsDB::GetString(const str& key, const str& defaultValue, int user) {
+    const int current = GetCurrentUser();
+    const bool forCurrent = current >= 0 && (user == kCurrentUser || user == current);
+    const std::string cacheKey = Std(key);
+    if (forCurrent && key != str(kCurrentUserKey)) {
+        auto cached = m_cache.find(cacheKey);
+        // An empty value is always read again.
+        if (cached != m_cache.end() && !(cached->second && cached->second->IsEmpty()))
+            return cached->second ? *cached->second : defaultValue;
+    }
+    if (user == kGlobals || (user == kCurrentUser && current < 0)) return ReadGlobal(key).value_or(defaultValue);
+    if (forCurrent) {
+        auto value = ReadPlayer(current, key);
+        m_cache[cacheKey] = value;
+        return value.value_or(defaultValue);
+    }
+    return ReadPlayer(user, key).value_or(defaultValue);
+}
+
+int TPrefsDB::GetInt(const str& key, int defaultValue, int user) {
+    return GetString(key, str::Printf("%d", defaultValue), user).ToInt();
+}
+
+void TPrefsDB::SetString(const str& key, const str& value, int user, bool commit) {
+    if (user < kCurrentUser) return; // names no player
+    const int current = GetCurrentUser();
+    if (user >= 0 && user != current) {
+        WritePlayer(user, key, value);
+    } else if (current >= 0 && (user == kCurrentUser || user == current)) {
+        WritePlayer(current, key, value);
+        m_cache[Std(key)] = value;
+    } else {
+        m_currentUser = kCurrentUser; // the write may have been "curuser" itself
+        WriteGlobal(key, value);
+    }
+    if (commit) m_storage->Commit();
+}
+
+void TPrefsDB::SetInt(const str& key, int value, int user, bool commit) {
+    SetString(key, str::Printf("%d", value), user, commit);
+}
+
+int TPrefsDB::GetCurrentUser() {
+    if (m_currentUser != kCurrentUser) return m_currentUser;
+    int stored = ReadGlobal(kCurrentUserKey).value_or(str("-1")).ToInt();
+    m_currentUser = stored < 0 ? -1 : stored;
+    ClearCache();
+    return m_currentUser;
+}
+
+void TPrefsDB::SetCurrentUser(int index) {
+    if (index == kCurrentUser) index = -1;
+    SetInt(kCurrentUserKey, index, kGlobals, false);
+    m_currentUser = index < 0 ? -1 : index;
+    ClearCache();
+}
+
+void TPrefsDB::DeleteUser(int index) {
+    if (index < 0 || index >= GetNumUsers()) return;
+    m_storage->DeletePlayer(m_install, m_players[index]);
+    m_players.erase(m_players.begin() + index);
+    // No value of the deleted player may be served from the cache.
+    ClearCache();
+    m_storage->Commit();
+}
+
+} // namespace TS50

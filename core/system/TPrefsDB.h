@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/system/TCipher.h"
+#include "core/system/TPrefsStorage.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TS50 {
+
+// The per-user preferences file "user:prefsdb.dat": values for the whole installation (globals)
+// and per player, every value enciphered with the setting "encryptionkey". Several installations
+// sharing one user folder are kept apart by their install key.
+//
+// User selectors: -1 the installation's globals; -2 the current player (the globals when there
+// is none); 0 or more the player with that index.
+class TPrefsDB {
+public:
+    static constexpr int kGlobals = -1;
+    static constexpr int kCurrentUser = -2;
+
+    // With commits disabled nothing written is ever saved.
+    explicit TPrefsDB(bool commitsEnabled);
+    TPrefsDB(const TPrefsDB&) = delete;
+    TPrefsDB& operator=(const TPrefsDB&) = delete;
+    // Saves (when commits are enabled) and closes.
+    ~TPrefsDB();
+
+    // The stored value, or the default when there is none (the default is not stored).
+    str GetString(const str& key, const str& defaultValue, int user);
+    int GetInt(const str& key, int defaultValue, int user);
+    // Stores the value; with commit set (and commits enabled) it is saved at once.
+    void SetString(const str& key, const str& value, int user, bool commit);
+    void SetInt(const str& key, int value, int user, bool commit);
+
+    // The current player's index, -1 when there is none.
+    int GetCurrentUser();
+    void SetCurrentUser(int index);
+    int GetNumUsers() const { return static_cast<int>(m_players.size()); }
+    // Removes that player; later players move down one index. Out of range does nothing.
+    void DeleteUser(int index);
+
+private:
+    std::string WorkOutInstallKey();
+    TPrefsStorage::TBytes Encipher(const str& value);
+    str Decipher(const TPrefsStorage::TBytes& bytes);
+    std::optional<str> ReadGlobal(const str& key);
+    std::optional<str> ReadPlayer(int index, const str& key);
+    void WriteGlobal(const str& key, const str& value);
+    void WritePlayer(int index, const str& key, const str& value);
+    // The player's row, with empty players appended up to it.
+    TPrefsStorage::TRowId EnsurePlayer(int index);
+    void ClearCache() { m_cache.clear(); }
+
+    TCipher m_cipher;
+    str m_encryptionKey;
+    std::unique_ptr<TPrefsStorage> m_storage;
+    TPrefsStorage::TRowId m_install = 0;
+    std::vector<TPrefsStorage::TRowId> m_players; // in index order
+    // -2 while not known.
+    int m_currentUser = kCurrentUser;
+    // The current player's values as read so far; an absent key is remembered as absent.
+    std::map<std::string, std::optional<str>> m_cache;
+};
+
+} // namespace TS50
