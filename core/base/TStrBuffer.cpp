@@ -61,8 +61,9 @@ void TStrBuffer::Destroy(TStrBuffer* buffer) {
 
 int TStrBuffer::ByteOffsetOf(int index) {
     if (index <= 0) return 0;
-    const int cachedIndex = CachedIndex();
-    const int cachedOffset = CachedOffset();
+    const uint64_t pair = cachedPair.load(std::memory_order_relaxed);
+    const int cachedIndex = IndexOf(pair);
+    const int cachedOffset = OffsetOf(pair);
     int reached = 0;
     int offset = 0;
     if (index >= cachedIndex) {
@@ -82,19 +83,6 @@ int TStrBuffer::ByteOffsetOf(int index) {
     // Past the end the walk stops at the terminator: cache the index actually reached so that
     // the pair always names a real boundary.
     SetCache(reached, offset);
-    return offset;
-}
-
-int TStrBuffer::PeekByteOffsetOf(int index) const {
-    if (index <= 0) return 0;
-    const int cachedIndex = CachedIndex();
-    int offset = 0;
-    if (index >= cachedIndex) {
-        offset = CachedOffset();
-        WalkForward(data, offset, index - cachedIndex);
-    } else {
-        WalkForward(data, offset, index);
-    }
     return offset;
 }
 

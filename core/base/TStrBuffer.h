@@ -24,13 +24,12 @@ struct TStrBuffer {
 
     // Byte offset of a character index; moves the position cache (index 0 leaves it alone).
     int ByteOffsetOf(int index);
-    // Byte offset of a character index without touching the cache.
-    int PeekByteOffsetOf(int index) const;
 
-    int CachedIndex() const { return static_cast<int32_t>(cachedPair.load(std::memory_order_relaxed)); }
-    int CachedOffset() const {
-        return static_cast<int32_t>(cachedPair.load(std::memory_order_relaxed) >> 32);
-    }
+    // Index and offset travel in one word, so a reader never sees half of another pair.
+    static int IndexOf(uint64_t pair) { return static_cast<int32_t>(static_cast<uint32_t>(pair)); }
+    static int OffsetOf(uint64_t pair) { return static_cast<int32_t>(static_cast<uint32_t>(pair >> 32)); }
+    int CachedIndex() const { return IndexOf(cachedPair.load(std::memory_order_relaxed)); }
+    int CachedOffset() const { return OffsetOf(cachedPair.load(std::memory_order_relaxed)); }
     void SetCache(int index, int offset) {
         cachedPair.store(static_cast<uint32_t>(index) | (static_cast<uint64_t>(static_cast<uint32_t>(offset)) << 32),
                          std::memory_order_relaxed);
