@@ -24,9 +24,13 @@ double NanosecondsSince(Clock::time_point start) {
 
 // About `bytes` of text mixing 1-, 2-, 3- and 4-byte characters.
 std::string MixedText(size_t bytes) {
-    const char* pieces[] = {"plain ascii text ", "\xC3\xA9t\xC3\xA9 ", "\xE2\x82\xAC" "5 ", "\xF0\x9D\x84\x9E "};
+    const char* pieces[] = {"plain ascii text ", "\xC3\xA9t\xC3\xA9 ",
+                            "\xE2\x82\xAC"
+                            "5 ",
+                            "\xF0\x9D\x84\x9E "};
     std::string text;
-    for (size_t i = 0; text.size() < bytes; ++i) text.append(pieces[i % 4]);
+    for (size_t i = 0; text.size() < bytes; ++i)
+        text.append(pieces[i % 4]);
     return text;
 }
 
@@ -40,19 +44,20 @@ void WalkByIndex(const std::string& text, const char* label) {
     for (int run = 0; run < kRuns; ++run) {
         auto start = Clock::now();
         unsigned long long sum = 0;
-        for (int i = 0; i < length; ++i) sum += s.CharAt(i);
+        for (int i = 0; i < length; ++i)
+            sum += s.CharAt(i);
         forward = std::min(forward, NanosecondsSince(start) / length);
         start = Clock::now();
-        for (int i = length - 1; i >= 0; --i) sum += s.CharAt(i);
+        for (int i = length - 1; i >= 0; --i)
+            sum += s.CharAt(i);
         backward = std::min(backward, NanosecondsSince(start) / length);
         gSink = gSink + sum;
     }
-    std::printf("walk %-6s %8d chars  forward %6.2f ns/char  backward %6.2f ns/char\n", label, length, forward,
-                backward);
+    std::printf("walk %-6s %8d chars  forward %6.2f ns/char  backward %6.2f ns/char\n", label, length,
+                forward, backward);
 }
 
-template <class T>
-double CopyCost(const T& value, int rounds) {
+template <class T> double CopyCost(const T& value, int rounds) {
     std::vector<T> slots(64);
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
@@ -62,8 +67,7 @@ double CopyCost(const T& value, int rounds) {
     return NanosecondsSince(start) / rounds;
 }
 
-template <class T>
-double CompareCost(const T& a, const T& b, int rounds) {
+template <class T> double CompareCost(const T& a, const T& b, int rounds) {
     const auto start = Clock::now();
     int equal = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -101,6 +105,7 @@ int main() {
     WalkByIndex(text.substr(0, 10 * 1024), "10KB");
     WalkByIndex(text.substr(0, 100 * 1024), "100KB");
     WalkByIndex(text, "1MB");
-    for (size_t bytes : {8, 64, 1024}) CopyAndCompare(bytes);
+    for (size_t bytes : {8, 64, 1024})
+        CopyAndCompare(bytes);
     return 0;
 }

@@ -6,7 +6,9 @@ namespace TS50 {
 
 namespace {
 
-uint32_t Byte(int v) { return static_cast<uint32_t>(v) & 0xFF; }
+uint32_t Byte(int v) {
+    return static_cast<uint32_t>(v) & 0xFF;
+}
 
 // 255 * v truncated toward zero, kept inside int range so that out-of-range inputs cannot reach
 // an undefined conversion (their byte is then meaningless, as it always was).
@@ -27,7 +29,8 @@ double Channel(double p, double q, double t) {
 
 } // namespace
 
-TColor::TColor(int r, int g, int b, int a) : argb((Byte(a) << 24) | (Byte(r) << 16) | (Byte(g) << 8) | Byte(b)) {}
+TColor::TColor(int r, int g, int b, int a)
+    : argb((Byte(a) << 24) | (Byte(r) << 16) | (Byte(g) << 8) | Byte(b)) {}
 
 TColor::TColor(const TVec4& c)
     : TColor(ScaleComponent(c.x), ScaleComponent(c.y), ScaleComponent(c.z), ScaleComponent(c.w)) {}

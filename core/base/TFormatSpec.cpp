@@ -34,8 +34,8 @@ int KindOfLetter(unsigned letter, unsigned before) {
 // and letter of our choosing, so the formatter never reads more than the one value passed
 // (no "*", no "$", no wide-string "%ls").
 struct TCleanSpec {
-    std::string prefix = "%"; // "%" + flags + width + precision
-    bool wide = false;  // the conversion asks for a 64-bit integer (l, ll, j, z, t, q, L, I64)
+    std::string prefix = "%";  // "%" + flags + width + precision
+    bool wide = false;         // the conversion asks for a 64-bit integer (l, ll, j, z, t, q, L, I64)
     std::string shortModifier; // "h" or "hh" when written
     char letter = 's';
 };
@@ -46,14 +46,18 @@ TCleanSpec CleanSpec(const str& conversion) {
     const size_t length = std::strlen(text);
     spec.letter = length > 0 ? text[length - 1] : 's';
     size_t i = 1;
-    while (i + 1 < length && std::strchr("-+ #0", text[i])) spec.prefix += text[i++];
-    while (i + 1 < length && text[i] >= '0' && text[i] <= '9') spec.prefix += text[i++];
+    while (i + 1 < length && std::strchr("-+ #0", text[i]))
+        spec.prefix += text[i++];
+    while (i + 1 < length && text[i] >= '0' && text[i] <= '9')
+        spec.prefix += text[i++];
     if (i + 1 < length && text[i] == '.') {
         spec.prefix += text[i++];
-        while (i + 1 < length && text[i] >= '0' && text[i] <= '9') spec.prefix += text[i++];
+        while (i + 1 < length && text[i] >= '0' && text[i] <= '9')
+            spec.prefix += text[i++];
     }
     const std::string rest(text + i, length > i ? length - 1 - i : 0);
-    if (rest.find_first_of("lLjztq") != std::string::npos || rest.find("I64") != std::string::npos) spec.wide = true;
+    if (rest.find_first_of("lLjztq") != std::string::npos || rest.find("I64") != std::string::npos)
+        spec.wide = true;
     if (rest == "h" || rest == "hh") spec.shortModifier = rest;
     return spec;
 }
@@ -90,7 +94,8 @@ str RenderInteger(const TFormatSpec& state, long long value, bool wide) {
     }
     const std::string format = spec.prefix + spec.shortModifier + letter;
     const int narrow = static_cast<int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu);
-    return isSigned ? str::Printf(format.c_str(), narrow) : str::Printf(format.c_str(), static_cast<unsigned>(narrow));
+    return isSigned ? str::Printf(format.c_str(), narrow)
+                    : str::Printf(format.c_str(), static_cast<unsigned>(narrow));
 }
 
 // Kinds 3 and 4.
@@ -111,11 +116,17 @@ str RenderText(const TFormatSpec& state, const char* text) {
     return str::Printf(format.c_str(), text ? text : "");
 }
 
-long long AddressOf(const void* p) { return static_cast<long long>(reinterpret_cast<uintptr_t>(p)); }
+long long AddressOf(const void* p) {
+    return static_cast<long long>(reinterpret_cast<uintptr_t>(p));
+}
 
-double AddressAsDouble(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
+double AddressAsDouble(const void* p) {
+    return static_cast<double>(reinterpret_cast<uintptr_t>(p));
+}
 
-bool FitsInt(long long v) { return v >= INT_MIN && v <= INT_MAX; }
+bool FitsInt(long long v) {
+    return v >= INT_MIN && v <= INT_MAX;
+}
 
 } // namespace
 
@@ -157,7 +168,8 @@ bool str::FormatNextSpec(TFormatSpec& state, const str& format) {
         state.position = state.end + 1;
         return true;
     }
-    if (state.end + 1 < format.Length()) state.output += format.Substr(state.end + 1).Replace("%%", "%", kAll);
+    if (state.end + 1 < format.Length())
+        state.output += format.Substr(state.end + 1).Replace("%%", "%", kAll);
     return false;
 }
 
@@ -204,7 +216,9 @@ str FormatArg(const TFormatSpec& state, char value) {
     }
 }
 
-str FormatArg(const TFormatSpec& state, unsigned char value) { return FormatArg(state, static_cast<unsigned>(value)); }
+str FormatArg(const TFormatSpec& state, unsigned char value) {
+    return FormatArg(state, static_cast<unsigned>(value));
+}
 
 str FormatArg(const TFormatSpec& state, unsigned int value) {
     return FormatArg(state, static_cast<unsigned long>(value));
@@ -254,7 +268,9 @@ str FormatArg(const TFormatSpec& state, double value) {
     }
 }
 
-str FormatArg(const TFormatSpec& state, float value) { return FormatArg(state, static_cast<double>(value)); }
+str FormatArg(const TFormatSpec& state, float value) {
+    return FormatArg(state, static_cast<double>(value));
+}
 
 str FormatArg(const TFormatSpec& state, const str& value) {
     switch (state.kind) {
@@ -289,9 +305,13 @@ str FormatCString(const TFormatSpec& state, const char* value, bool constant) {
 }
 } // namespace
 
-str FormatArg(const TFormatSpec& state, const char* value) { return FormatCString(state, value, true); }
+str FormatArg(const TFormatSpec& state, const char* value) {
+    return FormatCString(state, value, true);
+}
 
-str FormatArg(const TFormatSpec& state, char* value) { return FormatCString(state, value, false); }
+str FormatArg(const TFormatSpec& state, char* value) {
+    return FormatCString(state, value, false);
+}
 
 str FormatPointerArg(const TFormatSpec& state, const void* value) {
     switch (state.kind) {

@@ -5,7 +5,9 @@
 namespace TS50 {
 
 namespace {
-float Element(const TMat3& m, int row, int col) { return (&m[row].x)[col]; }
+float Element(const TMat3& m, int row, int col) {
+    return (&m[row].x)[col];
+}
 
 // Replaces the 2x2 linear part by L * (a b; c d), keeping the translation row.
 void MultiplyLinear(TMat3& m, double a, double b, double c, double d) {
@@ -22,14 +24,17 @@ TMat3 operator*(const TMat3& a, const TMat3& b) {
         float* out = &result[i].x;
         for (int j = 0; j < 3; ++j) {
             double sum = 0;
-            for (int k = 0; k < 3; ++k) sum += static_cast<double>(Element(a, i, k)) * Element(b, k, j);
+            for (int k = 0; k < 3; ++k)
+                sum += static_cast<double>(Element(a, i, k)) * Element(b, k, j);
             out[j] = static_cast<float>(sum);
         }
     }
     return result;
 }
 
-TMat3& TMat3::operator*=(const TMat3& o) { return *this = *this * o; }
+TMat3& TMat3::operator*=(const TMat3& o) {
+    return *this = *this * o;
+}
 
 TVec2 TransformPoint(const TVec2& p, const TMat3& m) {
     const double x = p.x, y = p.y;
@@ -42,6 +47,8 @@ void TMat3::Rotate(float angle) {
     MultiplyLinear(*this, c, s, -s, c);
 }
 
-void TMat3::Scale(float sx, float sy) { MultiplyLinear(*this, sx, 0, 0, sy); }
+void TMat3::Scale(float sx, float sy) {
+    MultiplyLinear(*this, sx, 0, 0, sy);
+}
 
 } // namespace TS50

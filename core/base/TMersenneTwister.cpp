@@ -40,7 +40,8 @@ void TMersenneTwister::SeedByArray(const uint32_t* key, int length) {
         if (j >= length) j = 0;
     }
     for (int k = kN - 1; k > 0; --k) {
-        m_state[i] = (m_state[i] ^ ((m_state[i - 1] ^ (m_state[i - 1] >> 30)) * 1566083941u)) - static_cast<uint32_t>(i);
+        m_state[i] = (m_state[i] ^ ((m_state[i - 1] ^ (m_state[i - 1] >> 30)) * 1566083941u)) -
+                     static_cast<uint32_t>(i);
         ++i;
         if (i >= kN) {
             m_state[0] = m_state[kN - 1];
@@ -82,9 +83,13 @@ int TMersenneTwister::RandomRange(int lo, int hi) {
 }
 
 namespace {
-float RandomFloatFromDraw(uint32_t draw) { return static_cast<float>(draw * 2.3283063671497593e-10); }
+float RandomFloatFromDraw(uint32_t draw) {
+    return static_cast<float>(draw * 2.3283063671497593e-10);
+}
 } // namespace
 
-float TMersenneTwister::RandomFloat() { return RandomFloatFromDraw(Next()); }
+float TMersenneTwister::RandomFloat() {
+    return RandomFloatFromDraw(Next());
+}
 
 } // namespace TS50

@@ -48,21 +48,22 @@ TQuat TQuat::FromMatrix(const TMat4& source) {
         qx = (m20 + m02) / s;
         qy = (m21 + m12) / s;
     }
-    return TQuat(static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz), static_cast<float>(qw));
+    return TQuat(static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz),
+                 static_cast<float>(qw));
 }
 
 TMat4 TQuat::ToMatrix() const {
     const double qx = x, qy = y, qz = z, qw = w;
     auto f = [](double v) { return static_cast<float>(v); };
-    return TMat4(f(1 - 2 * qy * qy - 2 * qz * qz), f(2 * qx * qy + 2 * qw * qz), f(2 * qx * qz - 2 * qw * qy), 0,
-                 f(2 * qx * qy - 2 * qw * qz), f(1 - 2 * qx * qx - 2 * qz * qz), f(2 * qy * qz + 2 * qw * qx), 0,
-                 f(2 * qx * qz + 2 * qw * qy), f(2 * qy * qz - 2 * qw * qx), f(1 - 2 * qx * qx - 2 * qy * qy), 0,
-                 0, 0, 0, 1);
+    return TMat4(f(1 - 2 * qy * qy - 2 * qz * qz), f(2 * qx * qy + 2 * qw * qz), f(2 * qx * qz - 2 * qw * qy),
+                 0, f(2 * qx * qy - 2 * qw * qz), f(1 - 2 * qx * qx - 2 * qz * qz),
+                 f(2 * qy * qz + 2 * qw * qx), 0, f(2 * qx * qz + 2 * qw * qy), f(2 * qy * qz - 2 * qw * qx),
+                 f(1 - 2 * qx * qx - 2 * qy * qy), 0, 0, 0, 0, 1);
 }
 
 TQuat Slerp(const TQuat& a, const TQuat& b, float t) {
-    double d = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z +
-               static_cast<double>(a.w) * b.w;
+    double d = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+               static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w;
     d = std::clamp(d, -1.0, 1.0);
     const double sign = d < 0 ? -1.0 : 1.0;
     const double c = std::fabs(d);
@@ -80,9 +81,11 @@ TQuat Slerp(const TQuat& a, const TQuat& b, float t) {
     if (c >= 0.99) {
         const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         if (length != 0)
-            for (double& v : q) v /= length;
+            for (double& v : q)
+                v /= length;
     }
-    return TQuat(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]));
+    return TQuat(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+                 static_cast<float>(q[3]));
 }
 
 } // namespace TS50

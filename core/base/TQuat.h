@@ -26,7 +26,9 @@ struct TQuat {
     TMat4 ToMatrix() const;
 };
 
-inline TQuat operator*(float s, const TQuat& q) { return TQuat(s * q.x, s * q.y, s * q.z, s * q.w); }
+inline TQuat operator*(float s, const TQuat& q) {
+    return TQuat(s * q.x, s * q.y, s * q.z, s * q.w);
+}
 
 // Spherical interpolation along the shorter arc; nearly parallel inputs blend linearly and
 // renormalise.

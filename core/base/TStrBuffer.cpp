@@ -10,7 +10,9 @@ namespace TS50 {
 
 namespace {
 
-bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Steps forward `count` characters from `offset` by the lead-byte rule, stopping at the
 // terminator (also inside a truncated sequence). Returns the characters actually walked.
@@ -18,7 +20,8 @@ int WalkForward(const char* data, int& offset, int count) {
     int walked = 0;
     while (walked < count && data[offset] != 0) {
         const int bytes = Utf8CharBytes(static_cast<unsigned char>(data[offset]));
-        for (int i = 0; i < bytes && data[offset] != 0; ++i) ++offset;
+        for (int i = 0; i < bytes && data[offset] != 0; ++i)
+            ++offset;
         ++walked;
     }
     return walked;
@@ -30,7 +33,8 @@ int WalkForward(const char* data, int& offset, int count) {
 bool StepBack(const char* data, int& offset) {
     if (offset <= 0) return false;
     int p = offset - 1;
-    while (p > 0 && IsContinuationByte(static_cast<unsigned char>(data[p]))) --p;
+    while (p > 0 && IsContinuationByte(static_cast<unsigned char>(data[p])))
+        --p;
     int next = p;
     WalkForward(data, next, 1);
     if (next != offset) return false;
@@ -72,7 +76,8 @@ int TStrBuffer::ByteOffsetOf(int index) {
     } else if (index > cachedIndex / 2) {
         offset = cachedOffset;
         reached = cachedIndex;
-        while (reached > index && StepBack(data, offset)) --reached;
+        while (reached > index && StepBack(data, offset))
+            --reached;
         if (reached != index) {
             offset = 0;
             reached = WalkForward(data, offset, index);

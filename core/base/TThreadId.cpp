@@ -6,8 +6,12 @@ namespace {
 thread_local int tCurrentEngineThread = kNotEngineThread;
 }
 
-int CurrentEngineThread() { return tCurrentEngineThread; }
+int CurrentEngineThread() {
+    return tCurrentEngineThread;
+}
 
-void SetCurrentEngineThread(int number) { tCurrentEngineThread = number; }
+void SetCurrentEngineThread(int number) {
+    tCurrentEngineThread = number;
+}
 
 } // namespace TS50

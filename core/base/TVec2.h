@@ -38,11 +38,21 @@ struct TVec2 {
     void Normalize();
 };
 
-inline TVec2 operator+(TVec2 a, const TVec2& b) { return a += b; }
-inline TVec2 operator-(TVec2 a, const TVec2& b) { return a -= b; }
-inline TVec2 operator*(TVec2 a, float s) { return a *= s; }
-inline TVec2 operator*(float s, TVec2 a) { return a *= s; }
-inline TVec2 operator/(TVec2 a, float s) { return a /= s; }
+inline TVec2 operator+(TVec2 a, const TVec2& b) {
+    return a += b;
+}
+inline TVec2 operator-(TVec2 a, const TVec2& b) {
+    return a -= b;
+}
+inline TVec2 operator*(TVec2 a, float s) {
+    return a *= s;
+}
+inline TVec2 operator*(float s, TVec2 a) {
+    return a *= s;
+}
+inline TVec2 operator/(TVec2 a, float s) {
+    return a /= s;
+}
 
 float Dot(const TVec2& a, const TVec2& b);
 

@@ -20,9 +20,13 @@ TVec3 Cross(const TVec3& a, const TVec3& b) {
                  static_cast<float>(ax * by - ay * bx));
 }
 
-float TVec3::LengthSq() const { return Dot(*this, *this); }
+float TVec3::LengthSq() const {
+    return Dot(*this, *this);
+}
 
-float TVec3::Length() const { return std::sqrt(LengthSq()); }
+float TVec3::Length() const {
+    return std::sqrt(LengthSq());
+}
 
 void TVec3::Normalize() {
     const float length = Length();

@@ -49,11 +49,21 @@ struct TVec3 {
     void Normalize();
 };
 
-inline TVec3 operator+(TVec3 a, const TVec3& b) { return a += b; }
-inline TVec3 operator-(TVec3 a, const TVec3& b) { return a -= b; }
-inline TVec3 operator*(TVec3 a, float s) { return a *= s; }
-inline TVec3 operator*(float s, TVec3 a) { return a *= s; }
-inline TVec3 operator/(TVec3 a, float s) { return a /= s; }
+inline TVec3 operator+(TVec3 a, const TVec3& b) {
+    return a += b;
+}
+inline TVec3 operator-(TVec3 a, const TVec3& b) {
+    return a -= b;
+}
+inline TVec3 operator*(TVec3 a, float s) {
+    return a *= s;
+}
+inline TVec3 operator*(float s, TVec3 a) {
+    return a *= s;
+}
+inline TVec3 operator/(TVec3 a, float s) {
+    return a /= s;
+}
 
 float Dot(const TVec3& a, const TVec3& b);
 TVec3 Cross(const TVec3& a, const TVec3& b);

@@ -54,10 +54,18 @@ struct TVec4 {
     void SetFromColor(int r, int g, int b, int a);
 };
 
-inline TVec4 operator+(TVec4 a, const TVec4& b) { return a += b; }
-inline TVec4 operator*(TVec4 a, float s) { return a *= s; }
-inline TVec4 operator*(float s, TVec4 a) { return a *= s; }
-inline TVec4 operator/(TVec4 a, float s) { return a /= s; }
+inline TVec4 operator+(TVec4 a, const TVec4& b) {
+    return a += b;
+}
+inline TVec4 operator*(TVec4 a, float s) {
+    return a *= s;
+}
+inline TVec4 operator*(float s, TVec4 a) {
+    return a *= s;
+}
+inline TVec4 operator/(TVec4 a, float s) {
+    return a /= s;
+}
 
 float Dot(const TVec4& a, const TVec4& b);
 // The 4D vector orthogonal to a, b and c.

@@ -32,13 +32,17 @@ TStrBuffer* NewBufferFrom(const char* bytes, int n, int capacity, int charCount)
 }
 
 // The character count a C string buffer starts with: known for 0 and 1 bytes only.
-int InitialCharCount(int n) { return n == 0 ? 0 : (n == 1 ? 1 : -1); }
+int InitialCharCount(int n) {
+    return n == 0 ? 0 : (n == 1 ? 1 : -1);
+}
 
 bool PointsInto(const TStrBuffer* buffer, const char* bytes) {
     return buffer && bytes >= buffer->data && bytes < buffer->data + buffer->capacity;
 }
 
-unsigned LowerAscii(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned LowerAscii(unsigned c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 } // namespace
 
@@ -93,7 +97,8 @@ int Utf8CharCount(const char* text) {
     int count = 0;
     for (const char* p = text; *p;) {
         const int bytes = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < bytes && *p; ++i) ++p;
+        for (int i = 0; i < bytes && *p; ++i)
+            ++p;
         ++count;
     }
     return count;
@@ -103,7 +108,8 @@ int Utf8ByteCount(const char* text, int n) {
     const char* p = text;
     for (int c = 0; c < n && *p; ++c) {
         const int bytes = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < bytes && *p; ++i) ++p;
+        for (int i = 0; i < bytes && *p; ++i)
+            ++p;
     }
     return static_cast<int>(p - text);
 }
@@ -113,9 +119,13 @@ bool IsSpaceChar(unsigned cp) {
     return cp < 128 && std::isspace(static_cast<int>(cp));
 }
 
-unsigned ToLowerChar(unsigned cp) { return cp < 128 ? static_cast<unsigned>(std::tolower(static_cast<int>(cp))) : 0; }
+unsigned ToLowerChar(unsigned cp) {
+    return cp < 128 ? static_cast<unsigned>(std::tolower(static_cast<int>(cp))) : 0;
+}
 
-bool IsDigitChar(unsigned cp) { return cp >= '0' && cp <= '9'; }
+bool IsDigitChar(unsigned cp) {
+    return cp >= '0' && cp <= '9';
+}
 
 // ---- collation hook ---------------------------------------------------------------------------
 
@@ -125,7 +135,9 @@ std::atomic<TCollateFunc> gCollateFunc{nullptr};
 std::atomic<bool> gCollateLookedUp{false};
 std::mutex gCollateLookupMutex;
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 } // namespace
 
 std::atomic<bool> StrDetail::gBytewiseEquality{false};
@@ -283,7 +295,8 @@ str operator+(const str& a, const str& b) {
     const int bb = b.ByteLength();
     const int ca = a.m_buf ? a.m_buf->charCount.load(std::memory_order_relaxed) : 0;
     const int cb = b.m_buf ? b.m_buf->charCount.load(std::memory_order_relaxed) : 0;
-    TStrBuffer* buffer = NewBufferFrom(a.CStr(), ba, std::max(ba + bb + 1, kMinCapacity), ca >= 0 && cb >= 0 ? ca + cb : -1);
+    TStrBuffer* buffer =
+        NewBufferFrom(a.CStr(), ba, std::max(ba + bb + 1, kMinCapacity), ca >= 0 && cb >= 0 ? ca + cb : -1);
     std::memcpy(buffer->data + ba, b.CStr(), static_cast<size_t>(bb));
     buffer->data[ba + bb] = 0;
     buffer->byteLength.store(ba + bb, std::memory_order_relaxed);
@@ -305,7 +318,8 @@ str& str::operator+=(const str& other) {
     const int knownCount = keep.m_buf->charCount.load(std::memory_order_relaxed);
     const int before = m_buf ? m_buf->charCount.load(std::memory_order_relaxed) : 0;
     Append(keep.CStr(), keep.ByteLength());
-    m_buf->charCount.store(before >= 0 && knownCount >= 0 ? before + knownCount : -1, std::memory_order_relaxed);
+    m_buf->charCount.store(before >= 0 && knownCount >= 0 ? before + knownCount : -1,
+                           std::memory_order_relaxed);
     return *this;
 }
 
@@ -359,7 +373,8 @@ str& str::Insert(int index, const str& text) {
         buffer = m_buf;
         buffer->SetCache(at, offset);
     }
-    std::memmove(buffer->data + offset + addedBytes, buffer->data + offset, static_cast<size_t>(length - offset + 1));
+    std::memmove(buffer->data + offset + addedBytes, buffer->data + offset,
+                 static_cast<size_t>(length - offset + 1));
     std::memcpy(buffer->data + offset, keep.CStr(), static_cast<size_t>(addedBytes));
     buffer->byteLength.store(length + addedBytes, std::memory_order_relaxed);
     const int count = buffer->charCount.load(std::memory_order_relaxed);
@@ -382,7 +397,8 @@ str& str::Erase(int start, int count) {
         buffer->byteLength.store(fromOffset, std::memory_order_relaxed);
     } else {
         const int toOffset = buffer->ByteOffsetOf(from + count);
-        std::memmove(buffer->data + fromOffset, buffer->data + toOffset, static_cast<size_t>(bytes - toOffset + 1));
+        std::memmove(buffer->data + fromOffset, buffer->data + toOffset,
+                     static_cast<size_t>(bytes - toOffset + 1));
         buffer->charCount.store(length - count, std::memory_order_relaxed);
         buffer->byteLength.store(bytes - (toOffset - fromOffset), std::memory_order_relaxed);
     }
@@ -399,7 +415,8 @@ str str::Substr(int start, int count) const {
     const int fromOffset = buffer->ByteOffsetOf(from);
     const int toOffset = taken == length - from ? ByteLength() : buffer->ByteOffsetOf(from + taken);
     const int bytes = toOffset - fromOffset;
-    return FromBuffer(NewBufferFrom(buffer->data + fromOffset, bytes, std::max(bytes + 1, kMinCapacity), taken));
+    return FromBuffer(
+        NewBufferFrom(buffer->data + fromOffset, bytes, std::max(bytes + 1, kMinCapacity), taken));
 }
 
 str& str::Replace(const str& from, const str& to, TFlags flags, int start) {
@@ -496,7 +513,8 @@ bool MatchesIgnoringCase(const char* p, const char* needle, int needleBytes) {
         if (c < 128) c = LowerAscii(c);
         if (c != Utf8Decode(n) || *p == 0) return false;
         const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < step && *p; ++i) ++p;
+        for (int i = 0; i < step && *p; ++i)
+            ++p;
         n += Utf8CharBytes(static_cast<unsigned char>(*n));
     }
     return true;
@@ -523,15 +541,18 @@ int str::FindImpl(const str& needleIn, TFlags flags, int start) const {
         if (backwards && n < 0) return -1;
         const char* p = buffer->data + buffer->ByteOffsetOf(n);
         if (Utf8Decode(p) == 0) return -1;
-        const bool match = (flags & kIgnoreCase) ? MatchesIgnoringCase(p, needle.CStr(), needleBytes)
-                                                 : std::strncmp(p, needle.CStr(), static_cast<size_t>(needleBytes)) == 0;
+        const bool match = (flags & kIgnoreCase)
+                               ? MatchesIgnoringCase(p, needle.CStr(), needleBytes)
+                               : std::strncmp(p, needle.CStr(), static_cast<size_t>(needleBytes)) == 0;
         if (match) return (flags & kIndexAfterMatch) ? n + needleChars : n;
         if (flags & kAnchored) return -1;
         n += backwards ? -1 : 1;
     }
 }
 
-int str::Find(const str& needle, TFlags flags, int start) const { return FindImpl(needle, flags, start); }
+int str::Find(const str& needle, TFlags flags, int start) const {
+    return FindImpl(needle, flags, start);
+}
 
 int str::FindChar(unsigned codePoint, TFlags flags, int start) const {
     if (ByteLength() == 0) return -1;
@@ -564,7 +585,8 @@ int str::FindSetImpl(const str& set, int start, bool wantMember) const {
     for (const char* p = set.CStr(); *p;) {
         members.push_back(Utf8Decode(p));
         const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < step && *p; ++i) ++p;
+        for (int i = 0; i < step && *p; ++i)
+            ++p;
     }
     if (members.empty()) return wantMember ? -1 : from;
     std::sort(members.begin(), members.end());
@@ -574,14 +596,19 @@ int str::FindSetImpl(const str& set, int start, bool wantMember) const {
         const bool member = std::binary_search(members.begin(), members.end(), Utf8Decode(p));
         if (member == wantMember) return i;
         const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int k = 0; k < step && *p; ++k) ++p;
+        for (int k = 0; k < step && *p; ++k)
+            ++p;
     }
     return -1;
 }
 
-int str::FindFirstOf(const str& set, int start) const { return FindSetImpl(set, start, true); }
+int str::FindFirstOf(const str& set, int start) const {
+    return FindSetImpl(set, start, true);
+}
 
-int str::FindFirstNotOf(const str& set, int start) const { return FindSetImpl(set, start, false); }
+int str::FindFirstNotOf(const str& set, int start) const {
+    return FindSetImpl(set, start, false);
+}
 
 // ---- numbers ----------------------------------------------------------------------------------
 
@@ -615,11 +642,21 @@ float str::ToFloat(int index) const {
 
 // ---- text forms -------------------------------------------------------------------------------
 
-str str::FromInt(int value) { return Printf("%d", value); }
-str str::FromLong(long value) { return Printf("%ld", value); }
-str str::FromUnsigned(unsigned long value) { return Printf("%lu", value); }
-str str::FromFloat(float value) { return Printf("%f", static_cast<double>(value)); }
-str str::FromBool(bool value) { return str(value ? "[true]" : "[false]"); }
+str str::FromInt(int value) {
+    return Printf("%d", value);
+}
+str str::FromLong(long value) {
+    return Printf("%ld", value);
+}
+str str::FromUnsigned(unsigned long value) {
+    return Printf("%lu", value);
+}
+str str::FromFloat(float value) {
+    return Printf("%f", static_cast<double>(value));
+}
+str str::FromBool(bool value) {
+    return str(value ? "[true]" : "[false]");
+}
 
 str str::FromPointer(const void* value) {
     if (!value) return str("[null]");

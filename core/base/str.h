@@ -114,8 +114,7 @@ public:
 
     // Type-safe formatting: each conversion renders one argument by its static type; '%N%'
     // (one digit) refers to argument N. Numbers that name no argument render the first one.
-    template <class... TArgs>
-    static str Format(const str& format, TArgs&&... args);
+    template <class... TArgs> static str Format(const str& format, TArgs&&... args);
     static bool ParseFormatSpec(TFormatSpec& state, const str& format, int from);
     static bool FormatNextSpec(TFormatSpec& state, const str& format);
 
@@ -152,7 +151,7 @@ str operator+(const str& a, unsigned codePoint);
 str EscapePercentSigns(const str& text);
 
 // Character classes on code points.
-bool IsSpaceChar(unsigned codePoint); // ASCII isspace, and U+FEFF
+bool IsSpaceChar(unsigned codePoint);     // ASCII isspace, and U+FEFF
 unsigned ToLowerChar(unsigned codePoint); // ASCII tolower below 128; 0 from 128 up
 bool IsDigitChar(unsigned codePoint);
 
@@ -176,13 +175,13 @@ void SetCollateFinder(TCollateFinder finder);
 
 // The walking state of one str::Format call.
 struct TFormatSpec {
-    int position = 0;        // where the next scan starts
-    int end = -1;            // last character of the current conversion
-    int argNumber = -1;      // 1-based argument the conversion renders
-    int nextSequential = 1;  // number the next non-positional conversion takes
-    str conversion;          // the conversion as written, "%" to its letter
-    str output;              // text built so far
-    int kind = 0;            // 0 text, 1 character, 2 integer, 3 double, 4 long double
+    int position = 0;       // where the next scan starts
+    int end = -1;           // last character of the current conversion
+    int argNumber = -1;     // 1-based argument the conversion renders
+    int nextSequential = 1; // number the next non-positional conversion takes
+    str conversion;         // the conversion as written, "%" to its letter
+    str output;             // text built so far
+    int kind = 0;           // 0 text, 1 character, 2 integer, 3 double, 4 long double
 
     static constexpr int kText = 0;
     static constexpr int kChar = 1;
@@ -206,14 +205,14 @@ str FormatArg(const TFormatSpec& state, const char* value);
 str FormatArg(const TFormatSpec& state, char* value);
 // Any other object pointer: rendered from its address.
 str FormatPointerArg(const TFormatSpec& state, const void* value);
-template <class T>
-str FormatArg(const TFormatSpec& state, T* value) {
+template <class T> str FormatArg(const TFormatSpec& state, T* value) {
     return FormatPointerArg(state, static_cast<const void*>(value));
 }
-inline str FormatArg(const TFormatSpec& state, std::nullptr_t) { return FormatPointerArg(state, nullptr); }
+inline str FormatArg(const TFormatSpec& state, std::nullptr_t) {
+    return FormatPointerArg(state, nullptr);
+}
 
-template <class... TArgs>
-str str::Format(const str& format, TArgs&&... args) {
+template <class... TArgs> str str::Format(const str& format, TArgs&&... args) {
     static_assert(sizeof...(TArgs) >= 1, "str::Format takes at least one argument");
     TFormatSpec state;
     while (FormatNextSpec(state, format)) {

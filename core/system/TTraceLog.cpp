@@ -102,11 +102,17 @@ void TTraceLog::Write(const str& text) {
     std::fclose(file);
 }
 
-void SetLogFolder(const char* folder) { TTraceLog::Instance().SetFolder(folder); }
+void SetLogFolder(const char* folder) {
+    TTraceLog::Instance().SetFolder(folder);
+}
 
-str GetLogPath() { return TTraceLog::Instance().GetPath(); }
+str GetLogPath() {
+    return TTraceLog::Instance().GetPath();
+}
 
-void TraceLog(const str& text) { TTraceLog::Instance().Write(text); }
+void TraceLog(const str& text) {
+    TTraceLog::Instance().Write(text);
+}
 
 str FormatDxError(unsigned code) {
     for (const TDeviceErrorName& entry : kDeviceErrors)
@@ -118,8 +124,12 @@ void TraceDxError(unsigned code, const char* file, int line) {
     TraceLog(str::Format("DX Error: %s (0x%x), File %s, Line %d", FormatDxError(code), code, file, line));
 }
 
-size_t GetTrackedMemory() { return 0; }
+size_t GetTrackedMemory() {
+    return 0;
+}
 
-size_t GetTrackedMemoryPeak() { return 0; }
+size_t GetTrackedMemoryPeak() {
+    return 0;
+}
 
 } // namespace TS50

@@ -14,7 +14,8 @@ class TTraceLog {
 public:
     static constexpr long kWrapLimit = 102400;
     static constexpr long kWrapRestart = 51200;
-    static constexpr const char* kWrapBanner = "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+    static constexpr const char* kWrapBanner =
+        "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
     static constexpr const char* kFileName = "logfile.txt";
 
     // "__MEMORYMAX__=n" stores n in the memory-limit slot only. Any other text makes it the log

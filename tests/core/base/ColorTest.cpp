@@ -56,7 +56,8 @@ TEST(Color, HslToRgb) {
     };
     for (const Case& c : cases) {
         const TVec4 rgb = HslToRgb(c.h, c.s, c.l, 1);
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(rgb[i], c.expected[i], 1e-6) << c.h << "," << c.s << "," << c.l << " [" << i << "]";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(rgb[i], c.expected[i], 1e-6) << c.h << "," << c.s << "," << c.l << " [" << i << "]";
     }
     EXPECT_EQ(HslToRgb(0, 0, 0.5f, 0.3f).w, 0.3f);
 }

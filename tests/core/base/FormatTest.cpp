@@ -8,7 +8,9 @@ using namespace TS50;
 
 namespace {
 
-std::string S(const str& s) { return s.CStr(); }
+std::string S(const str& s) {
+    return s.CStr();
+}
 
 struct TWidget {};
 
@@ -19,7 +21,7 @@ TEST(Format, ConversionsAndArgumentChoice) {
     EXPECT_EQ(S(str::Format("%2% before %1%", str("a"), str("b"))), "b before a");
     EXPECT_EQ(S(str::Format("%d %d %d", 1, 2)), "1 2 1");
     EXPECT_EQ(S(str::Format("%d/%d", 7)), "7/7");
-    EXPECT_EQ(S(str::Format("%9% %0%", 1, 2)), "1 1"); // numbers naming no argument take the first
+    EXPECT_EQ(S(str::Format("%9% %0%", 1, 2)), "1 1");     // numbers naming no argument take the first
     EXPECT_EQ(S(str::Format("%s %2% %s", 1, 2)), "1 2 2"); // positional ones leave the count alone
     EXPECT_EQ(S(str::Format("%d%%", 50)), "50%");
     EXPECT_EQ(S(str::Format("100%% done", 1)), "100% done");
@@ -79,7 +81,8 @@ TEST(Format, RenderingByArgumentType) {
         {"%*d int", str::Format("%*d|", 3), "3|"},
         {"%ls text", str::Format("%ls", str("ok")), "ok"},
     };
-    for (const Case& c : cases) EXPECT_EQ(S(c.actual), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(S(c.actual), c.expected) << c.name;
 }
 
 TEST(Format, AddressesRenderAtFullWidth) {

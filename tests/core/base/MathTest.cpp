@@ -20,7 +20,8 @@ void ExpectNear(const TVec3& a, const TVec3& b, float eps = 1e-5f) {
 
 void ExpectNear(const TMat4& a, const TMat4& b, float eps = 1e-5f) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a[i][j], b[i][j], eps) << "[" << i << "][" << j << "]";
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(a[i][j], b[i][j], eps) << "[" << i << "][" << j << "]";
 }
 
 // The same rotation may come back as q or -q.
@@ -32,7 +33,9 @@ void ExpectSameRotation(const TQuat& a, const TQuat& b, float eps = 1e-5f) {
     EXPECT_NEAR(a.w, sign * b.w, eps);
 }
 
-TMat4 Translation(float x, float y, float z) { return TMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1); }
+TMat4 Translation(float x, float y, float z) {
+    return TMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+}
 
 TQuat AxisAngle(TVec3 axis, float angle) {
     axis.Normalize();
@@ -143,7 +146,8 @@ TEST(Quat, MatrixRoundTrip) {
     const TQuat cases[] = {AxisAngle(TVec3(1, 2, 3), 0.7f), AxisAngle(TVec3(1, 0, 0), 3.0f),
                            AxisAngle(TVec3(0, 1, 0), 3.0f), AxisAngle(TVec3(0, 0, 1), 3.0f),
                            AxisAngle(TVec3(-1, 1, 0.5f), 2.5f)};
-    for (const TQuat& q : cases) ExpectSameRotation(TQuat::FromMatrix(q.ToMatrix()), q);
+    for (const TQuat& q : cases)
+        ExpectSameRotation(TQuat::FromMatrix(q.ToMatrix()), q);
 
     // The matrix turns a row vector the way the quaternion says: z-axis quarter turn maps x to y.
     const TMat4 quarter = AxisAngle(TVec3(0, 0, 1), kPi / 2).ToMatrix();
@@ -152,14 +156,16 @@ TEST(Quat, MatrixRoundTrip) {
     // Scaling is removed; a determinant within 0.01 of 1 is used as it is.
     const TQuat q = cases[0];
     TMat4 scaled = q.ToMatrix();
-    for (int i = 0; i < 3; ++i) scaled[i] *= 2;
+    for (int i = 0; i < 3; ++i)
+        scaled[i] *= 2;
     scaled[3] = TVec4(7, 8, 9, 1);
     ExpectSameRotation(TQuat::FromMatrix(scaled), q);
     TMat4 nearly = q.ToMatrix();
     nearly[0] *= 1.005f;
     const TQuat fromNearly = TQuat::FromMatrix(nearly);
     const TQuat fromOrthonormal = TQuat::FromMatrix(q.ToMatrix());
-    EXPECT_GT(std::fabs(fromNearly.w - fromOrthonormal.w) + std::fabs(fromNearly.x - fromOrthonormal.x), 1e-5);
+    EXPECT_GT(std::fabs(fromNearly.w - fromOrthonormal.w) + std::fabs(fromNearly.x - fromOrthonormal.x),
+              1e-5);
 }
 
 TEST(Quat, SlerpTakesTheShorterArc) {

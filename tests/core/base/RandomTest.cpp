@@ -9,8 +9,9 @@ TEST(MersenneTwister, MatchesTheReferenceSequences) {
     byValue.Seed(5489);
     EXPECT_EQ(byValue.Next(), 3499211612u);
     EXPECT_EQ(byValue.Next(), 581869302u);
-    for (int i = 2; i < 9999; ++i) byValue.Next(); // across many regenerations of the state
-    EXPECT_EQ(byValue.Next(), 4123659995u);          // the 10000th output
+    for (int i = 2; i < 9999; ++i)
+        byValue.Next();                     // across many regenerations of the state
+    EXPECT_EQ(byValue.Next(), 4123659995u); // the 10000th output
 
     const uint32_t key[] = {0x123, 0x234, 0x345, 0x456};
     TMersenneTwister byArray;
@@ -22,7 +23,8 @@ TEST(MersenneTwister, MatchesTheReferenceSequences) {
 
 TEST(MersenneTwister, UnseededGeneratorsAgree) {
     TMersenneTwister a, b;
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Next(), b.Next());
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(a.Next(), b.Next());
     const uint32_t key[] = {0xd4c4cf4b, 0x3e2019a7, 0xe6489797, 0x5746fcb5};
     TMersenneTwister keyed;
     keyed.SeedByArray(key, 4);
@@ -51,5 +53,6 @@ TEST(MersenneTwister, DerivedValuesStayInRange) {
         const int wide = g.RandomRange(INT_MIN, INT_MAX);
         (void)wide; // must not overflow (checked by the sanitizers)
     }
-    for (int v = 1; v <= 6; ++v) EXPECT_TRUE(seen[v]) << v;
+    for (int v = 1; v <= 6; ++v)
+        EXPECT_TRUE(seen[v]) << v;
 }

@@ -12,7 +12,9 @@ namespace {
 
 const char* const kMixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"; // a, é, €, 𝄞
 
-std::string S(const str& s) { return s.CStr(); }
+std::string S(const str& s) {
+    return s.CStr();
+}
 
 } // namespace
 
@@ -48,9 +50,12 @@ TEST(Str, CharacterWalkAgreesInBothDirectionsAndAfterJumps) {
     // Walk forwards, backwards and by jumps; the position cache must always name the right byte.
     str s(std::string(kMixed).append("xyz").append(kMixed).c_str());
     const unsigned expected[] = {'a', 0xE9, 0x20AC, 0x1D11E, 'x', 'y', 'z', 'a', 0xE9, 0x20AC, 0x1D11E};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(s.CharAt(i), expected[i]) << i;
-    for (int i = 10; i >= 0; --i) EXPECT_EQ(s.CharAt(i), expected[i]) << i;
-    for (int i : {9, 2, 7, 8, 1, 10, 5, 4}) EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    for (int i = 10; i >= 0; --i)
+        EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    for (int i : {9, 2, 7, 8, 1, 10, 5, 4})
+        EXPECT_EQ(s.CharAt(i), expected[i]) << i;
     EXPECT_EQ(s.CharAt(20), 0u);
     EXPECT_EQ(s.CharAt(3), 0x1D11Eu); // after looking past the end
 }
@@ -62,8 +67,10 @@ TEST(Str, MalformedTextStepsByLeadByteRule) {
           "b");
     EXPECT_EQ(s.Length(), 6);
     const unsigned expected[] = {0, 0, 'a', 0xE9, 0, 'b'};
-    for (int i = 5; i >= 0; --i) EXPECT_EQ(s.CharAt(i), expected[i]) << i;
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    for (int i = 5; i >= 0; --i)
+        EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s.CharAt(i), expected[i]) << i;
     // A truncated sequence stops at the terminator.
     EXPECT_EQ(str("ab\xF0").Length(), 3);
     EXPECT_EQ(Utf8ByteCount("ab\xF0", 5), 3);
@@ -74,8 +81,8 @@ TEST(Str, Utf8EncodeRefusesNonCharacters) {
     struct Case {
         unsigned cp;
         int bytes;
-    } cases[] = {{0x41, 1}, {0x7FF, 2}, {0x800, 3}, {0xD800, 3}, {0xFFFD, 3}, {0x10000, 4}, {0x10FFFF, 4},
-                 {0xFEFF, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0x110000, 0}};
+    } cases[] = {{0x41, 1},     {0x7FF, 2},  {0x800, 3},  {0xD800, 3}, {0xFFFD, 3},  {0x10000, 4},
+                 {0x10FFFF, 4}, {0xFEFF, 0}, {0xFFFE, 0}, {0xFFFF, 0}, {0x110000, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8Encode(c.cp, out), c.bytes) << std::hex << c.cp;
         if (c.bytes) {
@@ -83,9 +90,9 @@ TEST(Str, Utf8EncodeRefusesNonCharacters) {
             EXPECT_EQ(Utf8Decode(text.c_str()), c.cp) << std::hex << c.cp;
         }
     }
-    EXPECT_EQ(Utf8Decode("\xC3"), 0u);     // truncated
+    EXPECT_EQ(Utf8Decode("\xC3"), 0u);         // truncated
     EXPECT_EQ(Utf8Decode("\xE2\x28\xA1"), 0u); // bad continuation
-    EXPECT_EQ(Utf8Decode("\xA9"), 0u);     // lone continuation
+    EXPECT_EQ(Utf8Decode("\xA9"), 0u);         // lone continuation
 
     EXPECT_TRUE(str(0x110000u).IsNull());
     EXPECT_TRUE(str(0xFEFFu).IsNull());
@@ -113,7 +120,8 @@ TEST(Str, SubstrEraseInsert) {
     struct EraseCase {
         int start, count;
         const char* result;
-    } erases[] = {{1, -1, "h"}, {9, 1, "hello"}, {1, 2, "hlo"}, {-2, 1, "helo"}, {-9, 2, "llo"}, {0, 0, "hello"}};
+    } erases[] = {{1, -1, "h"},    {9, 1, "hello"}, {1, 2, "hlo"},
+                  {-2, 1, "helo"}, {-9, 2, "llo"},  {0, 0, "hello"}};
     for (const EraseCase& c : erases) {
         str s("hello");
         s.Erase(c.start, c.count);
@@ -136,7 +144,7 @@ TEST(Str, SubstrEraseInsert) {
 TEST(Str, EditsKeepTheCacheAndCountsRight) {
     str s(kMixed);
     EXPECT_EQ(s.CharAt(3), 0x1D11Eu); // cache at index 3
-    s.Insert(1, "xy");                 // edit below the cached index
+    s.Insert(1, "xy");                // edit below the cached index
     EXPECT_EQ(S(s), std::string("axy\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"));
     EXPECT_EQ(s.CharAt(3), 0xE9u);
     EXPECT_EQ(s.CharAt(5), 0x1D11Eu);
@@ -186,7 +194,8 @@ TEST(Str, ConcatenationAndAppend) {
     EXPECT_EQ(S(s), "xyq");
     EXPECT_EQ(s.ByteLength(), 3);
     str big;
-    for (int i = 0; i < 1000; ++i) big += 'x';
+    for (int i = 0; i < 1000; ++i)
+        big += 'x';
     EXPECT_EQ(big.Length(), 1000);
     EXPECT_EQ(big.ByteLength(), 1000);
 }
@@ -216,7 +225,8 @@ TEST(Str, FindWithFlags) {
         {"HELLO", 0, str::kDefaultStart, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s.Find(c.needle, c.flags, c.start), c.expected) << c.needle << " flags " << c.flags << " from " << c.start;
+        EXPECT_EQ(s.Find(c.needle, c.flags, c.start), c.expected)
+            << c.needle << " flags " << c.flags << " from " << c.start;
     EXPECT_EQ(str("\xC3\xA9").Find("\xC3\x89", str::kIgnoreCase), -1); // non-ASCII compares exactly
     EXPECT_EQ(str(kMixed).Find("\xF0\x9D\x84\x9E"), 3);
     EXPECT_EQ(str().Find(""), -1);
@@ -234,7 +244,9 @@ TEST(Str, FindSets) {
     EXPECT_EQ(str("abc").FindFirstOf("", 0), -1);
     EXPECT_EQ(str("abc").FindFirstNotOf("", 3), -1);
     EXPECT_EQ(str("  \tx y").FindFirstNotOf(" \t"), 3);
-    EXPECT_EQ(str(kMixed).FindFirstOf("\xE2\x82\xAC" "b"), 2);
+    EXPECT_EQ(str(kMixed).FindFirstOf("\xE2\x82\xAC"
+                                      "b"),
+              2);
     EXPECT_EQ(str("aaa").FindFirstNotOf("a"), -1);
 }
 
@@ -255,7 +267,9 @@ TEST(Str, Replace) {
         {"Abc abc", "ABC", "x", str::kAll | str::kIgnoreCase, "x x"},
         {"abc", "", "x", str::kAll, "abc"},
         {"", "a", "x", str::kAll, ""},
-        {"a\xC3\xA9" "b\xC3\xA9", "\xC3\xA9", "e", str::kAll, "aebe"},
+        {"a\xC3\xA9"
+         "b\xC3\xA9",
+         "\xC3\xA9", "e", str::kAll, "aebe"},
     };
     for (const Case& c : cases) {
         str s(c.text);
@@ -278,7 +292,10 @@ TEST(Str, NumberConversions) {
     EXPECT_EQ(str("12").ToInt(2), 0);
     EXPECT_EQ(str().ToInt(0), 0);
     EXPECT_EQ(str("99999999999").ToInt(0), 2147483647);
-    EXPECT_EQ(str("\xC3\xA9" "7").ToInt(1), 7);
+    EXPECT_EQ(str("\xC3\xA9"
+                  "7")
+                  .ToInt(1),
+              7);
 
     EXPECT_EQ(S(str::FromInt(-5)), "-5");
     EXPECT_EQ(S(str::FromUnsigned(4000000000ul)), "4000000000");
@@ -314,8 +331,12 @@ int ReverseCollate(const char* a, const char* b) {
     ++gCollateCalls;
     return -strcmp(a, b);
 }
-TCollateFunc FindReverse() { return &ReverseCollate; }
-TCollateFunc FindNothing() { return nullptr; }
+TCollateFunc FindReverse() {
+    return &ReverseCollate;
+}
+TCollateFunc FindNothing() {
+    return nullptr;
+}
 } // namespace
 
 TEST(Str, CollationHandlerTakesOverEveryComparison) {
@@ -377,5 +398,6 @@ TEST(Str, ConcurrentCopiesAndReadsOfOneBuffer) {
             }
         });
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
 }

@@ -50,7 +50,8 @@ bool SplitLine(const std::string& line, std::string& body) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -104,7 +105,8 @@ TEST(TraceLog, WrapsPastTheLimitBehindTheBanner) {
     TTraceLog log;
     log.SetFolder(dir.c_str());
     const std::string filler(99, 'x');
-    for (int i = 0; i < 1100; ++i) log.Write(str::Printf("%05d %s", i, filler.c_str()));
+    for (int i = 0; i < 1100; ++i)
+        log.Write(str::Printf("%05d %s", i, filler.c_str()));
     const std::string text = ReadAll(dir / "logfile.txt");
     const std::string banner = TTraceLog::kWrapBanner;
     ASSERT_GT(text.size(), static_cast<size_t>(TTraceLog::kWrapRestart) + banner.size());
@@ -128,9 +130,11 @@ TEST(TraceLog, ThreadsNeverInterleaveLines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&log, t] {
-            for (int i = 0; i < 50; ++i) log.Write(str::Printf("thread %d line %d end", t, i));
+            for (int i = 0; i < 50; ++i)
+                log.Write(str::Printf("thread %d line %d end", t, i));
         });
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     const std::vector<std::string> lines = Lines(ReadAll(dir / "logfile.txt"));
     ASSERT_EQ(lines.size(), 200u);
     std::string body;
@@ -158,7 +162,7 @@ TEST(TraceLog, DeviceErrorLines) {
     std::string body;
     ASSERT_TRUE(SplitLine(lines[0], body));
     EXPECT_EQ(body, std::string("DX Error: ") + FormatDxError(0x88760868u).CStr() +
-                            " (0x88760868), File platformdata, Line 12");
+                        " (0x88760868), File platformdata, Line 12");
     EXPECT_NE(std::string(FormatDxError(0x88760868u).CStr()), FormatDxError(0x8876086Cu).CStr());
     EXPECT_NE(lines[2].find("(0x12345678), File renderer, Line 7"), std::string::npos);
     EXPECT_EQ(GetTrackedMemory(), 0u);
