@@ -9,11 +9,17 @@ namespace TS50 {
 
 namespace {
 // a - b on times that wrap at 32 bits.
-int Diff(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)); }
-int Add(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
+int Diff(int a, int b) {
+    return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+int Add(int a, int b) {
+    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
 } // namespace
 
-TAnimTask::TAnimTask(std::shared_ptr<TClock> clock) : m_clock(std::move(clock)) { SetWake(GetCurrentTime()); }
+TAnimTask::TAnimTask(std::shared_ptr<TClock> clock) : m_clock(std::move(clock)) {
+    SetWake(GetCurrentTime());
+}
 
 bool TAnimTask::IsReady(int pass) {
     if (pass == 1) return m_drawPhase;
@@ -51,7 +57,9 @@ void TAnimTask::Suspend() {
     m_drawPhase = false;
 }
 
-int TAnimTask::GetElapsed() const { return IsScheduled() ? Diff(GetCurrentTime(), m_wake) : -1; }
+int TAnimTask::GetElapsed() const {
+    return IsScheduled() ? Diff(GetCurrentTime(), m_wake) : -1;
+}
 
 void TAnimTask::SetClock(std::shared_ptr<TClock> clock) {
     if (!IsScheduled()) {
@@ -64,6 +72,8 @@ void TAnimTask::SetClock(std::shared_ptr<TClock> clock) {
 }
 
 // A time that happens to equal the "not scheduled" mark moves on by one millisecond.
-void TAnimTask::SetWake(int time) { m_wake = time == kNotScheduled ? 0 : time; }
+void TAnimTask::SetWake(int time) {
+    m_wake = time == kNotScheduled ? 0 : time;
+}
 
 } // namespace TS50

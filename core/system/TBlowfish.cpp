@@ -18,7 +18,8 @@ using TFixed = std::vector<std::uint32_t>;
 // Every helper skips the leading zero words of its operand (from "first" on): the terms of
 // the series shrink, so this halves the work.
 std::size_t FirstNonZero(const TFixed& x, std::size_t from) {
-    while (from < x.size() && x[from] == 0) ++from;
+    while (from < x.size() && x[from] == 0)
+        ++from;
     return from;
 }
 
@@ -89,7 +90,8 @@ std::array<std::uint32_t, kTableWords> ComputeInitialTables() {
     MultiplyInPlace(second, 4);
     SubtractInPlace(pi, second, 0);
     std::array<std::uint32_t, kTableWords> table{};
-    for (int i = 0; i < kTableWords; ++i) table[i] = pi[1 + i];
+    for (int i = 0; i < kTableWords; ++i)
+        table[i] = pi[1 + i];
     return table;
 }
 

@@ -26,7 +26,9 @@ std::uint8_t Base64Value(std::uint8_t c) {
     return 0;
 }
 
-int EncodedLength(int n) { return 4 * ((n + 2) / 3); }
+int EncodedLength(int n) {
+    return 4 * ((n + 2) / 3);
+}
 
 void Base64Encode(const std::uint8_t* data, int n, char* out) {
     for (int i = 0; i < n; i += 3) {
@@ -49,14 +51,16 @@ TBytes Base64Decode(const std::uint8_t* text, int n, bool shortenForPadding) {
     out.reserve(padded / 4 * 3);
     for (int i = 0; i < padded; i += 4) {
         std::uint32_t group = 0;
-        for (int j = 0; j < 4; ++j) group = (group << 6) | Base64Value(at(i + j));
+        for (int j = 0; j < 4; ++j)
+            group = (group << 6) | Base64Value(at(i + j));
         out.push_back(static_cast<std::uint8_t>(group >> 16));
         out.push_back(static_cast<std::uint8_t>(group >> 8));
         out.push_back(static_cast<std::uint8_t>(group));
     }
     if (shortenForPadding && padded > 0) {
         int trailing = 0;
-        while (trailing < 2 && at(padded - 1 - trailing) == '=') ++trailing;
+        while (trailing < 2 && at(padded - 1 - trailing) == '=')
+            ++trailing;
         out.resize(out.size() - trailing);
     }
     return out;
@@ -74,7 +78,8 @@ str TCipher::NormalizeKey(const str& key) {
 
 TCipher::TCipher(const str& key) {
     str text = GetSetting("encryption") == str("morethan12") ? key : NormalizeKey(key);
-    TBytes keyBytes = Base64Decode(reinterpret_cast<const std::uint8_t*>(text.CStr()), text.ByteLength(), false);
+    TBytes keyBytes =
+        Base64Decode(reinterpret_cast<const std::uint8_t*>(text.CStr()), text.ByteLength(), false);
     m_blowfish = std::make_unique<TBlowfish>(keyBytes.data(), static_cast<int>(keyBytes.size()));
 }
 
@@ -89,7 +94,8 @@ int TCipher::Encrypt(const void* data, int length, void* output, int outputSize,
 
     TBytes block(padded, static_cast<std::uint8_t>(pad));
     if (length > 0) std::memcpy(block.data(), data, length);
-    for (int i = 0; i < padded; i += 8) m_blowfish->EncipherBlock(block.data() + i);
+    for (int i = 0; i < padded; i += 8)
+        m_blowfish->EncipherBlock(block.data() + i);
 
     if (asText) {
         char* out = static_cast<char*>(output);
@@ -109,7 +115,8 @@ int TCipher::Decrypt(const void* data, int length, void* output, int outputSize,
     TBytes bytes = fromText ? Base64Decode(in, length, true) : TBytes(in, in + length);
     const int count = static_cast<int>(bytes.size());
     bytes.resize((count + 7) / 8 * 8, 0);
-    for (std::size_t i = 0; i < bytes.size(); i += 8) m_blowfish->DecipherBlock(bytes.data() + i);
+    for (std::size_t i = 0; i < bytes.size(); i += 8)
+        m_blowfish->DecipherBlock(bytes.data() + i);
 
     int resultLength = 0;
     if (count > 0) {

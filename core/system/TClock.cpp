@@ -6,12 +6,18 @@ namespace TS50 {
 
 namespace {
 // Milliseconds from one platform reading to a later one, across the 32-bit wrap.
-int Since(std::uint32_t then) { return static_cast<int>(TTimeSource::Now() - then); }
+int Since(std::uint32_t then) {
+    return static_cast<int>(TTimeSource::Now() - then);
+}
 } // namespace
 
-const void* TClock::ClassId() { return reinterpret_cast<const void*>(&TClock::ClassId); }
+const void* TClock::ClassId() {
+    return reinterpret_cast<const void*>(&TClock::ClassId);
+}
 
-std::shared_ptr<TClock> TClock::Create() { return std::make_shared<TClock>(); }
+std::shared_ptr<TClock> TClock::Create() {
+    return std::make_shared<TClock>();
+}
 
 void TClock::Resume() {
     if (!m_paused) return;

@@ -9,12 +9,14 @@ namespace TS50 {
 class TMutexUnlocker {
 public:
     explicit TMutexUnlocker(TMutex& mutex) : m_mutex(mutex), m_holds(mutex.HeldByCurrentThread()) {
-        for (int i = 0; i < m_holds; ++i) m_mutex.Unlock();
+        for (int i = 0; i < m_holds; ++i)
+            m_mutex.Unlock();
     }
     TMutexUnlocker(const TMutexUnlocker&) = delete;
     TMutexUnlocker& operator=(const TMutexUnlocker&) = delete;
     ~TMutexUnlocker() {
-        for (int i = 0; i < m_holds; ++i) m_mutex.Lock(-1);
+        for (int i = 0; i < m_holds; ++i)
+            m_mutex.Lock(-1);
     }
 
     int GetHolds() const { return m_holds; }

@@ -14,12 +14,15 @@ const char* const kLastKey = "lastkey";
 const char* const kCurrentUserKey = "curuser";
 const char* const kUnknownInstall = "unknown";
 
-std::string Std(const str& text) { return std::string(text.CStr(), text.ByteLength()); }
+std::string Std(const str& text) {
+    return std::string(text.CStr(), text.ByteLength());
+}
 
 // The program folder identifies an installation; trailing separators do not make another one.
 str StableFolder(str folder) {
     std::string text = Std(folder);
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
     return str(text.data(), static_cast<int>(text.size()));
 }
 
@@ -40,7 +43,9 @@ TPrefsDB::TPrefsDB(bool commitsEnabled)
     m_players = m_storage->LoadPlayers(m_install);
 }
 
-TPrefsDB::~TPrefsDB() { m_storage.reset(); }
+TPrefsDB::~TPrefsDB() {
+    m_storage.reset();
+}
 
 std::string TPrefsDB::WorkOutInstallKey() {
     TFile file;
@@ -76,7 +81,8 @@ TPrefsStorage::TBytes TPrefsDB::Encipher(const str& value) {
 str TPrefsDB::Decipher(const TPrefsStorage::TBytes& bytes) {
     const int length = static_cast<int>(bytes.size());
     std::string out(m_cipher.Decrypt(bytes.data(), length, nullptr, 0, false), '\0');
-    if (m_cipher.Decrypt(bytes.data(), length, out.data(), static_cast<int>(out.size()), false) != 0) return str("");
+    if (m_cipher.Decrypt(bytes.data(), length, out.data(), static_cast<int>(out.size()), false) != 0)
+        return str("");
     out.resize(m_cipher.GetResultSize());
     return str(out.data(), static_cast<int>(out.size()));
 }
@@ -99,7 +105,8 @@ void TPrefsDB::WriteGlobal(const str& key, const str& value) {
 }
 
 TPrefsStorage::TRowId TPrefsDB::EnsurePlayer(int index) {
-    while (GetNumUsers() <= index) m_players.push_back(m_storage->AddPlayer(m_install, GetNumUsers()));
+    while (GetNumUsers() <= index)
+        m_players.push_back(m_storage->AddPlayer(m_install, GetNumUsers()));
     return m_players[index];
 }
 
@@ -117,7 +124,8 @@ str TPrefsDB::GetString(const str& key, const str& defaultValue, int user) {
         if (cached != m_cache.end() && !(cached->second && cached->second->IsEmpty()))
             return cached->second ? *cached->second : defaultValue;
     }
-    if (user == kGlobals || (user == kCurrentUser && current < 0)) return ReadGlobal(key).value_or(defaultValue);
+    if (user == kGlobals || (user == kCurrentUser && current < 0))
+        return ReadGlobal(key).value_or(defaultValue);
     if (forCurrent) {
         auto value = ReadPlayer(current, key);
         m_cache[cacheKey] = value;

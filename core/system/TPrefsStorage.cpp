@@ -70,13 +70,15 @@ std::optional<std::string> SingleBlob(TStatement& statement) {
 std::string AsideName(const std::string& path) {
     std::string name = path + ".unreadable";
     std::error_code error;
-    for (int i = 1; std::filesystem::exists(name, error) && i < 100; ++i) name = path + ".unreadable" + std::to_string(i);
+    for (int i = 1; std::filesystem::exists(name, error) && i < 100; ++i)
+        name = path + ".unreadable" + std::to_string(i);
     return name;
 }
 
 } // namespace
 
-TPrefsStorage::TPrefsStorage(const std::string& path, bool commitsEnabled) : m_commitsEnabled(commitsEnabled) {
+TPrefsStorage::TPrefsStorage(const std::string& path, bool commitsEnabled)
+    : m_commitsEnabled(commitsEnabled) {
     int result = path.empty() ? SQLITE_CANTOPEN : OpenFile(path);
     if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT) {
         // Never overwritten: the old file stays beside the new one.
@@ -90,8 +92,9 @@ TPrefsStorage::TPrefsStorage(const std::string& path, bool commitsEnabled) : m_c
         }
     }
     if (result != SQLITE_OK) {
-        TraceLog(str::Printf("ERROR: preferences cannot be stored in \"%s\" (%s); they are kept for this run only",
-                             path.c_str(), sqlite3_errstr(result)));
+        TraceLog(
+            str::Printf("ERROR: preferences cannot be stored in \"%s\" (%s); they are kept for this run only",
+                        path.c_str(), sqlite3_errstr(result)));
         if (OpenFile(":memory:") != SQLITE_OK) return;
     }
     Begin();
@@ -134,7 +137,8 @@ void TPrefsStorage::Begin() {
 }
 
 void TPrefsStorage::ReportError(const char* what) {
-    TraceLog(str::Printf("ERROR: preferences database %s: %s", what, m_db ? sqlite3_errmsg(m_db) : "not open"));
+    TraceLog(
+        str::Printf("ERROR: preferences database %s: %s", what, m_db ? sqlite3_errmsg(m_db) : "not open"));
 }
 
 void TPrefsStorage::Commit() {
@@ -185,7 +189,8 @@ std::vector<TPrefsStorage::TRowId> TPrefsStorage::LoadPlayers(TRowId install) {
     std::vector<TRowId> players;
     TStatement s(m_db, "SELECT id FROM users WHERE install = ? ORDER BY position, id");
     s.Bind(install);
-    while (s.Step()) players.push_back(s.Int(0));
+    while (s.Step())
+        players.push_back(s.Int(0));
     return players;
 }
 

@@ -7,13 +7,17 @@
 
 namespace TS50 {
 
-TTaskList::~TTaskList() { DeleteAll(); }
+TTaskList::~TTaskList() {
+    DeleteAll();
+}
 
 bool TTaskList::Has(const std::list<TTask*>& list, const TTask* task) {
     return std::find(list.begin(), list.end(), task) != list.end();
 }
 
-bool TTaskList::Contains(const TTask* task) const { return Has(m_tasks, task); }
+bool TTaskList::Contains(const TTask* task) const {
+    return Has(m_tasks, task);
+}
 
 void TTaskList::AddTask(TTask* task) {
     if (task) m_tasks.push_back(task);
@@ -46,11 +50,13 @@ void TTaskList::Update(int pass) {
 
     std::list<TTask*> removals;
     removals.swap(m_removals);
-    for (TTask* task : removals) RemoveTask(task);
+    for (TTask* task : removals)
+        RemoveTask(task);
 
     std::list<TTask*> deletions;
     deletions.swap(m_deletions);
-    for (TTask* task : deletions) delete task;
+    for (TTask* task : deletions)
+        delete task;
 }
 
 void TTaskList::DeleteAll() {
@@ -64,7 +70,8 @@ void TTaskList::DeleteAll() {
     // Taken out first, so that a task's destructor finds the list consistent.
     std::list<TTask*> tasks;
     tasks.swap(m_tasks);
-    for (TTask* task : tasks) delete task;
+    for (TTask* task : tasks)
+        delete task;
 }
 
 } // namespace TS50

@@ -18,9 +18,13 @@ int RegisterCurrentThread() {
 
 TThread::TThread() : m_stop(std::make_shared<std::atomic<bool>>(false)) {}
 
-TThread::~TThread() { StopAndJoin(); }
+TThread::~TThread() {
+    StopAndJoin();
+}
 
-void TThread::RequestStop() { m_stop->store(true); }
+void TThread::RequestStop() {
+    m_stop->store(true);
+}
 
 void TThread::Start(int) {
     // A thread left over from an earlier start is let go, as closing its handle would.
@@ -31,7 +35,9 @@ void TThread::Start(int) {
     });
 }
 
-bool TThread::IsStopRequested() const { return m_stop->load(); }
+bool TThread::IsStopRequested() const {
+    return m_stop->load();
+}
 
 void TThread::StopAndJoin() {
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {

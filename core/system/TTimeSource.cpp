@@ -11,7 +11,8 @@ std::atomic<TTimeSource::TReader> gReader{nullptr};
 
 std::uint32_t SteadyMilliseconds() {
     static const auto start = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return static_cast<std::uint32_t>(elapsed.count());
 }
 
@@ -22,6 +23,8 @@ std::uint32_t TTimeSource::Now() {
     return reader ? reader() : SteadyMilliseconds();
 }
 
-void TTimeSource::SetReader(TReader reader) { gReader.store(reader); }
+void TTimeSource::SetReader(TReader reader) {
+    gReader.store(reader);
+}
 
 } // namespace TS50

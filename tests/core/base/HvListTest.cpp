@@ -12,13 +12,15 @@ namespace {
 
 template <class T> std::vector<T> Forward(THvList<T>& list) {
     std::vector<T> out;
-    for (auto it = list.Begin(); !(it == list.End()); ++it) out.push_back(*it);
+    for (auto it = list.Begin(); !(it == list.End()); ++it)
+        out.push_back(*it);
     return out;
 }
 
 template <class T> std::vector<T> Backward(THvList<T>& list) {
     std::vector<T> out;
-    for (auto it = list.RBegin(); !(it == list.REnd()); ++it) out.push_back(*it);
+    for (auto it = list.RBegin(); !(it == list.REnd()); ++it)
+        out.push_back(*it);
     return out;
 }
 
@@ -49,7 +51,7 @@ TYPED_TEST(HvListBoth, InsertEraseAndWalkBothWays) {
     TypeParam list;
     list.PushBack(1);
     list.PushBack(2);
-    EXPECT_TRUE(list.Insert(list.End(), 3)); // appends
+    EXPECT_TRUE(list.Insert(list.End(), 3));   // appends
     EXPECT_TRUE(list.Insert(list.Begin(), 0)); // prepends
     EXPECT_EQ(Forward<int>(list), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(Backward<int>(list), (std::vector<int>{3, 2, 1, 0}));
@@ -73,7 +75,8 @@ TYPED_TEST(HvListBoth, AppendAllKeepsOrderAndRefusesItself) {
     TypeParam a, b;
     a.PushBack(1);
     a.PushBack(2);
-    for (int v : {3, 4, 5}) b.PushBack(v);
+    for (int v : {3, 4, 5})
+        b.PushBack(v);
     EXPECT_TRUE(a.AppendAll(b));
     EXPECT_EQ(Forward<int>(a), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(a.AppendAll(a));
@@ -82,7 +85,8 @@ TYPED_TEST(HvListBoth, AppendAllKeepsOrderAndRefusesItself) {
 
 TYPED_TEST(HvListBoth, HandlesCopyAndPostIncrement) {
     TypeParam list;
-    for (int v : {10, 20, 30}) list.PushBack(v);
+    for (int v : {10, 20, 30})
+        list.PushBack(v);
     auto it = list.Begin();
     auto before = it++;
     EXPECT_EQ(*before, 10);
@@ -108,7 +112,8 @@ TYPED_TEST(HvListBoth, HandlesCopyAndPostIncrement) {
 TYPED_TEST(HvListBoth, FindReturnsFirstMatchOrLast) {
     TypeParam list;
     EXPECT_TRUE(HvListFind(list.BeginConst(), list.EndConst(), 1) == list.EndConst());
-    for (int v : {4, 7, 7, 9}) list.PushBack(v);
+    for (int v : {4, 7, 7, 9})
+        list.PushBack(v);
     auto begin = list.BeginConst();
     auto found = HvListFind(begin, list.EndConst(), 7);
     EXPECT_EQ(*begin, 4); // the handles passed in stay where they were
@@ -131,10 +136,12 @@ TEST(HvLinkList, FrontOperationsAndOrder) {
 
 TEST(HvLinkList, SortIsStable) {
     THvLinkList<Keyed> list;
-    for (Keyed k : {Keyed{5, 0}, Keyed{1, 1}, Keyed{5, 2}, Keyed{0, 3}}) list.PushBack(k);
+    for (Keyed k : {Keyed{5, 0}, Keyed{1, 1}, Keyed{5, 2}, Keyed{0, 3}})
+        list.PushBack(k);
     EXPECT_TRUE(list.Sort());
     std::vector<int> ids;
-    for (auto it = list.Begin(); !(it == list.End()); ++it) ids.push_back(it->id);
+    for (auto it = list.Begin(); !(it == list.End()); ++it)
+        ids.push_back(it->id);
     EXPECT_EQ(ids, (std::vector<int>{3, 1, 0, 2}));
 }
 
@@ -143,7 +150,8 @@ TEST(HvLinkList, PointerElementsAreSharedNotOwned) {
     THvLinkList<int*> copy;
     {
         auto* source = new THvLinkList<int*>;
-        for (int* p : {a.get(), b.get(), c.get()}) source->PushBack(p);
+        for (int* p : {a.get(), b.get(), c.get()})
+            source->PushBack(p);
         copy = *source;
         THvLinkList<int*> constructed(*source);
         EXPECT_EQ(Forward<int*>(constructed), Forward<int*>(*source));
@@ -166,7 +174,8 @@ TEST(HvLinkList, SharedElementsAreReleasedOnErase) {
 
 TEST(HvVectorList, FrontOperationsAndSortAreRefused) {
     THvVectorList<int> list;
-    for (int v : {3, 1, 2}) list.PushBack(v);
+    for (int v : {3, 1, 2})
+        list.PushBack(v);
     EXPECT_FALSE(list.PushFront(0));
     EXPECT_FALSE(list.PopFront());
     EXPECT_FALSE(list.Sort());

@@ -103,20 +103,24 @@ TEST_F(Cipher, PaddingAndNeededSizes) {
         EXPECT_EQ(cipher.Encrypt(plain.data(), c.length, nullptr, 0, true), c.textSize);
 
         Bytes small(c.binarySize - 1, 0xee);
-        EXPECT_EQ(cipher.Encrypt(plain.data(), c.length, small.data(), int(small.size()), false), c.binarySize);
+        EXPECT_EQ(cipher.Encrypt(plain.data(), c.length, small.data(), int(small.size()), false),
+                  c.binarySize);
         EXPECT_EQ(small, Bytes(c.binarySize - 1, 0xee)); // nothing written
 
         Bytes out = EncryptBinary(cipher, plain);
         EXPECT_EQ(cipher.GetResultSize(), c.binarySize);
-        for (std::size_t i = 0; i < out.size(); i += 8) raw.DecipherBlock(out.data() + i);
-        for (int i = c.length; i < c.binarySize; ++i) EXPECT_EQ(out[i], c.pad);
+        for (std::size_t i = 0; i < out.size(); i += 8)
+            raw.DecipherBlock(out.data() + i);
+        for (int i = c.length; i < c.binarySize; ++i)
+            EXPECT_EQ(out[i], c.pad);
     }
 }
 
 TEST_F(Cipher, BinaryAndTextRoundTrips) {
     TCipher cipher("s3cretKey");
     Bytes every(256);
-    for (int i = 0; i < 256; ++i) every[i] = static_cast<std::uint8_t>(255 - i);
+    for (int i = 0; i < 256; ++i)
+        every[i] = static_cast<std::uint8_t>(255 - i);
     for (int n : {0, 1, 8, 255, 256}) {
         SCOPED_TRACE(n);
         Bytes plain(every.begin(), every.begin() + n);
@@ -127,22 +131,28 @@ TEST_F(Cipher, BinaryAndTextRoundTrips) {
         ASSERT_EQ(cipher.Encrypt(plain.data(), n, text.data(), int(text.size()), true), 0);
         std::string encoded(text.data());
         EXPECT_EQ(encoded.size() + 1, text.size());
-        EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-                  std::string::npos);
+        EXPECT_EQ(
+            encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+            std::string::npos);
         Bytes back(n + 8);
-        ASSERT_EQ(cipher.Decrypt(encoded.data(), int(encoded.size()), back.data(), int(back.size()), true), 0);
+        ASSERT_EQ(cipher.Decrypt(encoded.data(), int(encoded.size()), back.data(), int(back.size()), true),
+                  0);
         back.resize(cipher.GetResultSize());
         EXPECT_EQ(back, plain);
 
         // Trailing "=" may be left off: the input is padded back to a multiple of four.
         std::string stripped = encoded.substr(0, encoded.find_last_not_of('=') + 1);
         Bytes back2(n + 8);
-        ASSERT_EQ(cipher.Decrypt(stripped.data(), int(stripped.size()), back2.data(), int(back2.size()), true), 0);
+        ASSERT_EQ(
+            cipher.Decrypt(stripped.data(), int(stripped.size()), back2.data(), int(back2.size()), true), 0);
         back2.resize(cipher.GetResultSize());
         EXPECT_EQ(back2, plain);
     }
 
-    for (const char* s : {"", "hello", "gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac 100", "exactly 8", "0123456789abcdef"}) {
+    for (const char* s : {"", "hello",
+                          "gr\xc3\xb6\xc3\x9f"
+                          "e \xe2\x82\xac 100",
+                          "exactly 8", "0123456789abcdef"}) {
         SCOPED_TRACE(s);
         str encrypted = cipher.EncryptString(s);
         EXPECT_FALSE(encrypted.IsEmpty());
@@ -180,7 +190,8 @@ TEST_F(Cipher, KeysAreNormalisedToTwelveCharacters) {
         {"abcdefghijklmnopqrst", "abcdefghiAAA"},
         {"abcdefghiAAA", "abcdefghiAAA"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(TCipher::NormalizeKey(c.key).CStr(), c.normalised) << c.key;
+    for (const Case& c : cases)
+        EXPECT_STREQ(TCipher::NormalizeKey(c.key).CStr(), c.normalised) << c.key;
 
     Bytes plain{1, 2, 3, 4, 5};
     TCipher twelve("abcdefghijkl"), twenty("abcdefghijklmnopqrst"), other("abcdefghiXYZ"), three("abc");
@@ -189,7 +200,8 @@ TEST_F(Cipher, KeysAreNormalisedToTwelveCharacters) {
     EXPECT_NE(EncryptBinary(twelve, plain), EncryptBinary(three, plain));
 
     SetSetting("encryption", "morethan12");
-    TCipher longTwelve("abcdefghijkl"), longOther("abcdefghiXYZ"), longTwenty("abcdefghijklmnopqrst"), empty("");
+    TCipher longTwelve("abcdefghijkl"), longOther("abcdefghiXYZ"), longTwenty("abcdefghijklmnopqrst"),
+        empty("");
     EXPECT_NE(EncryptBinary(longTwelve, plain), EncryptBinary(longOther, plain));
     EXPECT_NE(EncryptBinary(longTwelve, plain), EncryptBinary(longTwenty, plain));
     EXPECT_NE(EncryptBinary(longTwelve, plain), EncryptBinary(twelve, plain));

@@ -26,12 +26,15 @@ namespace {
 class RawDb {
 public:
     // Read-write, so that it can roll back a journal left by a killed writer, as any opener does.
-    explicit RawDb(const fs::path& path) { sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit RawDb(const fs::path& path) {
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~RawDb() { sqlite3_close_v2(m_db); }
     std::string Text(const char* sql) {
         sqlite3_stmt* stmt = nullptr;
         std::string out;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
             const void* data = sqlite3_column_blob(stmt, 0);
             out.assign(static_cast<const char*>(data ? data : ""), sqlite3_column_bytes(stmt, 0));
         }
@@ -67,7 +70,8 @@ protected:
     // Null: there is no "install.txt".
     void SetInstallFile(const char* text) {
         m_installText = text ? text : "";
-        RegisterMemoryFile("install.txt", text ? m_installText.data() : nullptr, uint32_t(m_installText.size()));
+        RegisterMemoryFile("install.txt", text ? m_installText.data() : nullptr,
+                           uint32_t(m_installText.size()));
     }
     fs::path File() const { return m_folder / "prefsdb.dat"; }
 
@@ -201,7 +205,8 @@ TEST_F(PrefsDB, ValuesSurviveOnlyWhenCommittedOrClosedWithCommits) {
             db.SetString("score", "900", -1, c.commitFlag);
             db.SetString("name", "eve", 2, c.commitFlag);
             RawDb raw(File());
-            EXPECT_EQ(raw.Int("SELECT count(*) FROM globals WHERE key = 'score'"), c.savedBeforeClose ? 1 : 0);
+            EXPECT_EQ(raw.Int("SELECT count(*) FROM globals WHERE key = 'score'"),
+                      c.savedBeforeClose ? 1 : 0);
             EXPECT_EQ(raw.Int("SELECT count(*) FROM users"), c.savedBeforeClose ? 3 : 0);
         }
         TPrefsDB db(true);
@@ -308,12 +313,14 @@ TEST_F(PrefsDB, KilledWriterLosesNothingCommitted) {
         close(report[1]);
         const int wanted = std::uniform_int_distribution<int>(0, 12)(random);
         int committed = -1, value;
-        while (committed < wanted && read(report[0], &value, sizeof value) == sizeof value) committed = value;
+        while (committed < wanted && read(report[0], &value, sizeof value) == sizeof value)
+            committed = value;
         usleep(std::uniform_int_distribution<int>(0, 3000)(random));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        while (read(report[0], &value, sizeof value) == sizeof value) committed = value;
+        while (read(report[0], &value, sizeof value) == sizeof value)
+            committed = value;
         close(report[0]);
         ASSERT_GE(committed, 0);
 

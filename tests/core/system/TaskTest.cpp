@@ -14,7 +14,9 @@ using namespace TS50;
 namespace {
 
 std::uint32_t gNow = 0;
-std::uint32_t FakeNow() { return gNow; }
+std::uint32_t FakeNow() {
+    return gNow;
+}
 
 class FakeTime : public ::testing::Test {
 protected:
@@ -28,7 +30,8 @@ protected:
 // A task whose behaviour each test supplies; it counts its runs and reports its deletion.
 class ProbeTask : public TTask {
 public:
-    ProbeTask(std::vector<int>* log, int id, std::function<bool()> body = [] { return true; })
+    ProbeTask(
+        std::vector<int>* log, int id, std::function<bool()> body = [] { return true; })
         : m_log(log), m_id(id), m_body(std::move(body)) {}
     ~ProbeTask() override { m_log->push_back(-m_id); }
     bool Run() override {

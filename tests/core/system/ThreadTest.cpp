@@ -24,7 +24,9 @@ public:
 const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new RegisterMainThread);
 
 // Runs fn on a plain, unregistered thread and waits for it.
-void OnOtherThread(const std::function<void()>& fn) { std::thread(fn).join(); }
+void OnOtherThread(const std::function<void()>& fn) {
+    std::thread(fn).join();
+}
 
 // Counts rounds until asked to stop; a stop request also wakes it from its semaphore wait.
 class Worker : public TThread {
@@ -86,7 +88,8 @@ TEST(Thread, StopAndJoinEndsTheThreadAndAllowsARestart) {
 
 TEST(Mutex, RecursiveLockCountsAndOwner) {
     TMutex m;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.Lock(-1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m.Lock(-1));
     EXPECT_EQ(m.GetLockCount(), 3);
     EXPECT_EQ(m.GetOwner(), 0);
 
@@ -101,7 +104,8 @@ TEST(Mutex, RecursiveLockCountsAndOwner) {
     OnOtherThread([&] { m.Unlock(); }); // not the holder: releases nothing
     EXPECT_EQ(m.GetLockCount(), 3);
 
-    for (int i = 0; i < 3; ++i) m.Unlock();
+    for (int i = 0; i < 3; ++i)
+        m.Unlock();
     EXPECT_EQ(m.GetLockCount(), 0);
     EXPECT_EQ(m.GetOwner(), 0); // the owner number stays after the unlock
     OnOtherThread([&] {
@@ -125,7 +129,8 @@ TEST(Mutex, LockGuardsSharedCounterAcrossThreads) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 8000);
     EXPECT_EQ(m.GetLockCount(), 0);
 }
@@ -151,7 +156,8 @@ TEST(Mutex, LockGuardSkipsUnlockWhenNotTaken) {
 
 TEST(MutexUnlocker, ReleasesAllHoldsOfTheCallerAndRetakesThem) {
     TMutex m;
-    for (int i = 0; i < 3; ++i) m.Lock();
+    for (int i = 0; i < 3; ++i)
+        m.Lock();
     {
         TMutexUnlocker unlocker(m);
         EXPECT_EQ(unlocker.GetHolds(), 3);
@@ -173,7 +179,8 @@ TEST(MutexUnlocker, ReleasesAllHoldsOfTheCallerAndRetakesThem) {
     });
     EXPECT_EQ(holds, 0);
     EXPECT_EQ(m.GetLockCount(), 3);
-    for (int i = 0; i < 3; ++i) m.Unlock();
+    for (int i = 0; i < 3; ++i)
+        m.Unlock();
 }
 
 TEST(MutexUnlocker, IgnoresAStaleOwnerNumber) {
@@ -214,9 +221,11 @@ TEST(Semaphore, EveryReleaseLetsOneAcquirePass) {
         });
     }
     std::thread producer([&] {
-        for (int i = 0; i < 300; ++i) sem.Release();
+        for (int i = 0; i < 300; ++i)
+            sem.Release();
     });
     producer.join();
-    for (auto& t : consumers) t.join();
+    for (auto& t : consumers)
+        t.join();
     EXPECT_EQ(taken, 300);
 }
