@@ -1,0 +1,22 @@
+#include "core/asset/TAsset.h"
+
+#include "core/asset/TAssetManager.h"
+
+namespace TS50 {
+
+const void* TAsset::ClassId() { return reinterpret_cast<const void*>(&TAsset::ClassId); }
+
+void TAsset::QueueLoad(bool wait) {
+    SetLoadState(kNotLoaded);
+    std::shared_ptr<TAsset> self = weak_from_this().lock();
+    TAssetManager* manager = GetAssetManager();
+    if (manager == nullptr || !self) {
+        // No manager (tools, early start-up) or an asset not held by a shared pointer: a waiting
+        // request loads here and now; a queued one has nowhere to go and stays unloaded.
+        if (wait) SetLoadState(DoLoad() ? kLoaded : kLoadFailed);
+        return;
+    }
+    manager->QueueLoad(self, wait);
+}
+
+} // namespace TS50

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/system/TLoadJob.h"
+
+#include <memory>
+
+namespace TS50 {
+
+// A class identifier: the address of a class's static tag function.
+using TClassId = const void* (*)();
+
+// The base of every loadable thing: a load state (kept by the load-job base) and the ability to
+// hand out shared pointers to itself. Assets keep no name; the asset manager finds them by name.
+class TAsset : public TLoadJob, public std::enable_shared_from_this<TAsset> {
+public:
+    TAsset() = default;
+    TAsset(const TAsset&) = delete;
+    TAsset& operator=(const TAsset&) = delete;
+
+    static const void* ClassId();
+
+    virtual const char* GetClassName() const { return "TAsset"; }
+    virtual bool IsA(TClassId id) const { return id == &TAsset::ClassId; }
+    virtual bool IsKindOf(TClassId id) const { return IsA(id); }
+    ~TAsset() override = default;
+    // Frees what the asset holds on the graphics device.
+    virtual void ReleaseResources() {}
+    // Rebuilds those resources after a device reset, or requests a new load.
+    virtual void RestoreResources() {}
+    bool DoLoad() override { return false; }
+
+    // Sets the load state to 0 and hands the asset to the asset manager's loader; with wait the
+    // call returns once the load has run.
+    void QueueLoad(bool wait);
+    void EnsureLoaded() { QueueLoad(true); }
+};
+
+} // namespace TS50

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/asset/PngCodec.h"
+#include "core/asset/TAssetManager.h"
+#include "core/files/FilePaths.h"
+#include "core/render/TDxTextureData.h"
+#include "core/render/TTexture.h"
+#include "core/render/TTextureHost.h"
+#include "core/sprite/TDrawState.h"
+#include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
+#include "platform/posix/TPosixFileSystem.h"
+#include "platform/record/TRecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TS50::testing {
+
+// A renderer stand-in over a recording device: tests set the drawing state and see the quads.
+class TTestHost : public TTextureHost {
+public:
+    struct Quad {
+        std::shared_ptr<TTexture> texture;
+        TVec2 corners[4];
+        TVec2 uv[2];
+        TDrawState state;
+    };
+
+    TRecordingDevice device;
+    bool deviceAvailable = true;
+    bool drawing = false;
+    bool in2d = false;
+    TRect clip;
+    TRect viewport;
+    std::vector<Quad> quads;
+    std::vector<std::pair<std::string, std::string>> options;
+    int fills = 0;
+
+    TMutex& GetRendererMutex() override { return mutex; }
+    TGfxDevice* GetDevice() override { return &device; }
+    bool IsDeviceAvailable() override { return deviceAvailable; }
+    bool IsDrawing() override { return drawing; }
+    bool IsIn2d() override { return in2d; }
+    TRect GetClipRect() override { return clip; }
+    TRect GetViewport() override { return viewport; }
+    void SetBackEndOption(const str& key, const str& value) override { options.emplace_back(key.CStr(), value.CStr()); }
+    void FillTarget(const std::shared_ptr<TTexture>&, uint32_t) override { ++fills; }
+    void DrawQuad(const std::shared_ptr<TTexture>& texture, const TVec2 corners[4], const TVec2 uv[2],
+                  const TDrawState& state) override {
+        Quad quad{texture, {corners[0], corners[1], corners[2], corners[3]}, {uv[0], uv[1]}, state};
+        quads.push_back(quad);
+    }
+
+    TMutex mutex;
+};
+
+inline std::filesystem::path TestFolder() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
+    return base / "textures";
+}
+
+// A fresh user folder for image files, a log, an asset manager and the test host installed.
+class TextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static TPosixFileSystem fileSystem;
+        TFileSystem::Install(&fileSystem);
+        std::filesystem::remove_all(TestFolder());
+        std::filesystem::create_directories(TestFolder() / "user");
+        SetFolderRoots((TestFolder() / "user").c_str(), (TestFolder() / "common").c_str(),
+                       (TestFolder() / "desktop/").c_str());
+        SetLogFolder((TestFolder() / "log").c_str());
+        ClearSettings();
+        host = std::make_unique<TTestHost>();
+        ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));
+        SetTextureHost(host.get());
+        manager = std::make_unique<TAssetManager>();
+    }
+    void TearDown() override {
+        manager.reset();
+        SetTextureHost(nullptr);
+        host.reset();
+        TTexture::ResetNoFlipCenter();
+        SetLogFolder(nullptr);
+    }
+
+    static std::string LogText() {
+        std::ifstream in(TestFolder() / "log" / "logfile.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Writes a PNG of the given BGRA pixels into the user folder.
+    static void WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) {
+        ASSERT_TRUE(SavePng(str(("user:" + name).c_str()), width, height, width * 4,
+                            reinterpret_cast<const unsigned char*>(pixels.data())));
+    }
+
+    // Pixels of a picture whose every pixel differs: 0xAARRGGBB with alpha a.
+    static std::vector<uint32_t> Picture(int width, int height, uint32_t alpha = 0xFF) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(alpha << 24 | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8 |
+                                 static_cast<uint32_t>((x * 7 + y) & 0xFF));
+        return pixels;
+    }
+
+    // Reads every pixel of a texture through a read-only lock.
+    static std::vector<uint32_t> ReadPixels(TTexture& texture) {
+        uint32_t* pixels = nullptr;
+        int pitch = 0;
+        std::vector<uint32_t> out;
+        if (!texture.Lock(pixels, pitch, TTexture::kLockReadOnly)) return out;
+        for (int y = 0; y < texture.GetHeight(); ++y)
+            out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture.GetWidth());
+        texture.Unlock();
+        return out;
+    }
+
+    std::unique_ptr<TTestHost> host;
+    std::unique_ptr<TAssetManager> manager;
+};
+
+} // namespace TS50::testing
