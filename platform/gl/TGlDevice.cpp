@@ -1,0 +1,1098 @@
+#include "platform/gl/TGlDevice.h"
+
+#include "platform/gl/TGlCubeTexture.h"
+#include "platform/gl/TGlFormat.h"
+#include "platform/gl/TGlSurface.h"
+#include "platform/gl/TGlTexture.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace TS50 {
+
+namespace {
+
+// The programs follow the fixed-function model: positions through world, view and projection (row
+// vectors; the matrices are handed over untransposed, which GLSL reads as their transposes), or
+// pre-transformed screen positions; then the shift that puts pixel centres on whole numbers, the
+// flip of y for the target's row order, and depth 0..1 mapped onto GL's -1..1.
+constexpr const char* kFixedVertex = R"(
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec3 aNormal;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform int uPretransformed;
+uniform int uLighting;
+uniform vec4 uViewport;
+uniform float uFlipY;
+uniform vec4 uAmbient;
+uniform vec4 uMaterial[4];
+uniform int uLightCount;
+uniform vec4 uLightDirection[8];
+uniform vec4 uLightDiffuse[8];
+uniform vec4 uLightAmbient[8];
+INTERP out vec4 vColor;
+out vec2 vTexCoord;
+void main() {
+    vec4 clip;
+    if (uPretransformed == 1) {
+        float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+        vec2 ndc = vec2((aPosition.x - uViewport.x) * 2.0 / uViewport.z - 1.0,
+                        1.0 - (aPosition.y - uViewport.y) * 2.0 / uViewport.w);
+        clip = vec4(ndc * w, aPosition.z * w, w);
+    } else {
+        clip = uProjection * (uView * (uWorld * vec4(aPosition.xyz, 1.0)));
+    }
+    vec4 color = aColor;
+    if (uLighting == 1) {
+        vec3 n = mat3(uWorld) * aNormal;
+        n = dot(n, n) > 0.0 ? normalize(n) : n;
+        vec3 sum = uMaterial[3].rgb + uAmbient.rgb * uMaterial[1].rgb;
+        for (int i = 0; i < uLightCount; ++i) {
+            if (uLightDirection[i].w > 0.5) {
+                float d = max(dot(n, -uLightDirection[i].xyz), 0.0);
+                sum += uLightDiffuse[i].rgb * uMaterial[0].rgb * d + uLightAmbient[i].rgb * uMaterial[1].rgb;
+            }
+        }
+        color = vec4(clamp(sum, 0.0, 1.0), uMaterial[0].a);
+    }
+    vColor = color;
+    vTexCoord = aTexCoord;
+    clip.x += clip.w / uViewport.z;
+    clip.y = uFlipY * (clip.y - clip.w / uViewport.w);
+    clip.z = 2.0 * clip.z - clip.w;
+    gl_Position = clip;
+}
+)";
+
+// Stage 0 of the texture-stage model: colour and alpha each combine two arguments (the diffuse
+// colour, the texture, the texture factor) by an operation; then the alpha test.
+constexpr const char* kFixedFragment = R"(
+INTERP in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform int uHasTexture;
+uniform int uColorOp;
+uniform int uColorArg1;
+uniform int uColorArg2;
+uniform int uAlphaOp;
+uniform int uAlphaArg1;
+uniform int uAlphaArg2;
+uniform vec4 uTextureFactor;
+uniform int uAlphaFunc;
+uniform float uAlphaRef;
+layout(location = 0) out vec4 fragColor;
+vec4 Arg(int a, vec4 tex) {
+    int source = a & 15;
+    if (source == 2) return tex;
+    if (source == 3) return uTextureFactor;
+    return vColor;
+}
+vec4 Combine(int op, vec4 a1, vec4 a2) {
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 4) return a1 * a2;
+    if (op == 5) return clamp(2.0 * a1 * a2, 0.0, 1.0);
+    if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
+    return vColor;
+}
+bool Passes(float alpha) {
+    float a = floor(alpha * 255.0 + 0.5);
+    if (uAlphaFunc == 1) return false;
+    if (uAlphaFunc == 2) return a < uAlphaRef;
+    if (uAlphaFunc == 3) return a == uAlphaRef;
+    if (uAlphaFunc == 4) return a <= uAlphaRef;
+    if (uAlphaFunc == 5) return a > uAlphaRef;
+    if (uAlphaFunc == 6) return a != uAlphaRef;
+    if (uAlphaFunc == 7) return a >= uAlphaRef;
+    return true;
+}
+void main() {
+    vec4 tex = uHasTexture == 1 ? texture(uTexture, vTexCoord) : vec4(1.0);
+    vec4 result = vColor;
+    if (uColorOp != 1) {
+        vec4 c = Combine(uColorOp, Arg(uColorArg1, tex), Arg(uColorArg2, tex));
+        vec4 a = uAlphaOp == 1 ? vColor : Combine(uAlphaOp, Arg(uAlphaArg1, tex), Arg(uAlphaArg2, tex));
+        result = vec4(c.rgb, a.a);
+    }
+    if (uAlphaFunc != 0 && !Passes(result.a)) discard;
+    fragColor = result;
+}
+)";
+
+// The shading path for lit geometry: the normal looked up in the normalisation cube, lit by the first
+// light's direction, the result indexed into the shading ramp, modulated by the texture of stage 3,
+// the material colour and the light colour. Constants: c0-c3 the transposed world-view-projection,
+// c4-c6 the inverse world rows, c7 the direction to the light; pixel c2 material, c3 light colour.
+constexpr const char* kToonVertex = R"(
+layout(location = 0) in vec4 aPosition;
+layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec3 aNormal;
+uniform vec4 uVs[9];
+uniform vec4 uViewport;
+uniform float uFlipY;
+out vec3 vNormal;
+out vec3 vLight;
+out vec2 vTexCoord;
+void main() {
+    vec4 p = vec4(aPosition.xyz, 1.0);
+    vec4 clip = vec4(dot(p, uVs[0]), dot(p, uVs[1]), dot(p, uVs[2]), dot(p, uVs[3]));
+    vNormal = vec3(dot(aNormal, uVs[4].xyz), dot(aNormal, uVs[5].xyz), dot(aNormal, uVs[6].xyz));
+    vLight = uVs[7].xyz;
+    vTexCoord = aTexCoord;
+    clip.x += clip.w / uViewport.z;
+    clip.y = uFlipY * (clip.y - clip.w / uViewport.w);
+    clip.z = 2.0 * clip.z - clip.w;
+    gl_Position = clip;
+}
+)";
+
+constexpr const char* kToonFragment = R"(
+in vec3 vNormal;
+in vec3 vLight;
+in vec2 vTexCoord;
+uniform samplerCube uCube;
+uniform sampler2D uShading;
+uniform sampler2D uTexture;
+uniform int uHasCube;
+uniform int uHasShading;
+uniform int uHasTexture;
+uniform vec4 uPs[4];
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 n = uHasCube == 1 ? texture(uCube, vNormal).rgb * (255.0 / 126.5) - 1.0 : vNormal;
+    n = dot(n, n) > 0.0 ? normalize(n) : n;
+    vec3 l = dot(vLight, vLight) > 0.0 ? normalize(vLight) : vLight;
+    float d = clamp(dot(n, l), 0.0, 1.0);
+    vec4 shade = uHasShading == 1 ? texture(uShading, vec2(d, 0.5)) : vec4(vec3(d), 1.0);
+    vec4 base = uHasTexture == 1 ? texture(uTexture, vTexCoord) : vec4(1.0);
+    fragColor = vec4(base.rgb * shade.rgb * uPs[2].rgb * uPs[3].rgb, base.a);
+}
+)";
+
+// Shaders and vertex declarations are names for the device's own programs and layouts.
+class TGlShader : public TGfxResource {
+public:
+    explicit TGlShader(uint32_t program) : program(program) {}
+    uint32_t program;
+};
+
+class TGlDeclaration : public TGfxResource {
+public:
+    std::vector<TGfxVertexElement> elements;
+};
+
+GLenum CompareFunction(uint32_t value) {
+    switch (value) {
+    case Gfx::CMP_NEVER: return GL_NEVER;
+    case Gfx::CMP_LESS: return GL_LESS;
+    case Gfx::CMP_EQUAL: return GL_EQUAL;
+    case Gfx::CMP_LESSEQUAL: return GL_LEQUAL;
+    case Gfx::CMP_GREATER: return GL_GREATER;
+    case Gfx::CMP_NOTEQUAL: return GL_NOTEQUAL;
+    case Gfx::CMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(uint32_t value) {
+    switch (value) {
+    case Gfx::BLEND_ZERO: return GL_ZERO;
+    case Gfx::BLEND_ONE: return GL_ONE;
+    case Gfx::BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case Gfx::BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case Gfx::BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case Gfx::BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case Gfx::BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case Gfx::BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case Gfx::BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case Gfx::BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(uint32_t value) {
+    switch (value) {
+    case Gfx::BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case Gfx::BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+    switch (type) {
+    case Gfx::PT_POINTLIST: return GL_POINTS;
+    case Gfx::PT_LINELIST: return GL_LINES;
+    case Gfx::PT_LINESTRIP: return GL_LINE_STRIP;
+    case Gfx::PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case Gfx::PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+uint32_t VerticesOf(uint32_t type, uint32_t primitives) {
+    switch (type) {
+    case Gfx::PT_POINTLIST: return primitives;
+    case Gfx::PT_LINELIST: return primitives * 2;
+    case Gfx::PT_LINESTRIP: return primitives + 1;
+    case Gfx::PT_TRIANGLELIST: return primitives * 3;
+    case Gfx::PT_TRIANGLESTRIP:
+    case Gfx::PT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+    }
+}
+
+GLint WrapMode(uint32_t value) {
+    switch (value) {
+    case Gfx::TADDRESS_WRAP: return GL_REPEAT;
+    case Gfx::TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    default: return GL_CLAMP_TO_EDGE;
+    }
+}
+
+void UnpackColor(uint32_t argb, float out[4]) {
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+    out[3] = ((argb >> 24) & 0xFF) / 255.0f;
+}
+
+std::string WithHeader(const char* source, bool flat) {
+    return std::string("#version 330 core\n#define INTERP ") + (flat ? "flat" : "") + "\n" + source;
+}
+
+} // namespace
+
+TGlDevice::TGlDevice(SDL_Window* window) : m_window(window), m_garbage(std::make_shared<TGlGarbage>()) {
+    const char* missing = nullptr;
+    if (!m_gl.Load(&missing)) {
+        m_error = std::string("missing GL entry point ") + (missing ? missing : "");
+    } else {
+        const auto* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
+        m_adapter = renderer ? renderer : "";
+        m_valid = BuildPrograms();
+        m_gl.GenVertexArrays(1, &m_vao);
+        m_gl.BindVertexArray(m_vao);
+        m_gl.GenBuffers(1, &m_vertexBuffer);
+        m_gl.GenBuffers(1, &m_indexBuffer);
+        m_gl.GenFramebuffers(1, &m_drawFramebuffer);
+        m_gl.GenFramebuffers(1, &m_readFramebuffer);
+        m_gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    }
+    int width = 0;
+    int height = 0;
+    if (m_window) SDL_GL_GetDrawableSize(m_window, &width, &height);
+    m_backBuffer = std::make_shared<TGlSurface>(TGlSurface::Kind::BackBuffer, static_cast<uint32_t>(width),
+                                                static_cast<uint32_t>(height), Gfx::FMT_X8R8G8B8,
+                                                Gfx::POOL_DEFAULT, m_garbage);
+    m_screenDepth = std::make_shared<TGlSurface>(TGlSurface::Kind::ScreenDepth, static_cast<uint32_t>(width),
+                                                 static_cast<uint32_t>(height), Gfx::FMT_D24S8, Gfx::POOL_DEFAULT,
+                                                 m_garbage);
+    Reset();
+}
+
+TGlDevice::~TGlDevice() {
+    ResetCursor();
+    for (auto& texture : m_textures)
+        texture.reset();
+    m_target.reset();
+    m_depth.reset();
+    if (!m_gl.DeleteBuffers) return;
+    CollectGarbage();
+    m_fixedSmooth.Destroy(m_gl);
+    m_fixedFlat.Destroy(m_gl);
+    m_toon.Destroy(m_gl);
+    m_gl.DeleteBuffers(1, &m_vertexBuffer);
+    m_gl.DeleteBuffers(1, &m_indexBuffer);
+    m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
+    m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
+    m_gl.DeleteVertexArrays(1, &m_vao);
+}
+
+bool TGlDevice::BuildPrograms() {
+    const std::string smoothVertex = WithHeader(kFixedVertex, false);
+    const std::string smoothFragment = WithHeader(kFixedFragment, false);
+    const std::string flatVertex = WithHeader(kFixedVertex, true);
+    const std::string flatFragment = WithHeader(kFixedFragment, true);
+    const std::string toonVertex = WithHeader(kToonVertex, false);
+    const std::string toonFragment = WithHeader(kToonFragment, false);
+    return m_fixedSmooth.Build(m_gl, smoothVertex.c_str(), smoothFragment.c_str(), m_error) &&
+           m_fixedFlat.Build(m_gl, flatVertex.c_str(), flatFragment.c_str(), m_error) &&
+           m_toon.Build(m_gl, toonVertex.c_str(), toonFragment.c_str(), m_error);
+}
+
+void TGlDevice::DefaultStates() {
+    std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
+    m_renderStates[Gfx::RS_ZENABLE] = 1;
+    m_renderStates[Gfx::RS_FILLMODE] = Gfx::FILL_SOLID;
+    m_renderStates[Gfx::RS_SHADEMODE] = Gfx::SHADE_GOURAUD;
+    m_renderStates[Gfx::RS_ZWRITEENABLE] = 1;
+    m_renderStates[Gfx::RS_SRCBLEND] = Gfx::BLEND_ONE;
+    m_renderStates[Gfx::RS_DESTBLEND] = Gfx::BLEND_ZERO;
+    m_renderStates[Gfx::RS_CULLMODE] = Gfx::CULL_CCW;
+    m_renderStates[Gfx::RS_ZFUNC] = Gfx::CMP_LESSEQUAL;
+    m_renderStates[Gfx::RS_ALPHAFUNC] = Gfx::CMP_ALWAYS;
+    m_renderStates[Gfx::RS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    m_renderStates[Gfx::RS_CLIPPING] = 1;
+    m_renderStates[Gfx::RS_LIGHTING] = 1;
+    m_renderStates[Gfx::RS_COLORWRITEENABLE] = 0xF;
+    m_renderStates[Gfx::RS_BLENDOP] = Gfx::BLENDOP_ADD;
+    m_renderStates[Gfx::RS_SRCBLENDALPHA] = Gfx::BLEND_ONE;
+    m_renderStates[Gfx::RS_DESTBLENDALPHA] = Gfx::BLEND_ZERO;
+    m_renderStates[Gfx::RS_BLENDOPALPHA] = Gfx::BLENDOP_ADD;
+    for (uint32_t stage = 0; stage < Gfx::kStageCount; ++stage) {
+        std::fill(std::begin(m_stageStates[stage]), std::end(m_stageStates[stage]), 0u);
+        m_stageStates[stage][Gfx::TSS_COLOROP] = stage == 0 ? Gfx::TOP_MODULATE : Gfx::TOP_DISABLE;
+        m_stageStates[stage][Gfx::TSS_COLORARG1] = Gfx::TA_TEXTURE;
+        m_stageStates[stage][Gfx::TSS_COLORARG2] = Gfx::TA_CURRENT;
+        m_stageStates[stage][Gfx::TSS_ALPHAOP] = stage == 0 ? Gfx::TOP_SELECTARG1 : Gfx::TOP_DISABLE;
+        m_stageStates[stage][Gfx::TSS_ALPHAARG1] = Gfx::TA_TEXTURE;
+        m_stageStates[stage][Gfx::TSS_ALPHAARG2] = Gfx::TA_CURRENT;
+        std::fill(std::begin(m_samplerStates[stage]), std::end(m_samplerStates[stage]), 0u);
+        m_samplerStates[stage][Gfx::SAMP_ADDRESSU] = Gfx::TADDRESS_WRAP;
+        m_samplerStates[stage][Gfx::SAMP_ADDRESSV] = Gfx::TADDRESS_WRAP;
+        m_samplerStates[stage][Gfx::SAMP_MAGFILTER] = Gfx::TEXF_POINT;
+        m_samplerStates[stage][Gfx::SAMP_MINFILTER] = Gfx::TEXF_POINT;
+        m_samplerStates[stage][Gfx::SAMP_MIPFILTER] = Gfx::TEXF_NONE;
+        m_textures[stage].reset();
+    }
+    m_world = TGfxMatrix{};
+    m_view = TGfxMatrix{};
+    m_projection = TGfxMatrix{};
+    for (uint32_t i = 0; i < 8; ++i) {
+        m_lights[i] = TGfxLight{};
+        m_lightEnabled[i] = false;
+    }
+    m_material = TGfxMaterial{};
+    m_fvf = 0;
+    m_declaration.reset();
+    m_vertexShader.reset();
+    m_pixelShader.reset();
+}
+
+TGfxResult TGlDevice::Reset() {
+    m_lost = false;
+    m_inScene = false;
+    DefaultStates();
+    m_target = m_backBuffer;
+    m_depth = m_screenDepth;
+    m_viewport = TGfxViewport{0, 0, m_backBuffer->Width(), m_backBuffer->Height(), 0.0f, 1.0f};
+    m_scissor = TGfxRect{0, 0, static_cast<int32_t>(m_backBuffer->Width()),
+                         static_cast<int32_t>(m_backBuffer->Height())};
+    return Gfx::OK;
+}
+
+void TGlDevice::CollectGarbage() {
+    std::vector<uint32_t> textures;
+    std::vector<uint32_t> renderbuffers;
+    m_garbage->Take(textures, renderbuffers);
+    if (!textures.empty()) m_gl.DeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (!renderbuffers.empty())
+        m_gl.DeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
+}
+
+// --- Capabilities ---
+
+void TGlDevice::GetCaps(TGfxCaps& caps) const {
+    caps = TGfxCaps{};
+    caps.maxPrimitiveCount = 0xFFFFF;
+    GLint size = 4096;
+    if (m_gl.GetIntegerv) m_gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    caps.maxTextureWidth = static_cast<uint32_t>(size);
+    caps.maxTextureHeight = static_cast<uint32_t>(size);
+    caps.maxActiveLights = 8;
+}
+
+bool TGlDevice::CheckTextureFormat(uint32_t format, uint32_t usage) const {
+    if (usage & Gfx::USAGE_RENDERTARGET) return format == Gfx::FMT_A8R8G8B8 || format == Gfx::FMT_X8R8G8B8;
+    TGlFormat unused;
+    return TGlFormat::For(format, unused);
+}
+
+// --- Scenes ---
+
+TGfxResult TGlDevice::BeginScene() {
+    if (m_lost) return Gfx::ERR_DEVICELOST;
+    if (m_inScene) return Gfx::ERR_INVALIDCALL;
+    if (m_window) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(m_window, &width, &height);
+        m_backBuffer->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        m_screenDepth->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    }
+    CollectGarbage();
+    m_inScene = true;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::EndScene() {
+    if (!m_inScene) return Gfx::ERR_INVALIDCALL;
+    m_inScene = false;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::Present() {
+    if (m_lost) return Gfx::ERR_DEVICELOST;
+    if (m_window) SDL_GL_SwapWindow(m_window);
+    return Gfx::OK;
+}
+
+uint32_t TGlDevice::TargetHeight() const { return m_target->Height(); }
+
+bool TGlDevice::BindTarget() {
+    if (!m_valid) return false;
+    if (m_target->GetKind() == TGlSurface::Kind::BackBuffer) {
+        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        return true;
+    }
+    TGlTexture& texture = *m_target->Texture();
+    const uint32_t name = texture.Prepare(m_gl);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+    m_gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
+                              static_cast<GLint>(m_target->Level()));
+    // The screen's depth buffer cannot be shared with a texture target: such a target gets a depth
+    // buffer of its own.
+    const bool ownDepth = m_depth && m_depth->GetKind() == TGlSurface::Kind::Depth &&
+                          m_depth->Width() >= m_target->Width() && m_depth->Height() >= m_target->Height();
+    if (ownDepth) {
+        const uint32_t depth = m_depth->Renderbuffer(m_gl);
+        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                     m_depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                     GL_RENDERBUFFER, depth);
+    } else {
+        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                     texture.PrivateDepth(m_gl));
+    }
+    return m_gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    if (!BindTarget()) return Gfx::ERR_INVALIDCALL;
+    const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+    const int height = static_cast<int>(TargetHeight());
+    int left = static_cast<int>(m_viewport.x);
+    int top = static_cast<int>(m_viewport.y);
+    int right = left + static_cast<int>(m_viewport.width);
+    int bottom = top + static_cast<int>(m_viewport.height);
+    if (m_renderStates[Gfx::RS_SCISSORTESTENABLE]) {
+        left = std::max(left, m_scissor.left);
+        top = std::max(top, m_scissor.top);
+        right = std::min(right, m_scissor.right);
+        bottom = std::min(bottom, m_scissor.bottom);
+    }
+    if (right <= left || bottom <= top) return Gfx::OK;
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(left, screen ? height - bottom : top, right - left, bottom - top);
+    GLbitfield mask = 0;
+    if (flags & Gfx::CLEAR_TARGET) {
+        float c[4];
+        UnpackColor(color, c);
+        m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_gl.ClearColor(c[0], c[1], c[2], c[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & Gfx::CLEAR_ZBUFFER) {
+        m_gl.DepthMask(GL_TRUE);
+        m_gl.ClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & Gfx::CLEAR_STENCIL) {
+        m_gl.ClearStencil(static_cast<GLint>(stencil));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    m_gl.Clear(mask);
+    return Gfx::OK;
+}
+
+// --- States ---
+
+TGfxResult TGlDevice::SetRenderState(uint32_t state, uint32_t value) {
+    if (state >= Gfx::kRenderStateCount) return Gfx::ERR_INVALIDCALL;
+    m_renderStates[state] = value;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
+    if (stage >= Gfx::kStageCount || state >= Gfx::kStageStateCount) return Gfx::ERR_INVALIDCALL;
+    m_stageStates[stage][state] = value;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
+    if (sampler >= Gfx::kStageCount || state >= Gfx::kStageStateCount) return Gfx::ERR_INVALIDCALL;
+    m_samplerStates[sampler][state] = value;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetTexture(uint32_t stage, const std::shared_ptr<TGfxBaseTexture>& texture) {
+    if (stage >= Gfx::kStageCount) return Gfx::ERR_INVALIDCALL;
+    if (texture && !dynamic_cast<TGlTexture*>(texture.get()) && !dynamic_cast<TGlCubeTexture*>(texture.get()))
+        return Gfx::ERR_INVALIDCALL;
+    m_textures[stage] = texture;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetTransform(uint32_t transform, const TGfxMatrix& matrix) {
+    switch (transform) {
+    case Gfx::TS_WORLD: m_world = matrix; return Gfx::OK;
+    case Gfx::TS_VIEW: m_view = matrix; return Gfx::OK;
+    case Gfx::TS_PROJECTION: m_projection = matrix; return Gfx::OK;
+    default: return Gfx::ERR_INVALIDCALL;
+    }
+}
+
+TGfxResult TGlDevice::GetTransform(uint32_t transform, TGfxMatrix& matrix) const {
+    switch (transform) {
+    case Gfx::TS_WORLD: matrix = m_world; return Gfx::OK;
+    case Gfx::TS_VIEW: matrix = m_view; return Gfx::OK;
+    case Gfx::TS_PROJECTION: matrix = m_projection; return Gfx::OK;
+    default: return Gfx::ERR_INVALIDCALL;
+    }
+}
+
+TGfxResult TGlDevice::SetViewport(const TGfxViewport& viewport) {
+    if (static_cast<uint64_t>(viewport.x) + viewport.width > m_target->Width() ||
+        static_cast<uint64_t>(viewport.y) + viewport.height > m_target->Height())
+        return Gfx::ERR_INVALIDCALL;
+    m_viewport = viewport;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::GetViewport(TGfxViewport& viewport) const {
+    viewport = m_viewport;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetScissorRect(const TGfxRect& rect) {
+    m_scissor = rect;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::LightEnable(uint32_t index, bool enable) {
+    if (index >= 8) return Gfx::ERR_INVALIDCALL;
+    m_lightEnabled[index] = enable;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetLight(uint32_t index, const TGfxLight& light) {
+    if (index >= 8) return Gfx::ERR_INVALIDCALL;
+    m_lights[index] = light;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetMaterial(const TGfxMaterial& material) {
+    m_material = material;
+    return Gfx::OK;
+}
+
+// --- Vertex input and programs ---
+
+TGfxResult TGlDevice::SetFVF(uint32_t fvf) {
+    m_fvf = fvf;
+    m_declaration.reset();
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreateVertexDeclaration(const TGfxVertexElement* elements, uint32_t count,
+                                              std::shared_ptr<TGfxResource>& declaration) {
+    if (!elements || count == 0) return Gfx::ERR_INVALIDCALL;
+    auto made = std::make_shared<TGlDeclaration>();
+    made->elements.assign(elements, elements + count);
+    declaration = made;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetVertexDeclaration(const std::shared_ptr<TGfxResource>& declaration) {
+    if (declaration && !dynamic_cast<TGlDeclaration*>(declaration.get())) return Gfx::ERR_INVALIDCALL;
+    m_declaration = declaration;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreateVertexShader(uint32_t program, std::shared_ptr<TGfxResource>& shader) {
+    if (program != Gfx::SHADER_TOON_VERTEX) return Gfx::ERR_INVALIDCALL;
+    shader = std::make_shared<TGlShader>(program);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreatePixelShader(uint32_t program, std::shared_ptr<TGfxResource>& shader) {
+    if (program != Gfx::SHADER_TOON_PIXEL) return Gfx::ERR_INVALIDCALL;
+    shader = std::make_shared<TGlShader>(program);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetVertexShader(const std::shared_ptr<TGfxResource>& shader) {
+    m_vertexShader = shader;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetPixelShader(const std::shared_ptr<TGfxResource>& shader) {
+    m_pixelShader = shader;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+    if (!data || start + count > 16) return Gfx::ERR_INVALIDCALL;
+    std::memcpy(m_vsConstants[start], data, sizeof(float) * 4 * count);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+    if (!data || start + count > 8) return Gfx::ERR_INVALIDCALL;
+    std::memcpy(m_psConstants[start], data, sizeof(float) * 4 * count);
+    return Gfx::OK;
+}
+
+// --- Drawing ---
+
+void TGlDevice::ApplyFixedStates() {
+    const uint32_t* rs = m_renderStates;
+    const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+    const int height = static_cast<int>(TargetHeight());
+
+    if (rs[Gfx::RS_ALPHABLENDENABLE]) {
+        m_gl.Enable(GL_BLEND);
+        const bool separate = rs[Gfx::RS_SEPARATEALPHABLENDENABLE] != 0;
+        const uint32_t srcAlpha = separate ? rs[Gfx::RS_SRCBLENDALPHA] : rs[Gfx::RS_SRCBLEND];
+        const uint32_t destAlpha = separate ? rs[Gfx::RS_DESTBLENDALPHA] : rs[Gfx::RS_DESTBLEND];
+        m_gl.BlendFuncSeparate(BlendFactor(rs[Gfx::RS_SRCBLEND]), BlendFactor(rs[Gfx::RS_DESTBLEND]),
+                               BlendFactor(srcAlpha), BlendFactor(destAlpha));
+        m_gl.BlendEquationSeparate(BlendEquation(rs[Gfx::RS_BLENDOP]),
+                                   BlendEquation(separate ? rs[Gfx::RS_BLENDOPALPHA] : rs[Gfx::RS_BLENDOP]));
+    } else {
+        m_gl.Disable(GL_BLEND);
+    }
+
+    if (rs[Gfx::RS_ZENABLE]) {
+        m_gl.Enable(GL_DEPTH_TEST);
+        m_gl.DepthFunc(CompareFunction(rs[Gfx::RS_ZFUNC]));
+    } else {
+        m_gl.Disable(GL_DEPTH_TEST);
+    }
+    m_gl.DepthMask(rs[Gfx::RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+
+    // Triangles wound clockwise on screen are front faces. The screen's rows run bottom up in GL,
+    // which turns the winding over; a texture target keeps the engine's row order.
+    if (rs[Gfx::RS_CULLMODE] == Gfx::CULL_CW || rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW) {
+        m_gl.Enable(GL_CULL_FACE);
+        m_gl.FrontFace(screen ? GL_CW : GL_CCW);
+        m_gl.CullFace(rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW ? GL_BACK : GL_FRONT);
+    } else {
+        m_gl.Disable(GL_CULL_FACE);
+    }
+
+    const uint32_t fill = rs[Gfx::RS_FILLMODE];
+    m_gl.PolygonMode(GL_FRONT_AND_BACK, fill == Gfx::FILL_WIREFRAME ? GL_LINE
+                                        : fill == Gfx::FILL_POINT   ? GL_POINT
+                                                                    : GL_FILL);
+    const uint32_t write = rs[Gfx::RS_COLORWRITEENABLE];
+    m_gl.ColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
+
+    if (rs[Gfx::RS_SCISSORTESTENABLE]) {
+        const TGfxRect& s = m_scissor;
+        const int w = std::max(s.right - s.left, 0);
+        const int h = std::max(s.bottom - s.top, 0);
+        m_gl.Enable(GL_SCISSOR_TEST);
+        m_gl.Scissor(s.left, screen ? height - s.bottom : s.top, w, h);
+    } else {
+        m_gl.Disable(GL_SCISSOR_TEST);
+    }
+
+    const TGfxViewport& v = m_viewport;
+    const int y = screen ? height - static_cast<int>(v.y + v.height) : static_cast<int>(v.y);
+    m_gl.Viewport(static_cast<GLint>(v.x), y, static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height));
+    m_gl.DepthRange(v.minZ, v.maxZ);
+}
+
+void TGlDevice::BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture,
+                                 uint32_t sampler, int hasUniform) {
+    m_gl.ActiveTexture(GL_TEXTURE0 + unit);
+    if (auto* cube = dynamic_cast<TGlCubeTexture*>(texture.get())) {
+        const uint32_t name = cube->Prepare(m_gl);
+        if (hasUniform >= 0) m_gl.Uniform1i(hasUniform, name != 0 ? 1 : 0);
+        return;
+    }
+    auto* plain = dynamic_cast<TGlTexture*>(texture.get());
+    const uint32_t name = plain ? plain->Prepare(m_gl) : 0;
+    if (hasUniform >= 0) m_gl.Uniform1i(hasUniform, name != 0 ? 1 : 0);
+    if (!name) {
+        m_gl.BindTexture(GL_TEXTURE_2D, 0);
+        return;
+    }
+    const uint32_t* ss = m_samplerStates[sampler];
+    const bool linearMin = ss[Gfx::SAMP_MINFILTER] == Gfx::TEXF_LINEAR;
+    const bool chain = plain->AutoMipmaps() || plain->GetLevelCount() > 1;
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (chain && ss[Gfx::SAMP_MIPFILTER] == Gfx::TEXF_POINT)
+        minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (chain && ss[Gfx::SAMP_MIPFILTER] == Gfx::TEXF_LINEAR)
+        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    const GLint params[4] = {minFilter, ss[Gfx::SAMP_MAGFILTER] == Gfx::TEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
+                             WrapMode(ss[Gfx::SAMP_ADDRESSU]), WrapMode(ss[Gfx::SAMP_ADDRESSV])};
+    const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    for (int i = 0; i < 4; ++i) {
+        if (plain->appliedParams[i] == params[i]) continue;
+        m_gl.TexParameteri(GL_TEXTURE_2D, names[i], params[i]);
+        plain->appliedParams[i] = params[i];
+    }
+}
+
+void TGlDevice::SetupFixedProgram() {
+    const bool flat = m_renderStates[Gfx::RS_SHADEMODE] == Gfx::SHADE_FLAT;
+    TGlProgram& program = flat ? m_fixedFlat : m_fixedSmooth;
+    m_gl.UseProgram(program.Name());
+    const bool pretransformed = (m_fvf & Gfx::FVF_XYZRHW) != 0;
+    const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uWorld"), 1, GL_FALSE, &m_world.m[0][0]);
+    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uView"), 1, GL_FALSE, &m_view.m[0][0]);
+    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uProjection"), 1, GL_FALSE, &m_projection.m[0][0]);
+    m_gl.Uniform1i(program.Uniform(m_gl, "uPretransformed"), pretransformed ? 1 : 0);
+    m_gl.Uniform1i(program.Uniform(m_gl, "uLighting"),
+                   m_renderStates[Gfx::RS_LIGHTING] && !pretransformed && (m_fvf & Gfx::FVF_NORMAL) ? 1 : 0);
+    m_gl.Uniform4f(program.Uniform(m_gl, "uViewport"), static_cast<float>(m_viewport.x),
+                   static_cast<float>(m_viewport.y), static_cast<float>(std::max(m_viewport.width, 1u)),
+                   static_cast<float>(std::max(m_viewport.height, 1u)));
+    m_gl.Uniform1f(program.Uniform(m_gl, "uFlipY"), screen ? 1.0f : -1.0f);
+    float ambient[4];
+    UnpackColor(m_renderStates[Gfx::RS_AMBIENT], ambient);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uAmbient"), 1, ambient);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uMaterial"), 4, &m_material.diffuse.r);
+    float directions[8][4] = {};
+    float diffuse[8][4] = {};
+    float lightAmbient[8][4] = {};
+    for (int i = 0; i < 8; ++i) {
+        const TGfxLight& light = m_lights[i];
+        const bool directional = light.type == Gfx::LIGHT_DIRECTIONAL;
+        directions[i][0] = light.direction.x;
+        directions[i][1] = light.direction.y;
+        directions[i][2] = light.direction.z;
+        directions[i][3] = m_lightEnabled[i] && directional ? 1.0f : 0.0f;
+        std::memcpy(diffuse[i], &light.diffuse, sizeof(diffuse[i]));
+        std::memcpy(lightAmbient[i], &light.ambient, sizeof(lightAmbient[i]));
+    }
+    m_gl.Uniform1i(program.Uniform(m_gl, "uLightCount"), 8);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightDirection"), 8, directions[0]);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightDiffuse"), 8, diffuse[0]);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightAmbient"), 8, lightAmbient[0]);
+    const uint32_t* stage = m_stageStates[0];
+    m_gl.Uniform1i(program.Uniform(m_gl, "uColorOp"), static_cast<GLint>(stage[Gfx::TSS_COLOROP]));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uColorArg1"), static_cast<GLint>(stage[Gfx::TSS_COLORARG1]));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uColorArg2"), static_cast<GLint>(stage[Gfx::TSS_COLORARG2]));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaOp"), static_cast<GLint>(stage[Gfx::TSS_ALPHAOP]));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaArg1"), static_cast<GLint>(stage[Gfx::TSS_ALPHAARG1]));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaArg2"), static_cast<GLint>(stage[Gfx::TSS_ALPHAARG2]));
+    float factor[4];
+    UnpackColor(m_renderStates[Gfx::RS_TEXTUREFACTOR], factor);
+    m_gl.Uniform4fv(program.Uniform(m_gl, "uTextureFactor"), 1, factor);
+    const bool alphaTest = m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0;
+    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaFunc"),
+                   alphaTest ? static_cast<GLint>(m_renderStates[Gfx::RS_ALPHAFUNC]) : 0);
+    m_gl.Uniform1f(program.Uniform(m_gl, "uAlphaRef"), static_cast<float>(m_renderStates[Gfx::RS_ALPHAREF] & 0xFF));
+    m_gl.Uniform1i(program.Uniform(m_gl, "uTexture"), 0);
+    // A cube left on stage 0 by the shading path is not a picture: the stage then samples as white.
+    static const std::shared_ptr<TGfxBaseTexture> none;
+    const bool plain = m_textures[0] && !m_textures[0]->IsCube();
+    BindStageTexture(0, plain ? m_textures[0] : none, 0, program.Uniform(m_gl, "uHasTexture"));
+}
+
+void TGlDevice::SetupToonProgram() {
+    m_gl.UseProgram(m_toon.Name());
+    const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+    m_gl.Uniform4fv(m_toon.Uniform(m_gl, "uVs"), 9, m_vsConstants[0]);
+    m_gl.Uniform4fv(m_toon.Uniform(m_gl, "uPs"), 4, m_psConstants[0]);
+    m_gl.Uniform4f(m_toon.Uniform(m_gl, "uViewport"), static_cast<float>(m_viewport.x),
+                   static_cast<float>(m_viewport.y), static_cast<float>(std::max(m_viewport.width, 1u)),
+                   static_cast<float>(std::max(m_viewport.height, 1u)));
+    m_gl.Uniform1f(m_toon.Uniform(m_gl, "uFlipY"), screen ? 1.0f : -1.0f);
+    // Units: the cube on 1 (a cube and a plain texture may not share a unit), stage 2 and stage 3.
+    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uCube"), 1);
+    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uShading"), 2);
+    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uTexture"), 3);
+    const bool hasCube = m_textures[0] && m_textures[0]->IsCube();
+    if (hasCube) {
+        BindStageTexture(1, m_textures[0], 0, m_toon.Uniform(m_gl, "uHasCube"));
+    } else {
+        m_gl.Uniform1i(m_toon.Uniform(m_gl, "uHasCube"), 0);
+    }
+    BindStageTexture(2, m_textures[2], 2, m_toon.Uniform(m_gl, "uHasShading"));
+    BindStageTexture(3, m_textures[3], 3, m_toon.Uniform(m_gl, "uHasTexture"));
+}
+
+bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride) {
+    if (!m_valid || !vertices || stride == 0) return false;
+    CollectGarbage();
+    if (!BindTarget()) return false;
+    ApplyFixedStates();
+    const bool toon = m_vertexShader && m_pixelShader;
+    if (toon) {
+        SetupToonProgram();
+    } else {
+        SetupFixedProgram();
+    }
+
+    m_gl.BindVertexArray(m_vao);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
+    for (GLuint i = 0; i < 4; ++i)
+        m_gl.DisableVertexAttribArray(i);
+    m_gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f); // no colour in the vertices: white
+    m_gl.VertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 0.0f);
+
+    auto attribute = [&](GLuint location, GLint size, GLenum type, GLboolean normalized, uintptr_t offset) {
+        m_gl.EnableVertexAttribArray(location);
+        m_gl.VertexAttribPointer(location, size, type, normalized, static_cast<GLsizei>(stride),
+                                 reinterpret_cast<const void*>(offset));
+    };
+    if (auto* declaration = dynamic_cast<TGlDeclaration*>(m_declaration.get())) {
+        for (const TGfxVertexElement& e : declaration->elements) {
+            const GLint size = e.type == Gfx::DECLTYPE_FLOAT2 ? 2 : 3;
+            const GLuint location = e.usage == Gfx::DECLUSAGE_NORMAL     ? 3
+                                    : e.usage == Gfx::DECLUSAGE_TEXCOORD ? 2
+                                                                         : 0;
+            attribute(location, size, GL_FLOAT, GL_FALSE, e.offset);
+        }
+        return true;
+    }
+    uintptr_t offset = 0;
+    if (m_fvf & Gfx::FVF_XYZRHW) {
+        attribute(0, 4, GL_FLOAT, GL_FALSE, offset);
+        offset += 16;
+    } else {
+        attribute(0, 3, GL_FLOAT, GL_FALSE, offset);
+        offset += 12;
+    }
+    if (m_fvf & Gfx::FVF_NORMAL) {
+        attribute(3, 3, GL_FLOAT, GL_FALSE, offset);
+        offset += 12;
+    }
+    if (m_fvf & Gfx::FVF_DIFFUSE) {
+        attribute(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset);
+        offset += 4;
+    }
+    if (m_fvf & Gfx::FVF_TEX1) attribute(2, 2, GL_FLOAT, GL_FALSE, offset);
+    return true;
+}
+
+TGfxResult TGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                      uint32_t stride) {
+    const uint32_t count = VerticesOf(type, primitiveCount);
+    if (count == 0) return Gfx::ERR_INVALIDCALL;
+    if (!PrepareDraw(vertices, count, stride)) return Gfx::ERR_INVALIDCALL;
+    m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                             uint32_t primitiveCount, const uint16_t* indices,
+                                             uint32_t indexFormat, const void* vertices, uint32_t stride) {
+    const uint32_t count = VerticesOf(type, primitiveCount);
+    if (count == 0 || !indices || indexFormat != Gfx::FMT_INDEX16) return Gfx::ERR_INVALIDCALL;
+    const uint32_t used = minIndex + vertexCount;
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] >= used) return Gfx::ERR_INVALIDCALL;
+    if (!PrepareDraw(vertices, used, stride)) return Gfx::ERR_INVALIDCALL;
+    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * sizeof(uint16_t), indices,
+                    GL_STREAM_DRAW);
+    m_gl.DrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    return Gfx::OK;
+}
+
+// --- Resources ---
+
+TGfxResult TGlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                    uint32_t format, uint32_t pool, std::shared_ptr<TGfxTexture>& texture) {
+    texture.reset();
+    TGfxCaps caps;
+    GetCaps(caps);
+    if (width == 0 || height == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight)
+        return Gfx::ERR_INVALIDCALL;
+    if (!CheckTextureFormat(format, usage & Gfx::USAGE_RENDERTARGET)) return Gfx::ERR_INVALIDCALL;
+    if ((usage & Gfx::USAGE_RENDERTARGET) && pool != Gfx::POOL_DEFAULT) return Gfx::ERR_INVALIDCALL;
+    texture = std::make_shared<TGlTexture>(width, height, levels, usage, format, pool, m_garbage);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                        uint32_t pool, std::shared_ptr<TGfxCubeTexture>& texture) {
+    texture.reset();
+    if (edge == 0 || (usage & Gfx::USAGE_RENDERTARGET) || !CheckTextureFormat(format, 0))
+        return Gfx::ERR_INVALIDCALL;
+    texture = std::make_shared<TGlCubeTexture>(edge, levels, format, pool, m_garbage);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t,
+                                                bool, std::shared_ptr<TGfxSurface>& surface) {
+    surface.reset();
+    if (width == 0 || height == 0) return Gfx::ERR_INVALIDCALL;
+    if (format != Gfx::FMT_D16 && format != Gfx::FMT_D32 && format != Gfx::FMT_D24S8) return Gfx::ERR_INVALIDCALL;
+    surface = std::make_shared<TGlSurface>(TGlSurface::Kind::Depth, width, height, format, Gfx::POOL_DEFAULT,
+                                           m_garbage);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                                                  std::shared_ptr<TGfxSurface>& surface) {
+    surface.reset();
+    if (width == 0 || height == 0 || Gfx::BytesPerPixel(format) == 0) return Gfx::ERR_INVALIDCALL;
+    surface = std::make_shared<TGlSurface>(TGlSurface::Kind::Memory, width, height, format, pool, m_garbage);
+    return Gfx::OK;
+}
+
+// --- Targets ---
+
+TGfxResult TGlDevice::GetBackBuffer(std::shared_ptr<TGfxSurface>& surface) {
+    surface = m_backBuffer;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::GetRenderTarget(uint32_t index, std::shared_ptr<TGfxSurface>& surface) {
+    surface.reset();
+    if (index != 0) return Gfx::ERR_NOTAVAILABLE;
+    surface = m_target;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::SetRenderTarget(uint32_t index, const std::shared_ptr<TGfxSurface>& surface) {
+    auto target = std::dynamic_pointer_cast<TGlSurface>(surface);
+    if (index != 0 || !target) return Gfx::ERR_INVALIDCALL;
+    const bool isTexture = target->GetKind() == TGlSurface::Kind::TextureLevel && target->Texture()->IsRenderTarget();
+    if (target->GetKind() != TGlSurface::Kind::BackBuffer && !isTexture) return Gfx::ERR_INVALIDCALL;
+    m_target = target;
+    // As on the fixed-function device, a new target brings a viewport over all of it.
+    m_viewport = TGfxViewport{0, 0, m_target->Width(), m_target->Height(), 0.0f, 1.0f};
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::GetDepthStencilSurface(std::shared_ptr<TGfxSurface>& surface) {
+    surface = m_depth;
+    return m_depth ? Gfx::OK : Gfx::ERR_NOTAVAILABLE;
+}
+
+TGfxResult TGlDevice::SetDepthStencilSurface(const std::shared_ptr<TGfxSurface>& surface) {
+    auto depth = std::dynamic_pointer_cast<TGlSurface>(surface);
+    if (surface && (!depth || (depth->GetKind() != TGlSurface::Kind::Depth &&
+                               depth->GetKind() != TGlSurface::Kind::ScreenDepth)))
+        return Gfx::ERR_INVALIDCALL;
+    m_depth = depth;
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::GetRenderTargetData(const std::shared_ptr<TGfxSurface>& source,
+                                          const std::shared_ptr<TGfxSurface>& destination) {
+    auto from = std::dynamic_pointer_cast<TGlSurface>(source);
+    auto to = std::dynamic_pointer_cast<TGlSurface>(destination);
+    if (!m_valid || !from || !to || to->GetKind() != TGlSurface::Kind::Memory) return Gfx::ERR_INVALIDCALL;
+    if (from->Width() != to->Width() || from->Height() != to->Height()) return Gfx::ERR_INVALIDCALL;
+    TGfxSurfaceDesc desc;
+    to->GetDesc(desc);
+    if (Gfx::BytesPerPixel(desc.format) != 4) return Gfx::ERR_INVALIDCALL;
+    const bool screen = from->GetKind() == TGlSurface::Kind::BackBuffer;
+    if (screen) {
+        m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        GLint doubleBuffered = GL_TRUE;
+        m_gl.GetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+        m_gl.ReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
+    } else {
+        if (from->GetKind() != TGlSurface::Kind::TextureLevel || !from->Texture()->IsRenderTarget())
+            return Gfx::ERR_INVALIDCALL;
+        const uint32_t name = from->Texture()->Prepare(m_gl);
+        m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+        m_gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
+                                  static_cast<GLint>(from->Level()));
+        m_gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    const uint32_t width = to->Width();
+    const uint32_t height = to->Height();
+    const GLenum format = desc.format == Gfx::FMT_A8B8G8R8 || desc.format == Gfx::FMT_X8B8G8R8 ? GL_RGBA : GL_BGRA;
+    const GLenum type = format == GL_RGBA ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
+    m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    // GL's screen rows run bottom up; texture targets were drawn in the engine's row order.
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+    m_gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type, rows.data());
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t sourceRow = screen ? height - 1 - y : y;
+        std::memcpy(to->Bits() + static_cast<size_t>(y) * to->Pitch(), rows.data() + sourceRow * rowBytes, rowBytes);
+    }
+    return Gfx::OK;
+}
+
+// --- Cursor and window ---
+
+void TGlDevice::ResetCursor() {
+    if (!m_cursor) return;
+    SDL_FreeCursor(m_cursor);
+    m_cursor = nullptr;
+}
+
+TGfxResult TGlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, const std::shared_ptr<TGfxSurface>& image) {
+    if (!image) return Gfx::ERR_INVALIDCALL;
+    TGfxSurfaceDesc desc;
+    image->GetDesc(desc);
+    if (desc.format != Gfx::FMT_A8R8G8B8 && desc.format != Gfx::FMT_X8R8G8B8) return Gfx::ERR_INVALIDCALL;
+    TGfxLockedRect locked;
+    if (Gfx::Failed(image->LockRect(locked, nullptr, Gfx::LOCK_READONLY))) return Gfx::ERR_INVALIDCALL;
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(locked.bits, static_cast<int>(desc.width),
+                                                             static_cast<int>(desc.height), 32, locked.pitch,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor =
+        pixels ? SDL_CreateColorCursor(pixels, static_cast<int>(hotX), static_cast<int>(hotY)) : nullptr;
+    if (pixels) SDL_FreeSurface(pixels);
+    image->UnlockRect();
+    if (!cursor) return Gfx::ERR_NOTAVAILABLE;
+    SDL_SetCursor(cursor);
+    ResetCursor();
+    m_cursor = cursor;
+    return Gfx::OK;
+}
+
+void TGlDevice::SetCursorPosition(int x, int y) {
+    if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+}
+
+void TGlDevice::GetCursorPosition(int& x, int& y) const {
+    x = 0;
+    y = 0;
+    if (!m_window) return;
+    if (SDL_GetMouseFocus() == m_window) {
+        SDL_GetMouseState(&x, &y);
+        return;
+    }
+    int windowX = 0;
+    int windowY = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(m_window, &windowX, &windowY);
+    x -= windowX;
+    y -= windowY;
+}
+
+void TGlDevice::GetClientSize(int& width, int& height) const {
+    width = 0;
+    height = 0;
+    if (m_window) SDL_GetWindowSize(m_window, &width, &height);
+}
+
+// --- Queries: resource statistics exist only on the debug runtime of the original device ---
+
+TGfxResult TGlDevice::CreateQuery(uint32_t, std::shared_ptr<TGfxResource>& query) {
+    query.reset();
+    return Gfx::ERR_NOTAVAILABLE;
+}
+
+TGfxResult TGlDevice::IssueQueryEnd(const std::shared_ptr<TGfxResource>&) { return Gfx::ERR_INVALIDCALL; }
+
+TGfxResult TGlDevice::GetQueryData(const std::shared_ptr<TGfxResource>&, void*, uint32_t, bool) {
+    return Gfx::ERR_INVALIDCALL;
+}
+
+} // namespace TS50

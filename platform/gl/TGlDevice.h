@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/render/TGfxDevice.h"
+#include "platform/gl/TGlFunctions.h"
+#include "platform/gl/TGlGarbage.h"
+#include "platform/gl/TGlProgram.h"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace TS50 {
+
+class TGlSurface;
+
+// The graphics device on an OpenGL 3.3 core context that is current on the calling (main) thread.
+// It keeps the fixed-function conventions the renderer was written for: pixel centres on whole
+// numbers, depth 0..1, vertex colours as B, G, R, A bytes, images stored top row first, an unbound
+// stage sampling as opaque white. The texture-stage combinations become uniforms of small GLSL
+// programs. The window is not ours: it is only used to present, size the back buffer and place the
+// cursor.
+class TGlDevice : public TGfxDevice {
+public:
+    explicit TGlDevice(SDL_Window* window);
+    ~TGlDevice() override;
+    TGlDevice(const TGlDevice&) = delete;
+    TGlDevice& operator=(const TGlDevice&) = delete;
+
+    // False when the context lacks an entry point or a program did not build (see GetError).
+    bool IsValid() const { return m_valid; }
+    const std::string& GetError() const { return m_error; }
+
+    void GetCaps(TGfxCaps& caps) const override;
+    bool CheckTextureFormat(uint32_t format, uint32_t usage) const override;
+    std::string GetAdapterDescription() const override { return m_adapter; }
+    bool IsNull() const override { return false; }
+
+    TGfxResult BeginScene() override;
+    TGfxResult EndScene() override;
+    TGfxResult Present() override;
+    TGfxResult Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+
+    TGfxResult SetRenderState(uint32_t state, uint32_t value) override;
+    TGfxResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override;
+    TGfxResult SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override;
+    TGfxResult SetTexture(uint32_t stage, const std::shared_ptr<TGfxBaseTexture>& texture) override;
+    TGfxResult SetTransform(uint32_t transform, const TGfxMatrix& matrix) override;
+    TGfxResult GetTransform(uint32_t transform, TGfxMatrix& matrix) const override;
+    TGfxResult SetViewport(const TGfxViewport& viewport) override;
+    TGfxResult GetViewport(TGfxViewport& viewport) const override;
+    TGfxResult SetScissorRect(const TGfxRect& rect) override;
+    TGfxResult LightEnable(uint32_t index, bool enable) override;
+    TGfxResult SetLight(uint32_t index, const TGfxLight& light) override;
+    TGfxResult SetMaterial(const TGfxMaterial& material) override;
+
+    TGfxResult SetFVF(uint32_t fvf) override;
+    TGfxResult CreateVertexDeclaration(const TGfxVertexElement* elements, uint32_t count,
+                                       std::shared_ptr<TGfxResource>& declaration) override;
+    TGfxResult SetVertexDeclaration(const std::shared_ptr<TGfxResource>& declaration) override;
+    TGfxResult CreateVertexShader(uint32_t program, std::shared_ptr<TGfxResource>& shader) override;
+    TGfxResult CreatePixelShader(uint32_t program, std::shared_ptr<TGfxResource>& shader) override;
+    TGfxResult SetVertexShader(const std::shared_ptr<TGfxResource>& shader) override;
+    TGfxResult SetPixelShader(const std::shared_ptr<TGfxResource>& shader) override;
+    TGfxResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+    TGfxResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+
+    TGfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) override;
+    TGfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                      uint32_t primitiveCount, const uint16_t* indices, uint32_t indexFormat,
+                                      const void* vertices, uint32_t stride) override;
+
+    TGfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                             uint32_t pool, std::shared_ptr<TGfxTexture>& texture) override;
+    TGfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                 std::shared_ptr<TGfxCubeTexture>& texture) override;
+    TGfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample,
+                                         bool discard, std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                                           std::shared_ptr<TGfxSurface>& surface) override;
+
+    TGfxResult GetBackBuffer(std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult GetRenderTarget(uint32_t index, std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult SetRenderTarget(uint32_t index, const std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult GetDepthStencilSurface(std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult SetDepthStencilSurface(const std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult GetRenderTargetData(const std::shared_ptr<TGfxSurface>& source,
+                                   const std::shared_ptr<TGfxSurface>& destination) override;
+
+    TGfxResult SetCursorProperties(uint32_t hotX, uint32_t hotY,
+                                   const std::shared_ptr<TGfxSurface>& image) override;
+    void SetCursorPosition(int x, int y) override;
+    void GetCursorPosition(int& x, int& y) const override;
+    void GetClientSize(int& width, int& height) const override;
+
+    TGfxResult CreateQuery(uint32_t type, std::shared_ptr<TGfxResource>& query) override;
+    TGfxResult IssueQueryEnd(const std::shared_ptr<TGfxResource>& query) override;
+    TGfxResult GetQueryData(const std::shared_ptr<TGfxResource>& query, void* data, uint32_t size,
+                            bool flush) override;
+
+    void SimulateLoss() override { m_lost = true; }
+    bool IsLost() const override { return m_lost; }
+    TGfxResult Reset() override;
+
+private:
+    bool BuildPrograms();
+    void DefaultStates();
+    void CollectGarbage();
+    bool BindTarget();
+    void ApplyFixedStates();
+    bool PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride);
+    void BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture, uint32_t sampler,
+                          int hasUniform);
+    void SetupFixedProgram();
+    void SetupToonProgram();
+    uint32_t TargetHeight() const;
+    void ResetCursor();
+
+    SDL_Window* m_window;
+    TGlFunctions m_gl;
+    bool m_valid = false;
+    std::string m_error;
+    std::string m_adapter;
+    std::shared_ptr<TGlGarbage> m_garbage;
+
+    uint32_t m_vao = 0;
+    uint32_t m_vertexBuffer = 0;
+    uint32_t m_indexBuffer = 0;
+    uint32_t m_drawFramebuffer = 0;
+    uint32_t m_readFramebuffer = 0;
+    TGlProgram m_fixedSmooth;
+    TGlProgram m_fixedFlat;
+    TGlProgram m_toon;
+
+    bool m_lost = false;
+    bool m_inScene = false;
+    uint32_t m_renderStates[Gfx::kRenderStateCount];
+    uint32_t m_stageStates[Gfx::kStageCount][Gfx::kStageStateCount];
+    uint32_t m_samplerStates[Gfx::kStageCount][Gfx::kStageStateCount];
+    std::shared_ptr<TGfxBaseTexture> m_textures[Gfx::kStageCount];
+    TGfxMatrix m_world;
+    TGfxMatrix m_view;
+    TGfxMatrix m_projection;
+    TGfxViewport m_viewport;
+    TGfxRect m_scissor;
+    TGfxLight m_lights[8];
+    bool m_lightEnabled[8] = {};
+    TGfxMaterial m_material;
+    uint32_t m_fvf = 0;
+    std::shared_ptr<TGfxResource> m_declaration;
+    std::shared_ptr<TGfxResource> m_vertexShader;
+    std::shared_ptr<TGfxResource> m_pixelShader;
+    float m_vsConstants[16][4] = {};
+    float m_psConstants[8][4] = {};
+
+    std::shared_ptr<TGlSurface> m_backBuffer;
+    std::shared_ptr<TGlSurface> m_screenDepth;
+    std::shared_ptr<TGlSurface> m_target;
+    std::shared_ptr<TGlSurface> m_depth;
+    SDL_Cursor* m_cursor = nullptr;
+};
+
+} // namespace TS50

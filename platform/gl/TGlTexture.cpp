@@ -1,0 +1,134 @@
+#include "platform/gl/TGlTexture.h"
+
+#include "platform/gl/TGlFormat.h"
+#include "platform/gl/TGlFunctions.h"
+#include "platform/gl/TGlSurface.h"
+
+#include <algorithm>
+
+namespace TS50 {
+
+TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                       uint32_t pool, std::shared_ptr<TGlGarbage> garbage)
+    : m_usage(usage), m_format(format), m_pool(pool), m_garbage(std::move(garbage)) {
+    if (usage & (Gfx::USAGE_AUTOGENMIPMAP | Gfx::USAGE_RENDERTARGET)) levels = 1;
+    if (levels == 0) {
+        levels = 1;
+        for (uint32_t side = std::max(width, height); side > 1; side /= 2)
+            ++levels;
+    }
+    const uint32_t bytes = Gfx::BytesPerPixel(format);
+    for (uint32_t i = 0; i < levels; ++i) {
+        Level level;
+        level.width = std::max(width >> i, 1u);
+        level.height = std::max(height >> i, 1u);
+        if (!IsRenderTarget()) level.pixels.resize(static_cast<size_t>(level.width) * level.height * bytes);
+        m_levels.push_back(std::move(level));
+    }
+}
+
+TGlTexture::~TGlTexture() { ReleaseGl(); }
+
+void TGlTexture::ReleaseGl() {
+    if (m_name) m_garbage->AddTexture(m_name);
+    if (m_depth) m_garbage->AddRenderbuffer(m_depth);
+    m_name = 0;
+    m_depth = 0;
+    std::fill(std::begin(appliedParams), std::end(appliedParams), -1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Level& level : m_levels)
+        level.dirty = true;
+}
+
+bool TGlTexture::AutoMipmaps() const { return (m_usage & Gfx::USAGE_AUTOGENMIPMAP) != 0; }
+
+TGfxResult TGlTexture::GetLevelDesc(uint32_t level, TGfxSurfaceDesc& desc) const {
+    if (level >= m_levels.size()) return Gfx::ERR_INVALIDCALL;
+    desc = TGfxSurfaceDesc{m_format, m_usage, m_pool, m_levels[level].width, m_levels[level].height, 0};
+    return Gfx::OK;
+}
+
+TGfxResult TGlTexture::GetSurfaceLevel(uint32_t level, std::shared_ptr<TGfxSurface>& surface) {
+    surface.reset();
+    if (level >= m_levels.size()) return Gfx::ERR_INVALIDCALL;
+    surface = std::make_shared<TGlSurface>(shared_from_this(), level);
+    return Gfx::OK;
+}
+
+TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TGfxRect* rect, uint32_t flags) {
+    if (index >= m_levels.size() || IsRenderTarget()) return Gfx::ERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Level& level = m_levels[index];
+    if (level.locked) return Gfx::ERR_INVALIDCALL;
+    const uint32_t bytes = Gfx::BytesPerPixel(m_format);
+    const uint32_t pitch = level.width * bytes;
+    size_t offset = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            rect->right > static_cast<int32_t>(level.width) || rect->bottom > static_cast<int32_t>(level.height))
+            return Gfx::ERR_INVALIDCALL;
+        offset = static_cast<size_t>(rect->top) * pitch + static_cast<size_t>(rect->left) * bytes;
+    }
+    level.locked = true;
+    if (!(flags & Gfx::LOCK_READONLY)) level.dirty = true;
+    locked.pitch = static_cast<int32_t>(pitch);
+    locked.bits = level.pixels.data() + offset;
+    return Gfx::OK;
+}
+
+TGfxResult TGlTexture::UnlockRect(uint32_t index) {
+    if (index >= m_levels.size()) return Gfx::ERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_levels[index].locked) return Gfx::ERR_INVALIDCALL;
+    m_levels[index].locked = false;
+    return Gfx::OK;
+}
+
+uint32_t TGlTexture::Prepare(TGlFunctions& gl) {
+    TGlFormat format;
+    if (!TGlFormat::For(m_format, format)) return 0;
+    const bool created = m_name == 0;
+    if (created) {
+        gl.GenTextures(1, &m_name);
+        gl.BindTexture(GL_TEXTURE_2D, m_name);
+        // A texture without a chain must never be sampled through mip levels it does not have.
+        const GLint maxLevel = AutoMipmaps() ? 1000 : static_cast<GLint>(m_levels.size() - 1);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+        if (format.opaque) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        if (IsRenderTarget()) {
+            gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), static_cast<GLsizei>(Width()),
+                          static_cast<GLsizei>(Height()), 0, format.format, format.type, nullptr);
+        }
+    } else {
+        gl.BindTexture(GL_TEXTURE_2D, m_name);
+    }
+    if (IsRenderTarget()) return m_name;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool uploaded = false;
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        Level& level = m_levels[i];
+        if (!level.dirty && !created) continue;
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
+                      static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
+                      format.type, level.pixels.data());
+        level.dirty = false;
+        uploaded = true;
+    }
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (uploaded && AutoMipmaps()) gl.GenerateMipmap(GL_TEXTURE_2D);
+    return m_name;
+}
+
+uint32_t TGlTexture::PrivateDepth(TGlFunctions& gl) {
+    if (!m_depth) {
+        gl.GenRenderbuffers(1, &m_depth);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, m_depth);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(Width()),
+                               static_cast<GLsizei>(Height()));
+    }
+    return m_depth;
+}
+
+} // namespace TS50
