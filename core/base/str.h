@@ -214,8 +214,10 @@ inline str FormatArg(const TFormatSpec& state, std::nullptr_t) {
 
 template <class... TArgs> str str::Format(const str& format, TArgs&&... args) {
     static_assert(sizeof...(TArgs) >= 1, "str::Format takes at least one argument");
+    // A share of our own: reading it may copy it (off its owner thread), never the caller's value.
+    const str ownFormat(format);
     TFormatSpec state;
-    while (FormatNextSpec(state, format)) {
+    while (FormatNextSpec(state, ownFormat)) {
         const int count = static_cast<int>(sizeof...(TArgs));
         const int chosen = (state.argNumber >= 2 && state.argNumber <= count) ? state.argNumber : 1;
         int number = 0;
