@@ -16,7 +16,7 @@ public:
     // Packs the low 8 bits of each component.
     TColor(int r, int g, int b, int a);
     // Each component times 255, truncated toward zero; components belong in 0..1.
-    explicit TColor(const TVec4& color);
+    TColor(const TVec4& color);
 
     int GetAlpha() const { return static_cast<int>(argb >> 24); }
     int GetRed() const { return static_cast<int>((argb >> 16) & 0xFF); }
