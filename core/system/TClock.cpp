@@ -9,6 +9,11 @@ namespace {
 int Since(std::uint32_t then) {
     return static_cast<int>(TTimeSource::Now() - then);
 }
+
+// Clock values wrap like the platform time instead of overflowing.
+int Wrapping(std::uint32_t value) {
+    return static_cast<int>(value);
+}
 } // namespace
 
 const void* TClock::ClassId() {
@@ -25,7 +30,8 @@ void TClock::Resume() {
         m_started = true;
         Reset(0);
     } else {
-        m_pausedDuration += Since(m_platformAtPause);
+        m_pausedDuration =
+            Wrapping(std::uint32_t(m_pausedDuration) + std::uint32_t(Since(m_platformAtPause)));
     }
     m_paused = false;
 }
@@ -46,7 +52,8 @@ void TClock::Stop() {
 
 int TClock::GetTime() const {
     if (m_paused) return m_valueWhenPaused;
-    return m_valueAtReset + Since(m_platformAtReset) - m_pausedDuration;
+    return Wrapping(std::uint32_t(m_valueAtReset) + std::uint32_t(Since(m_platformAtReset)) -
+                    std::uint32_t(m_pausedDuration));
 }
 
 void TClock::Reset(int value) {

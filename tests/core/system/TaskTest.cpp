@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -171,6 +172,9 @@ TEST_F(FakeTime, ClockPausesResetsAndWraps) {
     wrapping->Resume();
     gNow += 0x200; // past the 32-bit wrap
     EXPECT_EQ(wrapping->GetTime(), 0x200);
+    wrapping->Reset(INT_MAX - 5); // the clock value wraps the same way
+    gNow += 10;
+    EXPECT_EQ(wrapping->GetTime(), INT_MIN + 4);
 
     CountingAnim task;
     gNow = 0xFFFFFFF0u;
