@@ -1,5 +1,8 @@
 #include "core/render/TRendererImpl.h"
 
+#include "core/render/TDxTextureData.h"
+#include "core/render/TProxyTexture.h"
+#include "core/render/TSurfaceTexture.h"
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
 #include "core/system/TTraceLog.h"
@@ -172,9 +175,32 @@ uint32_t TRendererImpl::PackColor(float r, float g, float b, float a) {
 
 void TRendererImpl::SetTextureResolver(TTextureResolver resolver) { Resolver() = std::move(resolver); }
 
+namespace {
+
+// The pixel owner of a surface texture is its storage; a proxy is its own key and shows the storage
+// of its source; any other texture binds nothing.
+TTextureBinding BindingOf(const std::shared_ptr<TTexture>& texture) {
+    TTextureBinding binding;
+    binding.key = texture;
+    std::shared_ptr<TTexture> owner = texture;
+    if (texture->IsA(&TProxyTexture::GetTypeTag)) owner = static_cast<TProxyTexture*>(texture.get())->GetSource();
+    if (!owner || !owner->IsA(&TSurfaceTexture::GetTypeTag)) return binding;
+    auto* surface = static_cast<TSurfaceTexture*>(owner.get());
+    auto* storage = dynamic_cast<TDxTextureData*>(&surface->GetData());
+    if (!storage) return binding;
+    if (owner == texture) binding.key = std::shared_ptr<const void>(texture, storage);
+    binding.device = storage->GetDeviceTexture();
+    binding.width = static_cast<uint32_t>(std::max(surface->GetWidth(), 0));
+    binding.height = static_cast<uint32_t>(std::max(surface->GetHeight(), 0));
+    binding.renderTarget = surface->IsRenderTarget();
+    return binding;
+}
+
+} // namespace
+
 TTextureBinding TRendererImpl::ResolveTexture(const std::shared_ptr<TTexture>& texture) {
-    if (!texture || !Resolver()) return TTextureBinding{};
-    return Resolver()(texture);
+    if (!texture) return TTextureBinding{};
+    return Resolver() ? Resolver()(texture) : BindingOf(texture);
 }
 
 TRendererImpl* TRendererImpl::GetInstance() { return gInstance.load(); }

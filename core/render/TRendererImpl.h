@@ -41,8 +41,8 @@ public:
     // truncated.
     static uint32_t PackColor(float r, float g, float b, float a);
 
-    // Maps a texture to its binding; installed by the texture classes. Without one, textures bind
-    // as none.
+    // Maps a texture to its binding. Without an installed resolver, surface textures bind their
+    // storage's device texture and proxies that of their source.
     using TTextureResolver = std::function<TTextureBinding(const std::shared_ptr<TTexture>&)>;
     static void SetTextureResolver(TTextureResolver resolver);
     static TTextureBinding ResolveTexture(const std::shared_ptr<TTexture>& texture);
