@@ -28,7 +28,10 @@ protected:
     void SetUp() override {
         TPosixFileSystem::InstallDefault();
         const char* home = std::getenv("XDG_DATA_HOME");
-        m_folder = std::filesystem::path(home ? home : "/tmp") / "script-test";
+        // One folder per case: cases of one program may run side by side.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = std::filesystem::path(home ? home : "/tmp") / "script-test" /
+                   (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::create_directories(m_folder);
         SetFolderRoots(str(m_folder.c_str()), str(m_folder.c_str()), str(m_folder.c_str()));
         SetLogFolder((m_folder / "log").c_str());
