@@ -47,10 +47,11 @@ std::vector<std::pair<str, str>> TCommandLine::ParseOptions(const str& commandLi
         if (equals == std::string_view::npos) break;
         const std::string_view key = rest.substr(0, equals);
         rest = rest.substr(equals + 1);
-        size_t end = rest.find('&');
-        if (end == std::string_view::npos) end = rest.find(' ');
+        // The options are one argument: a value ends at the next "&" (another pair follows) or
+        // at the space that ends the argument.
+        const size_t end = rest.find_first_of("& ");
         const std::string_view value = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        rest = (end == std::string_view::npos || rest[end] == ' ') ? std::string_view() : rest.substr(end + 1);
         pairs.emplace_back(Make(key), Make(value));
     }
     return pairs;

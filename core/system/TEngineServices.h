@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace TS50 {
+
+class TTexture;
 
 // The services of other subsystems that start-up, the main loop and shutdown drive, each filled
 // in by its subsystem (or by the program's main) once it exists. An empty entry is skipped, so the
@@ -46,6 +49,10 @@ struct TEngineServices {
     std::function<void(int width, int height)> setScreenSize;
     std::function<void()> resetRenderStates;
     std::function<void()> toggleDebugOverlay;            // Alt+F1
+    // The pixels of a cursor texture (bytes blue, green, red, alpha per pixel, rows top down).
+    std::function<bool(const std::shared_ptr<TTexture>& texture, std::vector<uint32_t>& pixels, int& width,
+                       int& height)>
+        readCursorPixels;
     std::function<void(const str& key, const str& value)> setRendererOption;
     std::function<void()> createSoundManager;
     std::function<void()> deleteSoundManager;
@@ -62,6 +69,7 @@ struct TEngineServices {
 
     // Shutdown.
     std::function<void()> postMetrics;
+    std::function<void()> shutdownMessageLibrary; // the 3D container format's message library
 
     // The process-wide set the platform uses.
     static TEngineServices& Get();

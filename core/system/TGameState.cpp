@@ -1,6 +1,7 @@
 #include "core/system/TGameState.h"
 
 #include "core/system/TPlatform.h"
+#include "core/system/TPlatformData.h"
 
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,7 @@ TGameState::TGameState() = default;
 TGameState::~TGameState() { DestroyHandlers(); }
 
 TGameState* TGameState::Instance() {
-    if (!gGameState && TPlatform::Instance()) {
+    if (!gGameState && (TPlatform::Instance() || TPlatformData::Current())) {
         gGameState = new TGameState();
         if (Binder()) Binder()(*gGameState);
     }

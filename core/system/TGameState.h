@@ -21,7 +21,7 @@ public:
     TGameState(const TGameState&) = delete;
     TGameState& operator=(const TGameState&) = delete;
 
-    // The table, created on first use once the platform facade exists; null before that.
+    // The table, created on first use once the application object exists; null before that.
     static TGameState* Instance();
     // Calls each handler's Done and destroys it, in order; then frees the table.
     static void DestroyInstance();

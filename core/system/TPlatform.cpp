@@ -12,7 +12,7 @@
 #include "core/system/TTimeSource.h"
 #include "core/system/TTraceLog.h"
 
-#include <cmath>
+#include <random>
 #include <string_view>
 
 namespace TS50 {
@@ -124,7 +124,10 @@ void TPlatform::Shutdown() {
         loader->ReleaseFinished();
         delete loader;
     }
+    // The renderer lets its device resources go while the graphics context still exists.
+    if (mData) mData->OnDeviceDestroyed();
     Call(services.destroyRenderer);
+    if (mData) mData->SetDeviceListener(nullptr);
     Call(services.deleteSoundManager);
     gPlatform = nullptr;
     SetSettingChangeHandler({});
@@ -167,26 +170,21 @@ void TPlatform::Sleep(uint32_t milliseconds) {
     if (mData) mData->Sleep(milliseconds);
 }
 
-void TPlatform::SeedRandom(const uint32_t* words, int count) {
-    std::seed_seq seed(words, words + count);
-    mRandom.seed(seed);
-}
+void TPlatform::SeedRandom(const uint32_t* words, int count) { mRandom.SeedByArray(words, count); }
 
-uint32_t TPlatform::Random() { return static_cast<uint32_t>(mRandom()); }
+uint32_t TPlatform::Random() { return mRandom.Next(); }
 
-float RandomFloatFrom(std::mt19937& generator) {
-    const float value = static_cast<float>(generator()) * 2.3283064e-10f;
-    // Numbers near 2^32 round up to 1.0 in float; keep the result below 1.
+float TPlatform::UnitFloat(uint32_t draw) {
+    const float value = static_cast<float>(draw) * 2.3283064e-10f;
+    // Draws near 2^32 round up to 1.0 in float; keep the result below 1.
     return value < 1.0f ? value : kBelowOne;
 }
 
+float RandomFloatFrom(TMersenneTwister& generator) { return TPlatform::UnitFloat(generator.Next()); }
+
 float TPlatform::RandFloat() { return RandomFloatFrom(mRandom); }
 
-int TPlatform::RandRange(int a, int b) {
-    const uint32_t high = Random() >> 5, low = Random() >> 6;
-    const double real = (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
-    return a + static_cast<int>(real * (static_cast<double>(b) - a + 1));
-}
+int TPlatform::RandRange(int a, int b) { return mRandom.RandomRange(a, b); }
 
 void TPlatform::PostQuit(int exitCode) {
     if (mData) mData->PostQuit(exitCode);

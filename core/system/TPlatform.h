@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/base/TMersenneTwister.h"
 #include "core/base/str.h"
 
 #include <cstdint>
 #include <memory>
-#include <random>
 
 namespace TS50 {
 
@@ -58,6 +58,8 @@ public:
     // a + (a random real in [0, 1) x (b - a + 1)), truncated.
     int RandRange(int a, int b);
     void SeedRandom(const uint32_t* words, int count);
+    // A 32-bit draw as a float in [0, 1).
+    static float UnitFloat(uint32_t draw);
 
     void PostQuit(int exitCode);
     bool IsAppForeground() const;
@@ -84,7 +86,7 @@ public:
 private:
     std::unique_ptr<TPlatformData> mData;
     std::unique_ptr<TTaskList> mResetTasks;
-    std::mt19937 mRandom;
+    TMersenneTwister mRandom;
     bool mFirstDisplayMode = true;
 };
 
@@ -92,6 +94,6 @@ private:
 TWindowManager* GetWindowManager();
 
 // The same as TPlatform::RandFloat for any generator.
-float RandomFloatFrom(std::mt19937& generator);
+float RandomFloatFrom(TMersenneTwister& generator);
 
 } // namespace TS50

@@ -20,6 +20,7 @@ namespace TS50 {
 
 namespace {
 str gProcessCommandLine;
+TPlatformData* gCurrent = nullptr;
 
 constexpr int kVkEnter = 13;
 constexpr int kVkInsert = 45;
@@ -52,6 +53,7 @@ str DesktopFolder() {
 TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
     : mCommandLine(commandLine), mAllowMultiple(allowMultiple), mStartTime(std::chrono::steady_clock::now()) {
     gProcessCommandLine = commandLine;
+    gCurrent = this;
     auto& services = TEngineServices::Get();
     Call(services.createWindowManager);
     Call(services.createAssetManager);
@@ -71,10 +73,13 @@ TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
 }
 
 TPlatformData::~TPlatformData() {
+    if (gCurrent == this) gCurrent = nullptr;
     mEvents.clear();
     mCursorImage.reset();
     if (mTaskList) mTaskList->DeleteAll();
 }
+
+TPlatformData* TPlatformData::Current() { return gCurrent; }
 
 const str& TPlatformData::GetProcessCommandLine() { return gProcessCommandLine; }
 
@@ -195,7 +200,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
     settings.waitForRetrace = fullScreen || GetSettingBool("vsyncwinmode");
     settings.multisample = (multisample == 2 || multisample == 4 || multisample == 6) ? multisample : 0;
 
-    const bool hadDevice = HasDevice();
+    const int generation = HasDevice() ? mDeviceGeneration : -1;
     for (;;) {
         int obtained = 0;
         const bool ok = ApplyDeviceSettings(settings, obtained);
@@ -207,7 +212,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
         break;
     }
     if (HasDevice()) {
-        if (!hadDevice) OnDeviceCreated();
+        if (generation != mDeviceGeneration) OnDeviceCreated();
         OnDeviceReset();
     }
     Call(services.resetRenderStates);
@@ -429,6 +434,7 @@ void TPlatformData::OnDisplayChange() {
 // --- Device events ---
 
 void TPlatformData::OnDeviceCreated() {
+    mDeviceAnnounced = true;
     if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceCreated);
 }
 
@@ -453,6 +459,8 @@ void TPlatformData::OnDeviceLost() {
 }
 
 void TPlatformData::OnDeviceDestroyed() {
+    if (!mDeviceAnnounced) return;
+    mDeviceAnnounced = false;
     if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceDestroyed);
     Call(TEngineServices::Get().releaseAssets);
 }

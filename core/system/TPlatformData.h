@@ -204,6 +204,9 @@ public:
     virtual bool StartProgram(const str& program, const str& argument) = 0;
     virtual void Sleep(uint32_t milliseconds);
 
+    // The application object while it exists, else null.
+    static TPlatformData* Current();
+
     // The process-wide command line other parts search for switches.
     static const str& GetProcessCommandLine();
 
@@ -212,6 +215,8 @@ protected:
     virtual void GetWindowToBufferScale(float& scaleX, float& scaleY) const;
     int mBackBufferWidth = 0;
     int mBackBufferHeight = 0;
+    // Raised by the window system each time it makes a new graphics context.
+    int mDeviceGeneration = 0;
 
 private:
     void ToggleFullScreen();
@@ -246,6 +251,7 @@ private:
     std::shared_ptr<TTexture> mCursorImage;
     int mCursorHotX = 0, mCursorHotY = 0;
 
+    bool mDeviceAnnounced = false; // the renderer was told of the device and not yet of its end
     bool mActive = true;
     bool mDevicePaused = false;
     unsigned mPendingHighSurrogate = 0;

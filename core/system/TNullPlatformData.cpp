@@ -1,0 +1,46 @@
+#include "core/system/TNullPlatformData.h"
+
+namespace TS50 {
+
+TNullPlatformData::TNullPlatformData(const str& commandLine, bool allowMultiple)
+    : TPlatformData(commandLine, allowMultiple) {}
+
+void TNullPlatformData::GetPrimaryDisplaySize(int& width, int& height) {
+    width = displayWidth;
+    height = displayHeight;
+}
+
+void TNullPlatformData::GetCurrentDisplayModeSize(int& width, int& height) {
+    width = displayWidth;
+    height = displayHeight;
+}
+
+bool TNullPlatformData::CreateGameWindow(const str&, int, int) {
+    ++windowsCreated;
+    mWindow = true;
+    return true;
+}
+
+bool TNullPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) {
+    deviceRequests.push_back(settings);
+    if (!supportedMultisample.count(settings.multisample)) return false;
+    if (!mDevice) ++mDeviceGeneration;
+    mDevice = true;
+    mWindowed = settings.windowed;
+    mBackBufferWidth = settings.backBufferWidth;
+    mBackBufferHeight = settings.backBufferHeight;
+    multisample = settings.multisample;
+    return true;
+}
+
+bool TNullPlatformData::SetClipboardText(const str& text) {
+    clipboard = text;
+    return true;
+}
+
+bool TNullPlatformData::StartProgram(const str& program, const str& argument) {
+    startedPrograms.push_back(program + str(" ") + argument);
+    return true;
+}
+
+} // namespace TS50

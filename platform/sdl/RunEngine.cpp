@@ -1,0 +1,218 @@
+#include "platform/sdl/RunEngine.h"
+
+#include "core/files/FilePaths.h"
+#include "core/system/Settings.h"
+#include "core/system/TCommandLine.h"
+#include "core/system/TEngineServices.h"
+#include "core/system/TGameState.h"
+#include "core/system/TPlatform.h"
+#include "core/system/TTraceLog.h"
+#include "platform/posix/TDynamicLibrary.h"
+#include "platform/posix/TPosixFileSystem.h"
+#include "platform/posix/TSingleInstance.h"
+#include "platform/sdl/TSdlPlatformData.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace TS50 {
+
+namespace {
+template <class F>
+void Call(const F& hook) {
+    if (hook) hook();
+}
+
+bool Has(const str& commandLine, const char* name) { return TCommandLine::Has(commandLine, name); }
+
+// A test-hook library beside the program may replace the command line.
+void RunTestHook(str& commandLine) {
+    static TDynamicLibrary library; // stays loaded: the hook may keep the text it returns
+    if (!library.OpenFromFolder(GetSetting("programdir").CStr(), TDynamicLibrary::NativeName("hvHarness.dll")))
+        return;
+    using THook = void (*)(const char** commandLine);
+    auto hook = reinterpret_cast<THook>(library.GetSymbol("TestHook"));
+    if (!hook) return;
+    const char* text = commandLine.CStr();
+    std::string copy = text;
+    const char* pointer = copy.c_str();
+    hook(&pointer);
+    if (pointer && pointer != copy.c_str()) commandLine = str(pointer);
+}
+
+// Plug-in modules: files of the assets folder whose names contain ".hvmod", loaded only when
+// they really lie in the program folder (never from the user's or the shared data folders).
+void LoadPlugins(TPlatformData& data) {
+    auto& services = TEngineServices::Get();
+    str cursor;
+    while (FindFiles(str(""), cursor, false)) {
+        const std::string name = cursor.CStr();
+        if (name == "tallyline.hvmod" || name.find(".hvmod") == std::string::npos) continue;
+        if (name.find(':') != std::string::npos || name.find('/') != std::string::npos) continue;
+        const str location = ResolvePath(cursor, true);
+        const std::string path = location.CStr();
+        if (path.empty() || path[0] == '@' || path[0] == '&' ||
+            !TDynamicLibrary::IsInsideFolder(path, data.GetProgramFolder().CStr())) {
+            TraceLog(str::Printf("Plug-in %s is not in the program folder; not loaded.", name.c_str()));
+            continue;
+        }
+        if (!services.loadPlugin) continue;
+        if (auto handler = services.loadPlugin(str(path.c_str())))
+            if (TGameState* state = TGameState::Instance()) state->AddHandler(std::move(handler));
+    }
+}
+
+// The main loop: deferred events first on every turn; a frame whenever the queue is empty and
+// after every second timer event in a row.
+class TMainLoop {
+public:
+    TMainLoop(TSdlPlatformData& data, TSingleInstance* instance) : mData(data), mInstance(instance) {}
+
+    int Run() {
+        int timerCount = 0;
+        for (;;) {
+            mData.DrainEvents();
+            SDL_Event event;
+            if (SDL_PollEvent(&event)) {
+                if (event.type == mData.GetQuitEventType()) return event.user.code;
+                if (event.type == mData.GetTimerEventType()) {
+                    if (++timerCount == 2) {
+                        timerCount = 0;
+                        RenderFrame();
+                    }
+                    if (mInstance && mInstance->PollRaiseRequest()) mData.RaiseWindow();
+                } else {
+                    timerCount = 0;
+                    mData.HandleEvent(event);
+                }
+            } else {
+                RenderFrame();
+                timerCount = 0;
+            }
+            mData.CheckHover();
+        }
+    }
+
+private:
+    void RenderFrame() {
+        const bool paused = mData.IsRenderingPaused();
+        if (paused || !mData.IsActive() || !mData.HasDevice()) mData.Sleep(50);
+        if (!mData.HasDevice()) return;
+
+        auto& services = TEngineServices::Get();
+        const auto now = std::chrono::steady_clock::now();
+        const float elapsed = mHaveLastFrame ? std::chrono::duration<float>(now - mLastFrame).count() : 0.0f;
+        mLastFrame = now;
+        mHaveLastFrame = true;
+        mData.DrainEvents();
+        if (mData.GetCallbacks().update) mData.GetCallbacks().update(elapsed);
+        Call(services.pumpSoundCallbacks);
+        if (paused) return;
+        // A GL back buffer holds nothing defined after a swap, so every frame starts black.
+        mData.ClearFrame();
+        if (mData.GetCallbacks().draw) mData.GetCallbacks().draw();
+        mData.PresentFrame();
+    }
+
+    TSdlPlatformData& mData;
+    TSingleInstance* mInstance;
+    std::chrono::steady_clock::time_point mLastFrame;
+    bool mHaveLastFrame = false;
+};
+
+uint32_t Milliseconds() {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+} // namespace
+
+int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks, bool allowMultiple) {
+    TPosixFileSystem::InstallDefault();
+    str commandLine = TCommandLine::Join(argc, argv);
+    RunTestHook(commandLine);
+
+    const bool multiple = allowMultiple || Has(commandLine, "-wnd=") || Has(commandLine, "--multiple");
+    std::srand(static_cast<unsigned>((Milliseconds() * 8627u) % 104729u));
+
+    // No host window exists on this platform, so "-wnd=" never names one.
+    if (Has(commandLine, "-wnd=")) return -1;
+
+    str executable = GetSetting("exepath");
+    if (executable.IsEmpty() && TFileSystem::Get()) executable = str(TFileSystem::Get()->ExecutablePath().c_str());
+    std::unique_ptr<TSingleInstance> instance;
+    if (!multiple) {
+        instance = std::make_unique<TSingleInstance>(TPlatformData::MakeInstanceName(executable).CStr());
+        if (!instance->Acquire()) {
+            instance->AskFirstToRaise();
+            return 0;
+        }
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start SDL: %s", SDL_GetError());
+        return -1;
+    }
+
+    auto data = std::make_unique<TSdlPlatformData>(commandLine, multiple);
+    TSdlPlatformData& sdl = *data;
+    TGameCallbacks& stored = sdl.GetCallbacks();
+    stored.draw = callbacks.draw;
+    stored.update = callbacks.update;
+    stored.event = callbacks.event;
+    stored.shutdown = callbacks.shutdown;
+
+    auto& services = TEngineServices::Get();
+    if (Has(commandLine, "-ixo")) Call(services.enableIxoMode);
+    if (Has(commandLine, "-quorv")) Call(services.enableQuorvMode);
+    if (Has(commandLine, "-yat")) Call(services.enableYatMode);
+    if (Has(commandLine, "--axtest")) sdl.SetHosted(true, true);
+
+    sdl.ResolveDataFolders();
+    if (!sdl.IsHosted() || Has(commandLine, "-pq=")) SetLogFolder(sdl.GetUserFolder().CStr());
+
+    TPlatform platform;
+    platform.Initialise(std::move(data));
+
+    if (sdl.IsTestHosting()) {
+        sdl.SetHostWindow(0); // the window does not exist yet
+        SetSetting("activex", "1");
+    }
+    Call(services.createRenderer);
+    Call(services.createSoundManager);
+    SetSetting("installkey", sdl.GetProgramFolder());
+    SetSetting("startupdir", sdl.GetStartupFolder());
+
+    str cheatCode;
+    if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting("cheatcode", cheatCode);
+    for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine)) SetSetting(key, value);
+    if (Has(commandLine, "-pq=")) Call(services.enableIxoMode);
+
+    LoadPlugins(sdl);
+    if (TGameState* state = TGameState::Instance()) {
+        state->SetState("cmdline", commandLine);
+        state->SetState("commondatadir", sdl.GetCommonFolder());
+        state->SetState("userdatadir", sdl.GetUserFolder());
+    }
+
+    int exitCode = 0;
+    if (callbacks.init && callbacks.init(commandLine)) {
+        Call(services.pushViewport);
+        exitCode = TMainLoop(sdl, instance.get()).Run();
+    } else {
+        TraceLog("hvInit returned FALSE: going to immediate shutdown.");
+    }
+
+    if (callbacks.shutdown) callbacks.shutdown();
+    Call(services.destroyAllWindows);
+    TGameState::DestroyInstance();
+    platform.Shutdown();
+    Call(services.shutdownMessageLibrary);
+    SDL_Quit();
+    return exitCode;
+}
+
+} // namespace TS50

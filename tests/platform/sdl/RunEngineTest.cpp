@@ -1,0 +1,159 @@
+// Whole-program tests: the small test game runs on the real SDL platform (offscreen driver).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+// The test game as a child process whose output is read line by line.
+class TGameProcess {
+public:
+    explicit TGameProcess(std::vector<std::string> arguments) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<char*> argv;
+        std::string program = TS_TESTGAME;
+        argv.push_back(program.data());
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        mFd = pipeFds[0];
+    }
+    ~TGameProcess() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            Wait();
+        }
+        if (mFd >= 0) close(mFd);
+    }
+
+    // Reads lines until one equals line (true) or the output ends (false). The long cap only
+    // ends a hung run.
+    bool WaitForLine(const std::string& line) {
+        std::string next;
+        while (ReadLine(next))
+            if (next == line) return true;
+        return false;
+    }
+    // Every remaining line of output.
+    std::vector<std::string> ReadAll() {
+        std::vector<std::string> lines;
+        std::string next;
+        while (ReadLine(next)) lines.push_back(next);
+        return lines;
+    }
+    int Wait() {
+        if (mPid <= 0) return -1000;
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mPid = -1;
+        return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
+    }
+    void Terminate() {
+        if (mPid > 0) kill(mPid, SIGTERM);
+    }
+    bool IsRunning() const { return mPid > 0 && waitpid(mPid, nullptr, WNOHANG) == 0; }
+
+private:
+    bool ReadLine(std::string& line) {
+        line.clear();
+        for (;;) {
+            const size_t end = mBuffer.find('\n');
+            if (end != std::string::npos) {
+                line = mBuffer.substr(0, end);
+                mBuffer.erase(0, end + 1);
+                return true;
+            }
+            pollfd waitFor{mFd, POLLIN, 0};
+            if (poll(&waitFor, 1, 120000) <= 0) return false;
+            char chunk[512];
+            const ssize_t got = read(mFd, chunk, sizeof chunk);
+            if (got <= 0) return false;
+            mBuffer.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+    pid_t mPid = -1;
+    int mFd = -1;
+    std::string mBuffer;
+};
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+} // namespace
+
+TEST(RunEngine, RunsTheGameAndShutsDownInOrder) {
+    TGameProcess game({"--multiple"});
+    const std::vector<std::string> lines = game.ReadAll();
+    EXPECT_EQ(game.Wait(), 0);
+    const std::vector<std::string> expectedOrder = {
+        "create renderer", "create sound", "init", "device 2", "device 1", "device 0", "ready", "update",
+        "draw", "event 0 0", "shutdown", "destroy windows", "delete window manager", "destroy text drawer",
+        "destroy renderer", "delete sound", "delete assets", "post metrics", "shutdown messages", "exit 0"};
+    size_t previous = 0;
+    for (const std::string& line : expectedOrder) {
+        const size_t at = IndexOf(lines, line);
+        ASSERT_LT(at, lines.size()) << "missing: " << line;
+        EXPECT_GE(at, previous) << "out of order: " << line;
+        previous = at;
+    }
+    // The device goes away with the window, before the renderer is destroyed.
+    EXPECT_LT(IndexOf(lines, "device 3"), IndexOf(lines, "destroy renderer"));
+}
+
+TEST(RunEngine, FailedInitSkipsTheLoopButShutsDown) {
+    TGameProcess game({"--multiple", "options=failinit=1"});
+    const std::vector<std::string> lines = game.ReadAll();
+    EXPECT_EQ(game.Wait(), 0);
+    EXPECT_LT(IndexOf(lines, "init"), lines.size());
+    EXPECT_EQ(IndexOf(lines, "update"), lines.size());
+    EXPECT_LT(IndexOf(lines, "shutdown"), IndexOf(lines, "delete assets"));
+}
+
+TEST(RunEngine, HostWindowSwitchExitsAtOnce) {
+    TGameProcess game({"-wnd=1234"});
+    const std::vector<std::string> lines = game.ReadAll();
+    EXPECT_EQ(game.Wait(), -1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"exit -1"}));
+}
+
+TEST(RunEngine, SecondInstanceHandsOverAndExits) {
+    TGameProcess first({"options=closeafter=0"});
+    ASSERT_TRUE(first.WaitForLine("ready"));
+
+    TGameProcess second({"options=closeafter=0"});
+    const std::vector<std::string> lines = second.ReadAll();
+    EXPECT_EQ(second.Wait(), 0);
+    // It ended before making anything: no init, no window.
+    EXPECT_EQ(lines, (std::vector<std::string>{"exit 0"}));
+    EXPECT_TRUE(first.IsRunning());
+
+    // With "--multiple" a second one runs beside the first.
+    TGameProcess third({"--multiple", "options=closeafter=0"});
+    ASSERT_TRUE(third.WaitForLine("ready"));
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_TRUE(third.IsRunning());
+
+    // A request to end becomes a close event, which the game answers by quitting.
+    first.Terminate();
+    third.Terminate();
+    EXPECT_TRUE(first.WaitForLine("event 0 0"));
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(third.Wait(), 0);
+}

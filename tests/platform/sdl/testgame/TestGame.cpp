@@ -1,0 +1,87 @@
+// A minimal game: it opens a small window, counts frames, and after "closeafter" frames (a
+// setting, 3 by default; 0 never) asks its own window to close, as a user would. Every callback
+// and every shutdown step it can see is printed on one line of standard output.
+#include "core/system/Settings.h"
+#include "core/system/TDeviceListener.h"
+#include "core/system/TEngineServices.h"
+#include "core/system/TPlatform.h"
+#include "core/system/TPlatformData.h"
+#include "platform/sdl/RunEngine.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+using namespace TS50;
+
+namespace {
+int gFrames = 0;
+int gCloseAfter = 3;
+
+void Say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+class TDeviceEcho : public TDeviceListener {
+public:
+    void OnDeviceEvent(int event) override { std::printf("device %d\n", event), std::fflush(stdout); }
+} gDevices;
+
+bool Init(const str& commandLine) {
+    Say("init");
+    if (GetSettingBool("failinit")) return false;
+    gCloseAfter = GetSetting("closeafter", "3").ToInt();
+    TPlatform* platform = TPlatform::Instance();
+    platform->GetPlatformData()->SetDeviceListener(&gDevices);
+    platform->SetDisplayMode(320, 240, false, false, 0);
+    Say("ready");
+    return true;
+}
+
+bool Event(TEvent* event) {
+    std::printf("event %d %d\n", event->kind, event->value);
+    std::fflush(stdout);
+    if (event->kind == kEventClose) TPlatform::Instance()->PostQuit(0);
+    return true;
+}
+
+void Draw() {
+    if (gFrames == 1) Say("draw");
+}
+
+void Update(float) {
+    if (++gFrames == 1) Say("update");
+    if (gFrames == gCloseAfter) {
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&close);
+    }
+}
+
+void Shutdown() { Say("shutdown"); }
+
+void SayOnCall(std::function<void()>& hook, const char* line) {
+    hook = [line] { Say(line); };
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    LoadAssetSettings();
+    SetSetting("gamename", "Test Game");
+    SetSetting("publisher", "Tumbleset Tests");
+    auto& services = TEngineServices::Get();
+    SayOnCall(services.createRenderer, "create renderer");
+    SayOnCall(services.createSoundManager, "create sound");
+    SayOnCall(services.destroyAllWindows, "destroy windows");
+    SayOnCall(services.deleteWindowManager, "delete window manager");
+    SayOnCall(services.destroyTextDrawer, "destroy text drawer");
+    SayOnCall(services.destroyRenderer, "destroy renderer");
+    SayOnCall(services.deleteSoundManager, "delete sound");
+    SayOnCall(services.deleteAssetManager, "delete assets");
+    SayOnCall(services.postMetrics, "post metrics");
+    SayOnCall(services.shutdownMessageLibrary, "shutdown messages");
+    const int code = RunEngine(argc, argv, {&Init, &Event, &Draw, &Update, &Shutdown}, false);
+    std::printf("exit %d\n", code);
+    return code;
+}
