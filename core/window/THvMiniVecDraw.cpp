@@ -21,25 +21,32 @@ float Tame(float v) {
     return std::clamp(v, -kCoordLimit, kCoordLimit);
 }
 
-int RoundHalfAway(float v) { return static_cast<int>(std::lround(Tame(v))); }
+int RoundHalfAway(float v) {
+    return static_cast<int>(std::lround(Tame(v)));
+}
 
-int16_t ReadS16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+int16_t ReadS16(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float Finite(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 } // namespace
 
 bool THvMiniVecDraw::TKey::operator==(const TKey& o) const {
     return path == o.path && remainderX == o.remainderX && remainderY == o.remainderY && scaleX == o.scaleX &&
-           scaleY == o.scaleY && outline == o.outline && bold == o.bold && cosine == o.cosine && sine == o.sine &&
-           italic == o.italic;
+           scaleY == o.scaleY && outline == o.outline && bold == o.bold && cosine == o.cosine &&
+           sine == o.sine && italic == o.italic;
 }
 
 size_t THvMiniVecDraw::TKeyHash::operator()(const TKey& k) const {
     size_t h = std::hash<const void*>()(k.path);
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix(static_cast<size_t>(k.remainderX * 4 + k.remainderY));
-    for (float f : {k.scaleX, k.scaleY, k.outline, k.bold, k.cosine, k.sine}) mix(std::hash<float>()(f));
+    for (float f : {k.scaleX, k.scaleY, k.outline, k.bold, k.cosine, k.sine})
+        mix(std::hash<float>()(f));
     mix(k.italic);
     return h;
 }
@@ -49,7 +56,8 @@ THvMiniVecDraw::THvMiniVecDraw() : m_coverage(kSlots * kBufferCells, 0) {
     m_touchedHigh.fill(-1);
     m_edges.reserve(512);
     m_batch.reserve(kBatchVertices);
-    for (int style : {kOutlineStyle, kBoldStyle, 2, 1}) SetStyleColour(style, 0xffffffffu, 1.0f);
+    for (int style : {kOutlineStyle, kBoldStyle, 2, 1})
+        SetStyleColour(style, 0xffffffffu, 1.0f);
 }
 
 THvMiniVecDraw::~THvMiniVecDraw() = default;
@@ -92,7 +100,8 @@ void THvMiniVecDraw::SetStyleColour(int style, uint32_t colour, float alphaFacto
     const float scaled = Finite(static_cast<float>(colour >> 24) * alphaFactor);
     const uint32_t alpha = static_cast<uint32_t>(std::clamp(std::lround(scaled), 0l, 255l));
     m_slotColour[slot] = (colour & 0x00ffffffu) | (alpha << 24);
-    for (int i = 0; i < 32; ++i) m_ramp[slot][i] = static_cast<uint8_t>(alpha * std::min(16 * (i + 1), 255) / 256);
+    for (int i = 0; i < 32; ++i)
+        m_ramp[slot][i] = static_cast<uint8_t>(alpha * std::min(16 * (i + 1), 255) / 256);
 }
 
 void THvMiniVecDraw::SetScale(float horizontal, float vertical) {
@@ -105,7 +114,9 @@ void THvMiniVecDraw::SetRotation(float cosine, float sine) {
     m_sin = Finite(sine);
 }
 
-void THvMiniVecDraw::SetItalic(bool italic) { m_italic = italic; }
+void THvMiniVecDraw::SetItalic(bool italic) {
+    m_italic = italic;
+}
 
 void THvMiniVecDraw::SetStrokeWidths(float outline, float bold) {
     m_outline = std::max(0.0f, Finite(outline));
@@ -131,7 +142,8 @@ void THvMiniVecDraw::DrawPath(const uint8_t* path, float x, float y) {
     auto found = m_cache.find(key);
     if (found != m_cache.end()) {
         const TEntry& entry = found->second;
-        for (size_t i = entry.first; i < entry.first + entry.count; ++i) Output(m_spans[i], baseX, baseY);
+        for (size_t i = entry.first; i < entry.first + entry.count; ++i)
+            Output(m_spans[i], baseX, baseY);
         return;
     }
     TEntry entry{m_spans.size(), 0};
@@ -202,7 +214,8 @@ void THvMiniVecDraw::Rasterise(const uint8_t* path, int remainderX, int remainde
         case 7:
             ++defined;
             if (defined < kBoldStyle)
-                SetStyleColour(defined, 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2], 1.0f);
+                SetStyleColour(defined, 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2],
+                               1.0f);
             p += 3;
             break;
         default: // 8 ends the path; fonts check their paths, and anything else ends it too
@@ -225,8 +238,10 @@ void THvMiniVecDraw::AddStroke(float ax, float ay, float bx, float by, float wid
     const float radius = width * 2; // half the width, in quarter pixels
     float dx = bx - ax, dy = by - ay;
     const float length = std::sqrt(dx * dx + dy * dy);
-    if (length > 1e-6f) dx /= length, dy /= length;
-    else dx = 1, dy = 0;
+    if (length > 1e-6f)
+        dx /= length, dy /= length;
+    else
+        dx = 1, dy = 0;
     const float nx = -dy, ny = dx;
 
     float outline[14][2];
@@ -259,11 +274,12 @@ void THvMiniVecDraw::Scan() {
     if (m_edges.empty()) return;
     std::sort(m_edges.begin(), m_edges.end(), [](const TEdge& a, const TEdge& b) { return a.top < b.top; });
     int first = m_edges.front().top, last = first;
-    for (const TEdge& e : m_edges) last = std::max(last, e.bottom);
+    for (const TEdge& e : m_edges)
+        last = std::max(last, e.bottom);
     first = std::max(first, -kRowLimit * 4);
     last = std::min(last, kRowLimit * 4);
     if (first >= last) return;
-    first &= ~3;              // start and end on whole pixel rows
+    first &= ~3; // start and end on whole pixel rows
     last = (last + 3) & ~3;
 
     struct TLayerStyle {
@@ -275,16 +291,19 @@ void THvMiniVecDraw::Scan() {
     std::vector<TLayerStyle> fills;
     size_t next = 0;
     for (int row = first; row < last; ++row) {
-        while (next < m_edges.size() && m_edges[next].top <= row) active.push_back(&m_edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(), [row](const TEdge* e) { return e->bottom <= row; }),
-                     active.end());
+        while (next < m_edges.size() && m_edges[next].top <= row)
+            active.push_back(&m_edges[next++]);
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [row](const TEdge* e) { return e->bottom <= row; }),
+            active.end());
 
         crossings.clear();
         for (const TEdge* e : active) {
             const int x = RoundHalfAway(e->x0 + (static_cast<float>(row) - e->y0) * e->slope);
             crossings.push_back(TCrossing{x, e->direction, e->style, e->layer});
         }
-        std::sort(crossings.begin(), crossings.end(), [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
 
         // Stroke layers count windings (non-zero); path layers toggle their style (even-odd).
         int winding[2] = {0, 0};
@@ -294,10 +313,13 @@ void THvMiniVecDraw::Scan() {
             if (c.layer < 2) {
                 winding[c.layer] += c.direction;
             } else {
-                auto it = std::find_if(fills.begin(), fills.end(),
-                                       [&c](const TLayerStyle& f) { return f.layer == c.layer && f.style == c.style; });
-                if (it == fills.end()) fills.push_back(TLayerStyle{c.layer, c.style, true});
-                else it->on = !it->on;
+                auto it = std::find_if(fills.begin(), fills.end(), [&c](const TLayerStyle& f) {
+                    return f.layer == c.layer && f.style == c.style;
+                });
+                if (it == fills.end())
+                    fills.push_back(TLayerStyle{c.layer, c.style, true});
+                else
+                    it->on = !it->on;
             }
             if (i + 1 == crossings.size() || crossings[i + 1].x == c.x) continue;
             // The highest layer that is on colours the run up to the next crossing.
@@ -342,9 +364,10 @@ void THvMiniVecDraw::EmitRow(int row) {
         int sum = 0, current = 0, start = 0;
         auto close = [&](int endCell) {
             if (current > 0) {
-                const TSpanRecord span{static_cast<int16_t>(start - kBufferOrigin),
-                                       static_cast<int16_t>(endCell - kBufferOrigin), static_cast<int16_t>(row),
-                                       static_cast<uint8_t>(std::min(current, 255)), static_cast<uint8_t>(slot)};
+                const TSpanRecord span{
+                    static_cast<int16_t>(start - kBufferOrigin),
+                    static_cast<int16_t>(endCell - kBufferOrigin), static_cast<int16_t>(row),
+                    static_cast<uint8_t>(std::min(current, 255)), static_cast<uint8_t>(slot)};
                 m_spans.push_back(span);
                 Output(span, m_emitBaseX, m_emitBaseY);
             }
@@ -404,10 +427,12 @@ void THvMiniVecDraw::WritePixels(const TSpanRecord& span, int baseX, int baseY) 
         } else if (m_alphaMerge) {
             if (a == 0) continue;
             const int old = p[3], total = a + old;
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((source[c] * a + p[c] * old) / total);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((source[c] * a + p[c] * old) / total);
             p[3] = static_cast<uint8_t>(std::min(total, 255));
         } else {
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((source[c] * a + p[c] * (255 - a)) / 255);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((source[c] * a + p[c] * (255 - a)) / 255);
         }
     }
 }

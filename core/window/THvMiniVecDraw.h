@@ -37,8 +37,8 @@ public:
     // Draws a batch of line-list vertices (two per span) untextured on the screen.
     using TScreenSink = std::function<void(const TScreenVertex* vertices, int count)>;
 
-    static constexpr int kBufferCells = 3200;    // coverage cells (pixels) per colour slot
-    static constexpr int kBufferOrigin = 1600;   // the cell of the draw origin
+    static constexpr int kBufferCells = 3200;  // coverage cells (pixels) per colour slot
+    static constexpr int kBufferOrigin = 1600; // the cell of the draw origin
     static constexpr int kBatchVertices = 256;
     static constexpr int kSlots = 4;
     static constexpr int kOutlineStyle = 255;
@@ -102,9 +102,9 @@ private:
         size_t first, count; // in m_spans
     };
     struct TEdge {
-        float x0, y0, slope;  // quarter pixels: top end, x change per row
-        int top, bottom;      // quarter rows it is active on: [top, bottom)
-        int direction;        // +1 downward in the path, -1 upward
+        float x0, y0, slope; // quarter pixels: top end, x change per row
+        int top, bottom;     // quarter rows it is active on: [top, bottom)
+        int direction;       // +1 downward in the path, -1 upward
         int style;
         int layer; // 0 outline stroke, 1 bold stroke, 2 and up path layers
     };

@@ -7,19 +7,32 @@ namespace TS50 {
 
 namespace {
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 
 // Operand bytes after each path command; -1 marks a byte that is no command.
 int OperandBytes(uint8_t command) {
     switch (command) {
-    case 1: return 0;
-    case 2: case 3: return 1;
-    case 4: case 5: return 4;
-    case 6: return 8;
-    case 7: return 3;
-    case 8: return 0;
-    default: return -1;
+    case 1:
+        return 0;
+    case 2:
+    case 3:
+        return 1;
+    case 4:
+    case 5:
+        return 4;
+    case 6:
+        return 8;
+    case 7:
+        return 3;
+    case 8:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -55,7 +68,8 @@ bool TVecFont::Check() {
             return false;
         }
         if (!CheckPath(ReadU32(record + kPath))) {
-            m_error = "glyph " + std::to_string(m_codes[i]) + " has a path outside the file or without an end";
+            m_error =
+                "glyph " + std::to_string(m_codes[i]) + " has a path outside the file or without an end";
             return false;
         }
     }

@@ -31,8 +31,9 @@ namespace {
 
 constexpr double kEm = 100.0; // font units per em
 
-const char* const kDefaultCodes = "32-126,160-383,8211-8212,8216-8218,8220-8222,8224-8226,8230,8240,8249-8250,"
-                                  "8364,8482";
+const char* const kDefaultCodes =
+    "32-126,160-383,8211-8212,8216-8218,8220-8222,8224-8226,8230,8240,8249-8250,"
+    "8364,8482";
 
 struct TOptions {
     std::string codes = kDefaultCodes;
@@ -49,7 +50,8 @@ bool ParseCodes(const std::string& text, std::set<uint32_t>& codes) {
         unsigned long last = first;
         if (*end == '-') last = std::strtoul(end + 1, &end, 0);
         if (*end != '\0' || last < first || last > 0x10ffff) return false;
-        for (unsigned long c = first; c <= last; ++c) codes.insert(static_cast<uint32_t>(c));
+        for (unsigned long c = first; c <= last; ++c)
+            codes.insert(static_cast<uint32_t>(c));
     }
     return !codes.empty();
 }
@@ -91,7 +93,9 @@ public:
         const double cx = (c2.x + p.x) / 2.0, cy = (c2.y + p.y) / 2.0;
         const double abx = (ax + bx) / 2, aby = (ay + by) / 2, bcx = (bx + cx) / 2, bcy = (by + cy) / 2;
         const double mx = (abx + bcx) / 2, my = (aby + bcy) / 2;
-        auto vec = [](double x, double y) { return FT_Vector{FT_Pos(std::lround(x)), FT_Pos(std::lround(y))}; };
+        auto vec = [](double x, double y) {
+            return FT_Vector{FT_Pos(std::lround(x)), FT_Pos(std::lround(y))};
+        };
         ConicTo(vec((3 * (ax + abx) - p0x - mx) / 4, (3 * (ay + aby) - p0y - my) / 4), vec(mx, my));
         ConicTo(vec((3 * (bcx + cx) - mx - p.x) / 4, (3 * (bcy + cy) - my - p.y) / 4), p);
     }
@@ -170,7 +174,8 @@ void Put16(std::vector<uint8_t>& out, size_t at, long value) {
 }
 
 void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 struct TGlyph {
@@ -221,7 +226,8 @@ bool Convert(const TOptions& options, std::vector<uint8_t>& image) {
                 TPathWriter writer(scale, glyph.path);
                 FT_Outline_Decompose(&outline, &funcs, &writer);
                 writer.Finish();
-                if (writer.Clipped()) std::cerr << "fontconv: glyph for code " << code << " clipped to 16 bits\n";
+                if (writer.Clipped())
+                    std::cerr << "fontconv: glyph for code " << code << " clipped to 16 bits\n";
             } else {
                 glyph.path.push_back(8);
             }
@@ -266,7 +272,8 @@ std::string EmbedSource(const std::vector<uint8_t>& image) {
     std::ostringstream s;
     s << "// Made by tools/fontconv at build time.\n#include \"core/window/BuiltinFont.h\"\n\n"
          "namespace TS50 {\n\nnamespace {\nconst uint8_t kImage[] = {";
-    for (size_t i = 0; i < image.size(); ++i) s << (i % 20 == 0 ? "\n    " : "") << int(image[i]) << ",";
+    for (size_t i = 0; i < image.size(); ++i)
+        s << (i % 20 == 0 ? "\n    " : "") << int(image[i]) << ",";
     s << "\n};\n} // namespace\n\nconst uint8_t* GetBuiltinFontImage() { return kImage; }\n"
          "size_t GetBuiltinFontSize() { return sizeof(kImage); }\n\n} // namespace TS50\n";
     return s.str();

@@ -20,11 +20,15 @@ public:
     TPath& StyleB(uint8_t s) { return Byte(3).Byte(s); }
     TPath& Move(float x, float y) { return Byte(4).Coord(x).Coord(y); }
     TPath& Line(float x, float y) { return Byte(5).Coord(x).Coord(y); }
-    TPath& Curve(float cx, float cy, float x, float y) { return Byte(6).Coord(cx).Coord(cy).Coord(x).Coord(y); }
+    TPath& Curve(float cx, float cy, float x, float y) {
+        return Byte(6).Coord(cx).Coord(cy).Coord(x).Coord(y);
+    }
     TPath& Define(uint8_t r, uint8_t g, uint8_t b) { return Byte(7).Byte(r).Byte(g).Byte(b); }
     TPath& End() { return Byte(8); }
     // A closed axis-aligned rectangle.
-    TPath& Rect(float l, float t, float r, float b) { return Move(l, t).Line(r, t).Line(r, b).Line(l, b).Line(l, t); }
+    TPath& Rect(float l, float t, float r, float b) {
+        return Move(l, t).Line(r, t).Line(r, b).Line(l, b).Line(l, t);
+    }
     TPath& Byte(uint8_t b) {
         bytes.push_back(b);
         return *this;
@@ -45,7 +49,8 @@ inline void Put16(std::vector<uint8_t>& out, size_t at, float units) {
 }
 
 inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Glyphs must come in ascending code order.

@@ -9,8 +9,8 @@
 #include "core/system/TTraceLog.h"
 #include "core/window/BuiltinFont.h"
 #include "core/window/FontCache.h"
-#include "core/window/TVecFont.h"
 #include "core/window/MvecBuilder.h"
+#include "core/window/TVecFont.h"
 
 using namespace TS50;
 using testfont::BuildFont;
@@ -34,7 +34,8 @@ TEST(VecFont, BuiltinFaceHasLatinTextAndMetrics) {
     EXPECT_NE(font.GetPath(a), nullptr);
     EXPECT_GT(font.GetAdvance(a), 0);
     EXPECT_LT(font.GetLeftExtent(a), font.GetRightExtent(a));
-    for (unsigned code : {32u, 126u, 0xe9u, 0x20acu}) EXPECT_GE(font.FindGlyph(code), 0) << code;
+    for (unsigned code : {32u, 126u, 0xe9u, 0x20acu})
+        EXPECT_GE(font.FindGlyph(code), 0) << code;
     // One em is 100 units: capitals stand about 73 high, descenders reach about 24 down.
     EXPECT_NEAR(font.GetAscent(), 72.9, 1.0);
     EXPECT_NEAR(font.GetDescent(), 23.6, 1.5);
@@ -51,7 +52,7 @@ TEST(VecFont, MetricsAndFitFactors) {
         {'W', 0, 10, -80, 0, 10, TPath().End().bytes},
         {'_', 0, 10, 0, 60, 10, TPath().End().bytes},
         {'g', 0, 10, -40, 20, 10, TPath().End().bytes},
-        {'t', 0, 10, -197.5f, 0, 10, TPath().End().bytes},  // twice the room above
+        {'t', 0, 10, -197.5f, 0, 10, TPath().End().bytes}, // twice the room above
         {0x100, 0, 10, 0, 52.5f, 10, TPath().End().bytes}, // twice the room below, not in 0..127
         {0x101, 0, 10, -118.5f, 20, 10, TPath().End().bytes},
     });
