@@ -1,0 +1,318 @@
+// Pixels drawn by the back end on the OpenGL device (headless: SDL's offscreen driver), read back
+// through the back end's own capture path.
+#include "core/render/TRendererImpl.h"
+#include "platform/gl/TGlDevice.h"
+#include "platform/record/GfxTestTextures.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+using namespace TS50;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+
+struct Vertex2d {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+
+uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        s_window = SDL_CreateWindow("gl device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(s_window, nullptr) << SDL_GetError();
+        s_context = SDL_GL_CreateContext(s_window);
+        ASSERT_NE(s_context, nullptr) << SDL_GetError();
+    }
+
+    // The window, its context and SDL stay until the process ends: closing them unloads the GL
+    // driver, whose own allocations would then show up as leaks of an unknown module instead of
+    // being matched by the leak suppressions.
+    static void TearDownTestSuite() {}
+
+    void SetUp() override {
+        ASSERT_NE(s_context, nullptr);
+        device = std::make_shared<TGlDevice>(s_window);
+        ASSERT_TRUE(device->IsValid()) << device->GetError();
+        impl = std::make_unique<TRendererImpl>(device);
+        impl->SetScreenSize(kWidth, kHeight);
+    }
+
+    void TearDown() override {
+        impl.reset();
+        device.reset();
+    }
+
+    // A frame in 2D: cleared to the colour, the 2D states and projection, a plain 2D effect.
+    void BeginFrame(uint32_t clearColor) {
+        ASSERT_TRUE(impl->BeginScene());
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, clearColor, 1.0f, 0);
+        Begin2d();
+    }
+
+    void Begin2d() {
+        impl->Begin2dStates();
+        impl->SetTransform(Gfx::TS_WORLD, TGfxMatrix{});
+        impl->SetTransform(Gfx::TS_VIEW, TGfxMatrix{});
+        impl->SetOrthoProjection(0.0f, 1.0f);
+        Effect(0);
+        impl->SetTexture(nullptr);
+    }
+
+    void Effect(int blendMode, bool alphaTest = true) {
+        impl->SetFilter(1);
+        impl->SetAddressMode(0, 0, 0);
+        impl->SetBlendMode(blendMode);
+        impl->SetBlendSwitch(true);
+        impl->SetAlphaWrite(true);
+        impl->SetAlphaTest(alphaTest ? 1 : 0);
+        impl->SetCullMode(1);
+        impl->SetDepthTest(false);
+        impl->SetDepthWrite(false);
+    }
+
+    void Quad(float left, float top, float right, float bottom, uint32_t color) {
+        const Vertex2d v[4] = {{left, top, 0.1f, color, 0, 0},
+                               {right, top, 0.1f, color, 1, 0},
+                               {right, bottom, 0.1f, color, 1, 1},
+                               {left, bottom, 0.1f, color, 0, 1}};
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
+    }
+
+    // The back buffer as the engine's capture path copies it.
+    std::vector<uint32_t> Capture() {
+        impl->EndScene();
+        std::shared_ptr<TGfxTexture> target;
+        EXPECT_EQ(device->CreateTexture(kWidth, kHeight, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, target), Gfx::OK);
+        EXPECT_TRUE(impl->CaptureBackBuffer(target, kWidth, kHeight));
+        return ReadTexture(*target, kWidth, kHeight);
+    }
+
+    static std::vector<uint32_t> ReadTexture(TGfxTexture& texture, int width, int height) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        TGfxLockedRect locked;
+        EXPECT_EQ(texture.LockRect(0, locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * width],
+                        static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, width * 4u);
+        texture.UnlockRect(0);
+        return pixels;
+    }
+
+    static SDL_Window* s_window;
+    static SDL_GLContext s_context;
+    std::shared_ptr<TGlDevice> device;
+    std::unique_ptr<TRendererImpl> impl;
+    GfxTestTextures textures;
+};
+
+SDL_Window* GlDeviceTest::s_window = nullptr;
+SDL_GLContext GlDeviceTest::s_context = nullptr;
+
+} // namespace
+
+TEST_F(GlDeviceTest, UnitQuadLightsExactlyOnePixel) {
+    const struct {
+        int x, y;
+    } cases[] = {{0, 0}, {kWidth - 1, kHeight - 1}, {5, 3}};
+    for (const auto& c : cases) {
+        BeginFrame(0xFF000000);
+        Quad(static_cast<float>(c.x), static_cast<float>(c.y), c.x + 1.0f, c.y + 1.0f, 0xFFFFFFFF);
+        const std::vector<uint32_t> pixels = Capture();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t expected = x == c.x && y == c.y ? 0xFFFFFF : 0;
+                ASSERT_EQ(Rgb(pixels[y * kWidth + x]), expected) << "quad at " << c.x << "," << c.y << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, PretransformedVerticesHavePixelCentresOnWholeNumbers) {
+    BeginFrame(0xFF000000);
+    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0.1f, 1, 0xFF00FF00, 0, 0},
+                               {0.5f, -0.5f, 0.1f, 1, 0xFF00FF00, 1, 0},
+                               {0.5f, 0.5f, 0.1f, 1, 0xFF00FF00, 1, 1},
+                               {-0.5f, 0.5f, 0.1f, 1, 0xFF00FF00, 0, 1}};
+    impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kScreenVertex, v, 4);
+    const std::vector<uint32_t> pixels = Capture();
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_EQ(Rgb(pixels[i]), i == 0 ? 0x00FF00u : 0u) << "pixel " << i % kWidth << "," << i / kWidth;
+}
+
+TEST_F(GlDeviceTest, TexturedQuadMapsTexelToPixelWithoutBlur) {
+    // Filled on another thread, as the loader does; the device sends it to GL when it is drawn.
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
+    auto texel = [](int x, int y) { return 0xFF000000u | (x * 60u) << 16 | (y * 60u) << 8 | (x + y) * 30u; };
+    std::thread loader([&] {
+        TGfxLockedRect locked;
+        ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] = texel(x, y);
+        pixels->UnlockRect(0);
+    });
+    loader.join();
+
+    BeginFrame(0xFF000000);
+    impl->SetTexture(textures.Make(pixels, 4, 4));
+    Quad(10, 5, 14, 9, 0xFFFFFFFF);
+    const std::vector<uint32_t> screen = Capture();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Rgb(screen[(5 + y) * kWidth + 10 + x]), Rgb(texel(x, y))) << "texel " << x << "," << y;
+    EXPECT_EQ(Rgb(screen[5 * kWidth + 9]), 0u);
+    EXPECT_EQ(Rgb(screen[9 * kWidth + 10]), 0u);
+}
+
+struct BlendPixelCase {
+    int mode;
+    bool alphaTest;
+    uint32_t source; // vertex colour, 0xAARRGGBB
+};
+
+// The background and the blended result per channel, with the factors of each mode.
+int Expected(int mode, bool alphaTest, uint32_t source, uint32_t background, int shift) {
+    const double s = (source >> shift & 0xFF) / 255.0;
+    const double d = (background >> shift & 0xFF) / 255.0;
+    const double a = (source >> 24) / 255.0;
+    double out = d;
+    const bool discarded = alphaTest && (mode == 0 || mode == 2 || mode == 4 || mode == 6) && (source >> 24) == 0;
+    if (!discarded) {
+        switch (mode) {
+        case 0:
+        case 6: out = s * a + d * (1 - a); break;
+        case 1:
+        case 5: out = s; break;
+        case 2: out = std::min(1.0, s * a + d); break;
+        case 3: out = d * (1 - s); break;
+        case 4: out = d * s; break;
+        }
+    }
+    return static_cast<int>(std::lround(out * 255.0));
+}
+
+TEST_F(GlDeviceTest, BlendModesAndAlphaTestGiveTheTabledPixel) {
+    const uint32_t background = 0xFF4080C0;
+    const BlendPixelCase cases[] = {
+        {0, true, 0x80C86432}, {1, false, 0x80C86432}, {2, true, 0x80C86432}, {3, true, 0x80C86432},
+        {4, true, 0x80C86432}, {5, false, 0x80C86432}, {6, true, 0x80C86432}, {4, true, 0x00C86432},
+        {4, false, 0x00C86432}, {2, true, 0x01FFFFFF}, {0, false, 0x00FFFFFF},
+    };
+    for (const BlendPixelCase& c : cases) {
+        BeginFrame(background);
+        Effect(c.mode, c.alphaTest);
+        Quad(2, 2, 6, 6, c.source);
+        const uint32_t pixel = Capture()[3 * kWidth + 3];
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(static_cast<int>(pixel >> shift & 0xFF), Expected(c.mode, c.alphaTest, c.source, background, shift), 1)
+                << "mode " << c.mode << " alpha test " << c.alphaTest << " source " << std::hex << c.source
+                << " channel shift " << std::dec << shift;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
+    std::shared_ptr<TGfxTexture> target;
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+              Gfx::OK);
+    const auto texture = textures.Make(target, 16, 8, true);
+    ASSERT_TRUE(impl->BeginRenderTarget(texture));
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    Begin2d();
+    Effect(1, false);
+    Quad(3, 2, 4, 3, 0xFFFF0000);
+    impl->EndRenderTarget();
+    EXPECT_TRUE(impl->IsTargetScreen());
+
+    std::shared_ptr<TGfxSurface> level;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level), Gfx::OK);
+    std::shared_ptr<TGfxSurface> copy;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy), Gfx::OK);
+    ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
+    TGfxLockedRect locked;
+    ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+            EXPECT_EQ(pixel, x == 3 && y == 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+        }
+    }
+    copy->UnlockRect();
+
+    // Drawn onto the screen, the target keeps its row order.
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    impl->SetFilter(0);
+    impl->SetTexture(texture);
+    Quad(20, 10, 36, 18, 0xFFFFFFFF);
+    const std::vector<uint32_t> screen = Capture();
+    EXPECT_EQ(Rgb(screen[12 * kWidth + 23]), 0xFF0000u);
+    EXPECT_EQ(Rgb(screen[10 * kWidth + 20]), 0x0000FFu);
+    EXPECT_EQ(Rgb(screen[17 * kWidth + 23]), 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, DrawingIsIdenticalAfterASimulatedLoss) {
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
+    TGfxLockedRect locked;
+    ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+    const uint32_t texels[4] = {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x40FFFFFF};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, texels + 2 * y, 8);
+    pixels->UnlockRect(0);
+    const auto texture = textures.Make(pixels, 2, 2);
+
+    auto scene = [&] {
+        BeginFrame(0xFF204060);
+        impl->SetTexture(texture);
+        impl->SetFilter(0);
+        Quad(4, 4, 12, 12, 0xFFFFFFFF);
+        impl->SetTexture(nullptr);
+        Effect(2);
+        Quad(8, 8, 20, 16, 0x80FF8000);
+        Effect(4);
+        Quad(0, 20, 30, 30, 0xFF80FF80);
+        return Capture();
+    };
+    const std::vector<uint32_t> before = scene();
+    impl->SimulateDeviceLoss();
+    EXPECT_FALSE(device->IsLost());
+    const std::vector<uint32_t> after = scene();
+    EXPECT_EQ(before, after);
+    EXPECT_NE(Rgb(before[10 * kWidth + 10]), Rgb(before[0])); // the scene drew something
+}
+
+TEST_F(GlDeviceTest, LostDeviceRefusesScenesUntilReset) {
+    device->SimulateLoss();
+    EXPECT_FALSE(impl->BeginScene());
+    EXPECT_TRUE(impl->IsDeviceLost());
+    device->Reset();
+    impl->OnDeviceEvent(kDeviceResetBegin);
+    impl->OnDeviceEvent(kDeviceResetDone);
+    EXPECT_TRUE(impl->BeginScene());
+    impl->EndScene();
+}
