@@ -16,15 +16,18 @@ namespace TS50 {
 namespace {
 
 constexpr unsigned char kCodestreamMagic[] = {0xFF, 0x4F, 0xFF, 0x51};
-constexpr unsigned char kBoxMagic[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+constexpr unsigned char kBoxMagic[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
+                                       0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 
 // -1 for an unknown format.
 int DetectFormat(TFile* file) {
     unsigned char head[sizeof(kBoxMagic)] = {};
     uint32_t count = FileRead(file, head, sizeof(head));
     FileSeek(file, 0, kSeekStart);
-    if (count >= sizeof(kBoxMagic) && std::memcmp(head, kBoxMagic, sizeof(kBoxMagic)) == 0) return OPJ_CODEC_JP2;
-    if (count >= sizeof(kCodestreamMagic) && std::memcmp(head, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0)
+    if (count >= sizeof(kBoxMagic) && std::memcmp(head, kBoxMagic, sizeof(kBoxMagic)) == 0)
+        return OPJ_CODEC_JP2;
+    if (count >= sizeof(kCodestreamMagic) &&
+        std::memcmp(head, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0)
         return OPJ_CODEC_J2K;
     return -1;
 }
@@ -51,11 +54,14 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* data) {
     return FileTell(file) == offset ? OPJ_TRUE : OPJ_FALSE;
 }
 
-void StreamClose(void* data) { FileClose(static_cast<TFile*>(data)); }
+void StreamClose(void* data) {
+    FileClose(static_cast<TFile*>(data));
+}
 
 void LogDecoderError(const char* message, void*) {
     str text(message ? message : "");
-    while (!text.IsEmpty() && (text.CharAt(-1) == '\n' || text.CharAt(-1) == '\r')) text.Erase(-1, 1);
+    while (!text.IsEmpty() && (text.CharAt(-1) == '\n' || text.CharAt(-1) == '\r'))
+        text.Erase(-1, 1);
     TraceLog(str::Printf("JPEG-2000: %s", text.CStr()));
 }
 
@@ -107,7 +113,8 @@ bool IsGrey(const opj_image_t* image) {
     return image->color_space == OPJ_CLRSPC_GRAY || image->numcomps < 3;
 }
 
-void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, size_t count, bool& alpha) {
+void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, size_t count,
+                  bool& alpha) {
     if (!IsGrey(image)) {
         FillByte(pixels, count, 0, Component(image, 2), width, 0);
         FillByte(pixels, count, 1, Component(image, 1), width, 0);
@@ -121,7 +128,8 @@ void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 wi
     if (!grey.Usable()) {
         std::memset(pixels, 0, count * 4);
     } else {
-        for (int byte = 0; byte < 3; ++byte) FillByte(pixels, count, byte, grey, width, 0);
+        for (int byte = 0; byte < 3; ++byte)
+            FillByte(pixels, count, byte, grey, width, 0);
         FillByte(pixels, count, 3, ComponentReader{}, width, 255);
     }
     ComponentReader alphaReader = AlphaComponent(image, 1);
@@ -173,7 +181,8 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
 
     opj_image_t* image = nullptr;
     unsigned char* buffer = nullptr;
-    bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image != nullptr;
+    bool ok =
+        opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image != nullptr;
     OPJ_UINT32 w = 0;
     OPJ_UINT32 h = 0;
     size_t bytes = 0;
@@ -203,6 +212,8 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
     return ok;
 }
 
-void FreeJpeg2000Pixels(unsigned char* pixels) { delete[] pixels; }
+void FreeJpeg2000Pixels(unsigned char* pixels) {
+    delete[] pixels;
+}
 
 } // namespace TS50

@@ -125,7 +125,8 @@ void DestInit(j_compress_ptr cinfo) {
 boolean DestEmpty(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<JpegFileDest*>(cinfo->dest);
     // A short write (full disk) is fatal, so that a cut file is never reported as saved.
-    if (FileWrite(dest->file, dest->buffer, kFileBufferSize) != kFileBufferSize) ERREXIT(cinfo, JERR_FILE_WRITE);
+    if (FileWrite(dest->file, dest->buffer, kFileBufferSize) != kFileBufferSize)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = kFileBufferSize;
     return TRUE;
@@ -147,7 +148,7 @@ void jpeg_stdio_src(j_decompress_ptr cinfo, TFile* file) {
         auto* src = static_cast<JpegFileSource*>((*cinfo->mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegFileSource)));
         src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                     JPOOL_PERMANENT, kFileBufferSize));
+                                                                      JPOOL_PERMANENT, kFileBufferSize));
         cinfo->src = &src->pub;
     }
     auto* src = reinterpret_cast<JpegFileSource*>(cinfo->src);
@@ -242,7 +243,8 @@ bool EncodeJpeg(TFile* file, const str& path, float quality, int width, int heig
     jpeg_stdio_dest(&cinfo, file);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(cinfo.next_scanline) * pitch;
+        JSAMPROW row =
+            const_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(cinfo.next_scanline) * pitch;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -272,6 +274,8 @@ bool SaveJpeg(const str& path, float quality, int width, int height, int pitch, 
     return ok;
 }
 
-void FreeJpegPixels(unsigned char* pixels) { delete[] pixels; }
+void FreeJpegPixels(unsigned char* pixels) {
+    delete[] pixels;
+}
 
 } // namespace TS50

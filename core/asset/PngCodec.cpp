@@ -77,8 +77,8 @@ bool ReadPngFile(TFile* file, const str& path, unsigned char*& pixels, int& widt
     if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, kDisplayGamma, fileGamma);
     png_set_interlace_handling(png);
 
-    bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
-                    (colorType == PNG_COLOR_TYPE_PALETTE && hasTransparency);
+    bool hasAlpha =
+        (colorType & PNG_COLOR_MASK_ALPHA) != 0 || (colorType == PNG_COLOR_TYPE_PALETTE && hasTransparency);
 
     png_read_update_info(png, info);
     size_t bytes = CheckedImageBytes(w, h, path);
@@ -89,7 +89,8 @@ bool ReadPngFile(TFile* file, const str& path, unsigned char*& pixels, int& widt
     buffer = static_cast<unsigned char*>(std::calloc(bytes, 1));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
     if (buffer == nullptr || rows == nullptr) png_error(png, "out of memory");
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer + y * rowBytes;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = buffer + y * rowBytes;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
 
@@ -102,7 +103,8 @@ bool ReadPngFile(TFile* file, const str& path, unsigned char*& pixels, int& widt
     return true;
 }
 
-bool WritePngFile(TFile* file, const str& path, int width, int height, int pitch, const unsigned char* pixels) {
+bool WritePngFile(TFile* file, const str& path, int width, int height, int pitch,
+                  const unsigned char* pixels) {
     PngErrorText error = {};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
     if (png == nullptr) return false;
@@ -117,12 +119,14 @@ bool WritePngFile(TFile* file, const str& path, int width, int height, int pitch
     png_set_write_fn(png, file, PngWriteData, PngFlush);
     if (width <= 0 || height <= 0) png_error(png, "empty image");
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_bgr(png);
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(height)));
     if (rows == nullptr) png_error(png, "out of memory");
-    for (int y = 0; y < height; ++y) rows[y] = const_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
+    for (int y = 0; y < height; ++y)
+        rows[y] = const_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     std::free(rows);
@@ -158,6 +162,8 @@ bool SavePng(const str& path, int width, int height, int pitch, const unsigned c
     return ok;
 }
 
-void FreePngPixels(unsigned char* pixels) { std::free(pixels); }
+void FreePngPixels(unsigned char* pixels) {
+    std::free(pixels);
+}
 
 } // namespace TS50

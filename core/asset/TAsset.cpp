@@ -4,7 +4,9 @@
 
 namespace TS50 {
 
-const void* TAsset::ClassId() { return reinterpret_cast<const void*>(&TAsset::ClassId); }
+const void* TAsset::ClassId() {
+    return reinterpret_cast<const void*>(&TAsset::ClassId);
+}
 
 void TAsset::QueueLoad(bool wait) {
     SetLoadState(kNotLoaded);

@@ -12,7 +12,9 @@ namespace {
 TAssetManager* gAssetManager = nullptr;
 }
 
-TAssetManager* GetAssetManager() { return gAssetManager; }
+TAssetManager* GetAssetManager() {
+    return gAssetManager;
+}
 
 TMutex& TAssetManager::GetAssetMutex() {
     // Lives until the process exits, so that assets dying late can still take it.
@@ -39,7 +41,8 @@ void TAssetManager::RestoreAll() {
     std::vector<std::weak_ptr<TAsset>> assets;
     {
         TMutexLock lock(GetAssetMutex());
-        for (const auto& entry : mCache) assets.push_back(entry.second);
+        for (const auto& entry : mCache)
+            assets.push_back(entry.second);
     }
     for (const auto& weak : assets)
         if (auto asset = weak.lock()) asset->RestoreResources();

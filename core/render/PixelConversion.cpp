@@ -49,14 +49,18 @@ bool GetChannels(uint32_t format, FormatChannels& out) {
 
 uint32_t ReadPixel(const uint8_t* at, int bitsPerPixel) {
     switch (bitsPerPixel) {
-    case 16: return static_cast<uint32_t>(at[0] | at[1] << 8);
-    case 24: return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16);
-    default: return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
+    case 16:
+        return static_cast<uint32_t>(at[0] | at[1] << 8);
+    case 24:
+        return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16);
+    default:
+        return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
     }
 }
 
 void WritePixel(uint8_t* at, int bitsPerPixel, uint32_t value) {
-    for (int i = 0; i < bitsPerPixel / 8; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < bitsPerPixel / 8; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 } // namespace
@@ -64,19 +68,62 @@ void WritePixel(uint8_t* at, int bitsPerPixel, uint32_t value) {
 int GetFormatMasks(uint32_t format, uint32_t& red, uint32_t& green, uint32_t& blue, uint32_t& alpha) {
     red = green = blue = alpha = 0;
     switch (format) {
-    case Gfx::FMT_R8G8B8: red = 0xFF0000; green = 0xFF00; blue = 0xFF; return 24;
-    case Gfx::FMT_A8R8G8B8: alpha = 0xFF000000; [[fallthrough]];
-    case Gfx::FMT_X8R8G8B8: red = 0xFF0000; green = 0xFF00; blue = 0xFF; return 32;
-    case Gfx::FMT_A8B8G8R8: alpha = 0xFF000000; [[fallthrough]];
-    case Gfx::FMT_X8B8G8R8: red = 0xFF; green = 0xFF00; blue = 0xFF0000; return 32;
-    case Gfx::FMT_A2B10G10R10: alpha = 0xC0000000; red = 0x3FF; green = 0xFFC00; blue = 0x3FF00000; return 32;
-    case Gfx::FMT_A2R10G10B10: alpha = 0xC0000000; red = 0x3FF00000; green = 0xFFC00; blue = 0x3FF; return 32;
-    case Gfx::FMT_R5G6B5: red = 0xF800; green = 0x7E0; blue = 0x1F; return 16;
-    case Gfx::FMT_A1R5G5B5: alpha = 0x8000; [[fallthrough]];
-    case Gfx::FMT_X1R5G5B5: red = 0x7C00; green = 0x3E0; blue = 0x1F; return 16;
-    case Gfx::FMT_A4R4G4B4: alpha = 0xF000; [[fallthrough]];
-    case Gfx::FMT_X4R4G4B4: red = 0xF00; green = 0xF0; blue = 0xF; return 16;
-    default: return 0;
+    case Gfx::FMT_R8G8B8:
+        red = 0xFF0000;
+        green = 0xFF00;
+        blue = 0xFF;
+        return 24;
+    case Gfx::FMT_A8R8G8B8:
+        alpha = 0xFF000000;
+        [[fallthrough]];
+    case Gfx::FMT_X8R8G8B8:
+        red = 0xFF0000;
+        green = 0xFF00;
+        blue = 0xFF;
+        return 32;
+    case Gfx::FMT_A8B8G8R8:
+        alpha = 0xFF000000;
+        [[fallthrough]];
+    case Gfx::FMT_X8B8G8R8:
+        red = 0xFF;
+        green = 0xFF00;
+        blue = 0xFF0000;
+        return 32;
+    case Gfx::FMT_A2B10G10R10:
+        alpha = 0xC0000000;
+        red = 0x3FF;
+        green = 0xFFC00;
+        blue = 0x3FF00000;
+        return 32;
+    case Gfx::FMT_A2R10G10B10:
+        alpha = 0xC0000000;
+        red = 0x3FF00000;
+        green = 0xFFC00;
+        blue = 0x3FF;
+        return 32;
+    case Gfx::FMT_R5G6B5:
+        red = 0xF800;
+        green = 0x7E0;
+        blue = 0x1F;
+        return 16;
+    case Gfx::FMT_A1R5G5B5:
+        alpha = 0x8000;
+        [[fallthrough]];
+    case Gfx::FMT_X1R5G5B5:
+        red = 0x7C00;
+        green = 0x3E0;
+        blue = 0x1F;
+        return 16;
+    case Gfx::FMT_A4R4G4B4:
+        alpha = 0xF000;
+        [[fallthrough]];
+    case Gfx::FMT_X4R4G4B4:
+        red = 0xF00;
+        green = 0xF0;
+        blue = 0xF;
+        return 16;
+    default:
+        return 0;
     }
 }
 

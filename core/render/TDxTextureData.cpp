@@ -21,8 +21,8 @@ std::atomic<uint32_t> gAlphaFormat{Gfx::FMT_UNKNOWN};
 std::atomic<uint32_t> gTargetFormat{Gfx::FMT_UNKNOWN};
 std::atomic<uint32_t> gOpaqueFormat{Gfx::FMT_UNKNOWN};
 
-constexpr uint32_t kAlphaCandidates[] = {Gfx::FMT_A8R8G8B8, Gfx::FMT_A8B8G8R8,    Gfx::FMT_A1R5G5B5,
-                                         Gfx::FMT_A4R4G4B4, Gfx::FMT_A8R3G3B2,    Gfx::FMT_A2B10G10R10,
+constexpr uint32_t kAlphaCandidates[] = {Gfx::FMT_A8R8G8B8,   Gfx::FMT_A8B8G8R8, Gfx::FMT_A1R5G5B5,
+                                         Gfx::FMT_A4R4G4B4,   Gfx::FMT_A8R3G3B2, Gfx::FMT_A2B10G10R10,
                                          Gfx::FMT_A2R10G10B10};
 constexpr uint32_t kOpaqueCandidates[] = {Gfx::FMT_X8R8G8B8, Gfx::FMT_X8B8G8R8, Gfx::FMT_R8G8B8,
                                           Gfx::FMT_R5G6B5,   Gfx::FMT_X1R5G5B5, Gfx::FMT_X4R4G4B4};
@@ -37,7 +37,8 @@ uint32_t FirstAccepted(const TGfxDevice& device, const uint32_t (&candidates)[N]
 // The smallest power of two that is at least 2 and not below the side.
 uint32_t PowerOfTwoAtLeast(uint32_t side) {
     uint32_t size = 2;
-    while (size < side && size < 0x80000000u) size <<= 1;
+    while (size < side && size < 0x80000000u)
+        size <<= 1;
     return size;
 }
 
@@ -62,9 +63,15 @@ bool TDxTextureData::ChooseFormats(const TGfxDevice& device) {
            gOpaqueFormat != Gfx::FMT_UNKNOWN;
 }
 
-uint32_t TDxTextureData::GetAlphaFormat() { return gAlphaFormat; }
-uint32_t TDxTextureData::GetRenderTargetFormat() { return gTargetFormat; }
-uint32_t TDxTextureData::GetOpaqueFormat() { return gOpaqueFormat; }
+uint32_t TDxTextureData::GetAlphaFormat() {
+    return gAlphaFormat;
+}
+uint32_t TDxTextureData::GetRenderTargetFormat() {
+    return gTargetFormat;
+}
+uint32_t TDxTextureData::GetOpaqueFormat() {
+    return gOpaqueFormat;
+}
 
 uint32_t TDxTextureData::ChooseFormat() const {
     if (flagsA & kRenderTarget) return gTargetFormat;
@@ -108,10 +115,13 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
         usage |= Gfx::USAGE_RENDERTARGET;
     else if (dynamic)
         usage |= Gfx::USAGE_DYNAMIC;
-    uint32_t pool = (flagsA & kSlow) ? Gfx::POOL_SCRATCH : (dynamic || target) ? Gfx::POOL_DEFAULT : Gfx::POOL_MANAGED;
+    uint32_t pool = (flagsA & kSlow)      ? Gfx::POOL_SCRATCH
+                    : (dynamic || target) ? Gfx::POOL_DEFAULT
+                                          : Gfx::POOL_MANAGED;
 
     std::shared_ptr<TGfxTexture> texture;
-    if (!Check(device->CreateTexture(surfaceWidth, surfaceHeight, mipmap ? 0 : 1, usage, ChooseFormat(), pool, texture),
+    if (!Check(device->CreateTexture(surfaceWidth, surfaceHeight, mipmap ? 0 : 1, usage, ChooseFormat(), pool,
+                                     texture),
                __LINE__) ||
         !texture)
         return false;
@@ -125,7 +135,8 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint32_t* pix
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
     if (!mTexture || pixels == nullptr) return false;
     TGfxLockedRect locked;
-    if (!Check(mTexture->LockRect(0, locked, nullptr, (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u), __LINE__))
+    if (!Check(mTexture->LockRect(0, locked, nullptr, (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u),
+               __LINE__))
         return false;
     TGfxSurfaceDesc desc;
     bool ok = Check(mTexture->GetLevelDesc(0, desc), __LINE__) &&
@@ -139,8 +150,8 @@ bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
     if (device == nullptr || !Check(mTexture->GetLevelDesc(0, desc), __LINE__)) return false;
     if (!mSystemSurface) {
         std::shared_ptr<TGfxSurface> surface;
-        if (!Check(device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, Gfx::POOL_SYSTEMMEM,
-                                                       surface),
+        if (!Check(device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
+                                                       Gfx::POOL_SYSTEMMEM, surface),
                    __LINE__) ||
             !surface)
             return false;
@@ -171,7 +182,8 @@ bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
     mConversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
     mConversionWidth = desc.width;
     mConversionHeight = desc.height;
-    bool ok = ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0, mConversion.data(), locked);
+    bool ok = ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0, mConversion.data(),
+                             locked);
     Check(mSystemSurface->UnlockRect(), __LINE__);
     if (!ok) {
         mConversion.clear();
@@ -189,14 +201,21 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
 
     uint32_t flags = 0;
     switch (mode) {
-    case 0: break;
-    case 1: flags = Gfx::LOCK_READONLY; break;
-    case 2: flags = (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u; break;
-    default: return false;
+    case 0:
+        break;
+    case 1:
+        flags = Gfx::LOCK_READONLY;
+        break;
+    case 2:
+        flags = (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u;
+        break;
+    default:
+        return false;
     }
     TGfxSurfaceDesc desc;
     TGfxLockedRect locked;
-    if (!Check(mTexture->GetLevelDesc(0, desc), __LINE__) || !Check(mTexture->LockRect(0, locked, nullptr, flags), __LINE__))
+    if (!Check(mTexture->GetLevelDesc(0, desc), __LINE__) ||
+        !Check(mTexture->LockRect(0, locked, nullptr, flags), __LINE__))
         return false;
     mReadOnly = mode == 1;
     if (desc.format == Gfx::FMT_A8R8G8B8) {
@@ -208,8 +227,8 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
     mConversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
     mConversionWidth = desc.width;
     mConversionHeight = desc.height;
-    bool ok = mode == 2 ||
-              ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0, mConversion.data(), locked);
+    bool ok = mode == 2 || ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0,
+                                          mConversion.data(), locked);
     Check(mTexture->UnlockRect(0), __LINE__);
     if (!ok) {
         mConversion.clear();
@@ -236,7 +255,8 @@ void TDxTextureData::Unlock() {
     case TLockKind::kDevice:
         if (mTexture) Check(mTexture->UnlockRect(0), __LINE__);
         break;
-    case TLockKind::kNone: break;
+    case TLockKind::kNone:
+        break;
     }
 }
 
@@ -268,7 +288,8 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
         Unlock();
         return;
     }
-    TRect area = rect ? *rect : TRect(0, 0, static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight));
+    TRect area =
+        rect ? *rect : TRect(0, 0, static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight));
     // Pixels outside either image are skipped, so that no caller can make a copy run out of bounds.
     const int targetWidth = destination->GetWidth();
     const int targetHeight = destination->GetHeight();
@@ -278,7 +299,8 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
         for (int column = std::max(area.left, 0); column < std::min<int>(area.right, imageWidth); ++column) {
             const int tx = x + column - area.left;
             if (tx < 0 || tx >= targetWidth) continue;
-            target[static_cast<size_t>(ty) * targetPitch + tx] = source[static_cast<size_t>(row) * sourcePitch + column];
+            target[static_cast<size_t>(ty) * targetPitch + tx] =
+                source[static_cast<size_t>(row) * sourcePitch + column];
         }
     }
     destination->Unlock();
@@ -297,7 +319,8 @@ bool TDxTextureData::Restore() {
             return false;
         }
     }
-    if ((flagsA & kKeepPixels) && GetKeptPixels() != nullptr) return Upload(imageWidth, imageHeight, GetKeptPixels());
+    if ((flagsA & kKeepPixels) && GetKeptPixels() != nullptr)
+        return Upload(imageWidth, imageHeight, GetKeptPixels());
     return true;
 }
 

@@ -2,10 +2,13 @@
 
 namespace TS50 {
 
-const void* TNullTexture::GetTypeTag() { return reinterpret_cast<const void*>(&TNullTexture::GetTypeTag); }
+const void* TNullTexture::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TNullTexture::GetTypeTag);
+}
 
 const std::shared_ptr<TNullTexture>& TNullTexture::Instance() {
-    static const std::shared_ptr<TNullTexture>* instance = new std::shared_ptr<TNullTexture>(std::make_shared<TNullTexture>());
+    static const std::shared_ptr<TNullTexture>* instance =
+        new std::shared_ptr<TNullTexture>(std::make_shared<TNullTexture>());
     return *instance;
 }
 

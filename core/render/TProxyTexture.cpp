@@ -8,7 +8,9 @@
 
 namespace TS50 {
 
-const void* TProxyTexture::GetTypeTag() { return reinterpret_cast<const void*>(&TProxyTexture::GetTypeTag); }
+const void* TProxyTexture::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TProxyTexture::GetTypeTag);
+}
 
 std::shared_ptr<TProxyTexture> TProxyTexture::Create(const str& name, const std::shared_ptr<TTexture>& source,
                                                      const TRect& rect, bool rotated) {
@@ -24,7 +26,8 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Create(const str& name, const std:
     if (surfaceWidth > 0 && surfaceHeight > 0) {
         const float sw = static_cast<float>(surfaceWidth);
         const float sh = static_cast<float>(surfaceHeight);
-        proxy->mUVRect = TUVRect{rect.left / sw, rect.top / sh, (rect.right - rect.left) / sw, (rect.bottom - rect.top) / sh};
+        proxy->mUVRect = TUVRect{rect.left / sw, rect.top / sh, (rect.right - rect.left) / sw,
+                                 (rect.bottom - rect.top) / sh};
     }
     if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(name, proxy, true);
     proxy->mName = name;
@@ -32,9 +35,13 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Create(const str& name, const std:
     return proxy;
 }
 
-int TProxyTexture::GetWidth() { return mRotated ? mRect.bottom - mRect.top : mRect.right - mRect.left; }
+int TProxyTexture::GetWidth() {
+    return mRotated ? mRect.bottom - mRect.top : mRect.right - mRect.left;
+}
 
-int TProxyTexture::GetHeight() { return mRotated ? mRect.right - mRect.left : mRect.bottom - mRect.top; }
+int TProxyTexture::GetHeight() {
+    return mRotated ? mRect.right - mRect.left : mRect.bottom - mRect.top;
+}
 
 void TProxyTexture::Draw(const TDrawState& state) {
     TDrawState copy;

@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kImageExtensions[] = {".pvr", ".jpg", ".png", ".jp2"};
 
-bool IsMainThread() { return CurrentEngineThread() == 0; }
+bool IsMainThread() {
+    return CurrentEngineThread() == 0;
+}
 
 bool EndsWith(const str& text, const char* suffix) {
     str tail(suffix);
@@ -45,7 +47,9 @@ TSurfaceTexture::~TSurfaceTexture() {
         if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(mGeneratedName);
 }
 
-const void* TSurfaceTexture::GetTypeTag() { return reinterpret_cast<const void*>(&TSurfaceTexture::GetTypeTag); }
+const void* TSurfaceTexture::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TSurfaceTexture::GetTypeTag);
+}
 
 str TSurfaceTexture::FindImageFile(const str& name) {
     int question = name.FindChar('?');
@@ -80,7 +84,8 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name
     return texture;
 }
 
-std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const str& image, const str& mask, bool loadNow) {
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const str& image, const str& mask,
+                                                               bool loadNow) {
     if (FindImageFile(image).IsEmpty() || FindImageFile(mask).IsEmpty()) return nullptr;
     str key = image + "?mask=" + mask;
     TAssetManager* manager = GetAssetManager();
@@ -107,19 +112,31 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int hei
     if (!doNotRegister) {
         if (TAssetManager* manager = GetAssetManager()) {
             // The full address, so that two live textures never share a name.
-            texture->mGeneratedName = str::Printf("%" PRIxPTR ":tex:r", reinterpret_cast<uintptr_t>(texture.get()));
+            texture->mGeneratedName =
+                str::Printf("%" PRIxPTR ":tex:r", reinterpret_cast<uintptr_t>(texture.get()));
             manager->RegisterAsset(texture->mGeneratedName, texture, false);
         }
     }
     if (alpha) data.flagsA |= TTextureData::kAlpha;
     data.flagsB |= TTextureData::kBlank;
     switch (kind) {
-    case 1: data.flagsA |= TTextureData::kRenderTarget; break;
-    case 2: data.flagsA |= TTextureData::kDynamic; break;
-    case 3: data.flagsA |= TTextureData::kSlow; break;
-    case 4: data.flagsA |= TTextureData::kKeepPixels; break;
-    case 5: data.flagsA |= TTextureData::kKeepPixels | TTextureData::kDynamic; break;
-    default: break;
+    case 1:
+        data.flagsA |= TTextureData::kRenderTarget;
+        break;
+    case 2:
+        data.flagsA |= TTextureData::kDynamic;
+        break;
+    case 3:
+        data.flagsA |= TTextureData::kSlow;
+        break;
+    case 4:
+        data.flagsA |= TTextureData::kKeepPixels;
+        break;
+    case 5:
+        data.flagsA |= TTextureData::kKeepPixels | TTextureData::kDynamic;
+        break;
+    default:
+        break;
     }
     if (!data.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), clear)) return nullptr;
     texture->UpdateUVRect();
@@ -136,15 +153,18 @@ void TSurfaceTexture::UpdateUVRect() {
     TTextureData& data = *mData;
     if (data.imageWidth != data.surfaceWidth || data.imageHeight != data.surfaceHeight) {
         data.flagsA |= TTextureData::kSmallerThanSurface;
-        data.uvRect = TUVRect{0.0f, 0.0f, data.surfaceWidth ? float(data.imageWidth) / data.surfaceWidth : 0.0f,
-                              data.surfaceHeight ? float(data.imageHeight) / data.surfaceHeight : 0.0f};
+        data.uvRect =
+            TUVRect{0.0f, 0.0f, data.surfaceWidth ? float(data.imageWidth) / data.surfaceWidth : 0.0f,
+                    data.surfaceHeight ? float(data.imageHeight) / data.surfaceHeight : 0.0f};
     } else {
         data.flagsA &= static_cast<uint8_t>(~TTextureData::kSmallerThanSurface);
         data.uvRect = TUVRect{};
     }
 }
 
-void TSurfaceTexture::ReleaseResources() { mData->ReleaseDevice(); }
+void TSurfaceTexture::ReleaseResources() {
+    mData->ReleaseDevice();
+}
 
 void TSurfaceTexture::RestoreResources() {
     mData->Restore();
@@ -185,7 +205,8 @@ void TSurfaceTexture::Draw(const TDrawState& state) {
     host->DrawQuad(std::static_pointer_cast<TTexture>(shared_from_this()), corners, uv, state);
 }
 
-void TSurfaceTexture::CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {
+void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
+                             const std::shared_ptr<TTexture>& destination) {
     LoadIfNeeded();
     TTextureHost* host = GetTextureHost();
     TMutexLock lock(host->GetRendererMutex());
@@ -240,7 +261,9 @@ void TSurfaceTexture::Unlock() {
     GetTextureHost()->GetRendererMutex().Unlock();
 }
 
-bool TSurfaceTexture::IsLocked() { return (mData->flagsB & TTextureData::kLockOpen) != 0; }
+bool TSurfaceTexture::IsLocked() {
+    return (mData->flagsB & TTextureData::kLockOpen) != 0;
+}
 
 int TSurfaceTexture::GetWidth() {
     if (mData->imageWidth == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
@@ -252,14 +275,18 @@ int TSurfaceTexture::GetHeight() {
     return static_cast<int>(mData->imageHeight);
 }
 
-str TSurfaceTexture::GetSourceName() { return mData->sourceName; }
+str TSurfaceTexture::GetSourceName() {
+    return mData->sourceName;
+}
 
 bool TSurfaceTexture::IsSlow() {
     LoadIfNeeded();
     return (mData->flagsA & TTextureData::kSlow) != 0;
 }
 
-bool TSurfaceTexture::IsRenderTarget() { return (mData->flagsA & TTextureData::kRenderTarget) != 0; }
+bool TSurfaceTexture::IsRenderTarget() {
+    return (mData->flagsA & TTextureData::kRenderTarget) != 0;
+}
 
 bool TSurfaceTexture::HasAlpha() {
     LoadIfNeeded();
@@ -293,7 +320,9 @@ bool TSurfaceTexture::Save(const str& file, float quality) {
     return saved;
 }
 
-bool TSurfaceTexture::IsNoRotate() { return (mData->flagsB & TTextureData::kNoRotate) != 0; }
+bool TSurfaceTexture::IsNoRotate() {
+    return (mData->flagsB & TTextureData::kNoRotate) != 0;
+}
 
 bool TSurfaceTexture::GetUVRect(TUVRect& rect, bool& rotated) {
     if (!(mData->flagsA & TTextureData::kSmallerThanSurface)) return false;

@@ -17,18 +17,28 @@ constexpr int kMaxTextureSize = 2048;
 std::atomic<bool> gNoFlipCenter{false};
 } // namespace
 
-const void* TTexture::GetTypeTag() { return reinterpret_cast<const void*>(&TTexture::GetTypeTag); }
+const void* TTexture::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TTexture::GetTypeTag);
+}
 
-int GetMaxTextureSize() { return kMaxTextureSize; }
+int GetMaxTextureSize() {
+    return kMaxTextureSize;
+}
 
 std::shared_ptr<TTexture> CastToTexture(const std::shared_ptr<TAsset>& asset) {
     if (!asset || !asset->IsA(&TTexture::GetTypeTag)) return nullptr;
     return std::static_pointer_cast<TTexture>(asset);
 }
 
-void TTexture::SetNoFlipCenter() { gNoFlipCenter = true; }
-bool TTexture::IsNoFlipCenter() { return gNoFlipCenter; }
-void TTexture::ResetNoFlipCenter() { gNoFlipCenter = false; }
+void TTexture::SetNoFlipCenter() {
+    gNoFlipCenter = true;
+}
+bool TTexture::IsNoFlipCenter() {
+    return gNoFlipCenter;
+}
+void TTexture::ResetNoFlipCenter() {
+    gNoFlipCenter = false;
+}
 
 std::shared_ptr<TTexture> TTexture::Get(const str& name) {
     TAssetManager* manager = GetAssetManager();
@@ -100,7 +110,8 @@ void TTexture::GetQuadCorners(const TDrawState& state, TVec2 corners[4], TVec2* 
         }
     }
 
-    for (int i = 0; i < 4; ++i) corners[i] = TransformPoint(corners[i], state.transform);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = TransformPoint(corners[i], state.transform);
 
     if (coordinates != nullptr) {
         const float width = static_cast<float>(GetWidth());

@@ -15,7 +15,9 @@ namespace TS50 {
 
 namespace {
 
-bool Contains(const str& text, const char* word) { return text.Find(word) >= 0; }
+bool Contains(const str& text, const char* word) {
+    return text.Find(word) >= 0;
+}
 
 // A decoded picture and the codec function that frees it.
 struct DecodedImage {
@@ -72,7 +74,9 @@ void MergeMask(DecodedImage& image, const DecodedImage& mask) {
 
 } // namespace
 
-TTextureData::~TTextureData() { KeepPixels(nullptr, nullptr); }
+TTextureData::~TTextureData() {
+    KeepPixels(nullptr, nullptr);
+}
 
 void TTextureData::KeepPixels(unsigned char* pixels, void (*release)(unsigned char*)) {
     if (keptPixels && releaseKept) releaseKept(keptPixels);
@@ -81,8 +85,9 @@ void TTextureData::KeepPixels(unsigned char* pixels, void (*release)(unsigned ch
 }
 
 bool TTextureData::LoadPvr(const str& colourFile, const str& alphaFile) {
-    TraceLog(str::Printf("PVR textures can not be loaded on devices other than iPhone. Color = %s\tAlpha = %s",
-                         colourFile.CStr(), alphaFile.CStr()));
+    TraceLog(
+        str::Printf("PVR textures can not be loaded on devices other than iPhone. Color = %s\tAlpha = %s",
+                    colourFile.CStr(), alphaFile.CStr()));
     return false;
 }
 
@@ -134,7 +139,8 @@ bool TTextureData::Load(const str& name, const str& mask) {
     bool decoded = false;
     if (Contains(file, ".png")) {
         decoded = DecodeFile(file, image);
-        if (flagsA & kAlphaFromFile) flagsA = static_cast<uint8_t>(image.alpha ? flagsA | kAlpha : flagsA & ~kAlpha);
+        if (flagsA & kAlphaFromFile)
+            flagsA = static_cast<uint8_t>(image.alpha ? flagsA | kAlpha : flagsA & ~kAlpha);
     } else if (Contains(file, ".jpg")) {
         if (!maskInUse) {
             str besideMask = file;
@@ -148,7 +154,8 @@ bool TTextureData::Load(const str& name, const str& mask) {
         decoded = DecodeFile(file, image);
     } else if (Contains(file, ".jp2")) {
         decoded = DecodeFile(file, image);
-        if (flagsA & kAlphaFromFile) flagsA = static_cast<uint8_t>(image.alpha ? flagsA | kAlpha : flagsA & ~kAlpha);
+        if (flagsA & kAlphaFromFile)
+            flagsA = static_cast<uint8_t>(image.alpha ? flagsA | kAlpha : flagsA & ~kAlpha);
         flagsA |= kKeepPixels;
     }
     if (!decoded) return false;
@@ -159,8 +166,9 @@ bool TTextureData::Load(const str& name, const str& mask) {
         if (!(Contains(maskFile, ".png") || Contains(maskFile, ".jpg")) || !DecodeFile(maskFile, maskImage))
             return false;
         if (maskImage.width != image.width || maskImage.height != image.height)
-            TraceLog(str::Printf("ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]",
-                                 name.CStr(), maskFile.CStr()));
+            TraceLog(str::Printf(
+                "ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]",
+                name.CStr(), maskFile.CStr()));
         MergeMask(image, maskImage);
     }
 

@@ -18,7 +18,8 @@ public:
     TRect GetViewport() override { return TRect(); }
     void SetBackEndOption(const str&, const str&) override {}
     void FillTarget(const std::shared_ptr<TTexture>&, uint32_t) override {}
-    void DrawQuad(const std::shared_ptr<TTexture>&, const TVec2[4], const TVec2[2], const TDrawState&) override {}
+    void DrawQuad(const std::shared_ptr<TTexture>&, const TVec2[4], const TVec2[2],
+                  const TDrawState&) override {}
 
 private:
     TMutex mMutex;
@@ -39,6 +40,8 @@ TTextureHost* GetTextureHost() {
     return host ? host : &StandIn();
 }
 
-void SetTextureHost(TTextureHost* host) { gHost.store(host); }
+void SetTextureHost(TTextureHost* host) {
+    gHost.store(host);
+}
 
 } // namespace TS50

@@ -18,13 +18,13 @@ struct TDrawState {
     static constexpr int kMirrorBySwap = 0x10;
     static constexpr int kQuarterTurned = 0x20;
 
-    TMat3 transform;             // row-vector affine transform; the third row is the translation
-    TVec2 origin;                // pivot in pixels from the image's top-left corner (flag 0x08)
-    TVec4 color{1, 1, 1, 1};     // tint: red, green, blue, alpha
-    float alpha = 1.0f;          // opacity
-    TRect sourceRect;            // pixels to draw (flag 0x04)
+    TMat3 transform;         // row-vector affine transform; the third row is the translation
+    TVec2 origin;            // pivot in pixels from the image's top-left corner (flag 0x08)
+    TVec4 color{1, 1, 1, 1}; // tint: red, green, blue, alpha
+    float alpha = 1.0f;      // opacity
+    TRect sourceRect;        // pixels to draw (flag 0x04)
     int flags = 0;
-    int blendMode = -1;          // -1 keeps the current effect's blend mode
+    int blendMode = -1; // -1 keeps the current effect's blend mode
 
     TDrawState() = default;
     // Identity transform scaled by scale (when it is not 1) and translated to position.

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,10 +104,10 @@ struct PngSpec {
     int depth;
     int width;
     int height;
-    Bytes rawRows; // packed rows as the file stores them
-    std::vector<png_color> palette;
-    Bytes paletteAlpha;
-    png_color_16 transparentColour;
+    Bytes rawRows = {}; // packed rows as the file stores them
+    std::vector<png_color> palette = {};
+    Bytes paletteAlpha = {};
+    png_color_16 transparentColour = {};
     bool hasTransparentColour = false;
     double gamma = 0;
 };
@@ -132,12 +132,15 @@ Bytes EncodePng(const PngSpec& spec) {
     if (!spec.palette.empty())
         png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
     if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.hasTransparentColour) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&spec.transparentColour));
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+                     nullptr);
+    if (spec.hasTransparentColour)
+        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&spec.transparentColour));
     if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
     size_t rowBytes = spec.rawRows.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y) png_write_row(png, spec.rawRows.data() + y * rowBytes);
+    for (int y = 0; y < spec.height; ++y)
+        png_write_row(png, spec.rawRows.data() + y * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -162,7 +165,8 @@ Bytes EncodeGreyJpeg(int width, int height) {
     jpeg_start_compress(&cinfo, TRUE);
     Bytes row(width);
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(x * 255 / (width - 1));
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<unsigned char>(x * 255 / (width - 1));
         JSAMPROW rowPointer = row.data();
         jpeg_write_scanlines(&cinfo, &rowPointer, 1);
     }
@@ -208,8 +212,8 @@ OPJ_BOOL MemorySeek(OPJ_OFF_T offset, void* user) {
 }
 
 // Lossless encoding of the components, as a ".jp2" file or a bare codestream.
-Bytes EncodeJpeg2000(int width, int height, const std::vector<Jp2Component>& components, OPJ_COLOR_SPACE space,
-                     bool boxed) {
+Bytes EncodeJpeg2000(int width, int height, const std::vector<Jp2Component>& components,
+                     OPJ_COLOR_SPACE space, bool boxed) {
     std::vector<opj_image_cmptparm_t> parameters(components.size());
     for (size_t i = 0; i < components.size(); ++i) {
         parameters[i] = {};
@@ -234,7 +238,8 @@ Bytes EncodeJpeg2000(int width, int height, const std::vector<Jp2Component>& com
     encoder.cp_disto_alloc = 1;
     encoder.numresolution = 1; // the test pictures are smaller than the default resolution levels allow
     opj_codec_t* codec = opj_create_compress(boxed ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-    opj_set_error_handler(codec, [](const char* message, void*) { ADD_FAILURE() << message; }, nullptr);
+    opj_set_error_handler(
+        codec, [](const char* message, void*) { ADD_FAILURE() << message; }, nullptr);
     MemoryStream memory;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     opj_stream_set_user_data(stream, &memory, nullptr);
@@ -253,7 +258,8 @@ Bytes EncodeJpeg2000(int width, int height, const std::vector<Jp2Component>& com
 std::vector<int> Plane(int width, int height, const std::function<int(int, int)>& sample) {
     std::vector<int> plane;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) plane.push_back(sample(x, y));
+        for (int x = 0; x < width; ++x)
+            plane.push_back(sample(x, y));
     return plane;
 }
 
@@ -274,7 +280,8 @@ TEST_F(ImageCodecTest, PngRoundTripIsExactAndHonoursThePitch) {
     EXPECT_EQ(h, height);
     EXPECT_TRUE(alpha);
     for (int y = 0; y < height; ++y)
-        ASSERT_EQ(0, std::memcmp(pixels + y * width * 4, picture.data() + y * pitch, width * 4)) << "row " << y;
+        ASSERT_EQ(0, std::memcmp(pixels + y * width * 4, picture.data() + y * pitch, width * 4))
+            << "row " << y;
     FreePngPixels(pixels);
 }
 
@@ -289,16 +296,25 @@ TEST_F(ImageCodecTest, PngColourTypesDecodeToBgra) {
     png_color_16 transparentRed = {};
     transparentRed.red = 255;
     std::vector<Case> cases = {
-        {"rgb", {PNG_COLOR_TYPE_RGB, 8, 2, 1, {10, 20, 30, 40, 50, 60}}, {30, 20, 10, 255, 60, 50, 40, 255}, false},
+        {"rgb",
+         {PNG_COLOR_TYPE_RGB, 8, 2, 1, {10, 20, 30, 40, 50, 60}},
+         {30, 20, 10, 255, 60, 50, 40, 255},
+         false},
         {"rgba", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, {10, 20, 30, 40}}, {30, 20, 10, 40}, true},
         {"grey", {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {0, 200}}, {0, 0, 0, 255, 200, 200, 200, 255}, false},
         {"grey with alpha", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 1, 1, {90, 7}}, {90, 90, 90, 7}, true},
-        {"2-bit grey", {PNG_COLOR_TYPE_GRAY, 2, 2, 1, {0xB0}}, {170, 170, 170, 255, 255, 255, 255, 255}, false},
+        {"2-bit grey",
+         {PNG_COLOR_TYPE_GRAY, 2, 2, 1, {0xB0}},
+         {170, 170, 170, 255, 255, 255, 255, 255},
+         false},
         {"16-bit rgb",
          {PNG_COLOR_TYPE_RGB, 16, 1, 1, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
          {0x9A, 0x56, 0x12, 255},
          false},
-        {"palette", {PNG_COLOR_TYPE_PALETTE, 8, 2, 1, {1, 0}, {{1, 2, 3}, {4, 5, 6}}}, {6, 5, 4, 255, 3, 2, 1, 255}, false},
+        {"palette",
+         {PNG_COLOR_TYPE_PALETTE, 8, 2, 1, {1, 0}, {{1, 2, 3}, {4, 5, 6}}},
+         {6, 5, 4, 255, 3, 2, 1, 255},
+         false},
         {"palette with transparency",
          {PNG_COLOR_TYPE_PALETTE, 8, 2, 1, {1, 0}, {{1, 2, 3}, {4, 5, 6}}, {255, 0}},
          {6, 5, 4, 0, 3, 2, 1, 255},
@@ -350,7 +366,8 @@ TEST_F(ImageCodecTest, JpegRoundTripStaysWithinTolerance) {
     const int width = 64, height = 48;
     Bytes picture = MakeGradient(width, height);
     // Alpha is not stored: scribble on it to show that the encoder ignores it.
-    for (size_t i = 3; i < picture.size(); i += 4) picture[i] = static_cast<unsigned char>(i);
+    for (size_t i = 3; i < picture.size(); i += 4)
+        picture[i] = static_cast<unsigned char>(i);
     ASSERT_TRUE(SaveJpeg("user:round.jpg", 0.95f, width, height, width * 4, picture.data()));
 
     unsigned char* pixels = nullptr;
@@ -430,20 +447,41 @@ TEST_F(ImageCodecTest, Jpeg2000ComponentsMapToBgra) {
     };
     auto at = [&](const std::vector<int>& plane, int x, int y) { return plane[y * width + x]; };
     std::vector<Case> cases = {
-        {"rgb", {{red}, {green}, {blue}}, OPJ_CLRSPC_SRGB, false,
-         [&](int x, int y) { return std::array<int, 4>{at(blue, x, y), at(green, x, y), at(red, x, y), 255}; }},
-        {"rgb with opacity", {{red}, {green}, {blue}, {opacity, 8, true}}, OPJ_CLRSPC_SRGB, true,
+        {"rgb",
+         {{red}, {green}, {blue}},
+         OPJ_CLRSPC_SRGB,
+         false,
+         [&](int x, int y) {
+             return std::array<int, 4>{at(blue, x, y), at(green, x, y), at(red, x, y), 255};
+         }},
+        {"rgb with opacity",
+         {{red}, {green}, {blue}, {opacity, 8, true}},
+         OPJ_CLRSPC_SRGB,
+         true,
          [&](int x, int y) {
              return std::array<int, 4>{at(blue, x, y), at(green, x, y), at(red, x, y), at(opacity, x, y)};
          }},
-        {"grey", {{red}}, OPJ_CLRSPC_GRAY, false,
-         [&](int x, int y) { return std::array<int, 4>{at(red, x, y), at(red, x, y), at(red, x, y), 255}; }},
-        {"grey with opacity", {{green}, {opacity, 8, true}}, OPJ_CLRSPC_GRAY, true,
+        {"grey",
+         {{red}},
+         OPJ_CLRSPC_GRAY,
+         false,
+         [&](int x, int y) {
+             return std::array<int, 4>{at(red, x, y), at(red, x, y), at(red, x, y), 255};
+         }},
+        {"grey with opacity",
+         {{green}, {opacity, 8, true}},
+         OPJ_CLRSPC_GRAY,
+         true,
          [&](int x, int y) {
              return std::array<int, 4>{at(green, x, y), at(green, x, y), at(green, x, y), at(opacity, x, y)};
          }},
-        {"4-bit grey is scaled up", {{Plane(width, height, [](int x, int) { return x * 3; }), 4}}, OPJ_CLRSPC_GRAY,
-         false, [&](int x, int) { return std::array<int, 4>{x * 48, x * 48, x * 48, 255}; }},
+        {"4-bit grey is scaled up",
+         {{Plane(width, height, [](int x, int) { return x * 3; }), 4}},
+         OPJ_CLRSPC_GRAY,
+         false,
+         [&](int x, int) {
+             return std::array<int, 4>{x * 48, x * 48, x * 48, 255};
+         }},
     };
     for (const Case& c : cases) {
         for (bool boxed : {true, false}) {
@@ -460,7 +498,8 @@ TEST_F(ImageCodecTest, Jpeg2000ComponentsMapToBgra) {
                 for (int x = 0; x < width; ++x) {
                     auto want = c.expected(x, y);
                     const unsigned char* p = pixels + (y * width + x) * 4;
-                    ASSERT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), want) << "pixel " << x << "," << y;
+                    ASSERT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), want)
+                        << "pixel " << x << "," << y;
                 }
             FreeJpeg2000Pixels(pixels);
         }
@@ -472,13 +511,15 @@ TEST_F(ImageCodecTest, Jpeg2000ComponentsMapToBgra) {
 namespace {
 
 Bytes PngChunk(const char* type, const Bytes& data) {
-    Bytes chunk = {static_cast<unsigned char>(data.size() >> 24), static_cast<unsigned char>(data.size() >> 16),
+    Bytes chunk = {static_cast<unsigned char>(data.size() >> 24),
+                   static_cast<unsigned char>(data.size() >> 16),
                    static_cast<unsigned char>(data.size() >> 8), static_cast<unsigned char>(data.size())};
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<unsigned char>(crc >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<unsigned char>(crc >> shift));
     return chunk;
 }
 
@@ -486,12 +527,15 @@ Bytes PngChunk(const char* type, const Bytes& data) {
 Bytes HugePng() {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header = {0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x40, 8, 6, 0, 0, 0};
-    for (const Bytes& chunk : {PngChunk("IHDR", header), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), PngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {PngChunk("IHDR", header), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), PngChunk("IEND", {})})
         out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
 
-Bytes Truncated(const Bytes& bytes, size_t keep) { return Bytes(bytes.begin(), bytes.begin() + keep); }
+Bytes Truncated(const Bytes& bytes, size_t keep) {
+    return Bytes(bytes.begin(), bytes.begin() + keep);
+}
 
 Bytes Patched(Bytes bytes, size_t at, const Bytes& with) {
     std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
@@ -520,7 +564,8 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
     size_t sof = FindMarker(jpeg, {0xFF, 0xC0});
     size_t siz = FindMarker(j2k, {0xFF, 0x51});
     // The codestream's image and tile size (Xsiz, Ysiz, then XTsiz, YTsiz) set to 60000 each.
-    Bytes hugeSize = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+    Bytes hugeSize = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 0, 0, 0,    0,
+                      0, 0, 0,    0,    0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
 
     enum Format { kPng, kJpeg, kJpeg2000 };
     struct Case {
@@ -542,13 +587,15 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         {"jpeg cut in its tables", kJpeg, Truncated(jpeg, sof - 10)},
         {"jpeg cut in its data", kJpeg, Truncated(jpeg, jpeg.size() * 3 / 4)},
         {"jpeg with a broken frame header", kJpeg, Patched(jpeg, sof + 4, {0x55, 0x00, 0x00, 0x00, 0x00})},
-        {"jpeg of 65000 x 65000 pixels", kJpeg, Patched(jpeg, sof + 5, {0xFD, 0xE8, 0xFD, 0xE8}), "unusable size 65000x65000"},
+        {"jpeg of 65000 x 65000 pixels", kJpeg, Patched(jpeg, sof + 5, {0xFD, 0xE8, 0xFD, 0xE8}),
+         "unusable size 65000x65000"},
         {"text named .jpg", kJpeg, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
         {"empty jpeg-2000", kJpeg2000, {}},
         {"jp2 cut in its boxes", kJpeg2000, Truncated(jp2, 40)},
         {"jp2 cut in its data", kJpeg2000, Truncated(jp2, jp2.size() * 3 / 4)},
         {"codestream cut in its data", kJpeg2000, Truncated(j2k, j2k.size() / 2)},
-        {"codestream of 60000 x 60000 pixels", kJpeg2000, Patched(j2k, siz + 6, hugeSize), "unusable size 60000x60000"},
+        {"codestream of 60000 x 60000 pixels", kJpeg2000, Patched(j2k, siz + 6, hugeSize),
+         "unusable size 60000x60000"},
         {"text named .jp2", kJpeg2000, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
     };
     for (const Case& c : cases) {
@@ -560,16 +607,24 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         bool alpha = true;
         bool loaded = true;
         switch (c.format) {
-        case kPng: loaded = LoadPng("user:damaged", pixels, w, h, alpha); break;
-        case kJpeg: loaded = LoadJpeg("user:damaged", pixels, w, h); break;
-        case kJpeg2000: loaded = LoadJpeg2000("user:damaged", pixels, w, h, alpha); break;
+        case kPng:
+            loaded = LoadPng("user:damaged", pixels, w, h, alpha);
+            break;
+        case kJpeg:
+            loaded = LoadJpeg("user:damaged", pixels, w, h);
+            break;
+        case kJpeg2000:
+            loaded = LoadJpeg2000("user:damaged", pixels, w, h, alpha);
+            break;
         }
         EXPECT_FALSE(loaded);
         EXPECT_EQ(pixels, nullptr);
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
         EXPECT_GT(LogSize(), logBefore) << "no log line";
-        if (c.logged) EXPECT_NE(LogText().find(c.logged, logBefore), std::string::npos) << LogText();
+        if (c.logged) {
+            EXPECT_NE(LogText().find(c.logged, logBefore), std::string::npos) << LogText();
+        }
     }
 }
 

@@ -18,9 +18,11 @@ uint32_t RawPixel(TDxTextureData& data, uint32_t x, uint32_t y) {
     TGfxSurfaceDesc desc;
     data.GetDeviceTexture()->GetLevelDesc(0, desc);
     data.GetDeviceTexture()->LockRect(0, locked, nullptr, Gfx::LOCK_READONLY);
-    const uint8_t* at = static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * Gfx::BytesPerPixel(desc.format);
+    const uint8_t* at =
+        static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * Gfx::BytesPerPixel(desc.format);
     uint32_t value = 0;
-    for (uint32_t i = 0; i < Gfx::BytesPerPixel(desc.format); ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
+    for (uint32_t i = 0; i < Gfx::BytesPerPixel(desc.format); ++i)
+        value |= static_cast<uint32_t>(at[i]) << (8 * i);
     data.GetDeviceTexture()->UnlockRect(0);
     return value;
 }
@@ -37,8 +39,9 @@ TEST_F(TextureStorageTest, SurfaceSizeFollowsTheDeviceLimits) {
     const uint32_t pow2 = Gfx::PTEXTURECAPS_POW2;
     const uint32_t square = Gfx::PTEXTURECAPS_POW2 | Gfx::PTEXTURECAPS_SQUAREONLY;
     const Case cases[] = {
-        {0, 100, 60, false, 100, 60},      {pow2, 100, 60, false, 128, 64},  {square, 100, 60, false, 128, 128},
-        {pow2, 1, 1, false, 2, 2},         {pow2, 64, 64, false, 64, 64},    {pow2, 3000, 40, true, 3000, 40},
+        {0, 100, 60, false, 100, 60},       {pow2, 100, 60, false, 128, 64},
+        {square, 100, 60, false, 128, 128}, {pow2, 1, 1, false, 2, 2},
+        {pow2, 64, 64, false, 64, 64},      {pow2, 3000, 40, true, 3000, 40},
         {square, 20, 300, false, 512, 512},
     };
     for (const Case& c : cases) {
@@ -76,8 +79,10 @@ TEST_F(TextureStorageTest, UploadRepeatsTheLastColumnAndRowIntoThePadding) {
     std::vector<uint32_t> picture = Picture(100, 60, 0x80);
     auto& data = static_cast<TDxTextureData&>(texture->GetData());
     ASSERT_TRUE(data.Upload(100, 60, picture.data()));
-    for (uint32_t y = 0; y < 60; ++y) EXPECT_EQ(RawPixel(data, 100, y), picture[y * 100 + 99]) << "row " << y;
-    for (uint32_t x = 0; x < 100; ++x) EXPECT_EQ(RawPixel(data, x, 60), picture[59 * 100 + x]) << "column " << x;
+    for (uint32_t y = 0; y < 60; ++y)
+        EXPECT_EQ(RawPixel(data, 100, y), picture[y * 100 + 99]) << "row " << y;
+    for (uint32_t x = 0; x < 100; ++x)
+        EXPECT_EQ(RawPixel(data, x, 60), picture[59 * 100 + x]) << "column " << x;
     EXPECT_EQ(RawPixel(data, 100, 60), picture[59 * 100 + 99]);
     EXPECT_EQ(RawPixel(data, 101, 61), 0u); // beyond the one repeated column and row stays clear
 }
@@ -113,7 +118,8 @@ TEST_F(TextureStorageTest, PixelsConvertToAndFromEveryFormat) {
         desc.height = 1;
         ASSERT_TRUE(WritePixelsToSurface(locked, desc, 1, 1, c.alpha, &c.pixel));
         uint32_t raw = 0;
-        for (uint32_t i = 0; i < Gfx::BytesPerPixel(c.format); ++i) raw |= static_cast<uint32_t>(memory[i]) << (8 * i);
+        for (uint32_t i = 0; i < Gfx::BytesPerPixel(c.format); ++i)
+            raw |= static_cast<uint32_t>(memory[i]) << (8 * i);
         EXPECT_EQ(raw, c.raw);
         uint32_t back = 0;
         ASSERT_TRUE(ExtractSurface(c.format, 1, 1, c.alpha, &back, locked));
@@ -127,7 +133,8 @@ TEST_F(TextureStorageTest, PixelsConvertToAndFromEveryFormat) {
 }
 
 TEST_F(TextureStorageTest, FormatsAreChosenFromTheDeviceAnswers) {
-    host->device.SetTextureFormats({Gfx::FMT_A4R4G4B4, Gfx::FMT_R5G6B5, Gfx::FMT_X1R5G5B5}, {Gfx::FMT_A1R5G5B5});
+    host->device.SetTextureFormats({Gfx::FMT_A4R4G4B4, Gfx::FMT_R5G6B5, Gfx::FMT_X1R5G5B5},
+                                   {Gfx::FMT_A1R5G5B5});
     ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));
     EXPECT_EQ(TDxTextureData::GetAlphaFormat(), static_cast<uint32_t>(Gfx::FMT_A4R4G4B4));
     EXPECT_EQ(TDxTextureData::GetRenderTargetFormat(), static_cast<uint32_t>(Gfx::FMT_A1R5G5B5));
@@ -233,7 +240,8 @@ TEST_F(TextureStorageTest, ClearZeroesTheImage) {
     uint32_t* pixels = nullptr;
     int pitch = 0;
     ASSERT_TRUE(texture->Lock(pixels, pitch, TTexture::kLockWriteOnly));
-    for (int i = 0; i < 3; ++i) pixels[i * pitch + i] = 0xFFFFFFFF;
+    for (int i = 0; i < 3; ++i)
+        pixels[i * pitch + i] = 0xFFFFFFFF;
     texture->Unlock();
     texture->Clear();
     EXPECT_EQ(ReadPixels(*texture), std::vector<uint32_t>(9, 0u));
@@ -278,6 +286,7 @@ TEST_F(TextureStorageTest, PvrFilesAreRefused) {
     ASSERT_TRUE(texture); // the file exists
     EXPECT_EQ(texture->GetWidth(), 0);
     EXPECT_EQ(texture->GetLoadState(), kLoadFailed);
-    EXPECT_NE(LogText().find("PVR textures can not be loaded on devices other than iPhone. Color = user:shiny.pvr"),
-              std::string::npos);
+    EXPECT_NE(
+        LogText().find("PVR textures can not be loaded on devices other than iPhone. Color = user:shiny.pvr"),
+        std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TThreadId.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TTexture.h"
@@ -51,7 +52,9 @@ public:
     bool IsIn2d() override { return in2d; }
     TRect GetClipRect() override { return clip; }
     TRect GetViewport() override { return viewport; }
-    void SetBackEndOption(const str& key, const str& value) override { options.emplace_back(key.CStr(), value.CStr()); }
+    void SetBackEndOption(const str& key, const str& value) override {
+        options.emplace_back(key.CStr(), value.CStr());
+    }
     void FillTarget(const std::shared_ptr<TTexture>&, uint32_t) override { ++fills; }
     void DrawQuad(const std::shared_ptr<TTexture>& texture, const TVec2 corners[4], const TVec2 uv[2],
                   const TDrawState& state) override {
@@ -72,6 +75,7 @@ inline std::filesystem::path TestFolder() {
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetCurrentEngineThread(0); // the test runs as the engine's main thread
         static TPosixFileSystem fileSystem;
         TFileSystem::Install(&fileSystem);
         std::filesystem::remove_all(TestFolder());
@@ -99,7 +103,8 @@ protected:
     }
 
     // Writes a PNG of the given BGRA pixels into the user folder.
-    static void WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) {
+    static void WritePng(const std::string& name, int width, int height,
+                         const std::vector<uint32_t>& pixels) {
         ASSERT_TRUE(SavePng(str(("user:" + name).c_str()), width, height, width * 4,
                             reinterpret_cast<const unsigned char*>(pixels.data())));
     }
@@ -109,7 +114,8 @@ protected:
         std::vector<uint32_t> pixels;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                pixels.push_back(alpha << 24 | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8 |
+                pixels.push_back(alpha << 24 | static_cast<uint32_t>(x & 0xFF) << 16 |
+                                 static_cast<uint32_t>(y & 0xFF) << 8 |
                                  static_cast<uint32_t>((x * 7 + y) & 0xFF));
         return pixels;
     }
