@@ -1,5 +1,6 @@
 #include "core/script/TScriptCode.h"
 
+#include "core/asset/TAssetManager.h"
 #include "core/script/LuaBind.h"
 #include "core/script/ScriptFiles.h"
 
@@ -48,19 +49,32 @@ std::shared_ptr<TScriptCode> Compile(const str& path, str* error) {
 
 } // namespace
 
+TScriptCode::TScriptCode(std::string bytes) : m_bytes(std::move(bytes)) { SetLoadState(kLoaded); }
+
+const void* TScriptCode::ClassId() { return reinterpret_cast<const void*>(&TScriptCode::ClassId); }
+
 std::shared_ptr<TScriptCode> GetScriptCode(const str& name, const str&, str* error) {
     if (name.IsEmpty()) return nullptr;
     str path = StripScriptOptions(name);
+    TAssetManager* manager = GetAssetManager();
+    if (manager) {
+        std::shared_ptr<TAsset> asset = manager->FindAsset(path);
+        if (asset && asset->IsA(&TScriptCode::ClassId)) return std::static_pointer_cast<TScriptCode>(asset);
+    }
+    // The asset manager holds weak references only; this cache keeps each chunk compiled once.
+    std::shared_ptr<TScriptCode> code;
     {
         std::lock_guard<std::mutex> lock(CacheMutex());
         auto found = Cache().find(path.CStr());
-        if (found != Cache().end()) return found->second;
+        if (found != Cache().end()) code = found->second;
     }
-    std::shared_ptr<TScriptCode> code = Compile(path, error);
-    if (code) {
+    if (!code) {
+        code = Compile(path, error);
+        if (!code) return nullptr;
         std::lock_guard<std::mutex> lock(CacheMutex());
         Cache()[path.CStr()] = code;
     }
+    if (manager) manager->RegisterAsset(path, code, false);
     return code;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/asset/TAsset.h"
 #include "core/base/str.h"
 
 #include <memory>
@@ -7,12 +8,15 @@
 
 namespace TS50 {
 
-// One compiled script file: stripped Lua bytecode, loaded with luaL_loadbuffer.
-class TScriptCode {
+// The asset of one compiled script file: stripped Lua bytecode, loaded with luaL_loadbuffer.
+// It is loaded from construction.
+class TScriptCode : public TAsset {
 public:
-    static constexpr const char* kTypeName = "TScriptCode";
+    explicit TScriptCode(std::string bytes);
 
-    explicit TScriptCode(std::string bytes) : m_bytes(std::move(bytes)) {}
+    static const void* ClassId();
+    const char* GetClassName() const override { return "TScriptCode"; }
+    bool IsA(TClassId id) const override { return id == &TScriptCode::ClassId || TAsset::IsA(id); }
 
     const std::string& GetBytes() const { return m_bytes; }
     std::string GetData() const { return m_bytes; }
@@ -22,12 +26,13 @@ private:
     std::string m_bytes;
 };
 
-// The compiled chunk of a script file, compiled once and then cached under its name (without
-// "?" options). Empty for an empty name or when the file does not compile; the compile error
-// goes to `error` when given. The search path does not affect the result.
+// The compiled chunk of a script file, compiled once and then kept under its name without "?"
+// options (also registered with the asset manager when one exists). Empty for an empty name or
+// when the file does not compile; the compile error goes to `error` when given. The search
+// path does not affect the result.
 std::shared_ptr<TScriptCode> GetScriptCode(const str& name, const str& searchPath, str* error = nullptr);
 
-// Forgets every cached chunk, so that changed files compile again.
+// Forgets every compiled chunk, so that changed files compile again.
 void ClearScriptCodeCache();
 
 } // namespace TS50

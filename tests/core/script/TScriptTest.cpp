@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include "core/asset/TAssetManager.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TLuaTable.h"
@@ -94,6 +95,22 @@ TEST_F(TScriptTest, ScriptNamesWithOptionsAndMissingFiles) {
     EXPECT_FALSE(script.RunScript("user:missing.lua"));
     EXPECT_FALSE(script.RunScript(""));
     EXPECT_EQ(ReadLog().find("Lua error"), std::string::npos);
+}
+
+TEST_F(TScriptTest, CompiledChunksAreAssets) {
+    TAssetManager manager;
+    std::string path = WriteScript("asset.lua", "return 1\n");
+    std::shared_ptr<TScriptCode> code = GetScriptCode((path + "?opt").c_str(), str());
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(manager.FindAsset(path.c_str()), code);
+    EXPECT_TRUE(code->IsA(&TAsset::ClassId));
+    EXPECT_EQ(code->GetLoadState(), kLoaded);
+    EXPECT_GT(code->GetLength(), 0);
+
+    str error;
+    EXPECT_EQ(GetScriptCode(WriteScript("bad.lua", "(").c_str(), str(), &error), nullptr);
+    EXPECT_NE(std::string(error.CStr()).find("bad.lua"), std::string::npos);
+    EXPECT_EQ(GetScriptCode(str(), str()), nullptr);
 }
 
 TEST_F(TScriptTest, ErrorsAreLoggedAndTheScriptCarriesOn) {
