@@ -19,7 +19,8 @@ namespace TS50 {
 // mode changes (paused) jobs that run go back to the queue instead of finishing.
 class TLoader : public TThread {
 public:
-    // Sets the process-wide pointer and starts the loader thread at below-normal priority.
+    // Sets the process-wide pointer and starts the loader thread at below-normal priority. Its
+    // creator owns it; the platform shutdown stops it before the owner deletes it.
     TLoader();
     // Stops the thread if it still runs and clears the process-wide pointer.
     ~TLoader() override;

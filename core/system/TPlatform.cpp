@@ -106,7 +106,7 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     if (services.serviceAssets)
         services.serviceAssets();
     else if (!TLoader::Instance())
-        new TLoader();
+        mOwnLoader = std::make_unique<TLoader>();
     if (GetSettingBool("noflipcenter")) Call(services.setNoFlipCenter);
 }
 
@@ -118,12 +118,14 @@ void TPlatform::Shutdown() {
         if (mData->GetTaskList()) mData->GetTaskList()->DeleteAll();
     }
     Call(services.destroyTextDrawer);
+    // The loader stops here; its owner (the asset manager, or the platform when there is none)
+    // deletes it.
     if (TLoader* loader = TLoader::Instance()) {
         loader->StopAndJoin();
         loader->RequestStop();
         loader->ReleaseFinished();
-        delete loader;
     }
+    mOwnLoader.reset();
     // The renderer lets its device resources go while the graphics context still exists.
     if (mData) mData->OnDeviceDestroyed();
     Call(services.destroyRenderer);

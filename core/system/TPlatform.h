@@ -9,6 +9,7 @@
 namespace TS50 {
 
 class TAssetManager;
+class TLoader;
 class TPlatformData;
 class TStringTable;
 class TTask;
@@ -86,6 +87,7 @@ public:
 private:
     std::unique_ptr<TPlatformData> mData;
     std::unique_ptr<TTaskList> mResetTasks;
+    std::unique_ptr<TLoader> mOwnLoader; // only when no asset manager made one
     TMersenneTwister mRandom;
     bool mFirstDisplayMode = true;
 };

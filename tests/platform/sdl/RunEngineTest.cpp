@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <poll.h>
 #include <spawn.h>
@@ -93,6 +96,24 @@ private:
     std::string mBuffer;
 };
 
+// The games get a private data and runtime folder even when the runner did not set one.
+class TPrivateHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::filesystem::path home = std::filesystem::path(TS_BINARY_DIR) / "test-home" / "platform_sdl_games";
+        for (const char* name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* value = std::getenv(name);
+            if (value && *value) continue;
+            const std::filesystem::path folder = home / (std::string(name) == "XDG_DATA_HOME" ? "data" : "run");
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            setenv(name, folder.c_str(), 1);
+        }
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+};
+const auto* const gPrivateHome = ::testing::AddGlobalTestEnvironment(new TPrivateHome);
+
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
@@ -115,6 +136,33 @@ TEST(RunEngine, RunsTheGameAndShutsDownInOrder) {
     }
     // The device goes away with the window, before the renderer is destroyed.
     EXPECT_LT(IndexOf(lines, "device 3"), IndexOf(lines, "destroy renderer"));
+}
+
+TEST(RunEngine, PluginsComeOnlyFromTheProgramFolder) {
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(TS_TESTGAME).parent_path() / "assets";
+    const fs::path outside = fs::path(TS_BINARY_DIR) / "test-home" / "plugin-outside";
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    const fs::path user = fs::path(dataHome) / "Tumbleset Tests" / "Test Game";
+    fs::create_directories(assets);
+    fs::create_directories(outside);
+    fs::create_directories(user);
+    for (const char* name : {"good.hvmod", "tallyline.hvmod", "x.hvmod.bak", "notes.txt"})
+        std::ofstream(assets / name) << "x";
+    std::ofstream(outside / "evil.hvmod") << "x";
+    std::ofstream(user / "mine.hvmod") << "x";
+    fs::remove(assets / "linked.hvmod");
+    fs::create_symlink(outside / "evil.hvmod", assets / "linked.hvmod");
+
+    TGameProcess game({"--multiple", "options=failinit=1"});
+    std::vector<std::string> plugins;
+    for (const std::string& line : game.ReadAll())
+        if (line.rfind("plugin ", 0) == 0) plugins.push_back(line.substr(7));
+    EXPECT_EQ(game.Wait(), 0);
+    fs::remove_all(assets);
+    std::sort(plugins.begin(), plugins.end());
+    EXPECT_EQ(plugins, (std::vector<std::string>{"good.hvmod", "x.hvmod.bak"}));
 }
 
 TEST(RunEngine, FailedInitSkipsTheLoopButShutsDown) {

@@ -6,10 +6,12 @@
 #include "core/system/TEngineServices.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
+#include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/RunEngine.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 
 using namespace TS50;
 
@@ -67,6 +69,7 @@ void SayOnCall(std::function<void()>& hook, const char* line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TPosixFileSystem::InstallDefault();
     LoadAssetSettings();
     SetSetting("gamename", "Test Game");
     SetSetting("publisher", "Tumbleset Tests");
@@ -81,6 +84,12 @@ int main(int argc, char** argv) {
     SayOnCall(services.deleteAssetManager, "delete assets");
     SayOnCall(services.postMetrics, "post metrics");
     SayOnCall(services.shutdownMessageLibrary, "shutdown messages");
+    services.loadPlugin = [](const str& path) -> std::unique_ptr<TGameStateHandler> {
+        const char* name = std::strrchr(path.CStr(), '/');
+        std::printf("plugin %s\n", name ? name + 1 : path.CStr());
+        std::fflush(stdout);
+        return nullptr;
+    };
     const int code = RunEngine(argc, argv, {&Init, &Event, &Draw, &Update, &Shutdown}, false);
     std::printf("exit %d\n", code);
     return code;
