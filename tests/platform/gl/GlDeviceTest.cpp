@@ -316,3 +316,117 @@ TEST_F(GlDeviceTest, LostDeviceRefusesScenesUntilReset) {
     EXPECT_TRUE(impl->BeginScene());
     impl->EndScene();
 }
+
+TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
+    std::shared_ptr<TGfxTexture> target;
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+              Gfx::OK);
+    const auto texture = textures.Make(target, 16, 8, true);
+    // Clockwise on screen (y down): right, then down.
+    const Vertex2d clockwise[4] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0},
+                                   {4, 0, 0.1f, 0xFFFFFFFF, 0, 0},
+                                   {4, 4, 0.1f, 0xFFFFFFFF, 0, 0},
+                                   {0, 4, 0.1f, 0xFFFFFFFF, 0, 0}};
+    const Vertex2d counter[4] = {clockwise[0], clockwise[3], clockwise[2], clockwise[1]};
+    const struct {
+        int cull;
+        bool clockwiseDrawn;
+        bool counterDrawn;
+    } cases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    for (bool intoTarget : {false, true}) {
+        for (const auto& c : cases) {
+            bool drawn[2];
+            for (int which = 0; which < 2; ++which) {
+                uint32_t pixel = 0;
+                if (intoTarget) {
+                    ASSERT_TRUE(impl->BeginRenderTarget(texture));
+                    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+                } else {
+                    BeginFrame(0xFF000000);
+                }
+                Begin2d();
+                Effect(1, false);
+                impl->SetCullMode(c.cull);
+                impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, which ? counter : clockwise, 4);
+                if (intoTarget) {
+                    impl->EndRenderTarget();
+                    std::shared_ptr<TGfxSurface> level;
+                    std::shared_ptr<TGfxSurface> copy;
+                    target->GetSurfaceLevel(0, level);
+                    device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy);
+                    ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
+                    TGfxLockedRect locked;
+                    copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY);
+                    pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 2 * locked.pitch)[2];
+                    copy->UnlockRect();
+                } else {
+                    pixel = Capture()[2 * kWidth + 2];
+                }
+                drawn[which] = Rgb(pixel) == 0xFFFFFF;
+            }
+            EXPECT_EQ(drawn[0], c.clockwiseDrawn) << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
+            EXPECT_EQ(drawn[1], c.counterDrawn) << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, DepthRunsFromZeroToOne) {
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    impl->SetDepthTest(true);
+    impl->SetDepthWrite(true);
+    auto quadAt = [&](float z, uint32_t color) {
+        const Vertex2d v[4] = {{0, 0, z, color, 0, 0}, {8, 0, z, color, 0, 0}, {8, 8, z, color, 0, 0}, {0, 8, z, color, 0, 0}};
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
+    };
+    quadAt(0.5f, 0xFFFF0000);
+    quadAt(0.7f, 0xFF00FF00); // behind: hidden
+    quadAt(0.5f, 0xFF0000FF); // equal depth passes LESSEQUAL
+    quadAt(0.9999f, 0xFFFFFFFF);
+    EXPECT_EQ(Rgb(Capture()[4 * kWidth + 4]), 0x0000FFu);
+
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    impl->SetDepthTest(true);
+    impl->SetDepthWrite(true);
+    quadAt(0.999f, 0xFF00FF00); // in front of a depth buffer cleared to 1
+    EXPECT_EQ(Rgb(Capture()[4 * kWidth + 4]), 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, LetterboxOffsetMovesViewportScissorAndCapture) {
+    ASSERT_TRUE(impl->BeginScene());
+    device->Clear(Gfx::CLEAR_TARGET, 0xFF000000, 1.0f, 0); // the bars, while the viewport is the whole buffer
+    impl->SetLetterboxOffset(8, 4);
+    impl->SetScreenSize(48, 24);
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Begin2d();
+    Effect(1, false);
+    impl->SetClipRect(TGfxRect{2, 2, 6, 5});
+    Quad(0, 0, 48, 24, 0xFFFFFFFF);
+    impl->EndScene();
+
+    std::shared_ptr<TGfxSurface> back;
+    std::shared_ptr<TGfxSurface> copy;
+    device->GetBackBuffer(back);
+    device->CreateOffscreenPlainSurface(kWidth, kHeight, Gfx::FMT_X8R8G8B8, Gfx::POOL_SYSTEMMEM, copy);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), Gfx::OK);
+    TGfxLockedRect locked;
+    copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+            const bool lit = x >= 10 && x < 14 && y >= 6 && y < 9;
+            ASSERT_EQ(Rgb(pixel), lit ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    }
+    copy->UnlockRect();
+
+    std::shared_ptr<TGfxTexture> captured;
+    device->CreateTexture(48, 24, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, captured);
+    ASSERT_TRUE(impl->CaptureBackBuffer(captured, 48, 24));
+    const std::vector<uint32_t> logical = ReadTexture(*captured, 48, 24);
+    EXPECT_EQ(Rgb(logical[2 * 48 + 2]), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(logical[1 * 48 + 1]), 0u);
+    EXPECT_EQ(Rgb(logical[4 * 48 + 5]), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(logical[5 * 48 + 5]), 0u);
+}
