@@ -1,8 +1,11 @@
 #include "core/script/TWindowScript.h"
 
 #include "core/script/EmbeddedScripts.h"
+#include "core/script/GameStateLua.h"
 #include "core/script/TLuaFunction.h"
 #include "core/system/Settings.h"
+#include "core/system/TGameState.h"
+#include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTimeSource.h"
 #include "core/system/TTraceLog.h"
@@ -33,14 +36,17 @@ bool IsHiddenSetting(const str& key) { return key == str("encryptionkey"); }
 } // namespace
 
 TWindowScript::TWindowScript() {
-    std::random_device device;
-    m_randomDraw = [engine = std::mt19937(device())]() mutable { return static_cast<uint32_t>(engine()); };
     RegisterScriptFunctions();
     RegisterWindowFunctions();
     RunLibrary();
+    // The game-state table binds its functions here when it is created (at once when the
+    // platform already exists).
+    InstallGameStateBinder(*this);
+    if (TGameState* state = TGameState::Instance()) BindGameStateFunctions(*this, *state);
 }
 
 TWindowScript::~TWindowScript() {
+    TGameState::SetBinder(nullptr);
     StopMovie();
     lua_gc(m_L, LUA_GCCOLLECT, 0);
     m_windowClasses.clear();
@@ -53,6 +59,7 @@ void TWindowScript::RegisterScriptFunctions() {
     RegisterFunction("TagHotKey", this, &TWindowScript::TagHotKey);
     RegisterFunction("StripKeyFromLabel", this, &TWindowScript::StripKeyFromLabel);
     RegisterFunction("GetTimer", this, &TWindowScript::GetTimer);
+    RegisterFunction("StringToClipboard", this, &TWindowScript::StringToClipboard);
     RegisterFunction("GetConfig", this, &TWindowScript::GetConfig);
     RegisterFunction("IsEnabled", this, &TWindowScript::IsEnabled);
     RegisterFunction("PopWindow", this, &TWindowScript::PopWindow);
@@ -220,9 +227,16 @@ bool TWindowScript::SetLabelTranslation(bool translate) {
 // ------------------------------------------------------------------------------------------
 // Script functions that need no window
 
+uint32_t TWindowScript::Draw() {
+    if (m_randomDraw) return m_randomDraw();
+    if (TPlatform* platform = TPlatform::Instance()) return platform->Random();
+    static std::mt19937 fallback{std::random_device{}()};
+    return static_cast<uint32_t>(fallback());
+}
+
 double TWindowScript::RandRange(int lo, int hi) {
-    uint32_t a = m_randomDraw();
-    uint32_t b = m_randomDraw();
+    uint32_t a = Draw();
+    uint32_t b = Draw();
     double real53 = ((a >> 5) * 67108864.0 + (b >> 6)) / 9007199254740992.0;
     double span = static_cast<double>(hi) - static_cast<double>(lo) + 1.0;
     int64_t value = static_cast<int64_t>(lo) + static_cast<int64_t>(std::trunc(real53 * span));
@@ -231,7 +245,7 @@ double TWindowScript::RandRange(int lo, int hi) {
 }
 
 double TWindowScript::RandFloat() {
-    return static_cast<double>(static_cast<float>(m_randomDraw() * 2.3283063671497593e-10));
+    return static_cast<double>(static_cast<float>(Draw() * 2.3283063671497593e-10));
 }
 
 str TWindowScript::TagHotKey(const str& key, const str& label, const str&) {
@@ -260,7 +274,15 @@ int TWindowScript::StripKeyFromLabel(lua_State* L) {
     return 2;
 }
 
-double TWindowScript::GetTimer() { return TTimeSource::Now(); }
+double TWindowScript::GetTimer() {
+    TPlatform* platform = TPlatform::Instance();
+    return platform ? platform->GetTime() : TTimeSource::Now();
+}
+
+bool TWindowScript::StringToClipboard(const str& text) {
+    TPlatform* platform = TPlatform::Instance();
+    return platform && platform->SetClipboardText(text);
+}
 
 str TWindowScript::GetConfig(const str& key, const str& def) {
     if (IsHiddenSetting(key)) return def;
@@ -272,8 +294,11 @@ bool TWindowScript::IsEnabled(const str& key) { return GetSettingBool(key); }
 str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const str& a3, const str& a4,
                              const str& a5) {
     if (id.CharAt(0) == '#') return id.Substr(1);
-    if (!m_stringTable) return str("#####");
-    return m_stringTable->GetString(id, a1, a2, a3, a4, a5);
+    const TStringTable* table = m_stringTable;
+    if (!table && TPlatform::Instance()) table = TPlatform::Instance()->GetStringTable();
+    // Without a table every label reads as missing.
+    if (!table) return str("#####");
+    return table->GetString(id, a1, a2, a3, a4, a5);
 }
 
 // No movie player exists on this platform: movies never start, and callers take their

@@ -31,7 +31,7 @@ public:
 
     // Creates a window, or answers its own address for a class that cannot be created.
     using TWindowCreator = TWindow* (*)();
-    // The generator behind "RandRange" and "RandFloat": one 32-bit draw.
+    // Replaces the platform's generator behind "RandRange" and "RandFloat": one 32-bit draw.
     using TRandomDraw = std::function<uint32_t()>;
     // Pushes a message's Lua value onto the given state.
     using TMessagePusher = std::function<void(lua_State*)>;
@@ -68,6 +68,7 @@ public:
 
     void StopMovie();
 
+    // Replaces the platform's string table behind "_GetString".
     void SetStringTable(const TStringTable* table) { m_stringTable = table; }
     void SetRandomDraw(TRandomDraw draw) { m_randomDraw = std::move(draw); }
 
@@ -77,6 +78,8 @@ private:
     // with the window classes.
     void RegisterWindowFunctions();
     void RunLibrary();
+    // One 32-bit draw: the installed draw, else the platform's generator.
+    uint32_t Draw();
     void AppendToQueue(const char* queue);
 
     // Lua functions.
@@ -86,6 +89,7 @@ private:
     double RandFloat();
     str TagHotKey(const str& key, const str& label, const str& unused);
     double GetTimer();
+    bool StringToClipboard(const str& text);
     str GetConfig(const str& key, const str& def);
     bool IsEnabled(const str& key);
     str GetString(const str& id, const str& a1, const str& a2, const str& a3, const str& a4, const str& a5);
