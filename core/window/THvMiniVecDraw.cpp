@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
+
 namespace TS50 {
 
 namespace {
@@ -399,14 +402,103 @@ void THvMiniVecDraw::Output(const TSpanRecord& span, int baseX, int baseY) {
         return;
     }
     if (!m_screenSink) return;
-    const uint32_t colour = SpanColour(span);
-    const float y = static_cast<float>(baseY + span.row) + m_offsetY;
-    m_batch.push_back(TScreenVertex{baseX + span.x0 + m_offsetXStart, y, 0.1f, 0.5f, colour, 0, 0});
-    m_batch.push_back(TScreenVertex{baseX + span.x1 + m_offsetXEnd, y, 0.1f, 0.5f, colour, 0, 0});
-    if (static_cast<int>(m_batch.size()) >= kBatchVertices) {
+    AppendVertices(m_batch, span, baseX, baseY, m_offsetXStart, m_offsetXEnd, m_offsetY);
+    if (static_cast<int>(m_batch.size()) >= m_batchSize) {
         m_screenSink(m_batch.data(), static_cast<int>(m_batch.size()));
         m_batch.clear();
     }
+}
+
+void THvMiniVecDraw::AppendVertices(std::vector<TScreenVertex>& out, const TSpanRecord& span, int baseX,
+                                    int baseY, float xStart, float xEnd, float yOffset) const {
+    const uint32_t colour = SpanColour(span);
+    const float y = static_cast<float>(baseY + span.row) + yOffset;
+    out.push_back(TScreenVertex{baseX + span.x0 + xStart, y, 0.1f, 0.5f, colour, 0, 0});
+    out.push_back(TScreenVertex{baseX + span.x1 + xEnd, y, 0.1f, 0.5f, colour, 0, 0});
+}
+
+void THvMiniVecDraw::Calibrate(TCalibrationSurface& surface) {
+    bool skipped = false;
+    while (!CalibrationPass(surface, skipped) && !skipped) {
+    }
+}
+
+bool THvMiniVecDraw::CalibrationPass(TCalibrationSurface& surface, bool& skipped) {
+    const int width = kCalibrationWidth, height = kCalibrationHeight;
+    if (!surface.Begin(width, height)) {
+        skipped = true;
+        return false;
+    }
+    // Test e draws a one-pixel span at (1 + 4e, 1) and one at (2 + 4e, 2) with its offsets.
+    const int slot = SlotOf(0);
+    const uint32_t savedStyle = m_styleColour[0], savedSlot = m_slotColour[slot];
+    const auto savedRamp = m_ramp[slot];
+    SetStyleColour(0, 0xffffffffu, 1.0f);
+    auto offsets = [](int e, float& xStart, float& xEnd, float& y) {
+        xStart = ((e / 8) % 4) * 0.25f - 1;
+        xEnd = (e % 8) * 0.25f - 1;
+        y = (e / 32) * 0.25f;
+    };
+    std::vector<TScreenVertex> batch;
+    for (int e = 0; e < kCalibrationTests; ++e) {
+        float xStart, xEnd, y;
+        offsets(e, xStart, xEnd, y);
+        for (int k = 1; k <= 2; ++k) {
+            const TSpanRecord span{static_cast<int16_t>(k + 4 * e), static_cast<int16_t>(k + 4 * e + 1),
+                                   static_cast<int16_t>(k), 16, static_cast<uint8_t>(slot)};
+            AppendVertices(batch, span, 0, 0, xStart, xEnd, y);
+            if (static_cast<int>(batch.size()) >= m_batchSize) {
+                surface.DrawLines(batch.data(), static_cast<int>(batch.size()));
+                batch.clear();
+            }
+        }
+    }
+    if (!batch.empty()) surface.DrawLines(batch.data(), static_cast<int>(batch.size()));
+    m_styleColour[0] = savedStyle, m_slotColour[slot] = savedSlot, m_ramp[slot] = savedRamp;
+
+    std::vector<uint32_t> pixels;
+    if (!surface.End(pixels) || pixels.size() < static_cast<size_t>(width) * height) {
+        skipped = true;
+        return false;
+    }
+    const bool log = GetSettingBool("debugtextcalibration");
+    if (log) TraceLog("TEXT CALIBRATION pass 1");
+    int best = -1, blank = 0;
+    uint64_t bestSum = 0;
+    for (int e = 0; e < kCalibrationTests; ++e) {
+        const int x = 1 + 4 * e;
+        const uint32_t p[8] = {pixels[1 * width + x - 1], pixels[1 * width + x],    pixels[1 * width + x + 1],
+                               pixels[0 * width + x],     pixels[2 * width + x],    pixels[2 * width + x + 1],
+                               pixels[2 * width + x + 2], pixels[3 * width + x + 1]};
+        float xStart, xEnd, y;
+        offsets(e, xStart, xEnd, y);
+        if (log) {
+            TraceLog(str::Format(
+                "TEXT CALIBRATION PIXELS x1: %f x2: %f y: %f: %08x %08x %08x %08x %08x %08x %08x %08x",
+                xStart, xEnd, y, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]));
+        }
+        // Lit: shares a bit with the white the spans were drawn in.
+        bool lit[8], any = false;
+        for (int i = 0; i < 8; ++i)
+            any |= lit[i] = (p[i] & 0x00ffffffu) != 0;
+        if (!any) ++blank;
+        const bool success =
+            lit[1] && lit[5] && !lit[0] && !lit[2] && !lit[3] && !lit[4] && !lit[6] && !lit[7];
+        if (!success) continue;
+        if (log) TraceLog(str::Format("TEXT CALIBRATION SUCCESS: %f %f %f", xStart, xEnd, y));
+        const uint64_t sum = uint64_t(p[1]) + p[5];
+        if (best < 0 || sum > bestSum) best = e, bestSum = sum;
+    }
+    if (best >= 0) {
+        offsets(best, m_offsetXStart, m_offsetXEnd, m_offsetY);
+        return true;
+    }
+    if (blank > 75 && m_batchSize != kSmallBatchVertices) {
+        m_batchSize = kSmallBatchVertices;
+        return false;
+    }
+    SetScreenOffsets(-0.75f, -0.75f, 0.25f);
+    return true;
 }
 
 void THvMiniVecDraw::WritePixels(const TSpanRecord& span, int baseX, int baseY) {

@@ -37,9 +37,25 @@ public:
     // Draws a batch of line-list vertices (two per span) untextured on the screen.
     using TScreenSink = std::function<void(const TScreenVertex* vertices, int count)>;
 
+    // Where the screen calibration draws: an offscreen render target read back afterwards.
+    class TCalibrationSurface {
+    public:
+        virtual ~TCalibrationSurface() = default;
+        // Makes a target of this size and starts drawing into it, cleared; false when there is none.
+        virtual bool Begin(int width, int height) = 0;
+        virtual void DrawLines(const TScreenVertex* vertices, int count) = 0;
+        // Ends drawing into the target, restores the screen's viewport and reads the pixels back
+        // (row by row, alpha in the top byte, then red, green, blue); false when that fails.
+        virtual bool End(std::vector<uint32_t>& pixels) = 0;
+    };
+
     static constexpr int kBufferCells = 3200;  // coverage cells (pixels) per colour slot
     static constexpr int kBufferOrigin = 1600; // the cell of the draw origin
     static constexpr int kBatchVertices = 256;
+    static constexpr int kSmallBatchVertices = 64; // for devices that show nothing with the large batch
+    static constexpr int kCalibrationWidth = 800;
+    static constexpr int kCalibrationHeight = 512;
+    static constexpr int kCalibrationTests = 128;
     static constexpr int kSlots = 4;
     static constexpr int kOutlineStyle = 255;
     static constexpr int kBoldStyle = 254;
@@ -77,6 +93,10 @@ public:
 
     void SetScreenSink(TScreenSink sink) { m_screenSink = std::move(sink); }
     void SetScreenOffsets(float xStart, float xEnd, float y);
+    // Finds the offsets at which a one-pixel span lights exactly its own pixel on this device,
+    // by drawing test spans with every candidate offset into the surface. Run when the device
+    // is created.
+    void Calibrate(TCalibrationSurface& surface);
 
     // Distinct rasterisations made so far.
     size_t GetCachedGlyphCount() const { return m_cache.size(); }
@@ -121,6 +141,10 @@ private:
     void AddCoverage(int slot, int x0, int x1);
     void EmitRow(int row);
     void Output(const TSpanRecord& span, int baseX, int baseY);
+    void AppendVertices(std::vector<TScreenVertex>& out, const TSpanRecord& span, int baseX, int baseY,
+                        float xStart, float xEnd, float y) const;
+    // One calibration pass; true when it settled the offsets.
+    bool CalibrationPass(TCalibrationSurface& surface, bool& skipped);
     void WritePixels(const TSpanRecord& span, int baseX, int baseY);
     uint32_t SpanColour(const TSpanRecord& span) const;
     static int SlotOf(int style);
@@ -148,6 +172,7 @@ private:
     TPixelTarget m_target;
     bool m_overwrite = false, m_alphaMerge = false;
     float m_offsetXStart = 0.25f, m_offsetXEnd = 0.25f, m_offsetY = 0.25f;
+    int m_batchSize = kBatchVertices;
     std::vector<TScreenVertex> m_batch;
     TScreenSink m_screenSink;
 

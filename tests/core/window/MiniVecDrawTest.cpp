@@ -316,3 +316,90 @@ TEST(MiniVecDraw, BuiltinCapitalIStem) {
         EXPECT_NEAR(centroids[q] - centroids[0], 0.25 * q, 0.08) << q;
     EXPECT_EQ(draw.GetCachedGlyphCount(), 4u);
 }
+
+namespace {
+
+// A device that lights a pixel when its centre lies in [start, end) of a line on its row.
+class TFakeSurface : public THvMiniVecDraw::TCalibrationSurface {
+public:
+    bool Begin(int width, int height) override {
+        ++begins;
+        w = width, h = height;
+        pixels.assign(width * height, 0);
+        return available;
+    }
+    void DrawLines(const THvMiniVecDraw::TScreenVertex* v, int count) override {
+        batches.push_back(count);
+        if (blind) return;
+        for (int i = 0; i + 1 < count; i += 2) {
+            const int row = static_cast<int>(std::floor(v[i].y));
+            for (int x = 0; x < w; ++x)
+                if (x + 0.5f >= v[i].x && x + 0.5f < v[i + 1].x && row >= 0 && row < h)
+                    pixels[row * w + x] = v[i].colour;
+        }
+    }
+    bool End(std::vector<uint32_t>& out) override {
+        out = pixels;
+        return true;
+    }
+    bool available = true, blind = false;
+    int begins = 0, w = 0, h = 0;
+    std::vector<int> batches;
+    std::vector<uint32_t> pixels;
+};
+
+// The offsets in use, seen through the first screen vertex of a span starting at x = 5, row 5.
+std::pair<float, float> ScreenStart(THvMiniVecDraw& draw, int* batch = nullptr) {
+    std::vector<THvMiniVecDraw::TScreenVertex> got;
+    std::vector<int> sizes;
+    draw.SetScreenSink([&](const THvMiniVecDraw::TScreenVertex* v, int n) {
+        got.insert(got.end(), v, v + n);
+        sizes.push_back(n);
+    });
+    draw.SetScale(4, 4);
+    draw.BeginDraw(5, 15, nullptr);
+    for (int i = 0; i < 10; ++i)
+        draw.DrawPath(kSquare.data(), 0, 0);
+    draw.Flush();
+    if (batch) *batch = sizes.empty() ? 0 : sizes[0];
+    return {got[0].x - 5, got[0].y - 5};
+}
+
+} // namespace
+
+TEST(MiniVecDraw, CalibrationPicksTheFirstOffsetsThatLightExactlyTheSpanPixel) {
+    THvMiniVecDraw draw;
+    TFakeSurface surface;
+    draw.Calibrate(surface);
+    EXPECT_EQ(surface.begins, 1);
+    EXPECT_EQ(surface.w, THvMiniVecDraw::kCalibrationWidth);
+    EXPECT_EQ(surface.batches, (std::vector<int>{256, 256}));
+    // Start offset -0.25 is the only one that keeps the left neighbour dark; the first test with
+    // it and an end offset that lights the pixel is test 27.
+    const auto [x, y] = ScreenStart(draw);
+    EXPECT_FLOAT_EQ(x, -0.25f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+}
+
+TEST(MiniVecDraw, CalibrationRetriesWithSmallBatchesThenFallsBack) {
+    THvMiniVecDraw draw;
+    TFakeSurface surface;
+    surface.blind = true;
+    draw.Calibrate(surface);
+    EXPECT_EQ(surface.begins, 2);
+    EXPECT_EQ(surface.batches.size(), 2u + 8u);
+    EXPECT_EQ(surface.batches.back(), 64);
+    int batch = 0;
+    const auto [x, y] = ScreenStart(draw, &batch);
+    EXPECT_FLOAT_EQ(x, -0.75f);
+    EXPECT_FLOAT_EQ(y, 0.25f);
+    EXPECT_EQ(batch, 64);
+
+    // Without a surface nothing changes.
+    THvMiniVecDraw fresh;
+    TFakeSurface none;
+    none.available = false;
+    fresh.Calibrate(none);
+    EXPECT_TRUE(none.batches.empty());
+    EXPECT_FLOAT_EQ(ScreenStart(fresh).first, 0.25f);
+}
