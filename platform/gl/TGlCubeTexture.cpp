@@ -47,7 +47,7 @@ TGfxResult TGlCubeTexture::LockRect(uint32_t face, uint32_t level, TGfxLockedRec
     Face& f = m_faces[face * m_levelCount + level];
     if (f.locked) return Gfx::ERR_INVALIDCALL;
     f.locked = true;
-    if (!(flags & Gfx::LOCK_READONLY)) m_dirty = true;
+    f.writing = !(flags & Gfx::LOCK_READONLY);
     locked.pitch = static_cast<int32_t>(f.edge * Gfx::BytesPerPixel(m_format));
     locked.bits = f.pixels.data();
     return Gfx::OK;
@@ -59,6 +59,8 @@ TGfxResult TGlCubeTexture::UnlockRect(uint32_t face, uint32_t level) {
     Face& f = m_faces[face * m_levelCount + level];
     if (!f.locked) return Gfx::ERR_INVALIDCALL;
     f.locked = false;
+    if (f.writing) m_dirty = true;
+    f.writing = false;
     return Gfx::OK;
 }
 
@@ -79,6 +81,8 @@ uint32_t TGlCubeTexture::Prepare(TGlFunctions& gl) {
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_dirty) return m_name;
+    for (const Face& f : m_faces)
+        if (f.writing) return m_name; // sent once every face is unlocked
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The device's face order (+x, -x, +y, -y, +z, -z) is GL's as well.
     for (uint32_t face = 0; face < 6; ++face) {

@@ -34,6 +34,7 @@ private:
         uint32_t edge = 0;
         std::vector<uint8_t> pixels;
         bool locked = false;
+        bool writing = false;
     };
 
     uint32_t m_edge;

@@ -70,7 +70,7 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
         offset = static_cast<size_t>(rect->top) * pitch + static_cast<size_t>(rect->left) * bytes;
     }
     level.locked = true;
-    if (!(flags & Gfx::LOCK_READONLY)) level.dirty = true;
+    level.writing = !(flags & Gfx::LOCK_READONLY);
     locked.pitch = static_cast<int32_t>(pitch);
     locked.bits = level.pixels.data() + offset;
     return Gfx::OK;
@@ -79,8 +79,12 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
 TGfxResult TGlTexture::UnlockRect(uint32_t index) {
     if (index >= m_levels.size()) return Gfx::ERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_levels[index].locked) return Gfx::ERR_INVALIDCALL;
-    m_levels[index].locked = false;
+    Level& level = m_levels[index];
+    if (!level.locked) return Gfx::ERR_INVALIDCALL;
+    level.locked = false;
+    // The pixels reach GL at the next draw; a level still being written waits for its unlock.
+    if (level.writing) level.dirty = true;
+    level.writing = false;
     return Gfx::OK;
 }
 
@@ -109,7 +113,7 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl) {
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level& level = m_levels[i];
-        if (!level.dirty && !created) continue;
+        if ((!level.dirty && !created) || level.writing) continue;
         gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
                       static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
                       format.type, level.pixels.data());

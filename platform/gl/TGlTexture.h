@@ -46,6 +46,7 @@ private:
         uint32_t height = 0;
         std::vector<uint8_t> pixels;
         bool locked = false;
+        bool writing = false; // the open lock may change the pixels
         bool dirty = true;
     };
 

@@ -430,3 +430,27 @@ TEST_F(GlDeviceTest, LetterboxOffsetMovesViewportScissorAndCapture) {
     EXPECT_EQ(Rgb(logical[4 * 48 + 5]), 0xFFFFFFu);
     EXPECT_EQ(Rgb(logical[5 * 48 + 5]), 0u);
 }
+
+TEST_F(GlDeviceTest, ChangedPixelsReachTheNextDraw) {
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Gfx::FMT_X8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
+    const auto texture = textures.Make(pixels, 1, 1);
+    auto fill = [&](uint32_t color, uint32_t flags) {
+        TGfxLockedRect locked;
+        ASSERT_EQ(pixels->LockRect(0, locked, nullptr, flags), Gfx::OK);
+        if (!(flags & Gfx::LOCK_READONLY)) *static_cast<uint32_t*>(locked.bits) = color;
+        pixels->UnlockRect(0);
+    };
+    auto drawn = [&] {
+        BeginFrame(0xFF000000);
+        impl->SetTexture(texture);
+        Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        return Rgb(Capture()[kWidth + 1]);
+    };
+    fill(0x00FF0000, 0); // no alpha in the format: drawn opaque
+    EXPECT_EQ(drawn(), 0xFF0000u);
+    fill(0x0000FF00, 0);
+    EXPECT_EQ(drawn(), 0x00FF00u);
+    fill(0, Gfx::LOCK_READONLY);
+    EXPECT_EQ(drawn(), 0x00FF00u);
+}
