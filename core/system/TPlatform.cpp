@@ -1,6 +1,7 @@
 #include "core/system/TPlatform.h"
 
 #include "core/files/FilePaths.h"
+#include "core/system/DefaultCursorImage.h"
 #include "core/system/Settings.h"
 #include "core/system/TCommandLine.h"
 #include "core/system/TEngineServices.h"
@@ -89,6 +90,8 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
             if (TGameState* state = TGameState::Instance()) state->AddHandler(std::move(handler));
     }
 
+    // The default cursor; a "__systemcursor__.png" among the assets replaces it in the scan.
+    RegisterMemoryFile("__systemcursor__.png", kDefaultCursorPng, kDefaultCursorPngSize);
     RunStartupFileScan();
 
     if (TStringTable* table = mData->GetStringTable()) {

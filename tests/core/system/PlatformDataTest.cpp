@@ -1,3 +1,4 @@
+#include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TDeviceListener.h"
@@ -285,6 +286,7 @@ TEST_F(PlatformTest, StartUpSettingsAndTime) {
     EXPECT_FLOAT_EQ(scale, 2.0f);
     EXPECT_NE(TLoader::Instance(), nullptr);
     EXPECT_EQ(TPlatform::Instance(), &platform);
+    EXPECT_EQ(ResolvePath("__systemcursor__.png", true).CharAt(0), unsigned('&')); // a memory file
 
     uint32_t hostPaused = 0;
     TEngineServices::Get().getHostPausedTime = [&] { return hostPaused; };
