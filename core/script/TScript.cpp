@@ -223,7 +223,7 @@ void TScript::FlushReleases() {
 
 int TScript::DoLuaString(const str& text, int length, int results) {
     lua_State* L = GetLuaState();
-    int bytes = length < 0 ? text.ByteLength() : length;
+    int bytes = length < 0 || length > text.ByteLength() ? text.ByteLength() : length;
     const char* stage = "parsing";
     int status = luaL_loadbuffer(L, text.CStr(), static_cast<size_t>(bytes), text.CStr());
     if (status == 0) {
@@ -241,8 +241,12 @@ int TScript::DoLuaString(const str& text, int length, int results) {
         lua_pop(L, 1);
         lua_getfield(L, LUA_GLOBALSINDEX, "LuaErrorMessage");
         if (!lua_isnil(L, -1)) {
+            // Protected: a failing hook is reported, never fatal.
             LuaPush(L, message);
-            lua_call(L, 1, 0);
+            lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+            lua_insert(L, -3);
+            if (lua_pcall(L, 1, 0, -3) != 0) lua_pop(L, 1);
+            lua_pop(L, 1);
         } else {
             lua_pop(L, 1);
         }

@@ -148,6 +148,29 @@ TEST_F(TScriptTest, LuaErrorMessageHookSeesCompileErrors) {
     EXPECT_NE(Global(script, "seen").find("when parsing"), std::string::npos);
 }
 
+TEST_F(TScriptTest, FailingErrorHookIsReportedNotFatal) {
+    TScript script;
+    int top = lua_gettop(script.GetLuaState());
+    script.DoLuaString("function LuaErrorMessage(m) error('hook failed') end");
+    EXPECT_NE(script.DoLuaString("("), 0);
+    EXPECT_EQ(lua_gettop(script.GetLuaState()), top);
+    EXPECT_NE(ReadLog().find("hook failed"), std::string::npos);
+}
+
+TEST_F(TScriptTest, ErrorsRaisedInsideBoundFunctionsUnwindThem) {
+    struct Thrower {
+        int Fail(lua_State* L) {
+            std::string owned(100, 'x'); // must be freed by the unwinding
+            return luaL_error(L, "bound failure %d", static_cast<int>(owned.size()));
+        }
+    } thrower;
+    TScript script;
+    script.RegisterFunction("Fail", &thrower, &Thrower::Fail);
+    EXPECT_NE(script.DoLuaString("Fail()"), 0);
+    EXPECT_EQ(script.DoLuaString("ok = pcall(Fail)"), 0);
+    EXPECT_NE(ReadLog().find("bound failure 100"), std::string::npos);
+}
+
 TEST_F(TScriptTest, ClosuresKeepTheirOwnArguments) {
     TScript script;
     ASSERT_EQ(script.DoLuaString("local function show(...) return select('#', ...) .. ':' .. tostring((...)) end\n"
