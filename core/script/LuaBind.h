@@ -37,12 +37,17 @@ str LuaToStr(lua_State* L, int index);
 
 // Result conversions. Further result types add a LuaPush overload in namespace TS50 (found
 // by argument-dependent lookup) and, for arguments, a specialisation of LuaBind::Arg.
-inline void LuaPush(lua_State* L, const str& s) { lua_pushlstring(L, s.CStr(), s.ByteLength()); }
-inline void LuaPush(lua_State* L, const char* s) { lua_pushstring(L, s); }
-inline void LuaPush(lua_State* L, bool b) { lua_pushboolean(L, b ? 1 : 0); }
+inline void LuaPush(lua_State* L, const str& s) {
+    lua_pushlstring(L, s.CStr(), s.ByteLength());
+}
+inline void LuaPush(lua_State* L, const char* s) {
+    lua_pushstring(L, s);
+}
+inline void LuaPush(lua_State* L, bool b) {
+    lua_pushboolean(L, b ? 1 : 0);
+}
 template <class T>
-    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
-inline void LuaPush(lua_State* L, T n) {
+requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)inline void LuaPush(lua_State* L, T n) {
     lua_pushnumber(L, static_cast<lua_Number>(n));
 }
 
@@ -57,8 +62,7 @@ template <> struct Arg<str> {
 };
 
 template <class T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-struct Arg<T> {
+requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)struct Arg<T> {
     T value;
     Arg(lua_State* L, int i) : value(Truncate(lua_tonumber(L, i))) {}
     T Get() const { return value; }
@@ -72,7 +76,7 @@ struct Arg<T> {
 };
 
 template <class T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct Arg<T> {
     T value;
     Arg(lua_State* L, int i) : value(static_cast<T>(lua_tonumber(L, i))) {}
@@ -140,9 +144,7 @@ template <class Obj> int RawMemberThunk(lua_State* L) {
     return (target->object->*target->method)(L);
 }
 
-template <class R, class... Args> struct FreeTarget {
-    R (*function)(Args...);
-};
+template <class R, class... Args> struct FreeTarget { R (*function)(Args...); };
 
 template <class R, class... Args> int FreeThunk(lua_State* L) {
     auto* target = static_cast<FreeTarget<R, Args...>*>(lua_touserdata(L, lua_upvalueindex(1)));

@@ -4,14 +4,18 @@
 
 namespace TS50 {
 
-TLuaObjectWrapper::TLuaObjectWrapper(lua_State* L) : m_L(TScript::MainStateOf(L)) { Store(L); }
+TLuaObjectWrapper::TLuaObjectWrapper(lua_State* L) : m_L(TScript::MainStateOf(L)) {
+    Store(L);
+}
 
 TLuaObjectWrapper::TLuaObjectWrapper(const TLuaObjectWrapper& other) : m_L(other.m_L) {
     other.Push(m_L);
     Store(m_L);
 }
 
-TLuaObjectWrapper::~TLuaObjectWrapper() { UnregisterValue(); }
+TLuaObjectWrapper::~TLuaObjectWrapper() {
+    UnregisterValue();
+}
 
 void TLuaObjectWrapper::Store(lua_State* L) {
     lua_pushlightuserdata(L, this);

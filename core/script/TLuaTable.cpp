@@ -78,7 +78,8 @@ TLuaTable* TLuaTable::GetTableAt(double index) const {
 }
 
 void TLuaTable::GetFloat4At(double index, float out[4], const float def[4]) const {
-    for (int i = 0; i < 4; ++i) out[i] = def[i];
+    for (int i = 0; i < 4; ++i)
+        out[i] = def[i];
     lua_State* L = GetWorkState();
     if (!PushIndex(index, L)) return;
     if (lua_istable(L, -1)) {

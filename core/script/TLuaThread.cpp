@@ -4,7 +4,9 @@
 
 namespace TS50 {
 
-lua_State* TLuaThread::NewCoroutine(lua_State* parent) { return lua_newthread(parent); }
+lua_State* TLuaThread::NewCoroutine(lua_State* parent) {
+    return lua_newthread(parent);
+}
 
 TLuaThread::TLuaThread(lua_State* parent, int) : TScript(NewCoroutine(parent), true) {
     // The thread object lies on the parent's stack; the registry keeps it from collection.
@@ -16,7 +18,9 @@ TLuaThread::~TLuaThread() {
     FlushReleases();
 }
 
-bool TLuaThread::IsRunning() const { return m_started && !m_finished && lua_status(m_L) != LUA_YIELD; }
+bool TLuaThread::IsRunning() const {
+    return m_started && !m_finished && lua_status(m_L) != LUA_YIELD;
+}
 
 int TLuaThread::Resume(int nargs) {
     FlushReleases();

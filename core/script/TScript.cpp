@@ -181,7 +181,8 @@ lua_State* TScript::GetCoroutineState() const {
 lua_State* TScript::GetLuaState() const {
     // Follow the children that are not suspended: the running coroutine, or this state.
     const TScript* script = this;
-    while (script->m_child && lua_status(script->m_child->m_L) != LUA_YIELD) script = script->m_child;
+    while (script->m_child && lua_status(script->m_child->m_L) != LUA_YIELD)
+        script = script->m_child;
     return script->m_L;
 }
 
@@ -199,7 +200,9 @@ void TScript::DeleteChild() {
     delete child;
 }
 
-TLuaThread* TScript::CreateThread(int cstackSize) { return new TLuaThread(m_L, cstackSize); }
+TLuaThread* TScript::CreateThread(int cstackSize) {
+    return new TLuaThread(m_L, cstackSize);
+}
 
 void TScript::SetPackagePath(const str& path) {
     if (path == m_packagePath && !m_packagePath.IsNull()) return;
@@ -212,13 +215,16 @@ void TScript::SetPackagePath(const str& path) {
     lua_pop(m_L, 1);
 }
 
-void TScript::ScheduleRelease(TLuaObjectWrapper* wrapper) { m_pendingReleases.push_back(wrapper); }
+void TScript::ScheduleRelease(TLuaObjectWrapper* wrapper) {
+    m_pendingReleases.push_back(wrapper);
+}
 
 void TScript::FlushReleases() {
     // Deleting a wrapper runs no Lua, so the list cannot grow meanwhile.
     std::vector<TLuaObjectWrapper*> releases;
     releases.swap(m_pendingReleases);
-    for (TLuaObjectWrapper* wrapper : releases) delete wrapper;
+    for (TLuaObjectWrapper* wrapper : releases)
+        delete wrapper;
 }
 
 int TScript::DoLuaString(const str& text, int length, int results) {
@@ -274,7 +280,8 @@ int TScript::RunFunction(int nargs, int nresults) {
         if (DeferCall()) {
             lua_pop(L, 1);
             // Callers find the results they asked for.
-            for (int i = 0; i < nresults; ++i) lua_pushnil(L);
+            for (int i = 0; i < nresults; ++i)
+                lua_pushnil(L);
             return 0;
         }
         nargs = 0;
@@ -286,8 +293,9 @@ int TScript::RunFunction(int nargs, int nresults) {
     lua_remove(L, func);
     if (status != 0) {
         if (results > 1)
-            TraceLog(str::Printf("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
-                                 results, status));
+            TraceLog(
+                str::Printf("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
+                            results, status));
         return status;
     }
     if (!IsYielded() && results == 1 && lua_isfunction(L, -1)) {

@@ -78,7 +78,8 @@ public:
     void FlushReleases();
 
     // Binds `object->method` as the global `name`.
-    template <class Obj, class R, class... Args> void RegisterFunction(const char* name, Obj* object, R (Obj::*method)(Args...)) {
+    template <class Obj, class R, class... Args>
+    void RegisterFunction(const char* name, Obj* object, R (Obj::*method)(Args...)) {
         RegisterLuaFunction(m_L, name, object, method);
     }
     template <class R, class... Args> void RegisterFunction(const char* name, R (*function)(Args...)) {

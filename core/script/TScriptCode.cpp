@@ -49,9 +49,13 @@ std::shared_ptr<TScriptCode> Compile(const str& path, str* error) {
 
 } // namespace
 
-TScriptCode::TScriptCode(std::string bytes) : m_bytes(std::move(bytes)) { SetLoadState(kLoaded); }
+TScriptCode::TScriptCode(std::string bytes) : m_bytes(std::move(bytes)) {
+    SetLoadState(kLoaded);
+}
 
-const void* TScriptCode::ClassId() { return reinterpret_cast<const void*>(&TScriptCode::ClassId); }
+const void* TScriptCode::ClassId() {
+    return reinterpret_cast<const void*>(&TScriptCode::ClassId);
+}
 
 std::shared_ptr<TScriptCode> GetScriptCode(const str& name, const str&, str* error) {
     if (name.IsEmpty()) return nullptr;

@@ -22,16 +22,17 @@ const char* const kLibraryName = "engine/windowlib.lua";
 const char* const kLibraryChunkName = "gScreenInit";
 
 // Makes the constructor of a window class; the class name arrives as a value.
-const char* const kConstructorMaker =
-    "local name = ...\n"
-    "return function( t )\n"
-    "  Creating( name, t )\n"
-    "  t.typename = name\n"
-    "  return function() DoWindow( t ) end\n"
-    "end\n";
+const char* const kConstructorMaker = "local name = ...\n"
+                                      "return function( t )\n"
+                                      "  Creating( name, t )\n"
+                                      "  t.typename = name\n"
+                                      "  return function() DoWindow( t ) end\n"
+                                      "end\n";
 
 // Settings scripts may not read.
-bool IsHiddenSetting(const str& key) { return key == str("encryptionkey"); }
+bool IsHiddenSetting(const str& key) {
+    return key == str("encryptionkey");
+}
 
 } // namespace
 
@@ -204,9 +205,13 @@ TWindowScript::TWindowCreator TWindowScript::FindWindowCreator(const str& name) 
     return found == m_windowClasses.end() ? nullptr : found->second;
 }
 
-void TWindowScript::ResetCreationStack(TWindow* window) { m_creationStack.assign(1, window); }
+void TWindowScript::ResetCreationStack(TWindow* window) {
+    m_creationStack.assign(1, window);
+}
 
-void TWindowScript::PushCreationParent(TWindow* window) { m_creationStack.push_back(window); }
+void TWindowScript::PushCreationParent(TWindow* window) {
+    m_creationStack.push_back(window);
+}
 
 void TWindowScript::PopCreationParent() {
     if (m_creationStack.size() > 1) m_creationStack.pop_back();
@@ -216,7 +221,9 @@ TWindow* TWindowScript::GetCreationParent() const {
     return m_creationStack.empty() ? nullptr : m_creationStack.back();
 }
 
-void TWindowScript::PopWindow() { PopCreationParent(); }
+void TWindowScript::PopWindow() {
+    PopCreationParent();
+}
 
 bool TWindowScript::SetLabelTranslation(bool translate) {
     bool previous = m_labelTranslation;
@@ -289,7 +296,9 @@ str TWindowScript::GetConfig(const str& key, const str& def) {
     return GetSetting(key, def);
 }
 
-bool TWindowScript::IsEnabled(const str& key) { return GetSettingBool(key); }
+bool TWindowScript::IsEnabled(const str& key) {
+    return GetSettingBool(key);
+}
 
 str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const str& a3, const str& a4,
                              const str& a5) {
@@ -303,12 +312,24 @@ str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const 
 
 // No movie player exists on this platform: movies never start, and callers take their
 // fallbacks (a splash shows its image instead).
-bool TWindowScript::StartMovie(const str&, bool, bool) { return false; }
-bool TWindowScript::IsMoviePlaying() { return false; }
-bool TWindowScript::IsMovieReady() { return false; }
+bool TWindowScript::StartMovie(const str&, bool, bool) {
+    return false;
+}
+bool TWindowScript::IsMoviePlaying() {
+    return false;
+}
+bool TWindowScript::IsMovieReady() {
+    return false;
+}
 void TWindowScript::StopMovie() {}
-void TWindowScript::StopMovieFromScript() { StopMovie(); }
-str TWindowScript::GetMovieVariable(const str&, const str& def) { return def; }
-bool TWindowScript::SetMovieVariable(const str&, const str&) { return false; }
+void TWindowScript::StopMovieFromScript() {
+    StopMovie();
+}
+str TWindowScript::GetMovieVariable(const str&, const str& def) {
+    return def;
+}
+bool TWindowScript::SetMovieVariable(const str&, const str&) {
+    return false;
+}
 
 } // namespace TS50

@@ -7,7 +7,9 @@
 
 namespace TS50 {
 
-lua_State* TWindowStyle::State() const { return m_table.GetWorkState(); }
+lua_State* TWindowStyle::State() const {
+    return m_table.GetWorkState();
+}
 
 bool TWindowStyle::FindProperty(lua_State* L, const str& key) const {
     int top = lua_gettop(L);
@@ -70,7 +72,8 @@ bool TWindowStyle::GetBool(const str& key, bool def) const {
 }
 
 void TWindowStyle::GetColor(const str& key, float out[4], const float def[4]) const {
-    for (int i = 0; i < 4; ++i) out[i] = def[i];
+    for (int i = 0; i < 4; ++i)
+        out[i] = def[i];
     lua_State* L = State();
     if (!FindProperty(L, key)) return;
     if (lua_istable(L, -1)) {

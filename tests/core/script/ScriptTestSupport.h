@@ -21,7 +21,9 @@
 namespace TS50::test {
 
 inline std::uint32_t gNow = 1000;
-inline std::uint32_t ReadNow() { return gNow; }
+inline std::uint32_t ReadNow() {
+    return gNow;
+}
 
 class ScriptTest : public ::testing::Test {
 protected:
@@ -61,7 +63,9 @@ protected:
         if (script.IsReady(0)) script.Run();
     }
 
-    static std::string Global(TScript& script, const char* name) { return script.GetGlobalString(name).CStr(); }
+    static std::string Global(TScript& script, const char* name) {
+        return script.GetGlobalString(name).CStr();
+    }
 
     std::filesystem::path m_folder;
 };

@@ -70,7 +70,8 @@ TEST_F(TScriptTest, BoundFunctionYieldsInsideProtectedCall) {
 }
 
 TEST_F(TScriptTest, ScriptFileWaitsAtItsTopLevel) {
-    WriteScript("inner.lua", "order = order .. 'i1'\ncoroutine.yield()\norder = order .. 'i2'\nreturn 'done'\n");
+    WriteScript("inner.lua",
+                "order = order .. 'i1'\ncoroutine.yield()\norder = order .. 'i2'\nreturn 'done'\n");
     std::string main = WriteScript("main.lua", "order = ''\n"
                                                "return function()\n"
                                                "  result = dofile('user:inner.lua')\n"
@@ -173,11 +174,12 @@ TEST_F(TScriptTest, ErrorsRaisedInsideBoundFunctionsUnwindThem) {
 
 TEST_F(TScriptTest, ClosuresKeepTheirOwnArguments) {
     TScript script;
-    ASSERT_EQ(script.DoLuaString("local function show(...) return select('#', ...) .. ':' .. tostring((...)) end\n"
-                                 "first = GetClosure(show, 1, nil)\n"
-                                 "second = GetClosure(show, 'two')\n"
-                                 "a, b = first(), second()"),
-              0);
+    ASSERT_EQ(
+        script.DoLuaString("local function show(...) return select('#', ...) .. ':' .. tostring((...)) end\n"
+                           "first = GetClosure(show, 1, nil)\n"
+                           "second = GetClosure(show, 'two')\n"
+                           "a, b = first(), second()"),
+        0);
     EXPECT_EQ(Global(script, "a"), "2:1");
     EXPECT_EQ(Global(script, "b"), "1:two");
 }
@@ -209,13 +211,14 @@ TEST_F(TScriptTest, ScriptsLoadNoNativeCode) {
 
 TEST_F(TScriptTest, StandardLibrariesAndHelpers) {
     TScript script;
-    ASSERT_EQ(script.DoLuaString("libs = table.concat({type(coroutine), type(package), type(table), type(string),\n"
-                                 "  type(jit), type(math), type(io), type(os), type(debug)}, ',')\n"
-                                 "empty = select('#', toparams({}))\n"
-                                 "listed = table.concat({toparams({1, 2, 3})}, ',')\n"
-                                 "function DebugOut(t) dumped = t end\n"
-                                 "DumpTable({k = 'v', sub = {x = 1}})"),
-              0);
+    ASSERT_EQ(
+        script.DoLuaString("libs = table.concat({type(coroutine), type(package), type(table), type(string),\n"
+                           "  type(jit), type(math), type(io), type(os), type(debug)}, ',')\n"
+                           "empty = select('#', toparams({}))\n"
+                           "listed = table.concat({toparams({1, 2, 3})}, ',')\n"
+                           "function DebugOut(t) dumped = t end\n"
+                           "DumpTable({k = 'v', sub = {x = 1}})"),
+        0);
     EXPECT_EQ(Global(script, "libs"), "table,table,table,table,table,nil,nil,nil,nil");
     EXPECT_EQ(script.GetGlobalNumber("empty"), 0);
     EXPECT_EQ(Global(script, "listed"), "1,2,3");

@@ -236,9 +236,13 @@ TEST_F(TWindowScriptTest, ModalDialogsAnswerTheirReturnValue) {
     std::string dialog = WriteScript("dialog.lua", "CloseWindow('yes')\n");
     std::string swap = WriteScript("swap.lua", "coroutine.yield() swapped = 1\n");
     Start(("return function()\n"
-           "  answer = DoModal('" + dialog + "')\n"
+           "  answer = DoModal('" +
+           dialog +
+           "')\n"
            "  left = tostring(gReturnValue)\n"
-           "  SwapToModal('" + swap + "')\n"
+           "  SwapToModal('" +
+           swap +
+           "')\n"
            "end")
               .c_str());
     EXPECT_EQ(Calls(), "push " + dialog + ", post " + dialog + ", fit");
