@@ -1,6 +1,7 @@
 // The back end over the recording device: what reaches the device, in which order, and when.
 #include "core/render/TRendererImpl.h"
 #include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
 #include "core/system/TLoader.h"
 #include "platform/record/GfxTestTextures.h"
 #include "platform/record/TMemorySurface.h"
@@ -584,4 +585,91 @@ TEST_F(RendererImplTest, MousePositionIsInLogicalScreenPixels) {
     EXPECT_EQ(x, 20);
     EXPECT_EQ(y, 40);
     EXPECT_EQ(device->Count("SetCursorPosition"), 1u); // only the test's own call
+}
+
+TEST(RendererImplViewportScale, ScaledAndLimitedToTheClientArea) {
+    auto device = std::make_shared<TRecordingDevice>(1000, 800);
+    TRendererImpl impl(device);
+    impl.SetScreenSize(640, 480);
+    impl.SetViewportScale(true, 1.5f);
+    const struct {
+        int clientWidth, clientHeight;
+        TGfxRect rect;
+        const char* expected;
+    } cases[] = {{1000, 800, {0, 0, 640, 480}, "SetViewport 0 0 960 720"},
+                 {1000, 800, {1, 1, 3, 3}, "SetViewport 2 2 3 3"},
+                 {600, 400, {0, 0, 640, 480}, "SetViewport 0 0 900 600"},
+                 {600, 400, {100, 0, 640, 100}, "SetViewport 150 0 750 150"}};
+    for (const auto& c : cases) {
+        device->SetClientSize(c.clientWidth, c.clientHeight);
+        device->ClearCalls();
+        impl.SetViewportRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        EXPECT_EQ(device->Lines("SetViewport"), std::vector<std::string>{c.expected});
+    }
+}
+
+TEST(RendererImplViewport, RefusedViewportKeepsThePreviousRectangle) {
+    auto device = std::make_shared<TRecordingDevice>(640, 480);
+    TRendererImpl impl(device);
+    impl.SetScreenSize(640, 480);
+    impl.SetViewportRect(10, 10, 100, 100);
+    impl.SetLetterboxOffset(600, 0); // pushes the next viewport past the back buffer
+    EXPECT_FALSE(impl.SetViewportRect(0, 0, 320, 240));
+    EXPECT_EQ(impl.GetViewportRect().right, 100);
+}
+
+TEST(RendererImplLog, MessagesReachTheTraceLog) {
+    const std::string folder = std::string(TS_BINARY_DIR) + "/test-home/renderer-impl-log";
+    SetLogFolder(folder.c_str());
+    {
+        TRendererImpl none;
+        GfxTestTextures textures;
+        auto device = std::make_shared<TRecordingDevice>();
+        std::shared_ptr<TGfxTexture> target;
+        device->CreateTexture(8, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target);
+        EXPECT_FALSE(none.BeginRenderTarget(textures.Make(target, 8, 8, true)));
+        none.EndRenderTarget();
+
+        TRendererImpl impl(device);
+        impl.SetOption("failure", "texture:create");
+        impl.SetBlendMode(7);
+        impl.DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, kQuad, 4);
+        impl.SetScreenSize(640, 480);
+        impl.SetLetterboxOffset(600, 0);
+        impl.SetViewportRect(0, 0, 320, 240);
+        device->FailNextBeginScene(Gfx::ERR_DEVICELOST);
+        impl.BeginScene();
+        impl.CreateResourceQuery(true);
+    }
+    SetLogFolder(nullptr);
+    std::string text;
+    if (FILE* file = std::fopen((folder + "/logfile.txt").c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    for (const char* line :
+         {"BeginRenderTarget called with no D3D device active.", "EndRenderTarget called with no D3D device active.",
+          "DirectX Failure: texture:create", "Unknown blendMode 7",
+          "DX Error: INVALID_CALL: The method call is invalid. (0x8876086c), File rendererimpl, Line",
+          "TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene",
+          "Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX libs."})
+        EXPECT_NE(text.find(line), std::string::npos) << "missing: " << line << "\nlog:\n" << text;
+}
+
+TEST_F(RendererImplTest, CursorImageComesFromTheTexturesFirstLevel) {
+    std::shared_ptr<TGfxTexture> pixels;
+    device->CreateTexture(16, 16, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels);
+    impl.SetCursorImage(textures.Make(pixels, 16, 16), 3, 4);
+    const TGfxCall* call = LastCall("SetCursorProperties");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->args[0], 3);
+    EXPECT_EQ(call->args[1], 4);
+    EXPECT_NE(call->args[2], 0);
+    device->ClearCalls();
+    impl.SetCursorImage(nullptr, 0, 0);
+    impl.SetCursorImage(textures.Make(nullptr, 16, 16), 0, 0);
+    EXPECT_EQ(device->Count("SetCursorProperties"), 0u);
 }
