@@ -290,7 +290,9 @@ bool TPlatform::OpenUrl(const str& address) {
         return false;
     }
     str program("xdg-open");
-    if (mData->IsHosted()) TCommandLine::GetHostProgram(mData->GetCommandLine(), program);
+    str host;
+    if (mData->IsHosted() && TCommandLine::GetHostProgram(mData->GetCommandLine(), host) && !host.IsEmpty())
+        program = host;
     const bool started = mData->StartProgram(program, address);
     mData->ShowWindowNormal();
     return started;

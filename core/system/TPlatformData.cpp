@@ -2,6 +2,7 @@
 
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
+#include "core/system/TCommandLine.h"
 #include "core/system/TDeviceListener.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TKeyCode.h"
@@ -112,21 +113,12 @@ void TPlatformData::ResolveDataFolders() {
     mUserFolder = TrimTrailingSlash(mUserFolder);
     mCommonFolder = TrimTrailingSlash(mCommonFolder);
 
-    const std::string_view text = mCommandLine.CStr();
-    const size_t at = text.find("-wd=");
-    if (at != std::string_view::npos) {
-        std::string_view rest = text.substr(at + 4);
-        std::string folder;
-        if (!rest.empty() && rest.front() == '"') {
-            rest.remove_prefix(1);
-            folder = std::string(rest.substr(0, rest.find('"')));
-        } else {
-            folder = std::string(rest.substr(0, rest.find(' ')));
-        }
-        TraceLog(str::Printf("Switching current directory to: %s", folder.c_str()));
+    str folder;
+    if (TCommandLine::GetWorkingFolder(mCommandLine, folder)) {
+        TraceLog(str::Printf("Switching current directory to: %s", folder.CStr()));
         std::error_code error;
-        std::filesystem::current_path(folder, error);
-        if (error) TraceLog(str::Printf("Cannot switch to %s: %s", folder.c_str(), error.message().c_str()));
+        std::filesystem::current_path(folder.CStr(), error);
+        if (error) TraceLog(str::Printf("Cannot switch to %s: %s", folder.CStr(), error.message().c_str()));
     }
     SetSetting("userdata", mUserFolder);
     SetSetting("commondata", mCommonFolder);
@@ -450,6 +442,13 @@ void TPlatformData::OnDeviceReset() {
     if (services.setRendererOption) services.setRendererOption("initcache", "1");
     Call(services.recalibrateTextDrawer);
     if (HasDevice()) ApplyCursorImage();
+}
+
+void TPlatformData::SimulateDeviceLoss() {
+    if (!HasDevice()) return;
+    if (mActive) SetDevicePaused(true);
+    OnDeviceLost();
+    OnDeviceReset();
 }
 
 void TPlatformData::OnDeviceLost() {

@@ -177,6 +177,9 @@ public:
     void OnDeviceReset();
     void OnDeviceLost();
     void OnDeviceDestroyed();
+    // A graphics context is never lost the way the engine's device could be: this plays the
+    // loss through (lost 4, then reset 1 and 0) so that the recovery paths run.
+    void SimulateDeviceLoss();
 
     // --- The window system ---
     virtual void GetPrimaryDisplaySize(int& width, int& height) = 0;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -248,6 +251,21 @@ TEST_F(PlatformTest, SoundPausesWhileInactiveOrDeviceAway) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, true, true, false}));
 }
 
+TEST_F(PlatformTest, SimulatedDeviceLossRunsTheRecoveryPath) {
+    std::vector<bool> pauses;
+    TEngineServices::Get().setSoundPaused = [&](bool paused) { pauses.push_back(paused); };
+    int restored = 0;
+    TEngineServices::Get().restoreAssets = [&] { ++restored; };
+    platform.SetDisplayMode(640, 480, false, false, 0);
+    devices.events.clear();
+    restored = 0;
+    Data().SimulateDeviceLoss();
+    EXPECT_EQ(devices.events, (std::vector<int>{kDeviceLost, kDeviceResetBegin, kDeviceResetDone}));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(TLoader::Instance()->IsPaused());
+}
+
 TEST_F(PlatformTest, AltEnterTogglesFullScreen) {
     platform.SetDisplayMode(640, 480, false, false, 0);
     Data().OnAltKeyDown(13, 0);
@@ -336,4 +354,35 @@ TEST(PlatformShutdown, ClearsTheFacadeAndSettings) {
                                                "metrics"}));
     EXPECT_STREQ(GetSetting("somekey").CStr(), "");
     TEngineServices::Get() = TEngineServices();
+}
+
+TEST(DataFolders, UserCommonDesktopAndWorkingFolder) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "data-folders";
+    fs::remove_all(home);
+    const fs::path work = home / "work dir";
+    fs::create_directories(work);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    const fs::path before = fs::current_path();
+    SetSetting("programdir", "/opt/game/");
+    SetSetting("gamename", "Folder Game");
+    SetSetting("publisher", "Maker");
+
+    const std::string commandLine = "-x -wd=\"" + work.string() + "\" -y";
+    TNullPlatformData data{str(commandLine.c_str())};
+    data.ResolveDataFolders();
+    EXPECT_STREQ(data.GetUserFolder().CStr(), (home / "data" / "Maker" / "Folder Game").c_str());
+    EXPECT_STREQ(data.GetCommonFolder().CStr(), (home / "data" / "Maker" / "common" / "Folder Game").c_str());
+    EXPECT_EQ(fs::current_path(), work);
+    EXPECT_STREQ(GetSetting("userdata").CStr(), data.GetUserFolder().CStr());
+    EXPECT_STREQ(GetSetting("workingdir").CStr(), "/opt/game/assets/");
+    fs::current_path(before);
+
+    // Hosted without "-pq=": everything stays in the program folder.
+    TNullPlatformData hosted{str("--axtest")};
+    hosted.SetHosted(true, true);
+    hosted.ResolveDataFolders();
+    EXPECT_STREQ(hosted.GetUserFolder().CStr(), "/opt/game");
+    EXPECT_STREQ(hosted.GetDesktopFolder().CStr(), "/opt/game/");
+    ClearSettings();
 }
