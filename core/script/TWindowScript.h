@@ -45,9 +45,16 @@ public:
     // Delivers a message value (pushed by `pushMessage`, or nil when it is empty) and/or a
     // command. A coroutine waiting in "HandleGetMessage" is resumed with them; otherwise they
     // are appended to "gMessageQueue" and "gCommandQueue". The command stays the caller's.
+    // The window layer's message delivery wraps this: it pushes the message's Lua value, and
+    // for a command without a message a new command-only message (kind 8, empty text).
     bool Deliver(const TMessagePusher& pushMessage, TLuaFunction* command);
 
     int GetCoroutineStatus() const { return m_coroutineState; }
+
+    // The window script that owns L's globals, or null (for functions bound as free functions).
+    static TWindowScript* FromState(lua_State* L) {
+        return dynamic_cast<TWindowScript*>(TScript::FromState(L));
+    }
 
     // Sets the option and answers its previous value.
     bool SetLabelTranslation(bool translate);
