@@ -139,6 +139,29 @@ end)lua");
     EXPECT_EQ(Got(), "later queued command ");
 }
 
+TEST_F(TWindowScriptTest, WaitWithoutTimeOutSleepsUntilAMessageAndFlushDropsTheQueues) {
+    Start(R"lua(
+stage = 'start'
+return function()
+  local m = HandleGetMessage()
+  stage = m.name
+  table.insert(gMessageQueue, { name = 'dropped' })
+  table.insert(gCommandQueue, function() ran = 1 end)
+  FlushMessages()
+  stage = 'flushed ' .. #gMessageQueue .. ' ' .. #gCommandQueue
+end)lua");
+    EXPECT_FALSE(script->IsScheduled());
+    gNow += 5000;
+    Frame(*script);
+    EXPECT_EQ(Global(*script, "stage"), "start");
+    script->Deliver(Message(3, "woken"), nullptr);
+    EXPECT_EQ(Global(*script, "stage"), "woken");
+    gNow += 1;
+    Frame(*script);
+    EXPECT_EQ(Global(*script, "stage"), "flushed 0 0");
+    EXPECT_EQ(Global(*script, "ran"), "");
+}
+
 TEST_F(TWindowScriptTest, TimeOutResumesWithNoMessage) {
     Start("done = 'waiting'\n"
           "return function() local m = WaitForMessage(500); done = tostring(m) end");
