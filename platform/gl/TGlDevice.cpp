@@ -276,6 +276,10 @@ TGlDevice::TGlDevice(SDL_Window* window) : m_window(window), m_garbage(std::make
     } else {
         const auto* renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
         m_adapter = renderer ? renderer : "";
+        GLint size = 2048;
+        m_gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        m_caps.maxTextureWidth = static_cast<uint32_t>(size);
+        m_caps.maxTextureHeight = static_cast<uint32_t>(size);
         m_valid = BuildPrograms();
         m_gl.GenVertexArrays(1, &m_vao);
         m_gl.BindVertexArray(m_vao);
@@ -399,15 +403,8 @@ void TGlDevice::CollectGarbage() {
 
 // --- Capabilities ---
 
-void TGlDevice::GetCaps(TGfxCaps& caps) const {
-    caps = TGfxCaps{};
-    caps.maxPrimitiveCount = 0xFFFFF;
-    GLint size = 4096;
-    if (m_gl.GetIntegerv) m_gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    caps.maxTextureWidth = static_cast<uint32_t>(size);
-    caps.maxTextureHeight = static_cast<uint32_t>(size);
-    caps.maxActiveLights = 8;
-}
+// Answered from what the constructor read: the loader thread asks too, and it has no context.
+void TGlDevice::GetCaps(TGfxCaps& caps) const { caps = m_caps; }
 
 bool TGlDevice::CheckTextureFormat(uint32_t format, uint32_t usage) const {
     if (usage & Gfx::USAGE_RENDERTARGET) return format == Gfx::FMT_A8R8G8B8 || format == Gfx::FMT_X8R8G8B8;

@@ -123,6 +123,7 @@ private:
     bool m_valid = false;
     std::string m_error;
     std::string m_adapter;
+    TGfxCaps m_caps{0, 0xFFFFF, 0, 0, 8};
     std::shared_ptr<TGlGarbage> m_garbage;
 
     uint32_t m_vao = 0;

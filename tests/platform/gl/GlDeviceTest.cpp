@@ -163,11 +163,11 @@ TEST_F(GlDeviceTest, PretransformedVerticesHavePixelCentresOnWholeNumbers) {
 }
 
 TEST_F(GlDeviceTest, TexturedQuadMapsTexelToPixelWithoutBlur) {
-    // Filled on another thread, as the loader does; the device sends it to GL when it is drawn.
+    // Made and filled on another thread, as the loader does; the device sends it to GL when it is drawn.
     std::shared_ptr<TGfxTexture> pixels;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
     auto texel = [](int x, int y) { return 0xFF000000u | (x * 60u) << 16 | (y * 60u) << 8 | (x + y) * 30u; };
     std::thread loader([&] {
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
         TGfxLockedRect locked;
         ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
         for (int y = 0; y < 4; ++y)
@@ -176,6 +176,7 @@ TEST_F(GlDeviceTest, TexturedQuadMapsTexelToPixelWithoutBlur) {
         pixels->UnlockRect(0);
     });
     loader.join();
+    ASSERT_TRUE(pixels);
 
     BeginFrame(0xFF000000);
     impl->SetTexture(textures.Make(pixels, 4, 4));
@@ -453,4 +454,36 @@ TEST_F(GlDeviceTest, ChangedPixelsReachTheNextDraw) {
     EXPECT_EQ(drawn(), 0x00FF00u);
     fill(0, Gfx::LOCK_READONLY);
     EXPECT_EQ(drawn(), 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
+    impl->OnDeviceEvent(kDeviceResetBegin);
+    impl->OnDeviceEvent(kDeviceResetDone); // builds the normalisation cube of the shading path
+    ASSERT_TRUE(impl->GetNormalizationCube());
+    struct LitVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    // Facing the viewer (normal towards -z), lit by a white light shining along +z.
+    const LitVertex v[4] = {{4, 4, 0.5f, 0, 0, -1, 0, 0},
+                            {12, 4, 0.5f, 0, 0, -1, 1, 0},
+                            {12, 12, 0.5f, 0, 0, -1, 1, 1},
+                            {4, 12, 0.5f, 0, 0, -1, 0, 1}};
+    for (int shadeMode : {2, 3}) {
+        BeginFrame(0xFF000000);
+        impl->Begin3dStates();
+        Effect(1, false);
+        impl->SetShadeMode(shadeMode);
+        TLight light;
+        light.diffuse = {1, 1, 1, 0};
+        light.direction = {0, 0, 1};
+        impl->SetLight(0, light);
+        TGfxMaterial material;
+        material.diffuse = {1.0f, 0.5f, 0.0f, 1.0f};
+        impl->SetMaterial(material);
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kLitVertex, v, 4);
+        const uint32_t pixel = Capture()[8 * kWidth + 8];
+        EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xFF), 255, 2) << "shade mode " << shadeMode;
+        EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), 128, 2) << "shade mode " << shadeMode;
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0, 2) << "shade mode " << shadeMode;
+    }
 }
