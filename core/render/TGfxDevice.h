@@ -77,12 +77,14 @@ public:
                                        uint32_t stride) = 0;
     virtual TGfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                               uint32_t primitiveCount, const uint16_t* indices,
-                                              uint32_t indexFormat, const void* vertices, uint32_t stride) = 0;
+                                              uint32_t indexFormat, const void* vertices,
+                                              uint32_t stride) = 0;
 
     // --- Resources ---
     // levels 0 asks for the full chain. Gfx::USAGE_RENDERTARGET makes a texture that can be drawn into.
     virtual TGfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                     uint32_t format, uint32_t pool, std::shared_ptr<TGfxTexture>& texture) = 0;
+                                     uint32_t format, uint32_t pool,
+                                     std::shared_ptr<TGfxTexture>& texture) = 0;
     virtual TGfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                          uint32_t pool, std::shared_ptr<TGfxCubeTexture>& texture) = 0;
     virtual TGfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,

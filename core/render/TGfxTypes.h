@@ -24,22 +24,36 @@ constexpr TGfxResult ERR_DEVICENOTRESET = static_cast<TGfxResult>(0x88760869u);
 constexpr TGfxResult ERR_NOTAVAILABLE = static_cast<TGfxResult>(0x8876086Au);
 constexpr TGfxResult ERR_INVALIDCALL = static_cast<TGfxResult>(0x8876086Cu);
 
-inline bool Succeeded(TGfxResult r) { return r >= 0; }
-inline bool Failed(TGfxResult r) { return r < 0; }
+inline bool Succeeded(TGfxResult r) {
+    return r >= 0;
+}
+inline bool Failed(TGfxResult r) {
+    return r < 0;
+}
 
 // The name of a result, for log lines.
 inline const char* ResultName(TGfxResult r) {
     switch (r) {
-    case OK: return "OK";
-    case NOT_READY: return "NOT_READY";
-    case ERR_FAIL: return "E_FAIL";
-    case ERR_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case ERR_OUTOFVIDEOMEMORY: return "ERR_OUTOFVIDEOMEMORY";
-    case ERR_DEVICELOST: return "ERR_DEVICELOST";
-    case ERR_DEVICENOTRESET: return "ERR_DEVICENOTRESET";
-    case ERR_NOTAVAILABLE: return "ERR_NOTAVAILABLE";
-    case ERR_INVALIDCALL: return "ERR_INVALIDCALL";
-    default: return "UNKNOWN";
+    case OK:
+        return "OK";
+    case NOT_READY:
+        return "NOT_READY";
+    case ERR_FAIL:
+        return "E_FAIL";
+    case ERR_OUTOFMEMORY:
+        return "E_OUTOFMEMORY";
+    case ERR_OUTOFVIDEOMEMORY:
+        return "ERR_OUTOFVIDEOMEMORY";
+    case ERR_DEVICELOST:
+        return "ERR_DEVICELOST";
+    case ERR_DEVICENOTRESET:
+        return "ERR_DEVICENOTRESET";
+    case ERR_NOTAVAILABLE:
+        return "ERR_NOTAVAILABLE";
+    case ERR_INVALIDCALL:
+        return "ERR_INVALIDCALL";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -199,8 +213,10 @@ inline uint32_t BytesPerPixel(uint32_t format) {
     case FMT_A4R4G4B4:
     case FMT_A8R3G3B2:
     case FMT_X4R4G4B4:
-    case FMT_D16: return 2;
-    case FMT_R8G8B8: return 3;
+    case FMT_D16:
+        return 2;
+    case FMT_R8G8B8:
+        return 3;
     case FMT_A8R8G8B8:
     case FMT_X8R8G8B8:
     case FMT_A2B10G10R10:
@@ -208,8 +224,10 @@ inline uint32_t BytesPerPixel(uint32_t format) {
     case FMT_X8B8G8R8:
     case FMT_A2R10G10B10:
     case FMT_D32:
-    case FMT_D24S8: return 4;
-    default: return 0;
+    case FMT_D24S8:
+        return 4;
+    default:
+        return 0;
     }
 }
 

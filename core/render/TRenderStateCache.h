@@ -36,7 +36,7 @@ public:
     int filter;            // 0 point, 1 linear
     int addressU[kStages]; // 1 wrap, 2 mirror, other clamp
     int addressV[kStages];
-    int cullMode;          // 1 none, 2 clockwise, 3 counter-clockwise
+    int cullMode;                      // 1 none, 2 clockwise, 3 counter-clockwise
     std::shared_ptr<TTexture> texture; // empty: no texture
     bool textureUnknown;
     // The key of what is bound to stage 0 (the pixel owner), or unknown.

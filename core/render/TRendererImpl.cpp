@@ -102,7 +102,9 @@ TGfxMatrix OrthoOffCenter(float l, float r, float b, float t, float zn, float zf
     return m;
 }
 
-int RoundHalfUp(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
+int RoundHalfUp(float value) {
+    return static_cast<int>(std::floor(value + 0.5f));
+}
 
 uint32_t AddressValue(int mode) {
     if (mode == 1) return Gfx::TADDRESS_WRAP;
@@ -121,12 +123,24 @@ bool SameMaterial(const TGfxMaterial& a, const TGfxMaterial& b) {
 // The unit vector from a cube's centre through texel (i, j) of a face, in the device's face order.
 void CubeDirection(uint32_t face, float s, float t, float& x, float& y, float& z) {
     switch (face) {
-    case Gfx::CUBE_POSX: x = 1.0f, y = -t, z = -s; break;
-    case Gfx::CUBE_NEGX: x = -1.0f, y = -t, z = s; break;
-    case Gfx::CUBE_POSY: x = s, y = 1.0f, z = t; break;
-    case Gfx::CUBE_NEGY: x = s, y = -1.0f, z = -t; break;
-    case Gfx::CUBE_POSZ: x = s, y = -t, z = 1.0f; break;
-    default: x = -s, y = -t, z = -1.0f; break;
+    case Gfx::CUBE_POSX:
+        x = 1.0f, y = -t, z = -s;
+        break;
+    case Gfx::CUBE_NEGX:
+        x = -1.0f, y = -t, z = s;
+        break;
+    case Gfx::CUBE_POSY:
+        x = s, y = 1.0f, z = t;
+        break;
+    case Gfx::CUBE_NEGY:
+        x = s, y = -1.0f, z = -t;
+        break;
+    case Gfx::CUBE_POSZ:
+        x = s, y = -t, z = 1.0f;
+        break;
+    default:
+        x = -s, y = -t, z = -1.0f;
+        break;
     }
     const float length = std::sqrt(x * x + y * y + z * z);
     x /= length;
@@ -134,7 +148,9 @@ void CubeDirection(uint32_t face, float s, float t, float& x, float& y, float& z
     z /= length;
 }
 
-uint32_t NormalByte(float v) { return static_cast<uint32_t>((v + 1.0f) * 126.5f); }
+uint32_t NormalByte(float v) {
+    return static_cast<uint32_t>((v + 1.0f) * 126.5f);
+}
 
 } // namespace
 
@@ -143,29 +159,40 @@ uint32_t NormalByte(float v) { return static_cast<uint32_t>((v + 1.0f) * 126.5f)
 uint32_t TRendererImpl::VertexStride(int kind) {
     switch (kind) {
     case kColorVertex:
-    case k2dVertex: return 24;
-    case kScreenVertex: return 28;
-    default: return 32;
+    case k2dVertex:
+        return 24;
+    case kScreenVertex:
+        return 28;
+    default:
+        return 32;
     }
 }
 
 uint32_t TRendererImpl::VertexFormat(int kind) {
     switch (kind) {
     case kColorVertex:
-    case k2dVertex: return Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
-    case kScreenVertex: return Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
-    default: return Gfx::FVF_XYZ | Gfx::FVF_NORMAL | Gfx::FVF_TEX1;
+    case k2dVertex:
+        return Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
+    case kScreenVertex:
+        return Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
+    default:
+        return Gfx::FVF_XYZ | Gfx::FVF_NORMAL | Gfx::FVF_TEX1;
     }
 }
 
 int TRendererImpl::PrimitiveCount(uint32_t type, int count) {
     switch (type) {
-    case Gfx::PT_LINELIST: return count / 2;
-    case Gfx::PT_LINESTRIP: return count - 1;
-    case Gfx::PT_TRIANGLELIST: return count / 3;
+    case Gfx::PT_LINELIST:
+        return count / 2;
+    case Gfx::PT_LINESTRIP:
+        return count - 1;
+    case Gfx::PT_TRIANGLELIST:
+        return count / 3;
     case Gfx::PT_TRIANGLESTRIP:
-    case Gfx::PT_TRIANGLEFAN: return count - 2;
-    default: return count;
+    case Gfx::PT_TRIANGLEFAN:
+        return count - 2;
+    default:
+        return count;
     }
 }
 
@@ -173,7 +200,9 @@ uint32_t TRendererImpl::PackColor(float r, float g, float b, float a) {
     return ChannelByte(a) << 24 | ChannelByte(r) << 16 | ChannelByte(g) << 8 | ChannelByte(b);
 }
 
-void TRendererImpl::SetTextureResolver(TTextureResolver resolver) { Resolver() = std::move(resolver); }
+void TRendererImpl::SetTextureResolver(TTextureResolver resolver) {
+    Resolver() = std::move(resolver);
+}
 
 namespace {
 
@@ -183,7 +212,8 @@ TTextureBinding BindingOf(const std::shared_ptr<TTexture>& texture) {
     TTextureBinding binding;
     binding.key = texture;
     std::shared_ptr<TTexture> owner = texture;
-    if (texture->IsA(&TProxyTexture::GetTypeTag)) owner = static_cast<TProxyTexture*>(texture.get())->GetSource();
+    if (texture->IsA(&TProxyTexture::GetTypeTag))
+        owner = static_cast<TProxyTexture*>(texture.get())->GetSource();
     if (!owner || !owner->IsA(&TSurfaceTexture::GetTypeTag)) return binding;
     auto* surface = static_cast<TSurfaceTexture*>(owner.get());
     auto* storage = dynamic_cast<TDxTextureData*>(&surface->GetData());
@@ -203,7 +233,9 @@ TTextureBinding TRendererImpl::ResolveTexture(const std::shared_ptr<TTexture>& t
     return Resolver() ? Resolver()(texture) : BindingOf(texture);
 }
 
-TRendererImpl* TRendererImpl::GetInstance() { return gInstance.load(); }
+TRendererImpl* TRendererImpl::GetInstance() {
+    return gInstance.load();
+}
 
 // --- Life ---
 
@@ -230,7 +262,9 @@ void TRendererImpl::SetDevice(std::shared_ptr<TGfxDevice> device) {
     ResetDeviceCaches();
 }
 
-bool TRendererImpl::IsDeviceAvailable() const { return m_device && !m_deviceLost; }
+bool TRendererImpl::IsDeviceAvailable() const {
+    return m_device && !m_deviceLost;
+}
 
 bool TRendererImpl::RequiresSquareTextures() const {
     if (!m_device) return false;
@@ -262,8 +296,12 @@ bool TRendererImpl::AdapterContains(int& answer, const char* text) {
     return answer == 0;
 }
 
-bool TRendererImpl::IsMirage3Adapter() { return AdapterContains(m_mirage3, "Mirage 3"); }
-bool TRendererImpl::IsRadeon9600XtAdapter() { return AdapterContains(m_radeon9600Xt, "Radeon 9600 XT"); }
+bool TRendererImpl::IsMirage3Adapter() {
+    return AdapterContains(m_mirage3, "Mirage 3");
+}
+bool TRendererImpl::IsRadeon9600XtAdapter() {
+    return AdapterContains(m_radeon9600Xt, "Radeon 9600 XT");
+}
 
 void TRendererImpl::SetLetterboxOffset(int x, int y) {
     m_letterboxX = x;
@@ -296,7 +334,9 @@ TGfxResult TRendererImpl::TrySetRS(uint32_t state, uint32_t value) {
     return result;
 }
 
-void TRendererImpl::SetRS(uint32_t state, uint32_t value) { TrySetRS(state, value); }
+void TRendererImpl::SetRS(uint32_t state, uint32_t value) {
+    TrySetRS(state, value);
+}
 
 void TRendererImpl::SetTSS(uint32_t stage, uint32_t state, uint32_t value) {
     const uint32_t index = stage * Gfx::kStageStateCount + state;
@@ -308,7 +348,8 @@ void TRendererImpl::SetTSS(uint32_t stage, uint32_t state, uint32_t value) {
 
 void TRendererImpl::SetSS(uint32_t sampler, uint32_t state, uint32_t value) {
     const uint32_t index = sampler * Gfx::kStageStateCount + state;
-    if (sampler >= Gfx::kStageCount || state >= Gfx::kStageStateCount || m_samplerStates[index] == value) return;
+    if (sampler >= Gfx::kStageCount || state >= Gfx::kStageStateCount || m_samplerStates[index] == value)
+        return;
     m_samplerStates[index] = value;
     const TGfxResult result = m_device->SetSamplerState(sampler, state, value);
     if (Gfx::Failed(result)) LogError(result, 1000 + static_cast<int>(index));
@@ -356,10 +397,11 @@ void TRendererImpl::ApplyStates() {
         m_applied.blendMode = TRenderStateCache::kUnknown;
     }
 
-    if (!std::equal(std::begin(m_pending.ambient), std::end(m_pending.ambient), std::begin(m_applied.ambient))) {
+    if (!std::equal(std::begin(m_pending.ambient), std::end(m_pending.ambient),
+                    std::begin(m_applied.ambient))) {
         std::copy(std::begin(m_pending.ambient), std::end(m_pending.ambient), std::begin(m_applied.ambient));
-        SetRS(Gfx::RS_AMBIENT,
-              PackColor(m_applied.ambient[0], m_applied.ambient[1], m_applied.ambient[2], m_applied.ambient[3]));
+        SetRS(Gfx::RS_AMBIENT, PackColor(m_applied.ambient[0], m_applied.ambient[1], m_applied.ambient[2],
+                                         m_applied.ambient[3]));
     }
 
     if (m_pending.blendSwitch != m_applied.blendSwitch) {
@@ -512,14 +554,22 @@ void TRendererImpl::ApplyBlendMode(int mode) {
     };
 
     switch (mode) {
-    case 0: plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_INVSRCALPHA); break;
+    case 0:
+        plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_INVSRCALPHA);
+        break;
     case 1:
         SetRS(Gfx::RS_SEPARATEALPHABLENDENABLE, 0);
         SetRS(Gfx::RS_ALPHABLENDENABLE, 0);
         break;
-    case 2: plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_ONE); break;
-    case 3: plain(Gfx::BLEND_ZERO, Gfx::BLEND_INVSRCCOLOR); break;
-    case 4: plain(Gfx::BLEND_ZERO, Gfx::BLEND_SRCCOLOR); break;
+    case 2:
+        plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_ONE);
+        break;
+    case 3:
+        plain(Gfx::BLEND_ZERO, Gfx::BLEND_INVSRCCOLOR);
+        break;
+    case 4:
+        plain(Gfx::BLEND_ZERO, Gfx::BLEND_SRCCOLOR);
+        break;
     case 5:
         SetRS(Gfx::RS_SEPARATEALPHABLENDENABLE, 1);
         SetRS(Gfx::RS_ALPHABLENDENABLE, 1);
@@ -540,7 +590,9 @@ void TRendererImpl::ApplyBlendMode(int mode) {
             SetRS(Gfx::RS_DESTBLENDALPHA, Gfx::BLEND_ONE);
         }
         break;
-    default: TraceLog(str::Printf("Unknown blendMode %x", static_cast<unsigned>(mode))); break;
+    default:
+        TraceLog(str::Printf("Unknown blendMode %x", static_cast<unsigned>(mode)));
+        break;
     }
 }
 
@@ -739,7 +791,8 @@ bool TRendererImpl::CaptureBackBuffer(const std::shared_ptr<TGfxTexture>& target
     TGfxSurfaceDesc desc;
     backBuffer->GetDesc(desc);
     std::shared_ptr<TGfxSurface> copy;
-    result = m_device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, Gfx::POOL_SYSTEMMEM, copy);
+    result = m_device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, Gfx::POOL_SYSTEMMEM,
+                                                   copy);
     if (Gfx::Failed(result) || !copy) {
         LogError(result, 15);
         return false;
@@ -781,7 +834,8 @@ bool TRendererImpl::CaptureBackBuffer(const std::shared_ptr<TGfxTexture>& target
     TGfxSurfaceDesc targetDesc;
     target->GetLevelDesc(0, targetDesc);
     if (Gfx::BytesPerPixel(targetDesc.format) != 4) {
-        TraceLog(str::Printf("ExtractSurface Encountered unknown format: %d", static_cast<int>(targetDesc.format)));
+        TraceLog(str::Printf("ExtractSurface Encountered unknown format: %d",
+                             static_cast<int>(targetDesc.format)));
         return true;
     }
     result = target->LockRect(0, locked, nullptr, 0);
@@ -792,7 +846,8 @@ bool TRendererImpl::CaptureBackBuffer(const std::shared_ptr<TGfxTexture>& target
     const uint32_t rows = std::min(height, targetDesc.height);
     const uint32_t columns = std::min(width, targetDesc.width);
     for (uint32_t y = 0; y < rows; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) +
+                                                static_cast<size_t>(y) * locked.pitch);
         std::memcpy(row, &pixels[static_cast<size_t>(y) * width], columns * sizeof(uint32_t));
     }
     target->UnlockRect(0);
@@ -838,7 +893,8 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
         std::shared_ptr<TGfxSurface> depth;
         m_device->GetDepthStencilSurface(m_savedDepth);
         m_device->CreateDepthStencilSurface(desc.width, desc.height, Gfx::FMT_D16, 0, true, depth);
-        if (!depth) m_device->CreateDepthStencilSurface(desc.width, desc.height, Gfx::FMT_D32, 0, true, depth);
+        if (!depth)
+            m_device->CreateDepthStencilSurface(desc.width, desc.height, Gfx::FMT_D32, 0, true, depth);
         if (depth) {
             m_device->SetDepthStencilSurface(depth);
         } else {
@@ -876,7 +932,8 @@ void TRendererImpl::RestoreScreenTarget() {
     if (m_viewportHooks.pop) {
         m_viewportHooks.pop();
     } else {
-        SetViewportRect(m_savedViewport.left, m_savedViewport.top, m_savedViewport.right, m_savedViewport.bottom);
+        SetViewportRect(m_savedViewport.left, m_savedViewport.top, m_savedViewport.right,
+                        m_savedViewport.bottom);
     }
 }
 
@@ -974,7 +1031,8 @@ void TRendererImpl::SetClipRect(const TGfxRect& rect) {
     const TGfxResult result = m_device->SetScissorRect(scissor);
     if (Gfx::Failed(result)) LogError(result, 24);
     const TGfxRect& s = m_screenRect;
-    const bool inside = rect.left > s.left || rect.top > s.top || rect.right < s.right || rect.bottom < s.bottom;
+    const bool inside =
+        rect.left > s.left || rect.top > s.top || rect.right < s.right || rect.bottom < s.bottom;
     SetRS(Gfx::RS_SCISSORTESTENABLE, inside ? 1 : 0);
 }
 
@@ -1001,7 +1059,8 @@ void TRendererImpl::SetOrthoProjection(float nearZ, float farZ) {
     const float cutTop = v.top < s.top ? static_cast<float>(s.top - v.top) : 0.0f;
     const float w = static_cast<float>(v.right > s.right ? s.right - v.left : v.right - v.left);
     const float h = static_cast<float>(v.bottom > s.bottom ? s.bottom - v.top : v.bottom - v.top);
-    SetTransform(Gfx::TS_PROJECTION, OrthoOffCenter(cutLeft + 0.5f, w + 0.5f, h + 0.5f, cutTop + 0.5f, nearZ, farZ));
+    SetTransform(Gfx::TS_PROJECTION,
+                 OrthoOffCenter(cutLeft + 0.5f, w + 0.5f, h + 0.5f, cutTop + 0.5f, nearZ, farZ));
 }
 
 void TRendererImpl::SetTransform(uint32_t kind, const TGfxMatrix& matrix) {
@@ -1152,7 +1211,8 @@ void TRendererImpl::OnDeviceEvent(int event) {
     }
 }
 
-void TRendererImpl::SimulateDeviceLoss(const std::function<void()>& release, const std::function<void()>& restore) {
+void TRendererImpl::SimulateDeviceLoss(const std::function<void()>& release,
+                                       const std::function<void()>& restore) {
     if (!m_device) return;
     m_device->SimulateLoss();
     OnDeviceEvent(kDeviceLost);
@@ -1184,7 +1244,8 @@ void TRendererImpl::BuildNormalizationCube() {
             continue;
         }
         for (uint32_t j = 0; j < kEdge; ++j) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(j) * locked.pitch);
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) +
+                                                    static_cast<size_t>(j) * locked.pitch);
             for (uint32_t i = 0; i < kEdge; ++i) {
                 const float s = (i + 0.5f) / kEdge * 2.0f - 1.0f;
                 const float t = (j + 0.5f) / kEdge * 2.0f - 1.0f;

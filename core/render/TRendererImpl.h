@@ -110,8 +110,8 @@ public:
     void ApplyStates();
     int PrepareDraw(int kind, uint32_t type, int count);
     void DrawPrimitives(uint32_t type, int kind, const void* vertices, int count);
-    void DrawIndexedPrimitives(uint32_t type, int kind, const void* vertices, int count, const uint16_t* indices,
-                               int indexCount);
+    void DrawIndexedPrimitives(uint32_t type, int kind, const void* vertices, int count,
+                               const uint16_t* indices, int indexCount);
 
     // --- Scenes and targets ---
     bool BeginScene();

@@ -25,7 +25,9 @@ TGlCubeTexture::TGlCubeTexture(uint32_t edge, uint32_t levels, uint32_t format, 
     }
 }
 
-TGlCubeTexture::~TGlCubeTexture() { ReleaseGl(); }
+TGlCubeTexture::~TGlCubeTexture() {
+    ReleaseGl();
+}
 
 void TGlCubeTexture::ReleaseGl() {
     if (m_name) m_garbage->AddTexture(m_name);
@@ -40,8 +42,8 @@ TGfxResult TGlCubeTexture::GetLevelDesc(uint32_t level, TGfxSurfaceDesc& desc) c
     return Gfx::OK;
 }
 
-TGfxResult TGlCubeTexture::LockRect(uint32_t face, uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect,
-                                    uint32_t flags) {
+TGfxResult TGlCubeTexture::LockRect(uint32_t face, uint32_t level, TGfxLockedRect& locked,
+                                    const TGfxRect* rect, uint32_t flags) {
     if (face >= 6 || level >= m_levelCount || rect) return Gfx::ERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(m_mutex);
     Face& f = m_faces[face * m_levelCount + level];
@@ -71,7 +73,8 @@ uint32_t TGlCubeTexture::Prepare(TGlFunctions& gl) {
         gl.GenTextures(1, &m_name);
         gl.BindTexture(GL_TEXTURE_CUBE_MAP, m_name);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_levelCount - 1));
-        gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, m_levelCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER,
+                         m_levelCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

@@ -190,69 +190,106 @@ public:
 
 GLenum CompareFunction(uint32_t value) {
     switch (value) {
-    case Gfx::CMP_NEVER: return GL_NEVER;
-    case Gfx::CMP_LESS: return GL_LESS;
-    case Gfx::CMP_EQUAL: return GL_EQUAL;
-    case Gfx::CMP_LESSEQUAL: return GL_LEQUAL;
-    case Gfx::CMP_GREATER: return GL_GREATER;
-    case Gfx::CMP_NOTEQUAL: return GL_NOTEQUAL;
-    case Gfx::CMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case Gfx::CMP_NEVER:
+        return GL_NEVER;
+    case Gfx::CMP_LESS:
+        return GL_LESS;
+    case Gfx::CMP_EQUAL:
+        return GL_EQUAL;
+    case Gfx::CMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case Gfx::CMP_GREATER:
+        return GL_GREATER;
+    case Gfx::CMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case Gfx::CMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(uint32_t value) {
     switch (value) {
-    case Gfx::BLEND_ZERO: return GL_ZERO;
-    case Gfx::BLEND_ONE: return GL_ONE;
-    case Gfx::BLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case Gfx::BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case Gfx::BLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case Gfx::BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case Gfx::BLEND_DESTALPHA: return GL_DST_ALPHA;
-    case Gfx::BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case Gfx::BLEND_DESTCOLOR: return GL_DST_COLOR;
-    case Gfx::BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
+    case Gfx::BLEND_ZERO:
+        return GL_ZERO;
+    case Gfx::BLEND_ONE:
+        return GL_ONE;
+    case Gfx::BLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case Gfx::BLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case Gfx::BLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case Gfx::BLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case Gfx::BLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case Gfx::BLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case Gfx::BLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case Gfx::BLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum BlendEquation(uint32_t value) {
     switch (value) {
-    case Gfx::BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case Gfx::BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    default: return GL_FUNC_ADD;
+    case Gfx::BLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case Gfx::BLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
 GLenum PrimitiveMode(uint32_t type) {
     switch (type) {
-    case Gfx::PT_POINTLIST: return GL_POINTS;
-    case Gfx::PT_LINELIST: return GL_LINES;
-    case Gfx::PT_LINESTRIP: return GL_LINE_STRIP;
-    case Gfx::PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case Gfx::PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
+    case Gfx::PT_POINTLIST:
+        return GL_POINTS;
+    case Gfx::PT_LINELIST:
+        return GL_LINES;
+    case Gfx::PT_LINESTRIP:
+        return GL_LINE_STRIP;
+    case Gfx::PT_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    case Gfx::PT_TRIANGLEFAN:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
 uint32_t VerticesOf(uint32_t type, uint32_t primitives) {
     switch (type) {
-    case Gfx::PT_POINTLIST: return primitives;
-    case Gfx::PT_LINELIST: return primitives * 2;
-    case Gfx::PT_LINESTRIP: return primitives + 1;
-    case Gfx::PT_TRIANGLELIST: return primitives * 3;
+    case Gfx::PT_POINTLIST:
+        return primitives;
+    case Gfx::PT_LINELIST:
+        return primitives * 2;
+    case Gfx::PT_LINESTRIP:
+        return primitives + 1;
+    case Gfx::PT_TRIANGLELIST:
+        return primitives * 3;
     case Gfx::PT_TRIANGLESTRIP:
-    case Gfx::PT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
+    case Gfx::PT_TRIANGLEFAN:
+        return primitives + 2;
+    default:
+        return 0;
     }
 }
 
 GLint WrapMode(uint32_t value) {
     switch (value) {
-    case Gfx::TADDRESS_WRAP: return GL_REPEAT;
-    case Gfx::TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    default: return GL_CLAMP_TO_EDGE;
+    case Gfx::TADDRESS_WRAP:
+        return GL_REPEAT;
+    case Gfx::TADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    default:
+        return GL_CLAMP_TO_EDGE;
     }
 }
 
@@ -296,8 +333,8 @@ TGlDevice::TGlDevice(SDL_Window* window) : m_window(window), m_garbage(std::make
                                                 static_cast<uint32_t>(height), Gfx::FMT_X8R8G8B8,
                                                 Gfx::POOL_DEFAULT, m_garbage);
     m_screenDepth = std::make_shared<TGlSurface>(TGlSurface::Kind::ScreenDepth, static_cast<uint32_t>(width),
-                                                 static_cast<uint32_t>(height), Gfx::FMT_D24S8, Gfx::POOL_DEFAULT,
-                                                 m_garbage);
+                                                 static_cast<uint32_t>(height), Gfx::FMT_D24S8,
+                                                 Gfx::POOL_DEFAULT, m_garbage);
     Reset();
 }
 
@@ -404,7 +441,9 @@ void TGlDevice::CollectGarbage() {
 // --- Capabilities ---
 
 // Answered from what the constructor read: the loader thread asks too, and it has no context.
-void TGlDevice::GetCaps(TGfxCaps& caps) const { caps = m_caps; }
+void TGlDevice::GetCaps(TGfxCaps& caps) const {
+    caps = m_caps;
+}
 
 bool TGlDevice::CheckTextureFormat(uint32_t format, uint32_t usage) const {
     if (usage & Gfx::USAGE_RENDERTARGET) return format == Gfx::FMT_A8R8G8B8 || format == Gfx::FMT_X8R8G8B8;
@@ -441,7 +480,9 @@ TGfxResult TGlDevice::Present() {
     return Gfx::OK;
 }
 
-uint32_t TGlDevice::TargetHeight() const { return m_target->Height(); }
+uint32_t TGlDevice::TargetHeight() const {
+    return m_target->Height();
+}
 
 bool TGlDevice::BindTarget() {
     if (!m_valid) return false;
@@ -461,9 +502,9 @@ bool TGlDevice::BindTarget() {
     if (ownDepth) {
         const uint32_t depth = m_depth->Renderbuffer(m_gl);
         m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
-                                     m_depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                     GL_RENDERBUFFER, depth);
+        m_gl.FramebufferRenderbuffer(
+            GL_DRAW_FRAMEBUFFER, m_depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+            GL_RENDERBUFFER, depth);
     } else {
         m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                      texture.PrivateDepth(m_gl));
@@ -539,19 +580,33 @@ TGfxResult TGlDevice::SetTexture(uint32_t stage, const std::shared_ptr<TGfxBaseT
 
 TGfxResult TGlDevice::SetTransform(uint32_t transform, const TGfxMatrix& matrix) {
     switch (transform) {
-    case Gfx::TS_WORLD: m_world = matrix; return Gfx::OK;
-    case Gfx::TS_VIEW: m_view = matrix; return Gfx::OK;
-    case Gfx::TS_PROJECTION: m_projection = matrix; return Gfx::OK;
-    default: return Gfx::ERR_INVALIDCALL;
+    case Gfx::TS_WORLD:
+        m_world = matrix;
+        return Gfx::OK;
+    case Gfx::TS_VIEW:
+        m_view = matrix;
+        return Gfx::OK;
+    case Gfx::TS_PROJECTION:
+        m_projection = matrix;
+        return Gfx::OK;
+    default:
+        return Gfx::ERR_INVALIDCALL;
     }
 }
 
 TGfxResult TGlDevice::GetTransform(uint32_t transform, TGfxMatrix& matrix) const {
     switch (transform) {
-    case Gfx::TS_WORLD: matrix = m_world; return Gfx::OK;
-    case Gfx::TS_VIEW: matrix = m_view; return Gfx::OK;
-    case Gfx::TS_PROJECTION: matrix = m_projection; return Gfx::OK;
-    default: return Gfx::ERR_INVALIDCALL;
+    case Gfx::TS_WORLD:
+        matrix = m_world;
+        return Gfx::OK;
+    case Gfx::TS_VIEW:
+        matrix = m_view;
+        return Gfx::OK;
+    case Gfx::TS_PROJECTION:
+        matrix = m_projection;
+        return Gfx::OK;
+    default:
+        return Gfx::ERR_INVALIDCALL;
     }
 }
 
@@ -733,7 +788,8 @@ void TGlDevice::BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTe
         minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     const GLint params[4] = {minFilter, ss[Gfx::SAMP_MAGFILTER] == Gfx::TEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
                              WrapMode(ss[Gfx::SAMP_ADDRESSU]), WrapMode(ss[Gfx::SAMP_ADDRESSV])};
-    const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                             GL_TEXTURE_WRAP_T};
     for (int i = 0; i < 4; ++i) {
         if (plain->appliedParams[i] == params[i]) continue;
         m_gl.TexParameteri(GL_TEXTURE_2D, names[i], params[i]);
@@ -791,7 +847,8 @@ void TGlDevice::SetupFixedProgram() {
     const bool alphaTest = m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0;
     m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaFunc"),
                    alphaTest ? static_cast<GLint>(m_renderStates[Gfx::RS_ALPHAFUNC]) : 0);
-    m_gl.Uniform1f(program.Uniform(m_gl, "uAlphaRef"), static_cast<float>(m_renderStates[Gfx::RS_ALPHAREF] & 0xFF));
+    m_gl.Uniform1f(program.Uniform(m_gl, "uAlphaRef"),
+                   static_cast<float>(m_renderStates[Gfx::RS_ALPHAREF] & 0xFF));
     m_gl.Uniform1i(program.Uniform(m_gl, "uTexture"), 0);
     // A cube left on stage 0 by the shading path is not a picture: the stage then samples as white.
     static const std::shared_ptr<TGfxBaseTexture> none;
@@ -930,14 +987,15 @@ TGfxResult TGlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height,
                                                 bool, std::shared_ptr<TGfxSurface>& surface) {
     surface.reset();
     if (width == 0 || height == 0) return Gfx::ERR_INVALIDCALL;
-    if (format != Gfx::FMT_D16 && format != Gfx::FMT_D32 && format != Gfx::FMT_D24S8) return Gfx::ERR_INVALIDCALL;
+    if (format != Gfx::FMT_D16 && format != Gfx::FMT_D32 && format != Gfx::FMT_D24S8)
+        return Gfx::ERR_INVALIDCALL;
     surface = std::make_shared<TGlSurface>(TGlSurface::Kind::Depth, width, height, format, Gfx::POOL_DEFAULT,
                                            m_garbage);
     return Gfx::OK;
 }
 
-TGfxResult TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                                  std::shared_ptr<TGfxSurface>& surface) {
+TGfxResult TGlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                  uint32_t pool, std::shared_ptr<TGfxSurface>& surface) {
     surface.reset();
     if (width == 0 || height == 0 || Gfx::BytesPerPixel(format) == 0) return Gfx::ERR_INVALIDCALL;
     surface = std::make_shared<TGlSurface>(TGlSurface::Kind::Memory, width, height, format, pool, m_garbage);
@@ -961,7 +1019,8 @@ TGfxResult TGlDevice::GetRenderTarget(uint32_t index, std::shared_ptr<TGfxSurfac
 TGfxResult TGlDevice::SetRenderTarget(uint32_t index, const std::shared_ptr<TGfxSurface>& surface) {
     auto target = std::dynamic_pointer_cast<TGlSurface>(surface);
     if (index != 0 || !target) return Gfx::ERR_INVALIDCALL;
-    const bool isTexture = target->GetKind() == TGlSurface::Kind::TextureLevel && target->Texture()->IsRenderTarget();
+    const bool isTexture =
+        target->GetKind() == TGlSurface::Kind::TextureLevel && target->Texture()->IsRenderTarget();
     if (target->GetKind() != TGlSurface::Kind::BackBuffer && !isTexture) return Gfx::ERR_INVALIDCALL;
     m_target = target;
     // As on the fixed-function device, a new target brings a viewport over all of it.
@@ -1009,17 +1068,20 @@ TGfxResult TGlDevice::GetRenderTargetData(const std::shared_ptr<TGfxSurface>& so
     }
     const uint32_t width = to->Width();
     const uint32_t height = to->Height();
-    const GLenum format = desc.format == Gfx::FMT_A8B8G8R8 || desc.format == Gfx::FMT_X8B8G8R8 ? GL_RGBA : GL_BGRA;
+    const GLenum format =
+        desc.format == Gfx::FMT_A8B8G8R8 || desc.format == Gfx::FMT_X8B8G8R8 ? GL_RGBA : GL_BGRA;
     const GLenum type = format == GL_RGBA ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     // GL's screen rows run bottom up; texture targets were drawn in the engine's row order.
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-    m_gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type, rows.data());
+    m_gl.ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type,
+                    rows.data());
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t sourceRow = screen ? height - 1 - y : y;
-        std::memcpy(to->Bits() + static_cast<size_t>(y) * to->Pitch(), rows.data() + sourceRow * rowBytes, rowBytes);
+        std::memcpy(to->Bits() + static_cast<size_t>(y) * to->Pitch(), rows.data() + sourceRow * rowBytes,
+                    rowBytes);
     }
     return Gfx::OK;
 }
@@ -1032,7 +1094,8 @@ void TGlDevice::ResetCursor() {
     m_cursor = nullptr;
 }
 
-TGfxResult TGlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, const std::shared_ptr<TGfxSurface>& image) {
+TGfxResult TGlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY,
+                                          const std::shared_ptr<TGfxSurface>& image) {
     if (!image) return Gfx::ERR_INVALIDCALL;
     TGfxSurfaceDesc desc;
     image->GetDesc(desc);
@@ -1086,7 +1149,9 @@ TGfxResult TGlDevice::CreateQuery(uint32_t, std::shared_ptr<TGfxResource>& query
     return Gfx::ERR_NOTAVAILABLE;
 }
 
-TGfxResult TGlDevice::IssueQueryEnd(const std::shared_ptr<TGfxResource>&) { return Gfx::ERR_INVALIDCALL; }
+TGfxResult TGlDevice::IssueQueryEnd(const std::shared_ptr<TGfxResource>&) {
+    return Gfx::ERR_INVALIDCALL;
+}
 
 TGfxResult TGlDevice::GetQueryData(const std::shared_ptr<TGfxResource>&, void*, uint32_t, bool) {
     return Gfx::ERR_INVALIDCALL;

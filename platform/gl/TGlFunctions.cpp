@@ -5,11 +5,11 @@
 namespace TS50 {
 
 bool TGlFunctions::Load(const char** missing) {
-#define TS_GL_LOAD(type, name)                                                                              \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                       \
-    if (!name) {                                                                                            \
-        if (missing) *missing = "gl" #name;                                                                 \
-        return false;                                                                                       \
+#define TS_GL_LOAD(type, name)                                                                               \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                        \
+    if (!name) {                                                                                             \
+        if (missing) *missing = "gl" #name;                                                                  \
+        return false;                                                                                        \
     }
     TS_GL_FUNCTIONS(TS_GL_LOAD)
 #undef TS_GL_LOAD

@@ -20,7 +20,9 @@ TGlSurface::~TGlSurface() {
     if (m_renderbuffer && m_garbage) m_garbage->AddRenderbuffer(m_renderbuffer);
 }
 
-uint32_t TGlSurface::Pitch() const { return m_width * Gfx::BytesPerPixel(m_format); }
+uint32_t TGlSurface::Pitch() const {
+    return m_width * Gfx::BytesPerPixel(m_format);
+}
 
 TGfxResult TGlSurface::GetDesc(TGfxSurfaceDesc& desc) const {
     if (m_kind == Kind::TextureLevel) return m_texture->GetLevelDesc(m_level, desc);

@@ -27,7 +27,9 @@ TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
     }
 }
 
-TGlTexture::~TGlTexture() { ReleaseGl(); }
+TGlTexture::~TGlTexture() {
+    ReleaseGl();
+}
 
 void TGlTexture::ReleaseGl() {
     if (m_name) m_garbage->AddTexture(m_name);
@@ -40,7 +42,9 @@ void TGlTexture::ReleaseGl() {
         level.dirty = true;
 }
 
-bool TGlTexture::AutoMipmaps() const { return (m_usage & Gfx::USAGE_AUTOGENMIPMAP) != 0; }
+bool TGlTexture::AutoMipmaps() const {
+    return (m_usage & Gfx::USAGE_AUTOGENMIPMAP) != 0;
+}
 
 TGfxResult TGlTexture::GetLevelDesc(uint32_t level, TGfxSurfaceDesc& desc) const {
     if (level >= m_levels.size()) return Gfx::ERR_INVALIDCALL;
@@ -55,7 +59,8 @@ TGfxResult TGlTexture::GetSurfaceLevel(uint32_t level, std::shared_ptr<TGfxSurfa
     return Gfx::OK;
 }
 
-TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TGfxRect* rect, uint32_t flags) {
+TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TGfxRect* rect,
+                                uint32_t flags) {
     if (index >= m_levels.size() || IsRenderTarget()) return Gfx::ERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(m_mutex);
     Level& level = m_levels[index];
@@ -65,7 +70,8 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     size_t offset = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-            rect->right > static_cast<int32_t>(level.width) || rect->bottom > static_cast<int32_t>(level.height))
+            rect->right > static_cast<int32_t>(level.width) ||
+            rect->bottom > static_cast<int32_t>(level.height))
             return Gfx::ERR_INVALIDCALL;
         offset = static_cast<size_t>(rect->top) * pitch + static_cast<size_t>(rect->left) * bytes;
     }
@@ -100,8 +106,9 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
         if (format.opaque) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         if (IsRenderTarget()) {
-            gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), static_cast<GLsizei>(Width()),
-                          static_cast<GLsizei>(Height()), 0, format.format, format.type, nullptr);
+            gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat),
+                          static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height()), 0, format.format,
+                          format.type, nullptr);
         }
     } else {
         gl.BindTexture(GL_TEXTURE_2D, m_name);

@@ -14,15 +14,16 @@ namespace TS50 {
 // when it is next drawn with. A render target lives in GL only.
 class TGlTexture : public TGfxTexture, public std::enable_shared_from_this<TGlTexture> {
 public:
-    TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
-               std::shared_ptr<TGlGarbage> garbage);
+    TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+               uint32_t pool, std::shared_ptr<TGlGarbage> garbage);
     ~TGlTexture() override;
 
     uint32_t GetLevelCount() const override { return static_cast<uint32_t>(m_levels.size()); }
     void PreLoad() override {}
     TGfxResult GetLevelDesc(uint32_t level, TGfxSurfaceDesc& desc) const override;
     TGfxResult GetSurfaceLevel(uint32_t level, std::shared_ptr<TGfxSurface>& surface) override;
-    TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect, uint32_t flags) override;
+    TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect,
+                        uint32_t flags) override;
     TGfxResult UnlockRect(uint32_t level) override;
 
     // --- For the device (main thread) ---

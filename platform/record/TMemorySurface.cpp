@@ -2,8 +2,8 @@
 
 namespace TS50 {
 
-TMemorySurface::TMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t usage, uint32_t pool,
-                               bool lockable)
+TMemorySurface::TMemorySurface(uint32_t width, uint32_t height, uint32_t format, uint32_t usage,
+                               uint32_t pool, bool lockable)
     : m_pitch(width * Gfx::BytesPerPixel(format)), m_lockable(lockable),
       m_pixels(static_cast<size_t>(m_pitch) * height) {
     m_desc.format = format;

@@ -11,14 +11,14 @@ uint32_t TMemoryTexture::FullChainLength(uint32_t width, uint32_t height) {
     return levels;
 }
 
-TMemoryTexture::TMemoryTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                               uint32_t pool) {
+TMemoryTexture::TMemoryTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               uint32_t format, uint32_t pool) {
     if (usage & Gfx::USAGE_AUTOGENMIPMAP) levels = 1;
     if (levels == 0) levels = FullChainLength(width, height);
     const bool lockable = !(usage & Gfx::USAGE_RENDERTARGET);
     for (uint32_t i = 0; i < levels; ++i) {
-        m_levels.push_back(std::make_shared<TMemorySurface>(std::max(width >> i, 1u), std::max(height >> i, 1u),
-                                                            format, usage, pool, lockable));
+        m_levels.push_back(std::make_shared<TMemorySurface>(
+            std::max(width >> i, 1u), std::max(height >> i, 1u), format, usage, pool, lockable));
     }
 }
 

@@ -19,10 +19,13 @@ public:
     void PreLoad() override {}
     TGfxResult GetLevelDesc(uint32_t level, TGfxSurfaceDesc& desc) const override;
     TGfxResult GetSurfaceLevel(uint32_t level, std::shared_ptr<TGfxSurface>& surface) override;
-    TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect, uint32_t flags) override;
+    TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect,
+                        uint32_t flags) override;
     TGfxResult UnlockRect(uint32_t level) override;
 
-    TMemorySurface* Level(uint32_t level) { return level < m_levels.size() ? m_levels[level].get() : nullptr; }
+    TMemorySurface* Level(uint32_t level) {
+        return level < m_levels.size() ? m_levels[level].get() : nullptr;
+    }
 
     // The number of levels of a full chain down to 1x1.
     static uint32_t FullChainLength(uint32_t width, uint32_t height);

@@ -35,7 +35,8 @@ TNullDevice::TNullDevice(uint32_t backBufferWidth, uint32_t backBufferHeight)
     ViewportToTarget();
 }
 
-void TNullDevice::SetTextureFormats(std::vector<uint32_t> formats, std::vector<uint32_t> renderTargetFormats) {
+void TNullDevice::SetTextureFormats(std::vector<uint32_t> formats,
+                                    std::vector<uint32_t> renderTargetFormats) {
     m_formats = std::move(formats);
     m_targetFormats = std::move(renderTargetFormats);
 }
@@ -67,9 +68,13 @@ TGfxResult TNullDevice::EndScene() {
     return Gfx::OK;
 }
 
-TGfxResult TNullDevice::Present() { return m_lost ? Gfx::ERR_DEVICELOST : Gfx::OK; }
+TGfxResult TNullDevice::Present() {
+    return m_lost ? Gfx::ERR_DEVICELOST : Gfx::OK;
+}
 
-TGfxResult TNullDevice::Clear(uint32_t, uint32_t, float, uint32_t) { return Gfx::OK; }
+TGfxResult TNullDevice::Clear(uint32_t, uint32_t, float, uint32_t) {
+    return Gfx::OK;
+}
 TGfxResult TNullDevice::SetRenderState(uint32_t state, uint32_t) {
     return state < Gfx::kRenderStateCount ? Gfx::OK : Gfx::ERR_INVALIDCALL;
 }
@@ -108,11 +113,21 @@ TGfxResult TNullDevice::GetViewport(TGfxViewport& viewport) const {
     return Gfx::OK;
 }
 
-TGfxResult TNullDevice::SetScissorRect(const TGfxRect&) { return Gfx::OK; }
-TGfxResult TNullDevice::LightEnable(uint32_t, bool) { return Gfx::OK; }
-TGfxResult TNullDevice::SetLight(uint32_t, const TGfxLight&) { return Gfx::OK; }
-TGfxResult TNullDevice::SetMaterial(const TGfxMaterial&) { return Gfx::OK; }
-TGfxResult TNullDevice::SetFVF(uint32_t) { return Gfx::OK; }
+TGfxResult TNullDevice::SetScissorRect(const TGfxRect&) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::LightEnable(uint32_t, bool) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetLight(uint32_t, const TGfxLight&) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetMaterial(const TGfxMaterial&) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetFVF(uint32_t) {
+    return Gfx::OK;
+}
 
 TGfxResult TNullDevice::CreateVertexDeclaration(const TGfxVertexElement*, uint32_t,
                                                 std::shared_ptr<TGfxResource>& declaration) {
@@ -120,7 +135,9 @@ TGfxResult TNullDevice::CreateVertexDeclaration(const TGfxVertexElement*, uint32
     return Gfx::OK;
 }
 
-TGfxResult TNullDevice::SetVertexDeclaration(const std::shared_ptr<TGfxResource>&) { return Gfx::OK; }
+TGfxResult TNullDevice::SetVertexDeclaration(const std::shared_ptr<TGfxResource>&) {
+    return Gfx::OK;
+}
 
 TGfxResult TNullDevice::CreateVertexShader(uint32_t, std::shared_ptr<TGfxResource>& shader) {
     shader = std::make_shared<TNullResource>();
@@ -132,17 +149,26 @@ TGfxResult TNullDevice::CreatePixelShader(uint32_t, std::shared_ptr<TGfxResource
     return Gfx::OK;
 }
 
-TGfxResult TNullDevice::SetVertexShader(const std::shared_ptr<TGfxResource>&) { return Gfx::OK; }
-TGfxResult TNullDevice::SetPixelShader(const std::shared_ptr<TGfxResource>&) { return Gfx::OK; }
-TGfxResult TNullDevice::SetVertexShaderConstantF(uint32_t, const float*, uint32_t) { return Gfx::OK; }
-TGfxResult TNullDevice::SetPixelShaderConstantF(uint32_t, const float*, uint32_t) { return Gfx::OK; }
+TGfxResult TNullDevice::SetVertexShader(const std::shared_ptr<TGfxResource>&) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetPixelShader(const std::shared_ptr<TGfxResource>&) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetVertexShaderConstantF(uint32_t, const float*, uint32_t) {
+    return Gfx::OK;
+}
+TGfxResult TNullDevice::SetPixelShaderConstantF(uint32_t, const float*, uint32_t) {
+    return Gfx::OK;
+}
 
 TGfxResult TNullDevice::DrawPrimitiveUP(uint32_t, uint32_t, const void* vertices, uint32_t) {
     return vertices ? Gfx::OK : Gfx::ERR_INVALIDCALL;
 }
 
-TGfxResult TNullDevice::DrawIndexedPrimitiveUP(uint32_t, uint32_t, uint32_t, uint32_t, const uint16_t* indices,
-                                               uint32_t indexFormat, const void* vertices, uint32_t) {
+TGfxResult TNullDevice::DrawIndexedPrimitiveUP(uint32_t, uint32_t, uint32_t, uint32_t,
+                                               const uint16_t* indices, uint32_t indexFormat,
+                                               const void* vertices, uint32_t) {
     return vertices && indices && indexFormat == Gfx::FMT_INDEX16 ? Gfx::OK : Gfx::ERR_INVALIDCALL;
 }
 
@@ -169,8 +195,8 @@ TGfxResult TNullDevice::CreateDepthStencilSurface(uint32_t width, uint32_t heigh
                                                   bool, std::shared_ptr<TGfxSurface>& surface) {
     surface.reset();
     if (width == 0 || height == 0 || Gfx::BytesPerPixel(format) == 0) return Gfx::ERR_INVALIDCALL;
-    surface = std::make_shared<TMemorySurface>(width, height, format, Gfx::USAGE_DEPTHSTENCIL, Gfx::POOL_DEFAULT,
-                                               false);
+    surface = std::make_shared<TMemorySurface>(width, height, format, Gfx::USAGE_DEPTHSTENCIL,
+                                               Gfx::POOL_DEFAULT, false);
     return Gfx::OK;
 }
 
@@ -253,7 +279,9 @@ TGfxResult TNullDevice::CreateQuery(uint32_t, std::shared_ptr<TGfxResource>& que
     return Gfx::ERR_NOTAVAILABLE;
 }
 
-TGfxResult TNullDevice::IssueQueryEnd(const std::shared_ptr<TGfxResource>&) { return Gfx::ERR_INVALIDCALL; }
+TGfxResult TNullDevice::IssueQueryEnd(const std::shared_ptr<TGfxResource>&) {
+    return Gfx::ERR_INVALIDCALL;
+}
 
 TGfxResult TNullDevice::GetQueryData(const std::shared_ptr<TGfxResource>&, void*, uint32_t, bool) {
     return Gfx::ERR_INVALIDCALL;

@@ -4,9 +4,13 @@ namespace TS50 {
 
 namespace {
 
-int64_t Address(const void* object) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object)); }
+int64_t Address(const void* object) {
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object));
+}
 
-void AddColor(std::vector<float>& out, const TGfxColorValue& c) { out.insert(out.end(), {c.r, c.g, c.b, c.a}); }
+void AddColor(std::vector<float>& out, const TGfxColorValue& c) {
+    out.insert(out.end(), {c.r, c.g, c.b, c.a});
+}
 
 // Vertex bytes of a draw, when the vertices can be counted.
 std::vector<uint8_t> VertexBytes(const void* vertices, uint32_t count, uint32_t stride) {
@@ -17,13 +21,19 @@ std::vector<uint8_t> VertexBytes(const void* vertices, uint32_t count, uint32_t 
 
 uint32_t VertexCount(uint32_t type, uint32_t primitives) {
     switch (type) {
-    case Gfx::PT_POINTLIST: return primitives;
-    case Gfx::PT_LINELIST: return primitives * 2;
-    case Gfx::PT_LINESTRIP: return primitives + 1;
-    case Gfx::PT_TRIANGLELIST: return primitives * 3;
+    case Gfx::PT_POINTLIST:
+        return primitives;
+    case Gfx::PT_LINELIST:
+        return primitives * 2;
+    case Gfx::PT_LINESTRIP:
+        return primitives + 1;
+    case Gfx::PT_TRIANGLELIST:
+        return primitives * 3;
     case Gfx::PT_TRIANGLESTRIP:
-    case Gfx::PT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
+    case Gfx::PT_TRIANGLEFAN:
+        return primitives + 2;
+    default:
+        return 0;
     }
 }
 
@@ -116,9 +126,9 @@ TGfxResult TRecordingDevice::SetLight(uint32_t index, const TGfxLight& light) {
     AddColor(call.floats, light.specular);
     AddColor(call.floats, light.ambient);
     call.floats.insert(call.floats.end(),
-                       {light.position.x, light.position.y, light.position.z, light.direction.x, light.direction.y,
-                        light.direction.z, light.range, light.falloff, light.attenuation0, light.attenuation1,
-                        light.attenuation2, light.theta, light.phi});
+                       {light.position.x, light.position.y, light.position.z, light.direction.x,
+                        light.direction.y, light.direction.z, light.range, light.falloff, light.attenuation0,
+                        light.attenuation1, light.attenuation2, light.theta, light.phi});
     return TNullDevice::SetLight(index, light);
 }
 
@@ -141,7 +151,8 @@ TGfxResult TRecordingDevice::CreateVertexDeclaration(const TGfxVertexElement* el
                                                      std::shared_ptr<TGfxResource>& declaration) {
     TGfxCall& call = Record("CreateVertexDeclaration", {count});
     for (uint32_t i = 0; elements && i < count; ++i)
-        call.args.insert(call.args.end(), {elements[i].stream, elements[i].offset, elements[i].type, elements[i].usage});
+        call.args.insert(call.args.end(),
+                         {elements[i].stream, elements[i].offset, elements[i].type, elements[i].usage});
     return TNullDevice::CreateVertexDeclaration(elements, count, declaration);
 }
 
@@ -191,25 +202,28 @@ TGfxResult TRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCo
 
 TGfxResult TRecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                                     uint32_t primitiveCount, const uint16_t* indices,
-                                                    uint32_t indexFormat, const void* vertices, uint32_t stride) {
+                                                    uint32_t indexFormat, const void* vertices,
+                                                    uint32_t stride) {
     TGfxCall& call =
         Record("DrawIndexedPrimitiveUP", {type, minIndex, vertexCount, primitiveCount, indexFormat, stride});
     call.data = VertexBytes(vertices, vertexCount, stride);
     const uint32_t indexCount = VertexCount(type, primitiveCount);
     for (uint32_t i = 0; indices && i < indexCount; ++i)
         call.args.push_back(indices[i]);
-    return TNullDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices, indexFormat,
-                                               vertices, stride);
+    return TNullDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
+                                               indexFormat, vertices, stride);
 }
 
 TGfxResult TRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                           uint32_t format, uint32_t pool, std::shared_ptr<TGfxTexture>& texture) {
+                                           uint32_t format, uint32_t pool,
+                                           std::shared_ptr<TGfxTexture>& texture) {
     Record("CreateTexture", {width, height, levels, usage, format, pool});
     return TNullDevice::CreateTexture(width, height, levels, usage, format, pool, texture);
 }
 
-TGfxResult TRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                               uint32_t pool, std::shared_ptr<TGfxCubeTexture>& texture) {
+TGfxResult TRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                               uint32_t format, uint32_t pool,
+                                               std::shared_ptr<TGfxCubeTexture>& texture) {
     Record("CreateCubeTexture", {edge, levels, usage, format, pool});
     return TNullDevice::CreateCubeTexture(edge, levels, usage, format, pool, texture);
 }
@@ -222,7 +236,8 @@ TGfxResult TRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t 
 }
 
 TGfxResult TRecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
-                                                         uint32_t pool, std::shared_ptr<TGfxSurface>& surface) {
+                                                         uint32_t pool,
+                                                         std::shared_ptr<TGfxSurface>& surface) {
     Record("CreateOffscreenPlainSurface", {width, height, format, pool});
     return TNullDevice::CreateOffscreenPlainSurface(width, height, format, pool, surface);
 }

@@ -55,12 +55,13 @@ public:
                                       uint32_t primitiveCount, const uint16_t* indices, uint32_t indexFormat,
                                       const void* vertices, uint32_t stride) override;
 
-    TGfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                             uint32_t pool, std::shared_ptr<TGfxTexture>& texture) override;
-    TGfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
-                                 std::shared_ptr<TGfxCubeTexture>& texture) override;
-    TGfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample,
-                                         bool discard, std::shared_ptr<TGfxSurface>& surface) override;
+    TGfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                             uint32_t format, uint32_t pool, std::shared_ptr<TGfxTexture>& texture) override;
+    TGfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                 uint32_t pool, std::shared_ptr<TGfxCubeTexture>& texture) override;
+    TGfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                         uint32_t multisample, bool discard,
+                                         std::shared_ptr<TGfxSurface>& surface) override;
     TGfxResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                            std::shared_ptr<TGfxSurface>& surface) override;
 

@@ -30,7 +30,9 @@ struct ScreenVertex {
     float u, v;
 };
 
-uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFF; }
+uint32_t Rgb(uint32_t argb) {
+    return argb & 0xFFFFFF;
+}
 
 class GlDeviceTest : public ::testing::Test {
 protected:
@@ -41,7 +43,8 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        s_window = SDL_CreateWindow("gl device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        s_window =
+            SDL_CreateWindow("gl device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(s_window, nullptr) << SDL_GetError();
         s_context = SDL_GL_CreateContext(s_window);
         ASSERT_NE(s_context, nullptr) << SDL_GetError();
@@ -105,7 +108,8 @@ protected:
     std::vector<uint32_t> Capture() {
         impl->EndScene();
         std::shared_ptr<TGfxTexture> target;
-        EXPECT_EQ(device->CreateTexture(kWidth, kHeight, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, target), Gfx::OK);
+        EXPECT_EQ(device->CreateTexture(kWidth, kHeight, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, target),
+                  Gfx::OK);
         EXPECT_TRUE(impl->CaptureBackBuffer(target, kWidth, kHeight));
         return ReadTexture(*target, kWidth, kHeight);
     }
@@ -116,7 +120,8 @@ protected:
         EXPECT_EQ(texture.LockRect(0, locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
         for (int y = 0; y < height; ++y)
             std::memcpy(&pixels[static_cast<size_t>(y) * width],
-                        static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, width * 4u);
+                        static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                        width * 4u);
         texture.UnlockRect(0);
         return pixels;
     }
@@ -134,9 +139,7 @@ SDL_GLContext GlDeviceTest::s_context = nullptr;
 } // namespace
 
 TEST_F(GlDeviceTest, UnitQuadLightsExactlyOnePixel) {
-    const struct {
-        int x, y;
-    } cases[] = {{0, 0}, {kWidth - 1, kHeight - 1}, {5, 3}};
+    const struct { int x, y; } cases[] = {{0, 0}, {kWidth - 1, kHeight - 1}, {5, 3}};
     for (const auto& c : cases) {
         BeginFrame(0xFF000000);
         Quad(static_cast<float>(c.x), static_cast<float>(c.y), c.x + 1.0f, c.y + 1.0f, 0xFFFFFFFF);
@@ -144,7 +147,8 @@ TEST_F(GlDeviceTest, UnitQuadLightsExactlyOnePixel) {
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const uint32_t expected = x == c.x && y == c.y ? 0xFFFFFF : 0;
-                ASSERT_EQ(Rgb(pixels[y * kWidth + x]), expected) << "quad at " << c.x << "," << c.y << " pixel " << x << "," << y;
+                ASSERT_EQ(Rgb(pixels[y * kWidth + x]), expected)
+                    << "quad at " << c.x << "," << c.y << " pixel " << x << "," << y;
             }
         }
     }
@@ -172,7 +176,8 @@ TEST_F(GlDeviceTest, TexturedQuadMapsTexelToPixelWithoutBlur) {
         ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] = texel(x, y);
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] =
+                    texel(x, y);
         pixels->UnlockRect(0);
     });
     loader.join();
@@ -201,16 +206,27 @@ int Expected(int mode, bool alphaTest, uint32_t source, uint32_t background, int
     const double d = (background >> shift & 0xFF) / 255.0;
     const double a = (source >> 24) / 255.0;
     double out = d;
-    const bool discarded = alphaTest && (mode == 0 || mode == 2 || mode == 4 || mode == 6) && (source >> 24) == 0;
+    const bool discarded =
+        alphaTest && (mode == 0 || mode == 2 || mode == 4 || mode == 6) && (source >> 24) == 0;
     if (!discarded) {
         switch (mode) {
         case 0:
-        case 6: out = s * a + d * (1 - a); break;
+        case 6:
+            out = s * a + d * (1 - a);
+            break;
         case 1:
-        case 5: out = s; break;
-        case 2: out = std::min(1.0, s * a + d); break;
-        case 3: out = d * (1 - s); break;
-        case 4: out = d * s; break;
+        case 5:
+            out = s;
+            break;
+        case 2:
+            out = std::min(1.0, s * a + d);
+            break;
+        case 3:
+            out = d * (1 - s);
+            break;
+        case 4:
+            out = d * s;
+            break;
         }
     }
     return static_cast<int>(std::lround(out * 255.0));
@@ -219,9 +235,9 @@ int Expected(int mode, bool alphaTest, uint32_t source, uint32_t background, int
 TEST_F(GlDeviceTest, BlendModesAndAlphaTestGiveTheTabledPixel) {
     const uint32_t background = 0xFF4080C0;
     const BlendPixelCase cases[] = {
-        {0, true, 0x80C86432}, {1, false, 0x80C86432}, {2, true, 0x80C86432}, {3, true, 0x80C86432},
-        {4, true, 0x80C86432}, {5, false, 0x80C86432}, {6, true, 0x80C86432}, {4, true, 0x00C86432},
-        {4, false, 0x00C86432}, {2, true, 0x01FFFFFF}, {0, false, 0x00FFFFFF},
+        {0, true, 0x80C86432},  {1, false, 0x80C86432}, {2, true, 0x80C86432},  {3, true, 0x80C86432},
+        {4, true, 0x80C86432},  {5, false, 0x80C86432}, {6, true, 0x80C86432},  {4, true, 0x00C86432},
+        {4, false, 0x00C86432}, {2, true, 0x01FFFFFF},  {0, false, 0x00FFFFFF},
     };
     for (const BlendPixelCase& c : cases) {
         BeginFrame(background);
@@ -229,7 +245,8 @@ TEST_F(GlDeviceTest, BlendModesAndAlphaTestGiveTheTabledPixel) {
         Quad(2, 2, 6, 6, c.source);
         const uint32_t pixel = Capture()[3 * kWidth + 3];
         for (int shift : {16, 8, 0}) {
-            EXPECT_NEAR(static_cast<int>(pixel >> shift & 0xFF), Expected(c.mode, c.alphaTest, c.source, background, shift), 1)
+            EXPECT_NEAR(static_cast<int>(pixel >> shift & 0xFF),
+                        Expected(c.mode, c.alphaTest, c.source, background, shift), 1)
                 << "mode " << c.mode << " alpha test " << c.alphaTest << " source " << std::hex << c.source
                 << " channel shift " << std::dec << shift;
         }
@@ -238,7 +255,8 @@ TEST_F(GlDeviceTest, BlendModesAndAlphaTestGiveTheTabledPixel) {
 
 TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     std::shared_ptr<TGfxTexture> target;
-    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT,
+                                    target),
               Gfx::OK);
     const auto texture = textures.Make(target, 16, 8, true);
     ASSERT_TRUE(impl->BeginRenderTarget(texture));
@@ -252,13 +270,15 @@ TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     std::shared_ptr<TGfxSurface> level;
     ASSERT_EQ(target->GetSurfaceLevel(0, level), Gfx::OK);
     std::shared_ptr<TGfxSurface> copy;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy), Gfx::OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy),
+              Gfx::OK);
     ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
     TGfxLockedRect locked;
     ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const uint32_t pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+            const uint32_t pixel =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
             EXPECT_EQ(pixel, x == 3 && y == 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
         }
     }
@@ -320,7 +340,8 @@ TEST_F(GlDeviceTest, LostDeviceRefusesScenesUntilReset) {
 
 TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
     std::shared_ptr<TGfxTexture> target;
-    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT,
+                                    target),
               Gfx::OK);
     const auto texture = textures.Make(target, 16, 8, true);
     // Clockwise on screen (y down): right, then down.
@@ -348,7 +369,8 @@ TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
                 Begin2d();
                 Effect(1, false);
                 impl->SetCullMode(c.cull);
-                impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, which ? counter : clockwise, 4);
+                impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex,
+                                     which ? counter : clockwise, 4);
                 if (intoTarget) {
                     impl->EndRenderTarget();
                     std::shared_ptr<TGfxSurface> level;
@@ -358,15 +380,18 @@ TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
                     ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
                     TGfxLockedRect locked;
                     copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY);
-                    pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 2 * locked.pitch)[2];
+                    pixel =
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 2 * locked.pitch)[2];
                     copy->UnlockRect();
                 } else {
                     pixel = Capture()[2 * kWidth + 2];
                 }
                 drawn[which] = Rgb(pixel) == 0xFFFFFF;
             }
-            EXPECT_EQ(drawn[0], c.clockwiseDrawn) << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
-            EXPECT_EQ(drawn[1], c.counterDrawn) << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
+            EXPECT_EQ(drawn[0], c.clockwiseDrawn)
+                << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
+            EXPECT_EQ(drawn[1], c.counterDrawn)
+                << "cull " << c.cull << (intoTarget ? " into a target" : " on screen");
         }
     }
 }
@@ -377,7 +402,8 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOne) {
     impl->SetDepthTest(true);
     impl->SetDepthWrite(true);
     auto quadAt = [&](float z, uint32_t color) {
-        const Vertex2d v[4] = {{0, 0, z, color, 0, 0}, {8, 0, z, color, 0, 0}, {8, 8, z, color, 0, 0}, {0, 8, z, color, 0, 0}};
+        const Vertex2d v[4] = {
+            {0, 0, z, color, 0, 0}, {8, 0, z, color, 0, 0}, {8, 8, z, color, 0, 0}, {0, 8, z, color, 0, 0}};
         impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
     };
     quadAt(0.5f, 0xFFFF0000);
@@ -415,7 +441,8 @@ TEST_F(GlDeviceTest, LetterboxOffsetMovesViewportScissorAndCapture) {
     copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const uint32_t pixel = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+            const uint32_t pixel =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
             const bool lit = x >= 10 && x < 14 && y >= 6 && y < 9;
             ASSERT_EQ(Rgb(pixel), lit ? 0xFFFFFFu : 0u) << x << "," << y;
         }

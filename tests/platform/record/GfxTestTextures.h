@@ -20,13 +20,14 @@ public:
     ~GfxTestTextures() { TRendererImpl::SetTextureResolver(nullptr); }
 
     // A handle for a device texture; textures made with the same key share their pixel owner.
-    std::shared_ptr<TTexture> Make(const std::shared_ptr<TGfxTexture>& device, uint32_t width, uint32_t height,
-                                   bool renderTarget = false, std::shared_ptr<const void> key = nullptr) {
+    std::shared_ptr<TTexture> Make(const std::shared_ptr<TGfxTexture>& device, uint32_t width,
+                                   uint32_t height, bool renderTarget = false,
+                                   std::shared_ptr<const void> key = nullptr) {
         auto owner = std::make_shared<int>(0);
         // Never dereferenced: the handle only has to be a distinct pointer that keeps its owner alive.
         std::shared_ptr<TTexture> handle(owner, reinterpret_cast<TTexture*>(owner.get()));
-        m_bindings[handle.get()] = TTextureBinding{key ? key : std::shared_ptr<const void>(owner), device, width,
-                                                   height, renderTarget};
+        m_bindings[handle.get()] = TTextureBinding{key ? key : std::shared_ptr<const void>(owner), device,
+                                                   width, height, renderTarget};
         return handle;
     }
 

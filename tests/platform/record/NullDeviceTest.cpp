@@ -42,11 +42,14 @@ TEST(NullDevice, TexturesLockTheirLevelsInMemory) {
 TEST(NullDevice, CreationIsRefusedForBadRequests) {
     TNullDevice device;
     std::shared_ptr<TGfxTexture> texture;
-    EXPECT_EQ(device.CreateTexture(0, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture), Gfx::ERR_INVALIDCALL);
-    EXPECT_EQ(device.CreateTexture(5000, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture), Gfx::ERR_INVALIDCALL);
-    EXPECT_EQ(device.CreateTexture(4, 4, 1, 0, 12345, Gfx::POOL_MANAGED, texture), Gfx::ERR_INVALIDCALL);
-    EXPECT_EQ(device.CreateTexture(4, 4, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
+    EXPECT_EQ(device.CreateTexture(0, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
               Gfx::ERR_INVALIDCALL);
+    EXPECT_EQ(device.CreateTexture(5000, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
+              Gfx::ERR_INVALIDCALL);
+    EXPECT_EQ(device.CreateTexture(4, 4, 1, 0, 12345, Gfx::POOL_MANAGED, texture), Gfx::ERR_INVALIDCALL);
+    EXPECT_EQ(
+        device.CreateTexture(4, 4, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
+        Gfx::ERR_INVALIDCALL);
     EXPECT_FALSE(texture);
     EXPECT_TRUE(device.CheckTextureFormat(Gfx::FMT_X8R8G8B8, 0));
     EXPECT_FALSE(device.CheckTextureFormat(Gfx::FMT_X8R8G8B8, Gfx::USAGE_RENDERTARGET));
@@ -58,8 +61,9 @@ TEST(NullDevice, CreationIsRefusedForBadRequests) {
 TEST(NullDevice, RenderTargetsAreReadThroughAnOffscreenSurface) {
     TNullDevice device(8, 4);
     std::shared_ptr<TGfxTexture> target;
-    ASSERT_EQ(device.CreateTexture(8, 4, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
-              Gfx::OK);
+    ASSERT_EQ(
+        device.CreateTexture(8, 4, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+        Gfx::OK);
     TGfxLockedRect locked;
     EXPECT_EQ(target->LockRect(0, locked, nullptr, 0), Gfx::ERR_INVALIDCALL);
 
@@ -67,7 +71,8 @@ TEST(NullDevice, RenderTargetsAreReadThroughAnOffscreenSurface) {
     device.GetBackBuffer(back);
     std::memset(device.BackBufferMemory().Bits(), 0x5A, device.BackBufferMemory().Pitch() * 4);
     std::shared_ptr<TGfxSurface> copy;
-    ASSERT_EQ(device.CreateOffscreenPlainSurface(8, 4, Gfx::FMT_X8R8G8B8, Gfx::POOL_SYSTEMMEM, copy), Gfx::OK);
+    ASSERT_EQ(device.CreateOffscreenPlainSurface(8, 4, Gfx::FMT_X8R8G8B8, Gfx::POOL_SYSTEMMEM, copy),
+              Gfx::OK);
     ASSERT_EQ(device.GetRenderTargetData(back, copy), Gfx::OK);
     ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
     EXPECT_EQ(*static_cast<uint32_t*>(locked.bits), 0x5A5A5A5Au);

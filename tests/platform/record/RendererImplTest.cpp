@@ -1,8 +1,8 @@
 // The back end over the recording device: what reaches the device, in which order, and when.
 #include "core/render/TRendererImpl.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 #include "core/system/TLoader.h"
+#include "core/system/TTraceLog.h"
 #include "platform/record/GfxTestTextures.h"
 #include "platform/record/TMemorySurface.h"
 #include "platform/record/TNullDevice.h"
@@ -31,8 +31,9 @@ const Vertex2d kQuad[4] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0},
                            {1, 1, 0.1f, 0xFFFFFFFF, 1, 1},
                            {0, 1, 0.1f, 0xFFFFFFFF, 0, 1}};
 
-const std::set<std::string> kStateOps = {"SetRenderState", "SetTextureStageState", "SetSamplerState", "SetTexture",
-                                         "LightEnable", "SetLight", "SetMaterial"};
+const std::set<std::string> kStateOps = {"SetRenderState", "SetTextureStageState", "SetSamplerState",
+                                         "SetTexture",     "LightEnable",          "SetLight",
+                                         "SetMaterial"};
 
 class RendererImplTest : public ::testing::Test {
 protected:
@@ -65,7 +66,8 @@ protected:
     std::map<uint32_t, uint32_t> RenderStates() const {
         std::map<uint32_t, uint32_t> states;
         for (const TGfxCall& call : device->Calls())
-            if (call.op == "SetRenderState") states[static_cast<uint32_t>(call.args[0])] = static_cast<uint32_t>(call.args[1]);
+            if (call.op == "SetRenderState")
+                states[static_cast<uint32_t>(call.args[0])] = static_cast<uint32_t>(call.args[1]);
         return states;
     }
 
@@ -136,8 +138,9 @@ TEST_F(RendererImplTest, ResetMakesEveryStateGoOutAgain) {
     DrawQuad();
     EXPECT_EQ(StateCalls(), first);
     const auto states = RenderStates();
-    for (uint32_t state : {Gfx::RS_AMBIENT, Gfx::RS_ZENABLE, Gfx::RS_ZWRITEENABLE, Gfx::RS_ZFUNC,
-                           Gfx::RS_ALPHABLENDENABLE, Gfx::RS_SRCBLEND, Gfx::RS_ALPHATESTENABLE, Gfx::RS_CULLMODE})
+    for (uint32_t state :
+         {Gfx::RS_AMBIENT, Gfx::RS_ZENABLE, Gfx::RS_ZWRITEENABLE, Gfx::RS_ZFUNC, Gfx::RS_ALPHABLENDENABLE,
+          Gfx::RS_SRCBLEND, Gfx::RS_ALPHATESTENABLE, Gfx::RS_CULLMODE})
         EXPECT_TRUE(states.count(state)) << "render state " << state;
     EXPECT_EQ(device->Count("SetMaterial"), 1u);
     EXPECT_EQ(device->Count("SetLight"), 1u);
@@ -170,8 +173,12 @@ TEST(RendererImplBlend, ModesLeaveTheTabledStates) {
         {6, true, true, "Mirage 3 Graphics", {0, 1, 2, 2, 2, 1}},
         {7, true, true, "", {N, N, N, N, 2, 1}},
     };
-    const uint32_t names[6] = {Gfx::RS_SEPARATEALPHABLENDENABLE, Gfx::RS_ALPHABLENDENABLE, Gfx::RS_SRCBLEND,
-                               Gfx::RS_DESTBLEND, Gfx::RS_SRCBLENDALPHA, Gfx::RS_DESTBLENDALPHA};
+    const uint32_t names[6] = {Gfx::RS_SEPARATEALPHABLENDENABLE,
+                               Gfx::RS_ALPHABLENDENABLE,
+                               Gfx::RS_SRCBLEND,
+                               Gfx::RS_DESTBLEND,
+                               Gfx::RS_SRCBLENDALPHA,
+                               Gfx::RS_DESTBLENDALPHA};
     for (const BlendCase& c : cases) {
         auto device = std::make_shared<TRecordingDevice>();
         device->SetAdapterDescription(c.adapter);
@@ -182,11 +189,13 @@ TEST(RendererImplBlend, ModesLeaveTheTabledStates) {
         impl.DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, kQuad, 4);
         std::map<uint32_t, uint32_t> last;
         for (const TGfxCall& call : device->Calls())
-            if (call.op == "SetRenderState") last[static_cast<uint32_t>(call.args[0])] = static_cast<uint32_t>(call.args[1]);
+            if (call.op == "SetRenderState")
+                last[static_cast<uint32_t>(call.args[0])] = static_cast<uint32_t>(call.args[1]);
         for (int i = 0; i < 6; ++i) {
             const int actual = last.count(names[i]) ? static_cast<int>(last[names[i]]) : N;
-            EXPECT_EQ(actual, c.expected[i]) << "mode " << c.mode << " switch " << c.blendSwitch << " alpha write "
-                                             << c.alphaWrite << " adapter '" << c.adapter << "' state " << names[i];
+            EXPECT_EQ(actual, c.expected[i])
+                << "mode " << c.mode << " switch " << c.blendSwitch << " alpha write " << c.alphaWrite
+                << " adapter '" << c.adapter << "' state " << names[i];
         }
     }
 }
@@ -198,7 +207,8 @@ TEST_F(RendererImplTest, BlendModeZeroToFiveAndBackTogglesSeparateAlpha) {
     }
     std::vector<int64_t> separate;
     for (const TGfxCall& call : device->Calls())
-        if (call.op == "SetRenderState" && call.args[0] == Gfx::RS_SEPARATEALPHABLENDENABLE) separate.push_back(call.args[1]);
+        if (call.op == "SetRenderState" && call.args[0] == Gfx::RS_SEPARATEALPHABLENDENABLE)
+            separate.push_back(call.args[1]);
     EXPECT_EQ(separate, (std::vector<int64_t>{0, 1, 0}));
 }
 
@@ -316,10 +326,11 @@ TEST_F(RendererImplTest, ShadingPathBindsTheCubeAndTheNextDrawRebindsStageZero) 
     EXPECT_EQ(device->Count("CreatePixelShader"), 1u);
     const TGfxCall* declaration = LastCall("CreateVertexDeclaration");
     ASSERT_NE(declaration, nullptr);
-    EXPECT_EQ(declaration->args, (std::vector<int64_t>{3, 0, 0, Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_POSITION, 0, 12,
-                                                       Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_NORMAL, 0, 24,
-                                                       Gfx::DECLTYPE_FLOAT2, Gfx::DECLUSAGE_TEXCOORD}));
-    const auto cubeAddress = static_cast<int64_t>(reinterpret_cast<uintptr_t>(impl.GetNormalizationCube().get()));
+    EXPECT_EQ(declaration->args, (std::vector<int64_t>{3, 0, 0, Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_POSITION,
+                                                       0, 12, Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_NORMAL, 0,
+                                                       24, Gfx::DECLTYPE_FLOAT2, Gfx::DECLUSAGE_TEXCOORD}));
+    const auto cubeAddress =
+        static_cast<int64_t>(reinterpret_cast<uintptr_t>(impl.GetNormalizationCube().get()));
     const auto pixelsAddress = static_cast<int64_t>(reinterpret_cast<uintptr_t>(pixels.get()));
     EXPECT_EQ(LastCall("SetTexture")->ToString(), "SetTexture 0 " + std::to_string(cubeAddress));
     // The light shines along +z: the shaders get the direction towards it.
@@ -332,7 +343,8 @@ TEST_F(RendererImplTest, ShadingPathBindsTheCubeAndTheNextDrawRebindsStageZero) 
     device->ClearCalls();
     impl.SetShadeMode(2);
     DrawQuad();
-    EXPECT_EQ(device->Lines("SetTexture"), std::vector<std::string>{"SetTexture 0 " + std::to_string(pixelsAddress)});
+    EXPECT_EQ(device->Lines("SetTexture"),
+              std::vector<std::string>{"SetTexture 0 " + std::to_string(pixelsAddress)});
 }
 
 TEST_F(RendererImplTest, ViewportIsClampedAndTheProjectionKeepsTheCutOff) {
@@ -469,9 +481,7 @@ TEST(RendererImplCapture, CopiesTheLogicalScreenFromTheLetterboxOffsetWithinTheB
             reinterpret_cast<uint32_t*>(back.Bits() + y * back.Pitch())[x] = (y << 8) | x;
     impl.SetLetterboxOffset(2, 1);
 
-    const struct {
-        uint32_t width, height;
-    } sizes[] = {{4, 2}, {8, 4}};
+    const struct { uint32_t width, height; } sizes[] = {{4, 2}, {8, 4}};
     for (const auto& size : sizes) {
         std::shared_ptr<TGfxTexture> pixels;
         device->CreateTexture(size.width, size.height, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels);
@@ -483,7 +493,8 @@ TEST(RendererImplCapture, CopiesTheLogicalScreenFromTheLetterboxOffsetWithinTheB
         ASSERT_EQ(pixels->LockRect(0, locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
         for (uint32_t y = 0; y < size.height; ++y) {
             for (uint32_t x = 0; x < size.width; ++x) {
-                const uint32_t actual = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+                const uint32_t actual =
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
                 const bool inside = x + 2 < 8 && y + 1 < 4;
                 const uint32_t expected = inside ? (0xFF000000u | ((y + 1) << 8) | (x + 2)) : 0u;
                 EXPECT_EQ(actual, expected) << size.width << "x" << size.height << " at " << x << "," << y;
@@ -508,10 +519,14 @@ TEST(RendererImplColors, ChannelsAreClampedBeforeTheyBecomeBytes) {
     const struct {
         float r, g, b, a;
         uint32_t packed;
-    } cases[] = {{1, 1, 1, 1, 0xFFFFFFFF},       {0.5f, 0.25f, 0, 1, 0xFF7F3F00}, {-0.5f, 2.0f, 0.5f, 1, 0xFF00FF7F},
-                 {1.5f, -3, 0, -1, 0x00FF0000}, {nan, 1, nan, nan, 0x0000FF00}};
+    } cases[] = {{1, 1, 1, 1, 0xFFFFFFFF},
+                 {0.5f, 0.25f, 0, 1, 0xFF7F3F00},
+                 {-0.5f, 2.0f, 0.5f, 1, 0xFF00FF7F},
+                 {1.5f, -3, 0, -1, 0x00FF0000},
+                 {nan, 1, nan, nan, 0x0000FF00}};
     for (const auto& c : cases)
-        EXPECT_EQ(TRendererImpl::PackColor(c.r, c.g, c.b, c.a), c.packed) << c.r << " " << c.g << " " << c.b << " " << c.a;
+        EXPECT_EQ(TRendererImpl::PackColor(c.r, c.g, c.b, c.a), c.packed)
+            << c.r << " " << c.g << " " << c.b << " " << c.a;
 }
 
 TEST_F(RendererImplTest, NormalizationCubeIsBuiltOnceAfterAReset) {
@@ -530,7 +545,8 @@ TEST_F(RendererImplTest, NormalizationCubeIsBuiltOnceAfterAReset) {
     // Each texel holds the direction through it: the centre of +x is (1, 0, 0) as (253, 126, 126).
     TGfxLockedRect locked;
     ASSERT_EQ(cube->LockRect(Gfx::CUBE_POSX, 0, locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
-    const uint32_t centre = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 64 * locked.pitch)[64];
+    const uint32_t centre =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 64 * locked.pitch)[64];
     cube->UnlockRect(Gfx::CUBE_POSX, 0);
     EXPECT_NEAR(static_cast<int>((centre >> 16) & 0xFF), 253, 1);
     EXPECT_NEAR(static_cast<int>((centre >> 8) & 0xFF), 126, 1);
@@ -651,11 +667,13 @@ TEST(RendererImplLog, MessagesReachTheTraceLog) {
         std::fclose(file);
     }
     for (const char* line :
-         {"BeginRenderTarget called with no D3D device active.", "EndRenderTarget called with no D3D device active.",
-          "DirectX Failure: texture:create", "Unknown blendMode 7",
+         {"BeginRenderTarget called with no D3D device active.",
+          "EndRenderTarget called with no D3D device active.", "DirectX Failure: texture:create",
+          "Unknown blendMode 7",
           "DX Error: INVALID_CALL: The method call is invalid. (0x8876086c), File rendererimpl, Line",
           "TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene",
-          "Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX libs."})
+          "Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're running the debug DX "
+          "libs."})
         EXPECT_NE(text.find(line), std::string::npos) << "missing: " << line << "\nlog:\n" << text;
 }
 
