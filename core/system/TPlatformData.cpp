@@ -206,6 +206,12 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
     if (HasDevice()) {
         if (generation != mDeviceGeneration) OnDeviceCreated();
         OnDeviceReset();
+    } else {
+        // No device at all, even without multisampling: the program cannot go on. The game is
+        // asked to close, as it would be by the user.
+        TraceLog("The graphics device could not be created.");
+        SetSetting("shutdown", "1");
+        OnClose();
     }
     Call(services.resetRenderStates);
     if (services.setScreenSize) services.setScreenSize(width, height);

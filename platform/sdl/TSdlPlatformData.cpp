@@ -143,6 +143,7 @@ bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int&
         SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     SDL_ShowWindow(mWindow);
+    SDL_StartTextInput();
     if (SDL_GL_SetSwapInterval(settings.waitForRetrace ? 1 : 0) != 0 && settings.waitForRetrace)
         SDL_GL_SetSwapInterval(0);
     mBackBufferWidth = settings.backBufferWidth;

@@ -154,6 +154,16 @@ TEST_F(PlatformTest, MultisampleFallsBackByTwo) {
     EXPECT_EQ(Data().deviceRequests[0].multisample, 0);
 }
 
+TEST_F(PlatformTest, NoDeviceAtAllAsksTheGameToClose) {
+    Data().supportedMultisample = {};
+    platform.SetDisplayMode(640, 480, false, false, 4);
+    EXPECT_EQ(Data().deviceRequests.size(), 3u); // 4, 2, 0
+    EXPECT_TRUE(devices.events.empty());
+    EXPECT_STREQ(GetSetting("shutdown").CStr(), "1");
+    Data().DrainEvents();
+    EXPECT_EQ(Kinds(), (std::vector<int>{kEventClose}));
+}
+
 TEST_F(PlatformTest, KeysAndCharacters) {
     Data().OnKeyDown(45, 0);                          // Insert alone
     Data().OnKeyDown(45, kModControl | kModExtended); // Control+Insert

@@ -165,6 +165,22 @@ TEST(RunEngine, PluginsComeOnlyFromTheProgramFolder) {
     EXPECT_EQ(plugins, (std::vector<std::string>{"good.hvmod", "x.hvmod.bak"}));
 }
 
+TEST(RunEngine, KeysAndTextBecomeEngineEvents) {
+    TGameProcess game({"--multiple", "options=typekeys=1&closeafter=20"});
+    std::vector<std::string> events;
+    for (const std::string& line : game.ReadAll())
+        if (line.rfind("event 7 ", 0) == 0 || line.rfind("event 8 ", 0) == 0 || line.rfind("event 9 ", 0) == 0)
+            events.push_back(line);
+    EXPECT_EQ(game.Wait(), 0);
+    const std::vector<std::string> expected = {
+        "event 7 13", "event 9 13",     // Enter, and the character Windows sends with it
+        "event 8 13", "event 7 67",     // Ctrl+C
+        "event 9 3",  "event 7 -124",   // Shift+Insert: paste
+        "event 9 233", "event 9 128512" // one event for the character beyond U+FFFF
+    };
+    EXPECT_EQ(events, expected);
+}
+
 TEST(RunEngine, FailedInitSkipsTheLoopButShutsDown) {
     TGameProcess game({"--multiple", "options=failinit=1"});
     const std::vector<std::string> lines = game.ReadAll();

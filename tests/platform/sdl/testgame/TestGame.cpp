@@ -51,8 +51,30 @@ void Draw() {
     if (gFrames == 1) Say("draw");
 }
 
+// Key presses and typed text as SDL delivers them: Enter, Ctrl+C, Shift+Insert, and text
+// holding a character beyond U+FFFF.
+void TypeKeys() {
+    auto key = [](SDL_Scancode code, Uint16 modifiers, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    };
+    key(SDL_SCANCODE_RETURN, KMOD_NONE, true);
+    key(SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    key(SDL_SCANCODE_C, KMOD_LCTRL, true);
+    key(SDL_SCANCODE_INSERT, KMOD_LSHIFT, true);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9\xF0\x9F\x98\x80");
+    SDL_PushEvent(&text);
+}
+
 void Update(float) {
     if (++gFrames == 1) Say("update");
+    if (gFrames == 1 && GetSettingBool("typekeys")) TypeKeys();
     if (gFrames == gCloseAfter) {
         SDL_Event close{};
         close.type = SDL_WINDOWEVENT;
