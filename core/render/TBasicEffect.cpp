@@ -14,7 +14,9 @@ TsProtoBuf::TextureFilterMode FilterToMessage(int filter) {
     return TsProtoBuf::FILTER_OTHER;
 }
 
-int FilterFromMessage(int value) { return value == 2 || value == 3 ? value - 2 : -1; }
+int FilterFromMessage(int value) {
+    return value == 2 || value == 3 ? value - 2 : -1;
+}
 
 TsProtoBuf::TextureAddressMode AddressToMessage(int mode) {
     if (mode >= TBasicEffect::kAddressClamp && mode <= TBasicEffect::kAddressMirror)
@@ -22,13 +24,19 @@ TsProtoBuf::TextureAddressMode AddressToMessage(int mode) {
     return TsProtoBuf::ADDRESS_OTHER;
 }
 
-int AddressFromMessage(int value) { return value >= 2 && value <= 4 ? value - 2 : -1; }
+int AddressFromMessage(int value) {
+    return value >= 2 && value <= 4 ? value - 2 : -1;
+}
 
 } // namespace
 
-const void* TBasicEffect::GetTypeTag() { return reinterpret_cast<const void*>(&TBasicEffect::GetTypeTag); }
+const void* TBasicEffect::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TBasicEffect::GetTypeTag);
+}
 
-std::shared_ptr<TEffect> TBasicEffect::Clone() const { return std::make_shared<TBasicEffect>(*this); }
+std::shared_ptr<TEffect> TBasicEffect::Clone() const {
+    return std::make_shared<TBasicEffect>(*this);
+}
 
 bool TBasicEffect::Apply(TRendererImpl& impl, TRendererState& state) {
     impl.SetFilter(m_filter);

@@ -20,13 +20,15 @@ constexpr uint32_t kTriangleFan = 6;
 TDrawCache::TDrawCache(TRendererState& state, TRendererImpl& impl) : m_state(state), m_impl(impl) {}
 
 void TDrawCache::Init() {
-    const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(m_impl.GetMaxPrimitiveCount()) * 28, kMaxBufferBytes);
+    const int64_t bytes =
+        std::min<int64_t>(static_cast<int64_t>(m_impl.GetMaxPrimitiveCount()) * 28, kMaxBufferBytes);
     if (m_bufferBytes < bytes) {
         // Whatever is pending lives in the old buffer.
         Flush();
         m_buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
         m_bufferBytes = bytes;
-        if (m_vertexSize > 0) m_maxVertices = static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices));
+        if (m_vertexSize > 0)
+            m_maxVertices = static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices));
     }
     if (!m_indices) {
         m_indices = std::make_unique<uint16_t[]>(kIndexCapacity);
@@ -40,10 +42,14 @@ void TDrawCache::SetVertexKind(int kind) {
     Flush();
     m_kind = kind;
     m_vertexSize = TVertexSet::VertexSize(kind);
-    m_maxVertices = m_vertexSize > 0 ? static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices)) : 0;
+    m_maxVertices = m_vertexSize > 0
+                        ? static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices))
+                        : 0;
 }
 
-TTexture* TDrawCache::PendingTexture() const { return m_impl.GetPendingTexture().get(); }
+TTexture* TDrawCache::PendingTexture() const {
+    return m_impl.GetPendingTexture().get();
+}
 
 void TDrawCache::Flush() {
     if (!m_pending) return;
@@ -51,7 +57,8 @@ void TDrawCache::Flush() {
     const int count = m_pendingCount;
     TTextureTracker::GetInstance().Touch(m_impl.GetPendingTexture());
     if (m_indexedBatch) {
-        m_impl.DrawIndexedPrimitives(kTriangleList, m_kind, m_buffer.get(), count, m_indices.get(), m_pendingIndexCount);
+        m_impl.DrawIndexedPrimitives(kTriangleList, m_kind, m_buffer.get(), count, m_indices.get(),
+                                     m_pendingIndexCount);
         m_pendingIndexCount = 0;
     } else {
         m_impl.DrawPrimitives(kTriangleList, m_kind, m_buffer.get(), count);

@@ -31,7 +31,8 @@ public:
     void Flush();
     void SetVertexKind(int kind);
     void AddPrimitives(uint32_t type, const TVertexSet& vertices);
-    void AddIndexedPrimitives(uint32_t type, const TVertexSet& vertices, const uint16_t* indices, int indexCount);
+    void AddIndexedPrimitives(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
+                              int indexCount);
     // Remaps the texture coordinates of count vertices of the current kind for the texture.
     void ApplyUvRect(uint8_t* vertices, int count, TTexture* texture);
 

@@ -14,27 +14,43 @@ TEffect::TFactory gFactories[3] = {nullptr, nullptr, nullptr};
 // Renderer blend modes and the stored enum; modes without a value of their own are stored as 1.
 TsProtoBuf::EffectBlendMode BlendToMessage(int mode) {
     switch (mode) {
-    case TEffect::kBlendAlpha: return TsProtoBuf::BLEND_ALPHA;
-    case TEffect::kBlendOpaque: return TsProtoBuf::BLEND_OPAQUE;
-    case TEffect::kBlendAdditive: return TsProtoBuf::BLEND_ADDITIVE;
-    case TEffect::kBlendInverseMultiply: return TsProtoBuf::BLEND_INVERSE_MULTIPLY;
-    case TEffect::kBlendMultiply: return TsProtoBuf::BLEND_MULTIPLY;
-    case TEffect::kBlendReplace: return TsProtoBuf::BLEND_REPLACE;
-    case TEffect::kBlendAdaptive: return TsProtoBuf::BLEND_ADAPTIVE;
-    default: return TsProtoBuf::BLEND_OTHER;
+    case TEffect::kBlendAlpha:
+        return TsProtoBuf::BLEND_ALPHA;
+    case TEffect::kBlendOpaque:
+        return TsProtoBuf::BLEND_OPAQUE;
+    case TEffect::kBlendAdditive:
+        return TsProtoBuf::BLEND_ADDITIVE;
+    case TEffect::kBlendInverseMultiply:
+        return TsProtoBuf::BLEND_INVERSE_MULTIPLY;
+    case TEffect::kBlendMultiply:
+        return TsProtoBuf::BLEND_MULTIPLY;
+    case TEffect::kBlendReplace:
+        return TsProtoBuf::BLEND_REPLACE;
+    case TEffect::kBlendAdaptive:
+        return TsProtoBuf::BLEND_ADAPTIVE;
+    default:
+        return TsProtoBuf::BLEND_OTHER;
     }
 }
 
 int BlendFromMessage(int value) {
     switch (value) {
-    case TsProtoBuf::BLEND_ALPHA: return TEffect::kBlendAlpha;
-    case TsProtoBuf::BLEND_OPAQUE: return TEffect::kBlendOpaque;
-    case TsProtoBuf::BLEND_ADDITIVE: return TEffect::kBlendAdditive;
-    case TsProtoBuf::BLEND_INVERSE_MULTIPLY: return TEffect::kBlendInverseMultiply;
-    case TsProtoBuf::BLEND_MULTIPLY: return TEffect::kBlendMultiply;
-    case TsProtoBuf::BLEND_REPLACE: return TEffect::kBlendReplace;
-    case TsProtoBuf::BLEND_ADAPTIVE: return TEffect::kBlendAdaptive;
-    default: return -1;
+    case TsProtoBuf::BLEND_ALPHA:
+        return TEffect::kBlendAlpha;
+    case TsProtoBuf::BLEND_OPAQUE:
+        return TEffect::kBlendOpaque;
+    case TsProtoBuf::BLEND_ADDITIVE:
+        return TEffect::kBlendAdditive;
+    case TsProtoBuf::BLEND_INVERSE_MULTIPLY:
+        return TEffect::kBlendInverseMultiply;
+    case TsProtoBuf::BLEND_MULTIPLY:
+        return TEffect::kBlendMultiply;
+    case TsProtoBuf::BLEND_REPLACE:
+        return TEffect::kBlendReplace;
+    case TsProtoBuf::BLEND_ADAPTIVE:
+        return TEffect::kBlendAdaptive;
+    default:
+        return -1;
     }
 }
 
@@ -44,13 +60,19 @@ TsProtoBuf::EffectCullMode CullToMessage(int mode) {
     return TsProtoBuf::CULL_OTHER;
 }
 
-int CullFromMessage(int value) { return value >= 2 && value <= 4 ? value - 1 : -1; }
+int CullFromMessage(int value) {
+    return value >= 2 && value <= 4 ? value - 1 : -1;
+}
 
 } // namespace
 
-const void* TEffect::GetTypeTag() { return reinterpret_cast<const void*>(&TEffect::GetTypeTag); }
+const void* TEffect::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TEffect::GetTypeTag);
+}
 
-void TEffect::SetFactory(TFactoryKind kind, TFactory factory) { gFactories[static_cast<int>(kind)] = factory; }
+void TEffect::SetFactory(TFactoryKind kind, TFactory factory) {
+    gFactories[static_cast<int>(kind)] = factory;
+}
 
 TEffect::TEffect(const TEffect& other)
     : std::enable_shared_from_this<TEffect>(), m_nextPass(other.m_nextPass), m_blendMode(other.m_blendMode),
@@ -58,7 +80,9 @@ TEffect::TEffect(const TEffect& other)
       m_depthTest(other.m_depthTest), m_depthWrite(other.m_depthWrite), m_alphaTestRef(other.m_alphaTestRef),
       m_changed(other.m_changed) {}
 
-std::shared_ptr<TEffect> TEffect::Clone() const { return std::make_shared<TEffect>(*this); }
+std::shared_ptr<TEffect> TEffect::Clone() const {
+    return std::make_shared<TEffect>(*this);
+}
 
 bool TEffect::Apply(TRendererImpl& impl, TRendererState&) {
     impl.SetBlendMode(m_blendMode);
@@ -91,12 +115,24 @@ void TEffect::RenderModeSet(int mode) {
     Update(m_alphaTestRef, static_cast<uint8_t>(noAlphaTest ? 0 : 1));
 }
 
-void TEffect::SetCullMode(int mode) { Update(m_cullMode, mode); }
-void TEffect::SetBlendSwitch(bool on) { Update(m_blendSwitch, on); }
-void TEffect::SetAlphaWrite(bool on) { Update(m_alphaWrite, on); }
-void TEffect::SetDepthTest(bool on) { Update(m_depthTest, on); }
-void TEffect::SetDepthWrite(bool on) { Update(m_depthWrite, on); }
-void TEffect::SetAlphaTestRef(uint8_t reference) { Update(m_alphaTestRef, reference); }
+void TEffect::SetCullMode(int mode) {
+    Update(m_cullMode, mode);
+}
+void TEffect::SetBlendSwitch(bool on) {
+    Update(m_blendSwitch, on);
+}
+void TEffect::SetAlphaWrite(bool on) {
+    Update(m_alphaWrite, on);
+}
+void TEffect::SetDepthTest(bool on) {
+    Update(m_depthTest, on);
+}
+void TEffect::SetDepthWrite(bool on) {
+    Update(m_depthWrite, on);
+}
+void TEffect::SetAlphaTestRef(uint8_t reference) {
+    Update(m_alphaTestRef, reference);
+}
 
 void TEffect::SetNextPass(const std::shared_ptr<TEffect>& next) {
     if (m_nextPass == next) return;
@@ -139,7 +175,8 @@ std::shared_ptr<TEffect> TEffect::CreateFromMessage(const str& modelFile, const 
     } else if (message.has_effect_2d()) {
         effect = Create2dEffect();
     } else if (message.has_basic_effect()) {
-        TraceLog("An un-subclassed TBasicEffect was found in the z3d file.  TBasicEffects cannot be instantiated.");
+        TraceLog("An un-subclassed TBasicEffect was found in the z3d file.  TBasicEffects cannot be "
+                 "instantiated.");
         return nullptr;
     } else if (message.has_abstract_effect()) {
         effect = std::make_shared<TEffect>();

@@ -58,8 +58,8 @@ public:
     // Hands the states to the back end's pending record; true means the vertices go to the draw
     // cache, false that this effect draws them itself with Draw.
     virtual bool Apply(TRendererImpl& impl, TRendererState& state);
-    virtual void Draw(TRendererState& state, uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
-                      int indexCount) {}
+    virtual void Draw(TRendererState& state, uint32_t type, const TVertexSet& vertices,
+                      const uint16_t* indices, int indexCount) {}
     // True once after a change (consuming it), else the next pass's answer.
     virtual bool NeedsFlush();
     virtual void Set3dDefaults();
@@ -69,7 +69,8 @@ public:
     virtual void LoadFromMessage(const str& modelFile, const TsProtoBuf::Effect& message);
 
     // The effect a message describes, of the class of its most derived level; empty when there is none.
-    static std::shared_ptr<TEffect> CreateFromMessage(const str& modelFile, const TsProtoBuf::Effect& message);
+    static std::shared_ptr<TEffect> CreateFromMessage(const str& modelFile,
+                                                      const TsProtoBuf::Effect& message);
 
     // Sets the blend mode and the alpha-test reference that goes with it (0 for modes 1 and 5).
     void RenderModeSet(int mode);

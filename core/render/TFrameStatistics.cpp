@@ -25,9 +25,10 @@ bool TFrameStatistics::EndFrame(uint32_t now, uint32_t upload, int virtualVram, 
     m_averageUpload.store(static_cast<float>(sum) / kSlots);
     m_maxUpload.store(largest);
     if (writeLine) {
-        TraceLog(str::Printf("fps: %5.2f | avg thrash: %9.1fkB  max thrash: %dkB @ virtual VRAM capacity %dMb",
-                             static_cast<double>(m_fps.load()), static_cast<double>(m_averageUpload.load()) / 1024.0,
-                             static_cast<int>(largest / 1024), virtualVram / 1048576));
+        TraceLog(str::Printf(
+            "fps: %5.2f | avg thrash: %9.1fkB  max thrash: %dkB @ virtual VRAM capacity %dMb",
+            static_cast<double>(m_fps.load()), static_cast<double>(m_averageUpload.load()) / 1024.0,
+            static_cast<int>(largest / 1024), virtualVram / 1048576));
     }
     m_lastUpdate = now;
     return true;

@@ -50,8 +50,12 @@ TMat4 FromGfx(const TGfxMatrix& m) {
     return out;
 }
 
-TRect FromGfx(const TGfxRect& r) { return TRect(r.left, r.top, r.right, r.bottom); }
-TGfxRect ToGfx(const TRect& r) { return TGfxRect{r.left, r.top, r.right, r.bottom}; }
+TRect FromGfx(const TGfxRect& r) {
+    return TRect(r.left, r.top, r.right, r.bottom);
+}
+TGfxRect ToGfx(const TRect& r) {
+    return TGfxRect{r.left, r.top, r.right, r.bottom};
+}
 
 uint32_t PlatformTime() {
     TPlatform* platform = TPlatform::Instance();
@@ -75,7 +79,9 @@ TRenderer* TRenderer::GetInstance() {
     return gRenderer;
 }
 
-TRenderer* TRenderer::PeekInstance() { return gRenderer; }
+TRenderer* TRenderer::PeekInstance() {
+    return gRenderer;
+}
 
 void TRenderer::DestroyInstance() {
     if (!gRenderer) return;
@@ -96,19 +102,25 @@ TRenderer::TRenderer() {
     hooks.set = [this](const TGfxRect& rect) { SetViewport(FromGfx(rect)); };
     hooks.pop = [this]() { PopViewport(); };
     m_impl->SetViewportHooks(std::move(hooks));
+    TRendererImpl::SetTextureResolver(GetTextureBinding);
 }
 
 TRenderer::~TRenderer() {
     m_impl->SetViewportHooks(TRendererImpl::TViewportHooks{});
+    TRendererImpl::SetTextureResolver(nullptr);
     // The draw cache refers to the back end: it goes first, then the back end, then the rest.
     m_state->drawCache.reset();
     m_impl.reset();
     m_state.reset();
 }
 
-TDrawCache& TRenderer::GetDrawCache() { return *m_state->drawCache; }
+TDrawCache& TRenderer::GetDrawCache() {
+    return *m_state->drawCache;
+}
 
-void TRenderer::Flush() { m_state->drawCache->Flush(); }
+void TRenderer::Flush() {
+    m_state->drawCache->Flush();
+}
 
 // --- Scopes ---
 
@@ -262,10 +274,18 @@ void TRenderer::End3d() {
     s.in3d = false;
 }
 
-bool TRenderer::IsDrawing() { return m_state->drawingFrame || m_state->drawingTarget; }
-bool TRenderer::IsTargetScreen() { return !m_state->drawingTarget; }
-bool TRenderer::IsIn2d() { return m_state->in2d; }
-bool TRenderer::IsIn3d() { return m_state->in3d; }
+bool TRenderer::IsDrawing() {
+    return m_state->drawingFrame || m_state->drawingTarget;
+}
+bool TRenderer::IsTargetScreen() {
+    return !m_state->drawingTarget;
+}
+bool TRenderer::IsIn2d() {
+    return m_state->in2d;
+}
+bool TRenderer::IsIn3d() {
+    return m_state->in3d;
+}
 
 // --- Transforms ---
 
@@ -381,7 +401,9 @@ void TRenderer::PopViewport() {
     stack.pop_back();
 }
 
-TRect TRenderer::GetViewport() { return FromGfx(m_impl->GetViewportRect()); }
+TRect TRenderer::GetViewport() {
+    return FromGfx(m_impl->GetViewportRect());
+}
 
 // --- Effects ---
 
@@ -393,8 +415,12 @@ void TRenderer::SetEffect(const std::shared_ptr<TEffect>& effect) {
     }
 }
 
-std::shared_ptr<TEffect> TRenderer::GetCurrentEffect() { return m_state->currentEffect; }
-std::shared_ptr<T2dEffect> TRenderer::Get2dEffect() { return m_state->effect2d; }
+std::shared_ptr<TEffect> TRenderer::GetCurrentEffect() {
+    return m_state->currentEffect;
+}
+std::shared_ptr<T2dEffect> TRenderer::Get2dEffect() {
+    return m_state->effect2d;
+}
 
 TVec4 TRenderer::GetAmbientColor() {
     const float* a = m_state->scene.ambient;
@@ -417,7 +443,9 @@ void TRenderer::SetOption(const str& key, const str& value) {
     }
 }
 
-str TRenderer::GetOption(const str& key) { return m_impl->GetOption(key); }
+str TRenderer::GetOption(const str& key) {
+    return m_impl->GetOption(key);
+}
 
 // --- Drawing ---
 
@@ -495,7 +523,8 @@ void TRenderer::FillRect(const TRect& rect, const TVec4& color, const std::share
             FillRect(rect, color, nullptr);
             EndRenderTarget();
         } else {
-            TraceLog("Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
+            TraceLog(
+                "Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
         }
         PopClipRect();
         PopViewport();
@@ -520,7 +549,8 @@ void TRenderer::FillRect(const TRect& rect, const TVec4& color, const std::share
     m_state->projectionDefault = false;
 }
 
-void TRenderer::FillTexturePixels(const TRect& rect, uint32_t color, const std::shared_ptr<TTexture>& texture) {
+void TRenderer::FillTexturePixels(const TRect& rect, uint32_t color,
+                                  const std::shared_ptr<TTexture>& texture) {
     const int width = texture->GetWidth();
     const int height = texture->GetHeight();
     if (rect.left > width || rect.top > height) return;
@@ -535,8 +565,8 @@ void TRenderer::FillTexturePixels(const TRect& rect, uint32_t color, const std::
     int pitch = 0;
     if (!texture->Lock(pixels, pitch, TTexture::kLockReadWrite)) return;
     for (int y = top; y < bottom; ++y)
-        std::fill(pixels + static_cast<ptrdiff_t>(y) * pitch + left, pixels + static_cast<ptrdiff_t>(y) * pitch + right,
-                  color);
+        std::fill(pixels + static_cast<ptrdiff_t>(y) * pitch + left,
+                  pixels + static_cast<ptrdiff_t>(y) * pitch + right, color);
     texture->Unlock();
 }
 
@@ -578,8 +608,8 @@ void TRenderer::FillOnTarget(int left, int top, int right, int bottom, const TVe
     const TRect viewport = GetViewport();
     TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(right, bottom), TVec2(left, bottom)};
     T2dVertex vertices[4];
-    BuildQuadVertices(TVec2(-viewport.left, -viewport.top), vertices, corners, TVec4(0, 0, 0, 0), TMat3(), color.w,
-                      color.x, color.y, color.z);
+    BuildQuadVertices(TVec2(-viewport.left, -viewport.top), vertices, corners, TVec4(0, 0, 0, 0), TMat3(),
+                      color.w, color.x, color.y, color.z);
     impl.SetTexture(nullptr);
     impl.SetBlendMode(TEffect::kBlendReplace);
     impl.SetAlphaTest(0);
@@ -614,7 +644,9 @@ void TRenderer::SetCaptureTexture(const std::shared_ptr<TTexture>& texture) {
     m_impl->SetCaptureTexture(texture);
 }
 
-std::shared_ptr<TTexture> TRenderer::GetCaptureTexture() { return m_impl->GetCaptureTexture(); }
+std::shared_ptr<TTexture> TRenderer::GetCaptureTexture() {
+    return m_impl->GetCaptureTexture();
+}
 
 // --- Frame statistics and overlay ---
 
@@ -623,7 +655,9 @@ bool TRenderer::ToggleDebugOverlay() {
     return m_state->overlayOn;
 }
 
-void TRenderer::SetOverlayTextFactory(TOverlayTextFactory factory) { OverlayFactory() = std::move(factory); }
+void TRenderer::SetOverlayTextFactory(TOverlayTextFactory factory) {
+    OverlayFactory() = std::move(factory);
+}
 
 void TRenderer::EndFrameStatistics() {
     const uint32_t upload = static_cast<uint32_t>(TTextureTracker::GetInstance().GetFrameUpload());
@@ -634,12 +668,13 @@ str TRenderer::FormatOverlayText() {
     const TFrameStatistics& stats = m_state->stats;
     const str cheat = GetSettingBool("cheatmode") ? "CHEAT" : "";
     const int sprites = GetSetting("current_sprite_count").ToInt();
-    return str::Format("Tumbleset Version %d.%d.%d.%d %s<br>%4.1f FPS<tab pos='75'>%dms<tab pos='140'>Sprites: "
-                       "%d<br>Mem: %dkB<tab pos='140'>AvgTexThrash: %dkB<br>MaxMem: %dkB<tab "
-                       "pos='140'>MaxTexThrash: %dkB<br>",
-                       5, 0, 11, 0, cheat, stats.GetFps(), static_cast<int>(stats.GetLastFrameMs()), sprites,
-                       static_cast<int>(GetTrackedMemory() / 1024), static_cast<int>(stats.GetAverageUpload() / 1024),
-                       static_cast<int>(GetTrackedMemoryPeak() / 1024), static_cast<int>(stats.GetMaxUpload() / 1024));
+    return str::Format(
+        "Tumbleset Version %d.%d.%d.%d %s<br>%4.1f FPS<tab pos='75'>%dms<tab pos='140'>Sprites: "
+        "%d<br>Mem: %dkB<tab pos='140'>AvgTexThrash: %dkB<br>MaxMem: %dkB<tab "
+        "pos='140'>MaxTexThrash: %dkB<br>",
+        5, 0, 11, 0, cheat, stats.GetFps(), static_cast<int>(stats.GetLastFrameMs()), sprites,
+        static_cast<int>(GetTrackedMemory() / 1024), static_cast<int>(stats.GetAverageUpload() / 1024),
+        static_cast<int>(GetTrackedMemoryPeak() / 1024), static_cast<int>(stats.GetMaxUpload() / 1024));
 }
 
 void TRenderer::DrawOverlay() {
@@ -656,10 +691,18 @@ void TRenderer::DrawOverlay() {
 
 // --- Texture host ---
 
-TMutex& TRenderer::GetRendererMutex() { return m_state->mutex; }
-TGfxDevice* TRenderer::GetDevice() { return m_impl->GetDevice(); }
-bool TRenderer::IsDeviceAvailable() { return m_impl->IsDeviceAvailable(); }
-void TRenderer::SetBackEndOption(const str& key, const str& value) { m_impl->SetOption(key, value); }
+TMutex& TRenderer::GetRendererMutex() {
+    return m_state->mutex;
+}
+TGfxDevice* TRenderer::GetDevice() {
+    return m_impl->GetDevice();
+}
+bool TRenderer::IsDeviceAvailable() {
+    return m_impl->IsDeviceAvailable();
+}
+void TRenderer::SetBackEndOption(const str& key, const str& value) {
+    m_impl->SetOption(key, value);
+}
 
 void TRenderer::FillTarget(const std::shared_ptr<TTexture>& target, uint32_t color) {
     if (!target) return;

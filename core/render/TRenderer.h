@@ -103,7 +103,8 @@ public:
     // --- Drawing ---
     // Draws with the current effect, pass by pass; only inside 2D or 3D.
     void DrawVertices(uint32_t type, const TVertexSet& vertices);
-    void DrawIndexedVertices(uint32_t type, const TVertexSet& vertices, const uint16_t* indices, int indexCount);
+    void DrawIndexedVertices(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
+                             int indexCount);
     // The texture to bind for drawing: loaded, slow ones dropped, animated ones followed to their
     // current frame; flushes the batch when the pixels to bind change.
     std::shared_ptr<TTexture> PrepareTexture(const std::shared_ptr<TTexture>& texture);

@@ -31,8 +31,8 @@ std::shared_ptr<const void> ResolveStorage(const std::shared_ptr<TTexture>& text
 }
 
 int Clamped(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace

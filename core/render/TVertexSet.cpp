@@ -6,21 +6,31 @@ namespace TS50 {
 
 int TVertexSet::VertexSize(int kind) {
     switch (kind) {
-    case kLit: return sizeof(TLitVertex);
-    case kColored: return sizeof(TColorVertex);
-    case k2d: return sizeof(T2dVertex);
-    case kScreen: return sizeof(TScreenVertex);
-    default: return 0;
+    case kLit:
+        return sizeof(TLitVertex);
+    case kColored:
+        return sizeof(TColorVertex);
+    case k2d:
+        return sizeof(T2dVertex);
+    case kScreen:
+        return sizeof(TScreenVertex);
+    default:
+        return 0;
     }
 }
 
 int TVertexSet::UvOffset(int kind) {
     switch (kind) {
-    case kLit: return offsetof(TLitVertex, u);
-    case kColored: return offsetof(TColorVertex, u);
-    case k2d: return offsetof(T2dVertex, u);
-    case kScreen: return offsetof(TScreenVertex, u);
-    default: return 0;
+    case kLit:
+        return offsetof(TLitVertex, u);
+    case kColored:
+        return offsetof(TColorVertex, u);
+    case k2d:
+        return offsetof(T2dVertex, u);
+    case kScreen:
+        return offsetof(TScreenVertex, u);
+    default:
+        return 0;
     }
 }
 
