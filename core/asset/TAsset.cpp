@@ -9,7 +9,9 @@ const void* TAsset::ClassId() {
 }
 
 void TAsset::QueueLoad(bool wait) {
-    SetLoadState(kNotLoaded);
+    // A waiting request is made for an asset that is not loaded yet. Resetting the state there
+    // could undo a load that finished on the loader thread a moment ago and start it once more.
+    if (!wait) SetLoadState(kNotLoaded);
     std::shared_ptr<TAsset> self = weak_from_this().lock();
     TAssetManager* manager = GetAssetManager();
     if (manager == nullptr || !self) {

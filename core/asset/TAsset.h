@@ -29,8 +29,9 @@ public:
     virtual void RestoreResources() {}
     bool DoLoad() override { return false; }
 
-    // Sets the load state to 0 and hands the asset to the asset manager's loader; with wait the
-    // call returns once the load has run.
+    // Hands the asset to the asset manager's loader. Without wait the load state returns to 0 (a
+    // new load is requested); with wait, which callers use while the state is 0, the call returns
+    // once the load has run.
     void QueueLoad(bool wait);
     void EnsureLoaded() { QueueLoad(true); }
 };

@@ -301,8 +301,9 @@ void TSurfaceTexture::Clear() {
 }
 
 bool TSurfaceTexture::Save(const str& file, float quality) {
-    TMutexLock lock(GetTextureHost()->GetRendererMutex());
+    // Loaded before the renderer mutex is taken: a load on the loader thread needs that mutex.
     LoadIfNeeded();
+    TMutexLock lock(GetTextureHost()->GetRendererMutex());
     const bool jpeg = file.Find(".jpg") >= 0;
     if (!jpeg && file.Find(".png") < 0) {
         TraceLog("TSurfaceTexture::Save only supports .jpg and .png files");

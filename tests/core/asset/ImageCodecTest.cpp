@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -33,7 +34,8 @@ using Bytes = std::vector<unsigned char>;
 std::filesystem::path TestFolder() {
     const char* home = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
-    return base / "image-codecs";
+    // ctest runs the cases of one program side by side: each process gets a folder of its own.
+    return base / ("image-codecs-" + std::to_string(::getpid()));
 }
 
 // Runs every test against a fresh user folder, with the trace log in a folder of its own.
@@ -48,7 +50,10 @@ protected:
                        (TestFolder() / "desktop/").c_str());
         SetLogFolder((TestFolder() / "log").c_str());
     }
-    void TearDown() override { SetLogFolder(nullptr); }
+    void TearDown() override {
+        SetLogFolder(nullptr);
+        std::filesystem::remove_all(TestFolder());
+    }
 
     static void WriteUserFile(const std::string& name, const Bytes& bytes) {
         std::ofstream out(TestFolder() / "user" / name, std::ios::binary);

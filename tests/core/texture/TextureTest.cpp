@@ -121,6 +121,14 @@ TEST_F(TextureNameTest, QueuedLoadsRunOnTheLoaderThread) {
     EXPECT_EQ(texture->GetWidth(), 5); // waits for the queued load
     EXPECT_EQ(texture->GetLoadState(), kLoaded);
     EXPECT_EQ(ReadPixels(*texture), Picture(5, 4));
+
+    // Saving a texture whose queued load may still be running waits for it without holding the
+    // renderer mutex, which the load needs.
+    WritePng("other.png", 2, 3, Picture(2, 3));
+    auto other = TTexture::Get("user:other.png");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Save("user:other-copy.png", 1.0f));
+    EXPECT_EQ(ReadPixels(*TTexture::Get("user:other-copy.png")), Picture(2, 3));
 }
 
 TEST_F(TextureNameTest, TypeTagsAndClassNames) {

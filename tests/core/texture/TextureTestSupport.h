@@ -2,13 +2,13 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
-#include "core/base/TThreadId.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureHost.h"
 #include "core/sprite/TDrawState.h"
 #include "core/system/Settings.h"
+#include "core/system/TThread.h"
 #include "core/system/TTraceLog.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TRecordingDevice.h"
@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace TS50::testing {
@@ -68,14 +69,15 @@ public:
 inline std::filesystem::path TestFolder() {
     const char* home = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
-    return base / "textures";
+    // ctest runs the cases of one program side by side: each process gets a folder of its own.
+    return base / ("textures-" + std::to_string(::getpid()));
 }
 
 // A fresh user folder for image files, a log, an asset manager and the test host installed.
 class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetCurrentEngineThread(0); // the test runs as the engine's main thread
+        RegisterCurrentThread(); // the test runs as the engine's main thread, number 0
         static TPosixFileSystem fileSystem;
         TFileSystem::Install(&fileSystem);
         std::filesystem::remove_all(TestFolder());
@@ -95,6 +97,7 @@ protected:
         host.reset();
         TTexture::ResetNoFlipCenter();
         SetLogFolder(nullptr);
+        std::filesystem::remove_all(TestFolder());
     }
 
     static std::string LogText() {
