@@ -13,7 +13,9 @@ size_t After(std::string_view text, const char* name) {
     const size_t at = text.find(name);
     return at == std::string_view::npos ? at : at + std::string_view(name).size();
 }
-str Make(std::string_view text) { return str(text.data(), static_cast<int>(text.size())); }
+str Make(std::string_view text) {
+    return str(text.data(), static_cast<int>(text.size()));
+}
 } // namespace
 
 str TCommandLine::Join(int argc, const char* const* argv) {
@@ -51,7 +53,8 @@ std::vector<std::pair<str, str>> TCommandLine::ParseOptions(const str& commandLi
         // at the space that ends the argument.
         const size_t end = rest.find_first_of("& ");
         const std::string_view value = rest.substr(0, end);
-        rest = (end == std::string_view::npos || rest[end] == ' ') ? std::string_view() : rest.substr(end + 1);
+        rest =
+            (end == std::string_view::npos || rest[end] == ' ') ? std::string_view() : rest.substr(end + 1);
         pairs.emplace_back(Make(key), Make(value));
     }
     return pairs;
@@ -108,7 +111,8 @@ bool TCommandLine::GetHostProgram(const str& commandLine, str& program) {
     if (start == std::string_view::npos) return false;
     std::string_view rest = text.substr(start);
     size_t end = 0;
-    while (end < rest.size() && end < 259 && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    while (end < rest.size() && end < 259 && !std::isspace(static_cast<unsigned char>(rest[end])))
+        ++end;
     program = Make(rest.substr(0, end));
     return true;
 }

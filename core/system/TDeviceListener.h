@@ -6,7 +6,7 @@ namespace TS50 {
 enum TDeviceEvent : int {
     kDeviceResetDone = 0,
     kDeviceResetBegin = 1,
-    kDeviceCreated = 2,  // the graphics context is current on the main thread
+    kDeviceCreated = 2, // the graphics context is current on the main thread
     kDeviceDestroyed = 3,
     kDeviceLost = 4,
 };

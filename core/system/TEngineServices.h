@@ -45,10 +45,10 @@ struct TEngineServices {
     // Renderer and sound.
     std::function<void()> createRenderer;
     std::function<void()> destroyRenderer;
-    std::function<void()> pushViewport;                  // once init succeeded
+    std::function<void()> pushViewport; // once init succeeded
     std::function<void(int width, int height)> setScreenSize;
     std::function<void()> resetRenderStates;
-    std::function<void()> toggleDebugOverlay;            // Alt+F1
+    std::function<void()> toggleDebugOverlay; // Alt+F1
     // The pixels of a cursor texture (bytes blue, green, red, alpha per pixel, rows top down).
     std::function<bool(const std::shared_ptr<TTexture>& texture, std::vector<uint32_t>& pixels, int& width,
                        int& height)>

@@ -7,18 +7,18 @@ namespace TS50 {
 
 // Kinds of platform input events, as the window procedure makes them.
 enum TEventKind : int32_t {
-    kEventClose = 0,          // window close requested (queued)
-    kEventMouseDown = 1,      // left button down, also a double click
-    kEventMouseButton = 2,    // other button or wheel; value is a TMouseButtonAction
-    kEventMouseUp = 3,        // left button up
+    kEventClose = 0,       // window close requested (queued)
+    kEventMouseDown = 1,   // left button down, also a double click
+    kEventMouseButton = 2, // other button or wheel; value is a TMouseButtonAction
+    kEventMouseUp = 3,     // left button up
     kEventMouseMove = 4,
     kEventMouseLeave = 5,
     kEventMouseHover = 6,
-    kEventKeyDown = 7,        // value is an engine key code (TKeyCode.h)
+    kEventKeyDown = 7, // value is an engine key code (TKeyCode.h)
     kEventKeyUp = 8,
-    kEventChar = 9,           // value is a Unicode code point
-    kEventActivate = 12,      // value 1 active, 0 inactive (queued)
-    kEventFullScreen = 13,    // value 1 when full screen after the toggle (queued)
+    kEventChar = 9,        // value is a Unicode code point
+    kEventActivate = 12,   // value 1 active, 0 inactive (queued)
+    kEventFullScreen = 13, // value 1 when full screen after the toggle (queued)
 };
 
 // The value of a kEventMouseButton event.

@@ -14,13 +14,19 @@ TGameState::TBinder& Binder() {
     static TGameState::TBinder binder;
     return binder;
 }
-int ToInt(const str& text) { return std::atoi(text.CStr()); }
-str FromInt(int value) { return str(std::to_string(value).c_str()); }
+int ToInt(const str& text) {
+    return std::atoi(text.CStr());
+}
+str FromInt(int value) {
+    return str(std::to_string(value).c_str());
+}
 } // namespace
 
 TGameState::TGameState() = default;
 
-TGameState::~TGameState() { DestroyHandlers(); }
+TGameState::~TGameState() {
+    DestroyHandlers();
+}
 
 TGameState* TGameState::Instance() {
     if (!gGameState && (TPlatform::Instance() || TPlatformData::Current())) {
@@ -35,7 +41,9 @@ void TGameState::DestroyInstance() {
     gGameState = nullptr;
 }
 
-void TGameState::SetBinder(TBinder binder) { Binder() = std::move(binder); }
+void TGameState::SetBinder(TBinder binder) {
+    Binder() = std::move(binder);
+}
 
 void TGameState::DestroyHandlers() {
     // Each handler is told and destroyed before the next one is told.
@@ -52,7 +60,8 @@ void TGameState::AddHandler(std::unique_ptr<TGameStateHandler> handler) {
 
 str TGameState::GetState(const str& key) {
     str value = mStates[key];
-    for (auto& handler : mHandlers) value = handler->Filter(key, value);
+    for (auto& handler : mHandlers)
+        value = handler->Filter(key, value);
     return value;
 }
 
@@ -68,7 +77,9 @@ void TGameState::SetState(const str& key, const str& value) {
         if (handler->StateChanged(name, stored)) break;
 }
 
-void TGameState::SetStateInt(const str& key, int value) { SetState(key, FromInt(value)); }
+void TGameState::SetStateInt(const str& key, int value) {
+    SetState(key, FromInt(value));
+}
 
 bool TGameState::QueryMuteGame() {
     for (auto& handler : mHandlers)

@@ -30,7 +30,9 @@ TLoader::~TLoader() {
     gLoader.compare_exchange_strong(self, nullptr);
 }
 
-TLoader* TLoader::Instance() { return gLoader.load(); }
+TLoader* TLoader::Instance() {
+    return gLoader.load();
+}
 
 bool TLoader::IsLoaderThread() const {
     const int number = mThreadNumber.load();
@@ -89,7 +91,8 @@ void TLoader::ProcessOneJob() {
 // when the hold ends, so that it does not sit in the queue until some unrelated request.
 void TLoader::ReleaseOwedWakes() {
     if (!CanFinish()) return;
-    for (; mOwedWakes > 0; --mOwedWakes) mWake.Release();
+    for (; mOwedWakes > 0; --mOwedWakes)
+        mWake.Release();
 }
 
 void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
@@ -125,7 +128,9 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
 
 // False when a waiting caller would wait for ever: the loader thread has ended or is stopping,
 // or the device is away (only the waiting thread's own events could bring it back).
-bool TLoader::CanStillRun() const { return mRunning.load() && !IsStopRequested() && mEnabled.load(); }
+bool TLoader::CanStillRun() const {
+    return mRunning.load() && !IsStopRequested() && mEnabled.load();
+}
 
 void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
     std::function<bool()> deviceAbsent;
@@ -136,7 +141,8 @@ void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
         service = mServiceStep;
     }
     std::unique_ptr<TMutexUnlocker> unlocker;
-    if (TMutex* rendererLock = mRendererLock.load()) unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
+    if (TMutex* rendererLock = mRendererLock.load())
+        unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     for (;;) {
         if (job->GetLoadState() != kNotLoaded) break;
         if (deviceAbsent && deviceAbsent()) break;

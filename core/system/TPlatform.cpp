@@ -21,12 +21,13 @@ namespace TS50 {
 namespace {
 TPlatform* gPlatform = nullptr;
 
-template <class F>
-void Call(const F& hook) {
+template <class F> void Call(const F& hook) {
     if (hook) hook();
 }
 
-uint32_t ReadPlatformTime() { return gPlatform ? gPlatform->GetTime() : 0; }
+uint32_t ReadPlatformTime() {
+    return gPlatform ? gPlatform->GetTime() : 0;
+}
 
 // Loads every "string*.xml" directly in a data folder ("user:" or "common:") into the table.
 void LoadFolderStrings(TStringTable& table, const char* prefix) {
@@ -47,9 +48,13 @@ TPlatform::~TPlatform() {
     if (gPlatform == this) Shutdown();
 }
 
-TPlatform* TPlatform::Instance() { return gPlatform; }
+TPlatform* TPlatform::Instance() {
+    return gPlatform;
+}
 
-TWindowManager* GetWindowManager() { return gPlatform ? gPlatform->GetWindowManager() : nullptr; }
+TWindowManager* GetWindowManager() {
+    return gPlatform ? gPlatform->GetWindowManager() : nullptr;
+}
 
 void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     auto& services = TEngineServices::Get();
@@ -76,7 +81,8 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     // Three fresh GUIDs' worth of random words, so that every run plays differently.
     std::random_device device;
     uint32_t words[12];
-    for (uint32_t& word : words) word = device();
+    for (uint32_t& word : words)
+        word = device();
     SeedRandom(words, 12);
 
     Call(services.createWindowScript);
@@ -147,10 +153,18 @@ void TPlatform::Shutdown() {
     if (mResetTasks) mResetTasks->DeleteAll();
 }
 
-TWindowManager* TPlatform::GetWindowManager() const { return mData ? mData->GetWindowManager() : nullptr; }
-TAssetManager* TPlatform::GetAssetManager() const { return mData ? mData->GetAssetManager() : nullptr; }
-TStringTable* TPlatform::GetStringTable() const { return mData ? mData->GetStringTable() : nullptr; }
-TTaskList* TPlatform::GetTaskList() const { return mData ? mData->GetTaskList() : nullptr; }
+TWindowManager* TPlatform::GetWindowManager() const {
+    return mData ? mData->GetWindowManager() : nullptr;
+}
+TAssetManager* TPlatform::GetAssetManager() const {
+    return mData ? mData->GetAssetManager() : nullptr;
+}
+TStringTable* TPlatform::GetStringTable() const {
+    return mData ? mData->GetStringTable() : nullptr;
+}
+TTaskList* TPlatform::GetTaskList() const {
+    return mData ? mData->GetTaskList() : nullptr;
+}
 
 void TPlatform::AdoptTask(TTask* task) {
     if (TTaskList* list = GetTaskList()) list->AddTask(task);
@@ -175,9 +189,13 @@ void TPlatform::Sleep(uint32_t milliseconds) {
     if (mData) mData->Sleep(milliseconds);
 }
 
-void TPlatform::SeedRandom(const uint32_t* words, int count) { mRandom.SeedByArray(words, count); }
+void TPlatform::SeedRandom(const uint32_t* words, int count) {
+    mRandom.SeedByArray(words, count);
+}
 
-uint32_t TPlatform::Random() { return mRandom.Next(); }
+uint32_t TPlatform::Random() {
+    return mRandom.Next();
+}
 
 float TPlatform::UnitFloat(uint32_t draw) {
     const float value = static_cast<float>(draw) * 2.3283064e-10f;
@@ -185,17 +203,25 @@ float TPlatform::UnitFloat(uint32_t draw) {
     return value < 1.0f ? value : kBelowOne;
 }
 
-float RandomFloatFrom(TMersenneTwister& generator) { return TPlatform::UnitFloat(generator.Next()); }
+float RandomFloatFrom(TMersenneTwister& generator) {
+    return TPlatform::UnitFloat(generator.Next());
+}
 
-float TPlatform::RandFloat() { return RandomFloatFrom(mRandom); }
+float TPlatform::RandFloat() {
+    return RandomFloatFrom(mRandom);
+}
 
-int TPlatform::RandRange(int a, int b) { return mRandom.RandomRange(a, b); }
+int TPlatform::RandRange(int a, int b) {
+    return mRandom.RandomRange(a, b);
+}
 
 void TPlatform::PostQuit(int exitCode) {
     if (mData) mData->PostQuit(exitCode);
 }
 
-bool TPlatform::IsAppForeground() const { return mData && mData->IsWindowForeground(); }
+bool TPlatform::IsAppForeground() const {
+    return mData && mData->IsWindowForeground();
+}
 
 bool TPlatform::IsFullScreen() const {
     if (!mData) return false;
@@ -204,7 +230,8 @@ bool TPlatform::IsFullScreen() const {
     return !mData->IsWindowedDisplay();
 }
 
-void TPlatform::GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox, int* multisample) const {
+void TPlatform::GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,
+                               int* multisample) const {
     int w = 0, h = 0;
     if (mData) mData->GetRequestedSize(w, h);
     if (width) *width = w;
@@ -262,7 +289,9 @@ void TPlatform::SetLetterbox(bool letterbox) {
     }
 }
 
-bool TPlatform::IsDeviceReady() const { return mData && mData->HasDevice(); }
+bool TPlatform::IsDeviceReady() const {
+    return mData && mData->HasDevice();
+}
 
 void TPlatform::ShowCursor(bool show) {
     if (mData) mData->ShowCursor(show);
@@ -272,13 +301,18 @@ void TPlatform::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int 
     if (mData) mData->SetCursorImage(std::move(texture), hotX, hotY);
 }
 
-str TPlatform::GetClipboardText() { return mData ? mData->GetClipboardText() : str(); }
+str TPlatform::GetClipboardText() {
+    return mData ? mData->GetClipboardText() : str();
+}
 
-bool TPlatform::SetClipboardText(const str& text) { return mData && mData->SetClipboardText(text); }
+bool TPlatform::SetClipboardText(const str& text) {
+    return mData && mData->SetClipboardText(text);
+}
 
 bool TPlatform::IsWebAddress(const str& address) {
     std::string text = address.CStr();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool web = text.starts_with("http://") || text.starts_with("https://");
     return web && text.find_first_of(" \t\r\n") == std::string::npos;
 }

@@ -27,8 +27,7 @@ constexpr int kVkEnter = 13;
 constexpr int kVkInsert = 45;
 constexpr int kVkF1 = 112;
 
-template <class F>
-void Call(const F& hook) {
+template <class F> void Call(const F& hook) {
     if (hook) hook();
 }
 
@@ -68,7 +67,8 @@ TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
 
     mAssetRoot = mProgramFolder + str("assets/");
     mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
-    mVersion = str::Printf("%d.%d.%d.%d", TS_VERSION_MAJOR, TS_VERSION_MINOR, TS_VERSION_PATCH, TS_VERSION_BUILD);
+    mVersion =
+        str::Printf("%d.%d.%d.%d", TS_VERSION_MAJOR, TS_VERSION_MINOR, TS_VERSION_PATCH, TS_VERSION_BUILD);
     mInternalName = GetSetting("internalname", "TumblesetGame");
     mGameName = GetSetting("gamename", "Tumbleset Application");
 }
@@ -80,11 +80,17 @@ TPlatformData::~TPlatformData() {
     if (mTaskList) mTaskList->DeleteAll();
 }
 
-TPlatformData* TPlatformData::Current() { return gCurrent; }
+TPlatformData* TPlatformData::Current() {
+    return gCurrent;
+}
 
-const str& TPlatformData::GetProcessCommandLine() { return gProcessCommandLine; }
+const str& TPlatformData::GetProcessCommandLine() {
+    return gProcessCommandLine;
+}
 
-bool TPlatformData::IsPortalHosted() const { return std::string_view(mCommandLine.CStr()).find("-pq=") != std::string_view::npos; }
+bool TPlatformData::IsPortalHosted() const {
+    return std::string_view(mCommandLine.CStr()).find("-pq=") != std::string_view::npos;
+}
 
 void TPlatformData::SetHosted(bool hosted, bool testHosting) {
     mHosted = hosted;
@@ -95,7 +101,8 @@ void TPlatformData::SetHosted(bool hosted, bool testHosting) {
 str TPlatformData::MakeInstanceName(const str& executablePath) {
     const std::string_view path = executablePath.CStr();
     uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    for (unsigned char c : path)
+        hash = (hash ^ c) * 1099511628211ull;
     std::string name;
     for (unsigned char c : path.substr(path.size() > 64 ? path.size() - 64 : 0))
         name += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '_';
@@ -141,7 +148,8 @@ void TPlatformData::Sleep(uint32_t milliseconds) {
 
 // --- Display ---
 
-bool TPlatformData::FitsDisplay(int width, int height, int displayWidth, int displayHeight, const TWindowFrame& f) {
+bool TPlatformData::FitsDisplay(int width, int height, int displayWidth, int displayHeight,
+                                const TWindowFrame& f) {
     return displayWidth - 2 * (f.edgeWidth + f.sizingWidth) > width &&
            displayHeight - 2 * (f.edgeHeight + f.sizingHeight) - f.captionHeight > height;
 }
@@ -152,8 +160,8 @@ bool TPlatformData::FitsAsWindow(int width, int height) {
     return FitsDisplay(width, height, displayWidth, displayHeight, GetWindowFrame());
 }
 
-void TPlatformData::ComputeLetterbox(int width, int height, int displayWidth, int displayHeight, int& bufferWidth,
-                                     int& bufferHeight) {
+void TPlatformData::ComputeLetterbox(int width, int height, int displayWidth, int displayHeight,
+                                     int& bufferWidth, int& bufferHeight) {
     bufferWidth = width;
     bufferHeight = height;
     if (width <= 0 || height <= 0 || displayWidth <= 0 || displayHeight <= 0) return;
@@ -164,7 +172,8 @@ void TPlatformData::ComputeLetterbox(int width, int height, int displayWidth, in
         bufferHeight = static_cast<int>(unsigned(displayHeight) * unsigned(width) / unsigned(displayWidth));
 }
 
-void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample) {
+void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, bool letterbox,
+                                     int multisample) {
     auto& services = TEngineServices::Get();
     if (!fullScreen && !FitsAsWindow(width, height)) fullScreen = true;
     mRequestedWidth = mBackBufferWidth = width;
@@ -239,7 +248,9 @@ bool TPlatformData::GetViewportScale(float& scale) const {
     return mHosted;
 }
 
-void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const { scaleX = scaleY = 1.0f; }
+void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
+    scaleX = scaleY = 1.0f;
+}
 
 // --- Cursor ---
 
@@ -395,21 +406,39 @@ void TPlatformData::OnMouseButton(int button, bool down, int modifiers) {
     if (down) {
         CaptureMouse(true);
         switch (button) {
-        case 0: MakeEvent(kEventMouseDown, 0, modifiers, false); break;
-        case 1: MakeEvent(kEventMouseButton, kRightDown, modifiers, false); break;
-        case 2: MakeEvent(kEventMouseButton, kMiddleDown, modifiers, false); break;
-        case 3: MakeEvent(kEventMouseButton, kExtra1Down, -1, false); break;
-        case 4: MakeEvent(kEventMouseButton, kExtra2Down, -1, false); break;
-        default: break;
+        case 0:
+            MakeEvent(kEventMouseDown, 0, modifiers, false);
+            break;
+        case 1:
+            MakeEvent(kEventMouseButton, kRightDown, modifiers, false);
+            break;
+        case 2:
+            MakeEvent(kEventMouseButton, kMiddleDown, modifiers, false);
+            break;
+        case 3:
+            MakeEvent(kEventMouseButton, kExtra1Down, -1, false);
+            break;
+        case 4:
+            MakeEvent(kEventMouseButton, kExtra2Down, -1, false);
+            break;
+        default:
+            break;
         }
         return;
     }
     CaptureMouse(false);
     switch (button) {
-    case 0: MakeEvent(kEventMouseUp, 0, modifiers, false); break;
-    case 1: MakeEvent(kEventMouseButton, kRightUp, modifiers, false); break;
-    case 2: MakeEvent(kEventMouseButton, kMiddleUp, modifiers, false); break;
-    default: break; // the extra buttons make no up event
+    case 0:
+        MakeEvent(kEventMouseUp, 0, modifiers, false);
+        break;
+    case 1:
+        MakeEvent(kEventMouseButton, kRightUp, modifiers, false);
+        break;
+    case 2:
+        MakeEvent(kEventMouseButton, kMiddleUp, modifiers, false);
+        break;
+    default:
+        break; // the extra buttons make no up event
     }
 }
 
@@ -418,11 +447,17 @@ void TPlatformData::OnMouseWheel(int delta, int modifiers) {
     MakeEvent(kEventMouseButton, delta > 0 ? kWheelForward : kWheelBackward, modifiers, false);
 }
 
-void TPlatformData::OnMouseMove(int modifiers) { MakeEvent(kEventMouseMove, 0, modifiers, false); }
+void TPlatformData::OnMouseMove(int modifiers) {
+    MakeEvent(kEventMouseMove, 0, modifiers, false);
+}
 
-void TPlatformData::OnMouseHover() { MakeEvent(kEventMouseHover, 0, -1, false); }
+void TPlatformData::OnMouseHover() {
+    MakeEvent(kEventMouseHover, 0, -1, false);
+}
 
-void TPlatformData::OnMouseLeave() { MakeEvent(kEventMouseLeave, 0, -1, false); }
+void TPlatformData::OnMouseLeave() {
+    MakeEvent(kEventMouseLeave, 0, -1, false);
+}
 
 void TPlatformData::OnDisplayChange() {
     TPlatform* platform = TPlatform::Instance();

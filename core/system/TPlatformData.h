@@ -125,7 +125,8 @@ public:
     static void ComputeLetterbox(int width, int height, int displayWidth, int displayHeight, int& bufferWidth,
                                  int& bufferHeight);
     // Whether a window of that size with this frame fits a display of that size.
-    static bool FitsDisplay(int width, int height, int displayWidth, int displayHeight, const TWindowFrame& frame);
+    static bool FitsDisplay(int width, int height, int displayWidth, int displayHeight,
+                            const TWindowFrame& frame);
 
     // --- Cursor ---
     bool IsCursorVisible() const { return mCursorVisible; }

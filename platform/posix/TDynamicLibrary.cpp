@@ -13,10 +13,13 @@ std::string RealPath(const std::string& path) {
 }
 } // namespace
 
-TDynamicLibrary::~TDynamicLibrary() { Close(); }
+TDynamicLibrary::~TDynamicLibrary() {
+    Close();
+}
 
 std::string TDynamicLibrary::NativeName(const std::string& name) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) return name.substr(0, name.size() - 4) + ".so";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+        return name.substr(0, name.size() - 4) + ".so";
     return name;
 }
 
@@ -51,7 +54,9 @@ bool TDynamicLibrary::OpenFromFolder(const std::string& folder, const std::strin
     return true;
 }
 
-void* TDynamicLibrary::GetSymbol(const char* name) const { return mHandle ? dlsym(mHandle, name) : nullptr; }
+void* TDynamicLibrary::GetSymbol(const char* name) const {
+    return mHandle ? dlsym(mHandle, name) : nullptr;
+}
 
 void TDynamicLibrary::Close() {
     if (mHandle) dlclose(mHandle);

@@ -21,17 +21,19 @@
 namespace TS50 {
 
 namespace {
-template <class F>
-void Call(const F& hook) {
+template <class F> void Call(const F& hook) {
     if (hook) hook();
 }
 
-bool Has(const str& commandLine, const char* name) { return TCommandLine::Has(commandLine, name); }
+bool Has(const str& commandLine, const char* name) {
+    return TCommandLine::Has(commandLine, name);
+}
 
 // A test-hook library beside the program may replace the command line.
 void RunTestHook(str& commandLine) {
     static TDynamicLibrary library; // stays loaded: the hook may keep the text it returns
-    if (!library.OpenFromFolder(GetSetting("programdir").CStr(), TDynamicLibrary::NativeName("hvHarness.dll")))
+    if (!library.OpenFromFolder(GetSetting("programdir").CStr(),
+                                TDynamicLibrary::NativeName("hvHarness.dll")))
         return;
     using THook = void (*)(const char** commandLine);
     auto hook = reinterpret_cast<THook>(library.GetSymbol("TestHook"));
@@ -142,7 +144,8 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     if (Has(commandLine, "-wnd=")) return -1;
 
     str executable = GetSetting("exepath");
-    if (executable.IsEmpty() && TFileSystem::Get()) executable = str(TFileSystem::Get()->ExecutablePath().c_str());
+    if (executable.IsEmpty() && TFileSystem::Get())
+        executable = str(TFileSystem::Get()->ExecutablePath().c_str());
     std::unique_ptr<TSingleInstance> instance;
     if (!multiple) {
         instance = std::make_unique<TSingleInstance>(TPlatformData::MakeInstanceName(executable).CStr());
@@ -188,7 +191,8 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
 
     str cheatCode;
     if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting("cheatcode", cheatCode);
-    for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine)) SetSetting(key, value);
+    for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine))
+        SetSetting(key, value);
     if (Has(commandLine, "-pq=")) Call(services.enableIxoMode);
 
     LoadPlugins(sdl);

@@ -169,7 +169,8 @@ void TSdlPlatformData::PostQuit(int exitCode) {
 
 void TSdlPlatformData::StartFrameTimer() {
     if (mTimer) SDL_RemoveTimer(mTimer);
-    mTimer = SDL_AddTimer(kFrameTimerMs, &PushTimerEvent, reinterpret_cast<void*>(static_cast<uintptr_t>(mTimerEvent)));
+    mTimer = SDL_AddTimer(kFrameTimerMs, &PushTimerEvent,
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(mTimerEvent)));
 }
 
 int TSdlPlatformData::ReadKeyboardModifiers() const {
@@ -182,9 +183,13 @@ int TSdlPlatformData::MouseModifiers() {
     return ((state & KMOD_SHIFT) ? kModShift : 0) | ((state & KMOD_CTRL) ? kModControl : 0);
 }
 
-void TSdlPlatformData::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+void TSdlPlatformData::CaptureMouse(bool capture) {
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
 
-void TSdlPlatformData::ShowDeviceCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void TSdlPlatformData::ShowDeviceCursor(bool show) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void TSdlPlatformData::ApplyCursorImage() {
     SDL_Cursor* cursor = nullptr;
@@ -217,7 +222,9 @@ str TSdlPlatformData::GetClipboardText() {
     return result;
 }
 
-bool TSdlPlatformData::SetClipboardText(const str& text) { return SDL_SetClipboardText(text.CStr()) == 0; }
+bool TSdlPlatformData::SetClipboardText(const str& text) {
+    return SDL_SetClipboardText(text.CStr()) == 0;
+}
 
 void TSdlPlatformData::MinimizeWindow() {
     if (mWindow) SDL_MinimizeWindow(mWindow);
@@ -265,11 +272,19 @@ void TSdlPlatformData::PresentFrame() {
 
 void TSdlPlatformData::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
-    case SDL_QUIT: OnClose(); break; // the system asks the program to end: the game decides
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window);
+        break;
+    case SDL_QUIT:
+        OnClose();
+        break; // the system asks the program to end: the game decides
     case SDL_KEYDOWN:
-    case SDL_KEYUP: HandleKey(event.key); break;
-    case SDL_TEXTINPUT: HandleText(event.text.text); break;
+    case SDL_KEYUP:
+        HandleKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        HandleText(event.text.text);
+        break;
     case SDL_MOUSEMOTION:
         SetMouseFromWindow(event.motion.x, event.motion.y);
         OnMouseMove(MouseModifiers());
@@ -282,12 +297,23 @@ void TSdlPlatformData::HandleEvent(const SDL_Event& event) {
         SetMouseFromWindow(event.button.x, event.button.y);
         int button = -1;
         switch (event.button.button) {
-        case SDL_BUTTON_LEFT: button = 0; break;
-        case SDL_BUTTON_RIGHT: button = 1; break;
-        case SDL_BUTTON_MIDDLE: button = 2; break;
-        case SDL_BUTTON_X1: button = 3; break;
-        case SDL_BUTTON_X2: button = 4; break;
-        default: break;
+        case SDL_BUTTON_LEFT:
+            button = 0;
+            break;
+        case SDL_BUTTON_RIGHT:
+            button = 1;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            button = 2;
+            break;
+        case SDL_BUTTON_X1:
+            button = 3;
+            break;
+        case SDL_BUTTON_X2:
+            button = 4;
+            break;
+        default:
+            break;
         }
         if (button >= 0) OnMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, MouseModifiers());
         break;
@@ -297,27 +323,45 @@ void TSdlPlatformData::HandleEvent(const SDL_Event& event) {
         if (delta != 0) OnMouseWheel(delta, MouseModifiers());
         break;
     }
-    case SDL_DISPLAYEVENT: OnDisplayChange(); break;
-    default: break;
+    case SDL_DISPLAYEVENT:
+        OnDisplayChange();
+        break;
+    default:
+        break;
     }
 }
 
 void TSdlPlatformData::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: SetActive(true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: SetActive(false); break;
-    case SDL_WINDOWEVENT_CLOSE: OnClose(); break;
-    case SDL_WINDOWEVENT_ENTER: mMouseInside = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetActive(true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetActive(false);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        OnClose();
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        mMouseInside = true;
+        break;
     case SDL_WINDOWEVENT_LEAVE:
         if (mMouseInside) OnMouseLeave();
         mMouseInside = false;
         mHoverArmed = false;
         break;
-    case SDL_WINDOWEVENT_MINIMIZED: mMinimised = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        mMinimised = true;
+        break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: mMinimised = false; break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: OnDisplayChange(); break;
-    default: break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        mMinimised = false;
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        OnDisplayChange();
+        break;
+    default:
+        break;
     }
 }
 
@@ -360,7 +404,8 @@ void TSdlPlatformData::HandleText(const char* utf8) {
     while (*p) {
         const int bytes = Utf8CharBytes(*p);
         unsigned codePoint = Utf8Decode(reinterpret_cast<const char*>(p));
-        for (int i = 0; i < bytes && *p; ++i) ++p;
+        for (int i = 0; i < bytes && *p; ++i)
+            ++p;
         if (codePoint == 0) continue;
         // As UTF-16 units, the way the window procedure receives them.
         if (codePoint > 0xFFFF) {

@@ -34,9 +34,10 @@ TEST(CommandLine, OptionsPairs) {
         {"no options here", {}},
         {"options=a=1&b=2 -x", {{"a", "1"}, {"b", "2"}}},
         {"options=a=1 options=b=2", {{"a", "1"}}}, // only the first is read
-        {"options=a=1 -x&b=2", {{"a", "1"}}},     // an "&" in a later argument is not part of it
+        {"options=a=1 -x&b=2", {{"a", "1"}}},      // an "&" in a later argument is not part of it
     };
-    for (const Case& c : cases) EXPECT_EQ(Options(c.commandLine), c.expected) << c.commandLine;
+    for (const Case& c : cases)
+        EXPECT_EQ(Options(c.commandLine), c.expected) << c.commandLine;
 }
 
 TEST(CommandLine, CheatCode) {

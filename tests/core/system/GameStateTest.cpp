@@ -96,4 +96,6 @@ TEST(GameState, Queries) {
     EXPECT_FALSE(state.QueryJumpToMenu());
 }
 
-TEST(GameState, NoTableBeforeTheApplicationObject) { EXPECT_EQ(TGameState::Instance(), nullptr); }
+TEST(GameState, NoTableBeforeTheApplicationObject) {
+    EXPECT_EQ(TGameState::Instance(), nullptr);
+}

@@ -56,7 +56,8 @@ private:
 
 class TFakeJob : public TLoadJob {
 public:
-    TFakeJob(std::string name, TRunLog& log, bool succeed = true) : mName(std::move(name)), mLog(log), mSucceed(succeed) {}
+    TFakeJob(std::string name, TRunLog& log, bool succeed = true)
+        : mName(std::move(name)), mLog(log), mSucceed(succeed) {}
     bool DoLoad() override {
         mLog.Add(mName);
         if (gate) gate->Pass();

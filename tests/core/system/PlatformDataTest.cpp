@@ -1,7 +1,7 @@
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TDeviceListener.h"
+#include "core/system/TEngineServices.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TLoader.h"
 #include "core/system/TNullPlatformData.h"
@@ -49,7 +49,8 @@ protected:
     TNullPlatformData& Data() { return static_cast<TNullPlatformData&>(*platform.GetPlatformData()); }
     std::vector<int> Kinds() const {
         std::vector<int> kinds;
-        for (const TEvent& event : gEvents) kinds.push_back(event.kind);
+        for (const TEvent& event : gEvents)
+            kinds.push_back(event.kind);
         return kinds;
     }
 
@@ -72,12 +73,12 @@ TEST(Letterbox, BackBufferForDisplayShapes) {
         int displayWidth, displayHeight, width, height, bufferWidth, bufferHeight;
     };
     const Case cases[] = {
-        {1680, 1050, 800, 600, 960, 600},  // 16:10
-        {1024, 768, 800, 600, 800, 600},   // 4:3: nothing changes
-        {1280, 1024, 800, 600, 800, 640},  // 5:4
-        {1366, 768, 800, 600, 1067, 600},  // 1067.19 truncated
-        {800, 600, 640, 490, 640, 490},    // within 0.05
-        {800, 600, 640, 500, 666, 500},    // just past 0.05
+        {1680, 1050, 800, 600, 960, 600}, // 16:10
+        {1024, 768, 800, 600, 800, 600},  // 4:3: nothing changes
+        {1280, 1024, 800, 600, 800, 640}, // 5:4
+        {1366, 768, 800, 600, 1067, 600}, // 1067.19 truncated
+        {800, 600, 640, 490, 640, 490},   // within 0.05
+        {800, 600, 640, 500, 666, 500},   // just past 0.05
     };
     for (const Case& c : cases) {
         int width = 0, height = 0;
@@ -142,7 +143,8 @@ TEST_F(PlatformTest, MultisampleFallsBackByTwo) {
     Data().supportedMultisample = {0, 2};
     platform.SetDisplayMode(640, 480, false, false, 6);
     std::vector<int> tried;
-    for (const TDeviceSettings& settings : Data().deviceRequests) tried.push_back(settings.multisample);
+    for (const TDeviceSettings& settings : Data().deviceRequests)
+        tried.push_back(settings.multisample);
     EXPECT_EQ(tried, (std::vector<int>{6, 4, 2}));
     int level = -1;
     platform.GetDisplayMode(nullptr, nullptr, nullptr, nullptr, &level);
@@ -213,8 +215,8 @@ TEST_F(PlatformTest, MouseEventsAndCapture) {
     struct Expect {
         int kind, value;
     };
-    const Expect expected[] = {{1, 0}, {3, 0}, {1, 0}, {2, 1}, {2, 0}, {2, 3}, {2, 2}, {2, 4},
-                               {2, 5}, {2, 6}, {2, 7}, {4, 0}, {6, 0}, {5, 0}};
+    const Expect expected[] = {{1, 0}, {3, 0}, {1, 0}, {2, 1}, {2, 0}, {2, 3}, {2, 2},
+                               {2, 4}, {2, 5}, {2, 6}, {2, 7}, {4, 0}, {6, 0}, {5, 0}};
     ASSERT_EQ(gEvents.size(), std::size(expected));
     for (size_t i = 0; i < gEvents.size(); ++i) {
         EXPECT_EQ(gEvents[i].kind, expected[i].kind) << i;
@@ -299,8 +301,8 @@ TEST_F(PlatformTest, OpensOnlyWebAddresses) {
     EXPECT_FALSE(platform.OpenUrl("file:///etc/passwd"));
     EXPECT_FALSE(platform.OpenUrl("-x http://example.org"));
     EXPECT_FALSE(platform.OpenUrl("javascript:alert(1)"));
-    EXPECT_EQ(Data().startedPrograms,
-              (std::vector<str>{str("xdg-open https://example.org/a?b=c"), str("xdg-open HTTP://example.org")}));
+    EXPECT_EQ(Data().startedPrograms, (std::vector<str>{str("xdg-open https://example.org/a?b=c"),
+                                                        str("xdg-open HTTP://example.org")}));
 }
 
 TEST_F(PlatformTest, StartUpSettingsAndTime) {

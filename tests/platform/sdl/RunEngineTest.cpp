@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -30,7 +30,8 @@ public:
         std::vector<char*> argv;
         std::string program = TS_TESTGAME;
         argv.push_back(program.data());
-        for (std::string& argument : arguments) argv.push_back(argument.data());
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -57,7 +58,8 @@ public:
     std::vector<std::string> ReadAll() {
         std::vector<std::string> lines;
         std::string next;
-        while (ReadLine(next)) lines.push_back(next);
+        while (ReadLine(next))
+            lines.push_back(next);
         return lines;
     }
     int Wait() {
@@ -100,11 +102,13 @@ private:
 class TPrivateHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::filesystem::path home = std::filesystem::path(TS_BINARY_DIR) / "test-home" / "platform_sdl_games";
+        const std::filesystem::path home =
+            std::filesystem::path(TS_BINARY_DIR) / "test-home" / "platform_sdl_games";
         for (const char* name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
             const char* value = std::getenv(name);
             if (value && *value) continue;
-            const std::filesystem::path folder = home / (std::string(name) == "XDG_DATA_HOME" ? "data" : "run");
+            const std::filesystem::path folder =
+                home / (std::string(name) == "XDG_DATA_HOME" ? "data" : "run");
             std::filesystem::create_directories(folder);
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
             setenv(name, folder.c_str(), 1);
@@ -123,10 +127,26 @@ TEST(RunEngine, RunsTheGameAndShutsDownInOrder) {
     TGameProcess game({"--multiple"});
     const std::vector<std::string> lines = game.ReadAll();
     EXPECT_EQ(game.Wait(), 0);
-    const std::vector<std::string> expectedOrder = {
-        "create renderer", "create sound", "init", "device 2", "device 1", "device 0", "ready", "update",
-        "draw", "event 0 0", "shutdown", "destroy windows", "delete window manager", "destroy text drawer",
-        "destroy renderer", "delete sound", "delete assets", "post metrics", "shutdown messages", "exit 0"};
+    const std::vector<std::string> expectedOrder = {"create renderer",
+                                                    "create sound",
+                                                    "init",
+                                                    "device 2",
+                                                    "device 1",
+                                                    "device 0",
+                                                    "ready",
+                                                    "update",
+                                                    "draw",
+                                                    "event 0 0",
+                                                    "shutdown",
+                                                    "destroy windows",
+                                                    "delete window manager",
+                                                    "destroy text drawer",
+                                                    "destroy renderer",
+                                                    "delete sound",
+                                                    "delete assets",
+                                                    "post metrics",
+                                                    "shutdown messages",
+                                                    "exit 0"};
     size_t previous = 0;
     for (const std::string& line : expectedOrder) {
         const size_t at = IndexOf(lines, line);
@@ -169,13 +189,14 @@ TEST(RunEngine, KeysAndTextBecomeEngineEvents) {
     TGameProcess game({"--multiple", "options=typekeys=1&closeafter=20"});
     std::vector<std::string> events;
     for (const std::string& line : game.ReadAll())
-        if (line.rfind("event 7 ", 0) == 0 || line.rfind("event 8 ", 0) == 0 || line.rfind("event 9 ", 0) == 0)
+        if (line.rfind("event 7 ", 0) == 0 || line.rfind("event 8 ", 0) == 0 ||
+            line.rfind("event 9 ", 0) == 0)
             events.push_back(line);
     EXPECT_EQ(game.Wait(), 0);
     const std::vector<std::string> expected = {
-        "event 7 13", "event 9 13",     // Enter, and the character Windows sends with it
-        "event 8 13", "event 7 67",     // Ctrl+C
-        "event 9 3",  "event 7 -124",   // Shift+Insert: paste
+        "event 7 13",  "event 9 13",    // Enter, and the character Windows sends with it
+        "event 8 13",  "event 7 67",    // Ctrl+C
+        "event 9 3",   "event 7 -124",  // Shift+Insert: paste
         "event 9 233", "event 9 128512" // one event for the character beyond U+FFFF
     };
     EXPECT_EQ(events, expected);

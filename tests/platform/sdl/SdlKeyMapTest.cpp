@@ -62,11 +62,19 @@ TEST(SdlKeyMap, CharactersWindowsSendsWithKeys) {
         unsigned character;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_RETURN, 0, 13},      {SDL_SCANCODE_KP_ENTER, 0, 13},  {SDL_SCANCODE_RETURN, KMOD_LCTRL, 10},
-        {SDL_SCANCODE_BACKSPACE, 0, 8},    {SDL_SCANCODE_BACKSPACE, KMOD_RCTRL, 127},
-        {SDL_SCANCODE_TAB, 0, 9},          {SDL_SCANCODE_TAB, KMOD_LSHIFT, 9}, {SDL_SCANCODE_ESCAPE, 0, 27},
-        {SDL_SCANCODE_A, KMOD_LCTRL, 1},   {SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, 26},
-        {SDL_SCANCODE_A, 0, 0},            {SDL_SCANCODE_A, KMOD_LALT, 0},  {SDL_SCANCODE_RETURN, KMOD_LALT, 0},
+        {SDL_SCANCODE_RETURN, 0, 13},
+        {SDL_SCANCODE_KP_ENTER, 0, 13},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, 10},
+        {SDL_SCANCODE_BACKSPACE, 0, 8},
+        {SDL_SCANCODE_BACKSPACE, KMOD_RCTRL, 127},
+        {SDL_SCANCODE_TAB, 0, 9},
+        {SDL_SCANCODE_TAB, KMOD_LSHIFT, 9},
+        {SDL_SCANCODE_ESCAPE, 0, 27},
+        {SDL_SCANCODE_A, KMOD_LCTRL, 1},
+        {SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, 26},
+        {SDL_SCANCODE_A, 0, 0},
+        {SDL_SCANCODE_A, KMOD_LALT, 0},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, 0},
         {SDL_SCANCODE_F1, KMOD_LCTRL, 0},
     };
     for (const Case& c : cases)

@@ -83,7 +83,9 @@ void Update(float) {
     }
 }
 
-void Shutdown() { Say("shutdown"); }
+void Shutdown() {
+    Say("shutdown");
+}
 
 void SayOnCall(std::function<void()>& hook, const char* line) {
     hook = [line] { Say(line); };
