@@ -91,6 +91,10 @@ void THvMiniVecDraw::BeginDraw(float x, float y, const TPixelTarget* target) {
         m_hasTarget = target && target->pixels && target->width > 0 && target->height > 0;
         m_target = m_hasTarget ? *target : TPixelTarget{};
     }
+    SetOrigin(x, y);
+}
+
+void THvMiniVecDraw::SetOrigin(float x, float y) {
     const int qx = RoundHalfAway(x * 4), qy = RoundHalfAway(y * 4);
     m_originX = qx >> 2, m_remainderX = qx & 3;
     m_originY = qy >> 2, m_remainderY = qy & 3;
@@ -401,18 +405,22 @@ void THvMiniVecDraw::Output(const TSpanRecord& span, int baseX, int baseY) {
         WritePixels(span, baseX, baseY);
         return;
     }
-    if (!m_screenSink) return;
     AppendVertices(m_batch, span, baseX, baseY, m_offsetXStart, m_offsetXEnd, m_offsetY);
     if (static_cast<int>(m_batch.size()) >= m_batchSize) {
-        m_screenSink(m_batch.data(), static_cast<int>(m_batch.size()));
+        DrawBatch(m_batch.data(), static_cast<int>(m_batch.size()));
         m_batch.clear();
     }
+}
+
+void THvMiniVecDraw::DrawBatch(const TScreenVertex* vertices, int count) {
+    if (m_screenSink) m_screenSink(vertices, count);
 }
 
 void THvMiniVecDraw::AppendVertices(std::vector<TScreenVertex>& out, const TSpanRecord& span, int baseX,
                                     int baseY, float xStart, float xEnd, float yOffset) const {
     const uint32_t colour = SpanColour(span);
     const float y = static_cast<float>(baseY + span.row) + yOffset;
+    // x, y, depth, rhw, colour, u, v
     out.push_back(TScreenVertex{baseX + span.x0 + xStart, y, 0.1f, 0.5f, colour, 0, 0});
     out.push_back(TScreenVertex{baseX + span.x1 + xEnd, y, 0.1f, 0.5f, colour, 0, 0});
 }
@@ -530,7 +538,7 @@ void THvMiniVecDraw::WritePixels(const TSpanRecord& span, int baseX, int baseY) 
 }
 
 void THvMiniVecDraw::Flush() {
-    if (!m_batch.empty() && m_screenSink) m_screenSink(m_batch.data(), static_cast<int>(m_batch.size()));
+    if (!m_batch.empty()) DrawBatch(m_batch.data(), static_cast<int>(m_batch.size()));
     m_batch.clear();
     m_hasTarget = false;
     m_target = TPixelTarget{};

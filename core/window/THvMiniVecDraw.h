@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/render/TVertex.h"
+
 namespace TS50 {
 
 // The vector-path rasteriser behind all text. A path (a glyph outline, see TVecFont) is turned
@@ -14,9 +16,9 @@ namespace TS50 {
 // outlines and bold. Each distinct rasterisation is kept as span records and replayed when the
 // same path is drawn again at the same scale, rotation, strokes and quarter-pixel phase.
 //
-// Spans go either into 32-bit pixels (bytes blue, green, red, alpha) given as a locked pixel
-// target, or, without a target, to the screen as batches of one-pixel line vertices handed to
-// the screen sink. Textures lock themselves into a TPixelTarget to be drawn into.
+// Spans go either into a target's 32-bit pixels (bytes blue, green, red, alpha), or, without a
+// target, to the screen as batches of one-pixel line vertices handed to the screen sink, which
+// draws them as a line list with the renderer's 2D effect and no texture.
 class THvMiniVecDraw {
 public:
     // Locked pixels to draw into: `pitch` bytes from one row to the next.
@@ -27,14 +29,9 @@ public:
         int height = 0;
     };
 
-    // One end of a screen span line: position, depth 0.1, w 0.5, colour (alpha in the top
-    // byte, then red, green, blue) and texture coordinates that stay 0.
-    struct TScreenVertex {
-        float x, y, z, w;
-        uint32_t colour;
-        float u, v;
-    };
-    // Draws a batch of line-list vertices (two per span) untextured on the screen.
+    // Screen spans: two line-list vertices each (x, y, depth 0.1, 0.5, colour, texture coordinates 0).
+    using TScreenVertex = TS50::TScreenVertex;
+    // Draws a batch of screen span vertices.
     using TScreenSink = std::function<void(const TScreenVertex* vertices, int count)>;
 
     // Where the screen calibration draws: an offscreen render target read back afterwards.
@@ -70,7 +67,8 @@ public:
     static void DestroyInstance();
 
     // Sets the origin from pixel coordinates (whole pixels and quarter-pixel remainders) and the
-    // target (null: the screen). A new target first flushes the old one.
+    // target: pixels the caller has locked (a texture's, locked for reading and writing), or null
+    // for the screen. A new target first flushes the old one.
     void BeginDraw(float x, float y, const TPixelTarget* target);
     // The style's colour (alpha in the top byte, then red, green, blue); the slot of the style
     // gets the colour and its coverage ramp (alpha = colour alpha x alpha factor).
@@ -88,9 +86,10 @@ public:
 
     // Rasterises the path (through the glyph cache) at (x, y) quarter pixels from the origin.
     void DrawPath(const uint8_t* path, float x, float y);
-    // Draws the pending screen spans; a target is released.
+    // Draws the pending screen spans; the target is released (its owner may unlock it).
     void Flush();
 
+    // Where screen spans go; without a sink they are dropped.
     void SetScreenSink(TScreenSink sink) { m_screenSink = std::move(sink); }
     void SetScreenOffsets(float xStart, float xEnd, float y);
     // Finds the offsets at which a one-pixel span lights exactly its own pixel on this device,
@@ -141,6 +140,8 @@ private:
     void AddCoverage(int slot, int x0, int x1);
     void EmitRow(int row);
     void Output(const TSpanRecord& span, int baseX, int baseY);
+    void SetOrigin(float x, float y);
+    void DrawBatch(const TScreenVertex* vertices, int count);
     void AppendVertices(std::vector<TScreenVertex>& out, const TSpanRecord& span, int baseX, int baseY,
                         float xStart, float xEnd, float y) const;
     // One calibration pass; true when it settled the offsets.

@@ -35,7 +35,8 @@ void Exercise(const std::vector<uint8_t>& image, std::mt19937& rng, int& rasteri
         draw.SetItalic(rng() & 1);
         draw.SetStrokeWidths((rng() & 3) == 0 ? unit(rng) * 6 : 0, (rng() & 3) == 0 ? unit(rng) * 3 : 0);
         draw.SetWriteModes(rng() & 1, rng() & 1);
-        draw.BeginDraw(unit(rng) * 80 - 16, unit(rng) * 80 - 16, (rng() & 7) ? &target : nullptr);
+        const float x = unit(rng) * 80 - 16, y = unit(rng) * 80 - 16;
+        draw.BeginDraw(x, y, (rng() & 7) ? &target : nullptr);
         draw.DrawPath(font.GetPath(glyph), unit(rng) * 8, unit(rng) * 8);
         ++rasterised;
     }

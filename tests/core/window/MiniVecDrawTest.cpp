@@ -246,9 +246,9 @@ TEST(MiniVecDraw, SpansOutsideTheCoverageWindowAreClipped) {
 
 TEST(MiniVecDraw, ScreenSpansGoOutAsLineBatches) {
     TDraw d;
-    std::vector<THvMiniVecDraw::TScreenVertex> got;
+    std::vector<TScreenVertex> got;
     std::vector<int> batches;
-    d.draw.SetScreenSink([&](const THvMiniVecDraw::TScreenVertex* v, int n) {
+    d.draw.SetScreenSink([&](const TScreenVertex* v, int n) {
         got.insert(got.end(), v, v + n);
         batches.push_back(n);
     });
@@ -261,8 +261,8 @@ TEST(MiniVecDraw, ScreenSpansGoOutAsLineBatches) {
     EXPECT_FLOAT_EQ(got[1].x, 15.25f);
     EXPECT_FLOAT_EQ(got[0].y, 5.25f);
     EXPECT_FLOAT_EQ(got[0].z, 0.1f);
-    EXPECT_FLOAT_EQ(got[0].w, 0.5f);
-    EXPECT_EQ(got[0].colour, 0xfeffffffu);
+    EXPECT_FLOAT_EQ(got[0].rhw, 0.5f);
+    EXPECT_EQ(got[0].color, 0xfeffffffu);
 
     got.clear(), batches.clear();
     d.draw.SetScreenOffsets(-0.75f, -0.75f, 0.25f);
@@ -328,14 +328,14 @@ public:
         pixels.assign(width * height, 0);
         return available;
     }
-    void DrawLines(const THvMiniVecDraw::TScreenVertex* v, int count) override {
+    void DrawLines(const TScreenVertex* v, int count) override {
         batches.push_back(count);
         if (blind) return;
         for (int i = 0; i + 1 < count; i += 2) {
             const int row = static_cast<int>(std::floor(v[i].y));
             for (int x = 0; x < w; ++x)
                 if (x + 0.5f >= v[i].x && x + 0.5f < v[i + 1].x && row >= 0 && row < h)
-                    pixels[row * w + x] = v[i].colour;
+                    pixels[row * w + x] = v[i].color;
         }
     }
     bool End(std::vector<uint32_t>& out) override {
@@ -350,9 +350,9 @@ public:
 
 // The offsets in use, seen through the first screen vertex of a span starting at x = 5, row 5.
 std::pair<float, float> ScreenStart(THvMiniVecDraw& draw, int* batch = nullptr) {
-    std::vector<THvMiniVecDraw::TScreenVertex> got;
+    std::vector<TScreenVertex> got;
     std::vector<int> sizes;
-    draw.SetScreenSink([&](const THvMiniVecDraw::TScreenVertex* v, int n) {
+    draw.SetScreenSink([&](const TScreenVertex* v, int n) {
         got.insert(got.end(), v, v + n);
         sizes.push_back(n);
     });
