@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/window/TClassId.h"
+
+#include <cstdint>
+
+namespace TS50 {
+
+class TWindow;
+
+// Kinds of window messages; the script library names them the same way.
+enum TMessageKind : int32_t {
+    kMessageNone = 0,
+    kCloseWindow = 1,   // command: a modal window's name or tag
+    kDefaultAction = 2, // Enter or Escape that no default or cancel button took
+    kButtonPress = 3,   // command: the button's name
+    kPressAnyKey = 4,   // "mouse:up", "key:" + key name, "raw:" + character
+    kQuitNow = 5,
+    kModalClosed = 6, // command: the closed modal window's tag
+    kTextEditChanged = 7,
+    kCommandOnly = 8, // command: "LuaAction:" + button name
+    kSliderValChanged = 9,
+    kSliderMouseUp = 10,
+    kSliderPageUp = 11,
+    kSliderPageDown = 12,
+    kLowMemoryWarning = 13,
+    kUserMessageBase = 1000,
+};
+
+// A message between windows and to the GUI script: a kind, a command text and the window it is
+// addressed to (null: routed by the window manager). Whoever consumes it deletes it.
+class TMessage {
+public:
+    TMessage(int32_t kind = kMessageNone, const str& command = str(), TWindow* window = nullptr);
+    TMessage(const TMessage&) = delete;
+    TMessage& operator=(const TMessage&) = delete;
+
+    // A message of kind 0 with no command and no window; also the class's type tag.
+    static TMessage* Create();
+    static TClassId ClassId();
+
+    virtual const char* GetTypeName() const;
+    virtual bool IsA(TClassId id) const;
+    virtual bool IsKindOf(TClassId id) const;
+    virtual ~TMessage();
+
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
+    const str& GetCommand() const { return m_command; }
+    void SetCommand(const str& command) { m_command = command; }
+    TWindow* GetWindow() const { return m_window; }
+    void SetWindow(TWindow* window) { m_window = window; }
+
+private:
+    int32_t m_kind;
+    str m_command;
+    TWindow* m_window;
+};
+
+} // namespace TS50

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/sprite/TDrawState.h"
+
+namespace TS50 {
+
+// Something the root screen draws over its background (held by the window manager).
+class TScreenOverlay {
+public:
+    virtual ~TScreenOverlay() = default;
+    virtual void Draw(const TDrawState& placement) = 0;
+};
+
+} // namespace TS50
