@@ -6,11 +6,13 @@
 #include "core/system/TLoader.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TStringTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -397,4 +399,45 @@ TEST(DataFolders, UserCommonDesktopAndWorkingFolder) {
     EXPECT_STREQ(hosted.GetUserFolder().CStr(), "/opt/game");
     EXPECT_STREQ(hosted.GetDesktopFolder().CStr(), "/opt/game/");
     ClearSettings();
+}
+
+namespace {
+std::string Workbook(const char* label, const char* text) {
+    return std::string(
+               "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+               "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"String\">") +
+           label + "</Data></Cell><Cell><Data ss:Type=\"String\">" + text +
+           "</Data></Cell></Row></Table></Worksheet></Workbook>\n";
+}
+} // namespace
+
+TEST(PlatformStartUp, CommandLineSettingsAndUserStringTables) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "startup-strings";
+    fs::remove_all(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    TEngineServices::Get() = TEngineServices();
+    SetSetting("gamename", "Strings Game");
+    SetSetting("publisher", "Maker");
+    SetSetting("memorymax", "1"); // as if the settings file had set it
+
+    auto data = std::make_unique<TNullPlatformData>(str("-url=http://example.org/get --stringtest"));
+    data->ResolveDataFolders();
+    const fs::path user = data->GetUserFolder().CStr();
+    std::ofstream(user / "strings_fr.xml") << Workbook("FR", "bonjour");
+    std::ofstream(user / "stringsx.txt") << Workbook("TXT", "text");
+    std::ofstream(user / "mystrings.xml") << Workbook("MY", "mine");
+
+    TPlatform platform;
+    platform.Initialise(std::move(data));
+    EXPECT_STREQ(GetSetting("downloadurl").CStr(), "http://example.org/get");
+    EXPECT_STREQ(GetSetting("stringtest").CStr(), "1");
+    EXPECT_STREQ(GetSetting("memorymax").CStr(), "536870912");
+    EXPECT_STREQ(GetSetting("gamename").CStr(), "Strings Game");
+    TStringTable* table = platform.GetStringTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->HasString("FR"));
+    EXPECT_FALSE(table->HasString("TXT"));
+    EXPECT_FALSE(table->HasString("MY"));
+    platform.Shutdown();
 }
