@@ -20,7 +20,8 @@ class TGlSurface;
 // numbers, depth 0..1, vertex colours as B, G, R, A bytes, images stored top row first, an unbound
 // stage sampling as opaque white. The texture-stage combinations become uniforms of small GLSL
 // programs. The window is not ours: it is only used to present, size the back buffer and place the
-// cursor.
+// cursor. Destroy the device while its context is still current; textures and surfaces may outlive
+// it (their GL names are then simply never deleted, as the context goes with them).
 class TGlDevice : public TGfxDevice {
 public:
     explicit TGlDevice(SDL_Window* window);
