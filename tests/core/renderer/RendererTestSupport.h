@@ -19,13 +19,16 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace TS50::testing {
 
+// A folder of this process's own: test cases run as parallel processes.
 inline std::filesystem::path TestFolder() {
     const char* home = std::getenv("XDG_DATA_HOME");
-    return std::filesystem::path(home ? home : std::filesystem::temp_directory_path().string()) / "renderer";
+    const std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
+    return base / ("renderer-" + std::to_string(::getpid()));
 }
 
 // A renderer over a recording device with an 800 x 600 screen, its cache sized, a full-screen
@@ -54,6 +57,8 @@ protected:
         TRenderer::DestroyInstance();
         SetLogFolder(nullptr);
         ClearSettings();
+        std::error_code ignored;
+        std::filesystem::remove_all(TestFolder(), ignored);
     }
 
     static std::string LogText() {
