@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "core/system/Settings.h"
 #include "core/system/TTraceLog.h"
@@ -73,6 +75,16 @@ THvMiniVecDraw* THvMiniVecDraw::GetInstance() {
 void THvMiniVecDraw::DestroyInstance() {
     delete g_instance;
     g_instance = nullptr;
+}
+
+void THvMiniVecDraw::ForgetPaths(const uint8_t* begin, const uint8_t* end) {
+    if (!g_instance || begin == end) return;
+    std::less<const uint8_t*> before;
+    auto& cache = g_instance->m_cache;
+    for (auto it = cache.begin(); it != cache.end();) {
+        const bool inside = !before(it->first.path, begin) && before(it->first.path, end);
+        it = inside ? cache.erase(it) : std::next(it);
+    }
 }
 
 int THvMiniVecDraw::SlotOf(int style) {

@@ -65,6 +65,10 @@ public:
     // The process's rasteriser, made on first use; destroyed at shutdown.
     static THvMiniVecDraw* GetInstance();
     static void DestroyInstance();
+    // Drops the process rasteriser's cached rasterisations of paths inside [begin, end): a font
+    // calls it when its image goes away, so that a later image at the same address is never
+    // drawn from stale spans.
+    static void ForgetPaths(const uint8_t* begin, const uint8_t* end);
 
     // Sets the origin from pixel coordinates (whole pixels and quarter-pixel remainders) and the
     // target: pixels the caller has locked (a texture's, locked for reading and writing), or null

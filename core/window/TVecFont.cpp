@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/window/THvMiniVecDraw.h"
+
 namespace TS50 {
 
 namespace {
@@ -47,6 +49,11 @@ TVecFont::TVecFont(std::vector<uint8_t> image) : m_image(std::move(image)) {
         m_fit.clear();
     }
     ComputeMetrics();
+}
+
+TVecFont::~TVecFont() {
+    // Cached rasterisations are keyed by path address.
+    if (!m_image.empty()) THvMiniVecDraw::ForgetPaths(m_image.data(), m_image.data() + m_image.size());
 }
 
 bool TVecFont::Check() {

@@ -20,6 +20,9 @@ public:
     static constexpr float kBottomMargin = 0.05f;
 
     explicit TVecFont(std::vector<uint8_t> image);
+    ~TVecFont();
+    TVecFont(const TVecFont&) = delete;
+    TVecFont& operator=(const TVecFont&) = delete;
 
     bool IsValid() const { return m_error.empty(); }
     const std::string& GetError() const { return m_error; }

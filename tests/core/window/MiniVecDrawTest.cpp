@@ -403,3 +403,21 @@ TEST(MiniVecDraw, CalibrationRetriesWithSmallBatchesThenFallsBack) {
     EXPECT_TRUE(none.batches.empty());
     EXPECT_FLOAT_EQ(ScreenStart(fresh).first, 0.25f);
 }
+
+TEST(MiniVecDraw, ReleasedFontsLeaveNoCachedGlyphsBehind) {
+    // The process rasteriser keys its cache by path address; a font's image going away must not
+    // leave entries that a later image at the same address would hit.
+    THvMiniVecDraw& draw = *THvMiniVecDraw::GetInstance();
+    TCanvas canvas(32, 32);
+    auto target = canvas.Target();
+    draw.SetScale(4, 4);
+    auto font = std::make_unique<TVecFont>(testfont::BuildFont({{'A', 0, 10, -10, 0, 12, kSquare}}));
+    draw.BeginDraw(5, 15, &target);
+    draw.DrawPath(font->GetPath(0), 0, 0);
+    draw.DrawPath(kSquare.data(), 0, 0); // a path outside the font stays cached
+    draw.Flush();
+    EXPECT_EQ(draw.GetCachedGlyphCount(), 2u);
+    font.reset();
+    EXPECT_EQ(draw.GetCachedGlyphCount(), 1u);
+    THvMiniVecDraw::DestroyInstance();
+}
