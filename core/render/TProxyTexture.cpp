@@ -44,6 +44,7 @@ int TProxyTexture::GetHeight() {
 }
 
 void TProxyTexture::Draw(const TDrawState& state) {
+    if (!mSource) return;
     TDrawState copy;
     copy.Copy(state);
     if (state.flags & TDrawState::kUseSourceRect) {

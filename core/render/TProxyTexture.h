@@ -29,9 +29,9 @@ public:
     int GetWidth() override;
     int GetHeight() override;
     str GetSourceName() override { return mName; }
-    bool IsSlow() override { return mSource->IsSlow(); }
-    bool IsRenderTarget() override { return mSource->IsRenderTarget(); }
-    bool HasAlpha() override { return mSource->HasAlpha(); }
+    bool IsSlow() override { return mSource && mSource->IsSlow(); }
+    bool IsRenderTarget() override { return mSource && mSource->IsRenderTarget(); }
+    bool HasAlpha() override { return mSource && mSource->HasAlpha(); }
     void Clear() override {}
     bool Save(const str&, float) override { return false; }
     void GetQuadCorners(const TDrawState& state, TVec2 corners[4], TVec2* coordinates) override;

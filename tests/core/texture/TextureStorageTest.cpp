@@ -3,6 +3,7 @@
 #include "core/render/PixelConversion.h"
 #include "core/render/TSurfaceTexture.h"
 
+#include <cstring>
 #include <thread>
 
 using namespace TS50;
@@ -289,4 +290,26 @@ TEST_F(TextureStorageTest, PvrFilesAreRefused) {
     EXPECT_NE(
         LogText().find("PVR textures can not be loaded on devices other than iPhone. Color = user:shiny.pvr"),
         std::string::npos);
+}
+
+TEST_F(TextureStorageTest, RestoreUploadsKeptPixelsAgain) {
+    TDxTextureData data;
+    data.sourceName = "user:kept.jp2"; // a file texture that keeps its decoded pixels
+    data.flagsA |= TTextureData::kKeepPixels | TTextureData::kAlpha;
+    std::vector<uint32_t> picture = Picture(3, 2, 0x40);
+    auto* kept = new unsigned char[picture.size() * 4];
+    std::memcpy(kept, picture.data(), picture.size() * 4);
+    data.KeepPixels(kept, [](unsigned char* pixels) { delete[] pixels; });
+    ASSERT_TRUE(data.Create(3, 2, true));
+
+    data.ReleaseDevice();
+    EXPECT_FALSE(data.GetDeviceTexture());
+    ASSERT_TRUE(data.Restore());
+    uint32_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(data.Lock(pixels, pitch, TTexture::kLockReadOnly));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(pixels[y * pitch + x], picture[y * 3 + x]);
+    data.Unlock();
 }
