@@ -84,9 +84,10 @@ std::vector<unsigned> Decode(const str& text) {
     const char* p = text.CStr();
     const char* end = p + text.ByteLength();
     while (p < end) {
-        int bytes = Utf8CharBytes(static_cast<unsigned char>(*p));
-        if (bytes < 1 || p + bytes > end) bytes = 1;
-        chars.push_back(bytes == 1 ? static_cast<unsigned char>(*p) : Utf8Decode(p));
+        // Counted as the engine string counts characters: a sequence cut short by the end of
+        // the text is one character (decoded as 0, which no font has).
+        const long bytes = std::min<long>(Utf8CharBytes(static_cast<unsigned char>(*p)), end - p);
+        chars.push_back(Utf8Decode(p));
         p += bytes;
     }
     return chars;
@@ -148,8 +149,10 @@ bool FindAttribute(const std::string& text, const char* name, std::string& value
     return true;
 }
 
+// Integers are held to a range in which pixel and quarter-pixel arithmetic cannot overflow.
 int AttributeInt(const std::string& value) {
-    return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    constexpr long kLimit = 1 << 24;
+    return static_cast<int>(std::clamp(std::strtol(value.c_str(), nullptr, 10), -kLimit, kLimit));
 }
 
 // Hexadecimal red-green-blue with an optional "#"; exactly 8 characters read as red, green, blue,
@@ -703,7 +706,7 @@ void TTextGraphic::DrawLines(const TVec2& position, float clipHeight, float scal
 float TTextGraphic::DrawRun(const TTextRun& run, float x, float baseline, const TVec2& origin, float pen,
                             float scale, float alpha, bool outlinePass, float strokeScale, bool lastRunOfLine,
                             const THvMiniVecDraw::TPixelTarget* target) const {
-    if (!run.font || run.last < run.first) return pen;
+    if (!run.font || (run.last < run.first && !run.cursor)) return pen;
     THvMiniVecDraw& raster = *THvMiniVecDraw::GetInstance();
 
     // The run's origin on the baseline, rotated about the rotation origin.

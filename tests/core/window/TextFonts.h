@@ -4,7 +4,7 @@
 //
 // "T": ascent 12, descent 4 (so at size 20 one font unit is one pixel, four quarter pixels):
 //      lowercase letters, "W", "<", ">", "\", "-" are 10 wide with ink from 0 to 10, the space 5,
-//      the soft hyphen 6. "g" reaches 4 below the baseline.
+//      the soft hyphen 6 (a bar from 11 to 9 above the baseline). "g" reaches 4 below it.
 // "F" (also the fallback "fonts/default.mvec"): ascent 24, descent 8 (half a pixel per unit at
 //      size 20): "x" and "e" with acute, 20 wide.
 // "Empty": no glyphs at all.  "Flat": one glyph "a" without height (the font gives it a unit box).
@@ -39,7 +39,7 @@ inline std::vector<uint8_t> FontT() {
     glyphs.push_back(Box('\\', 10));
     for (uint32_t c = 'a'; c <= 'z'; ++c)
         glyphs.push_back(c == 'g' ? Box(c, 10, -8, 4) : Box(c, 10, -8, 0));
-    glyphs.push_back(Box(173, 6, -6, -4));
+    glyphs.push_back(Box(173, 6, -11, -9));
     return BuildFont(glyphs);
 }
 
