@@ -218,8 +218,10 @@ void TWindowManager::HandleKeyEvent(TModalWindow* top, const TEvent& event) {
         DispatchToWindow(top, event, false);
     } else if (!DispatchToWindow(m_focus, event, false) && event.kind == kEventKeyDown) {
         const int8_t code = static_cast<int8_t>(event.value);
-        const str command =
-            code < 0 ? str("key:") += GetKeyName(code) : str("raw:") += str(static_cast<unsigned>(code));
+        const str name = GetKeyName(code);
+        // Named keys ("Escape", "Up", "F1") report their name; other keys their character.
+        const bool named = code < 0 || name.Length() > 1;
+        const str command = named ? str("key:") += name : str("raw:") += str(static_cast<unsigned>(code));
         PostMessage(new TMessage(kPressAnyKey, command, nullptr));
     }
     ProcessMessages();
