@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
 #include "core/window/BuiltinFont.h"
 #include "core/window/MvecBuilder.h"
 #include "core/window/THvMiniVecDraw.h"
@@ -368,9 +372,23 @@ std::pair<float, float> ScreenStart(THvMiniVecDraw& draw, int* batch = nullptr) 
 } // namespace
 
 TEST(MiniVecDraw, CalibrationPicksTheFirstOffsetsThatLightExactlyTheSpanPixel) {
+    const std::string logFolder = std::string(TS_BINARY_DIR) + "/test-home/calibration-log";
+    SetLogFolder(logFolder.c_str());
+    SetSetting("debugtextcalibration", "1");
     THvMiniVecDraw draw;
     TFakeSurface surface;
     draw.Calibrate(surface);
+    SetSetting("debugtextcalibration", "0");
+    SetLogFolder(nullptr);
+    std::stringstream log;
+    log << std::ifstream(logFolder + "/logfile.txt").rdbuf();
+    EXPECT_NE(log.str().find("TEXT CALIBRATION pass 1"), std::string::npos);
+    // With both offsets -1 the span lands one pixel to the left, on both rows.
+    EXPECT_NE(
+        log.str().find("TEXT CALIBRATION PIXELS x1: -1.000000 x2: -1.000000 y: 0.000000: feffffff 00000000 "
+                       "00000000 00000000 feffffff 00000000 00000000 00000000"),
+        std::string::npos);
+    EXPECT_NE(log.str().find("TEXT CALIBRATION SUCCESS: -0.250000 -0.250000 0.000000"), std::string::npos);
     EXPECT_EQ(surface.begins, 1);
     EXPECT_EQ(surface.w, THvMiniVecDraw::kCalibrationWidth);
     EXPECT_EQ(surface.batches, (std::vector<int>{256, 256}));
