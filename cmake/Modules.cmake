@@ -63,10 +63,13 @@ function(ts_test name)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         ${T_ENV})
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
+    # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
+    # list-valued ENVIRONMENT property on only up to its first entry.
+    set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
 endfunction()
 
 # ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME.

@@ -75,6 +75,9 @@ TEST(Thread, StopAndJoinEndsTheThreadAndAllowsARestart) {
     w.Start(-1);
     w.started.Acquire();
     w.wake.Release();
+    // The stop request must not overtake the first round, or the loop may never run.
+    while (w.rounds == 0)
+        std::this_thread::yield();
     w.StopAndJoin();
     EXPECT_FALSE(w.IsStopRequested());
     EXPECT_GE(w.rounds, 1);
