@@ -1,0 +1,190 @@
+#include "core/script/TLuaTable.h"
+#include "core/window/TLayeredWindow.h"
+#include "core/window/TText.h"
+#include "core/window/TTextGraphic.h"
+#include "core/window/TWindowStyle.h"
+#include "core/window/TextFonts.h"
+#include "core/window/WindowTestSupport.h"
+
+#include <lua.hpp>
+
+#include <memory>
+
+namespace TS50::test {
+namespace {
+
+// A creation table built from Lua text.
+class Description {
+public:
+    explicit Description(const std::string& fields) : m_L(luaL_newstate()) {
+        luaL_openlibs(m_L);
+        const std::string chunk = "return {" + fields + "}";
+        EXPECT_EQ(luaL_dostring(m_L, chunk.c_str()), 0) << lua_tostring(m_L, -1);
+        m_table = std::make_unique<TLuaTable>(m_L);
+        m_style = std::make_unique<TWindowStyle>(*m_table);
+    }
+    ~Description() {
+        m_style.reset();
+        m_table.reset();
+        lua_close(m_L);
+    }
+    const TWindowStyle& Style() const { return *m_style; }
+
+private:
+    lua_State* m_L;
+    std::unique_ptr<TLuaTable> m_table;
+    std::unique_ptr<TWindowStyle> m_style;
+};
+
+// In font "T" at size 20 every line is 20 pixels high and "aa" spans x 1 to 21.
+const char* const kLinks = "label=\"<a id='ok'>aa</a><br><a id='other'>aa</a><br><a id='missing'>aa</a><br>"
+                           "<a id='plain'>aa</a><br>no link\", font={'T', 20, {0, 0, 0, 1}}";
+
+bool InLayer(TLayeredWindow* layered, int layer, TWindow* window) {
+    const THvLinkList<TWindow*>& list = layered->GetLayer(layer);
+    for (auto it = list.BeginConst(); !(it == list.EndConst()); ++it)
+        if (*it == window) return true;
+    return false;
+}
+
+class TextWidgetTest : public WindowTest {
+protected:
+    TText* MakeText(TWindow* parent, const std::string& fields) {
+        auto* text = new TText();
+        parent->AddChild(text, false);
+        Description description(fields);
+        text->Init(description.Style());
+        return text;
+    }
+    static TPoint OnLine(int line) { return TPoint(10, 20 * line + 10); }
+
+    textfonts::TTestFonts fonts;
+};
+
+TEST_F(TextWidgetTest, FontFlagsAndDefaults) {
+    struct {
+        const char* fields;
+        const char* face;
+        int size;
+        int flags;
+    } cases[] = {
+        {"w=100, h=50", "__DEFAULT", 16, 0},
+        {"w=100, h=50, font={'T', 0}", "T", 12, 0},
+        {"w=100, h=50, font={'T', 30.9}, defflags=5", "T", 30, 5},
+        {"w=100, h=50, defflags=5, flags=2", "__DEFAULT", 16, 2},
+    };
+    for (const auto& c : cases) {
+        TText* text = MakeText(screen, c.fields);
+        ASSERT_NE(text->GetGraphic(), nullptr) << c.fields;
+        EXPECT_STREQ(text->GetGraphic()->GetFace().CStr(), c.face) << c.fields;
+        EXPECT_EQ(text->GetGraphic()->GetBaseSize(), c.size) << c.fields;
+        EXPECT_EQ(text->GetGraphic()->GetFlags(), c.flags) << c.fields;
+    }
+    TText* coloured = MakeText(screen, "w=100, h=50, label='ab', font={'T', 20, {1, 0.5, 0, 1}}, padding=3");
+    const TTextRun& run = coloured->GetGraphic()->GetLines()[0]->runs[0];
+    EXPECT_FLOAT_EQ(run.color.y, 0.5f);
+    EXPECT_EQ(coloured->GetGraphic()->GetPadding(), 3);
+    EXPECT_STREQ(coloured->GetText().CStr(), "ab");
+    // Without translation the label is used as it stands.
+    EXPECT_STREQ(MakeText(screen, "w=100, h=50, label='#Score'")->GetText().CStr(), "#Score");
+}
+
+TEST_F(TextWidgetTest, ZeroSizedTextIsReportedAndInert) {
+    TText* text = MakeText(screen, "name='empty', label='hello', w=0, h=20");
+    EXPECT_EQ(text->GetGraphic(), nullptr);
+    EXPECT_NE(ReadLog().find("ERROR: Attempting to create text window of size(0,0): named 'empty', label 'hello'"),
+              std::string::npos);
+    EXPECT_FALSE(text->OnMouseDown(TPoint(0, 0)));
+    EXPECT_FALSE(text->OnMouseMove(TPoint(0, 0)));
+    text->SetText("other");
+    EXPECT_TRUE(text->GetText().IsEmpty());
+}
+
+TEST_F(TextWidgetTest, LinksPressTheButtonsTheyName) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 400, 300));
+    auto* ok = new FakeButton("ok", TRect(300, 0, 350, 20), &log);
+    ok->log = &log;
+    dialog->AddChild(ok, false);
+    Add(dialog, "plain", TRect(300, 50, 350, 70));
+    TText* text = MakeText(dialog, std::string("w=200, h=120, ") + kLinks);
+    log.clear();
+
+    EXPECT_TRUE(text->OnMouseDown(OnLine(0)));
+    EXPECT_TRUE(text->OnMouseUp(OnLine(0)));
+    EXPECT_EQ(log, (TLog{"ok:click"}));
+
+    // Released over another link: nothing is pressed, but the release is taken.
+    log.clear();
+    EXPECT_TRUE(text->OnMouseDown(OnLine(0)));
+    EXPECT_TRUE(text->OnMouseUp(OnLine(1)));
+    EXPECT_TRUE(log.empty());
+
+    EXPECT_TRUE(text->OnMouseDown(OnLine(2)));
+    EXPECT_TRUE(text->OnMouseUp(OnLine(2)));
+    EXPECT_TRUE(text->OnMouseDown(OnLine(3)));
+    EXPECT_TRUE(text->OnMouseUp(OnLine(3)));
+    const std::string written = ReadLog();
+    EXPECT_NE(written.find("ERROR: Command window missing not found"), std::string::npos);
+    EXPECT_NE(written.find("ERROR: Command window plain not a derived class of TButton"), std::string::npos);
+    EXPECT_TRUE(log.empty());
+
+    // No link under the press: neither the press nor the release is taken.
+    EXPECT_FALSE(text->OnMouseDown(OnLine(4)));
+    EXPECT_FALSE(text->OnMouseUp(OnLine(4)));
+}
+
+TEST_F(TextWidgetTest, LeavingTheWindowOverALinkClearsTheHover) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 400, 300));
+    TText* text = MakeText(dialog, std::string("x=50, y=50, w=200, h=120, ") + kLinks);
+    Send(kEventMouseMove, 60, 60); // over "ok"
+    EXPECT_STREQ(text->GetGraphic()->GetHoverLink().CStr(), "ok");
+    Send(kEventMouseMove, 62, 61); // still over it
+    EXPECT_STREQ(text->GetGraphic()->GetHoverLink().CStr(), "ok");
+    Send(kEventMouseMove, 10, 10); // out of the window
+    EXPECT_TRUE(text->GetGraphic()->GetHoverLink().IsEmpty());
+    EXPECT_FALSE(dialog->IsTracking(text));
+}
+
+TEST_F(TextWidgetTest, ScrollByFraction) {
+    // Ten lines of 20 pixels in a box 70 high: three fit, the last page starts at line 7.
+    TText* text = MakeText(screen, "w=100, h=70, label='a\\na\\na\\na\\na\\na\\na\\na\\na\\na', font={'T', 20}");
+    ASSERT_EQ(text->GetGraphic()->GetLineCount(), 10);
+    text->SetScroll(1.0f, 0);
+    EXPECT_FLOAT_EQ(text->GetGraphic()->GetFirstVisibleLine(), 7.5f);
+    text->SetScroll(0.0f, 0);
+    EXPECT_FLOAT_EQ(text->GetGraphic()->GetFirstVisibleLine(), 0.0f);
+}
+
+TEST_F(TextWidgetTest, LayeredWindowShowsOneLayer) {
+    auto* layered = new TLayeredWindow(3);
+    screen->AddChild(layered, false);
+    layered->SelectLayer(-1);
+    Probe* everywhere = Add(layered, "everywhere", TRect(0, 0, 10, 10));
+    layered->SelectLayer(2);
+    Probe* second = Add(layered, "second", TRect(0, 0, 10, 10));
+    layered->SelectLayer(0);
+    Probe* first = Add(layered, "first", TRect(0, 0, 10, 10));
+    for (int layer = 0; layer < 3; ++layer)
+        EXPECT_TRUE(InLayer(layered, layer, everywhere)) << layer;
+
+    layered->SelectLayer(2);
+    EXPECT_TRUE(everywhere->IsShown());
+    EXPECT_TRUE(second->IsShown());
+    EXPECT_FALSE(first->IsShown());
+
+    // Selecting the current layer again changes no flags.
+    first->SetShown(true);
+    layered->SelectLayer(2);
+    EXPECT_TRUE(first->IsShown());
+
+    layered->RemoveChild(everywhere);
+    for (int layer = 0; layer < 3; ++layer)
+        EXPECT_FALSE(InLayer(layered, layer, everywhere)) << layer;
+    layered->SelectLayer(1);
+    EXPECT_FALSE(second->IsShown());
+    EXPECT_FALSE(first->IsShown());
+    delete everywhere;
+}
+
+} // namespace
+} // namespace TS50::test
