@@ -17,6 +17,7 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindow.h"
 #include "core/window/TWindowSpider.h"
+#include "core/window/WindowScriptFunctions.h"
 
 #include <algorithm>
 
@@ -555,6 +556,7 @@ void TWindowManager::OnScriptMessage(TMessage* message, TLuaFunction* function) 
 void TWindowManager::SetScript(TWindowScript* script) {
     m_script = script;
     if (!script) return;
+    RegisterWindowScriptFunctions(*script);
     if (TModalWindow* top = GetTopModal()) script->PushCreationParent(top);
     script->RegisterFunction("SetTopModalOnly", this, &TWindowManager::SetTopModalOnly);
     if (TPlatform* platform = TPlatform::Instance()) platform->AdoptTask(script);

@@ -1,0 +1,161 @@
+#include "core/script/TWindowScript.h"
+#include "core/window/WindowTestSupport.h"
+
+#include <memory>
+
+namespace TS50::test {
+namespace {
+
+// A window class whose windows refuse to be added anywhere.
+class Refuser : public TWindow {
+public:
+    static TWindow* Create() { return new Refuser(); }
+    bool OnActivate() override { return false; }
+};
+
+class WindowScriptTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        script = std::make_unique<TWindowScript>();
+        manager->SetScript(script.get());
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        script.reset();
+    }
+
+    void Run(const std::string& text) { ASSERT_EQ(script->DoLuaString(text.c_str()), 0) << ReadLog(); }
+    std::string Global(const char* name) { return script->GetGlobalString(name).CStr(); }
+    size_t StackSize() const { return script->GetCreationStack().size(); }
+
+    std::unique_ptr<TWindowScript> script;
+};
+
+TEST_F(WindowScriptTest, DescriptionTablesCreateWindowsByClassName) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ name='dlg',\n"
+        "  Window{ name='panel', x=10, y=20, w=100, h=50,\n"
+        "    Window{ name='inner', x=kCenter, y=kMax-10, w=20, h=10 },\n"
+        "  },\n"
+        "}");
+    TModalWindow* top = manager->GetTopModal();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetName(), str("dlg"));
+    TWindow* panel = top->FindChildWindow("panel", 1);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetRect(), TRect(10, 20, 110, 70));
+    TWindow* inner = panel->FindChildWindow("inner", 1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetRect(), TRect(40, 40, 60, 50));
+    EXPECT_EQ(Global("gDialogWidth"), "20");
+    EXPECT_EQ(StackSize(), 1u);
+    // Both initialisation passes ran.
+    top->HitTest(TPoint(0, 0), -1);
+    EXPECT_EQ(ReadLog().find("being used before"), std::string::npos);
+    EXPECT_FALSE(inner->GetFlags() & (TWindow::kInitPending | TWindow::kPostInitPending));
+}
+
+TEST_F(WindowScriptTest, AnUnknownClassIsLoggedAndLeavesTheCreationStackBalanced) {
+    Run("PushModal('dialog')");
+    ASSERT_EQ(StackSize(), 1u);
+    Run("DoWindow{ typename='Nope', Window{ name='child', w=5, h=5 } }");
+    EXPECT_EQ(StackSize(), 1u);
+    EXPECT_EQ(script->GetCreationParent(), manager->GetTopModal());
+    EXPECT_NE(ReadLog().find("cannot create a window of class 'Nope'"), std::string::npos);
+    // Its children went into the current parent.
+    EXPECT_NE(manager->GetTopModal()->FindChildWindow("child", 1), nullptr);
+}
+
+TEST_F(WindowScriptTest, ARefusedWindowIsReplacedByAPlainOne) {
+    script->RegisterWindowType("Refuser", &Refuser::Create);
+    Run("PushModal('dialog'); MakeDialog{ Refuser{ name='r', w=30, h=40 } }");
+    TWindow* r = manager->GetTopModal()->FindChildWindow("r", 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->GetTypeName(), "TWindow");
+    EXPECT_EQ(r->GetClientRect(), TRect(0, 0, 30, 40));
+    manager->DestroyPendingWindows();
+}
+
+TEST_F(WindowScriptTest, PostMessageTakesOnlyMessagesMadeForIt) {
+    Run("PushModal('dialog')");
+    Run("PostMessage({ type = 3, name = 'forged' })\n"
+        "PostMessage(newproxy(true))\n"
+        "PostMessage('text')");
+    EXPECT_EQ(manager->GetQueuedMessageCount(), 0);
+    EXPECT_EQ(Count(ReadLog(), "ERROR: PostMessage expects a message"), 3);
+
+    Run("PostMessage(CreateNamedMessage(1001, 'hello'))");
+    EXPECT_EQ(manager->GetQueuedMessageCount(), 1);
+    manager->ProcessMessages();
+    EXPECT_EQ(messages, (TLog{"1001:hello"}));
+}
+
+TEST_F(WindowScriptTest, MessagesNobodyTakesReachTheScriptAsMessageValues) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 100, 100));
+    auto* button = Add(dialog, "button", TRect(0, 0, 10, 10));
+    manager->PostMessage(new TMessage(kButtonPress, "ok", button));
+    manager->ProcessMessages();
+    // A message made by the script comes back as the same value.
+    Run("PostMessageToParent(CreateNamedMessage(1002, 'back'))");
+    manager->ProcessMessages();
+    Run("local parts = {}\n"
+        "for _, m in ipairs(gMessageQueue) do table.insert(parts, m.type .. ':' .. m.name) end\n"
+        "result = table.concat(parts, ',')\n"
+        "gMessageQueue = {}\n"
+        "collectgarbage()");
+    EXPECT_EQ(Global("result"), "3:ok,1002:back");
+    Run("close = CreateCloseMessage(); result = close.type .. ':' .. close.name .. ':' .. "
+        "tostring(close.other)");
+    EXPECT_EQ(Global("result"), "1:dialog:nil");
+}
+
+TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
+    Run("PushModal('one'); PushModal('two')\n"
+        "MakeDialog{ Window{ name='field', w=10, h=10 }, Window{ name='gone', w=10, h=10 } }\n"
+        "depth = GetWindowDepth()\n"
+        "RealSetFocus('field')");
+    EXPECT_EQ(Global("depth"), "3");
+    EXPECT_EQ(manager->GetFocus()->GetName(), str("field"));
+    Run("RealSetFocus('nobody'); hidden = tostring(SetWindowVisible('field', false)); missing = "
+        "tostring(SetWindowVisible('x', true))");
+    EXPECT_EQ(manager->GetFocus(), nullptr);
+    EXPECT_EQ(Global("hidden"), "true");
+    EXPECT_EQ(Global("missing"), "false");
+    EXPECT_FALSE(manager->GetTopModal()->FindChildWindow("field", 1)->IsShown());
+
+    Run("DestroyWindow('gone'); _RegisterHotkey('ctrl-g', 'field'); SetPosition('field', kMax - 10, "
+        "kCenter)");
+    TModalWindow* top = manager->GetTopModal();
+    EXPECT_EQ(top->FindChildWindow("gone", 1), nullptr);
+    EXPECT_EQ(top->GetHotKeyButton("Ctrl-G"), str("field"));
+    EXPECT_EQ(top->FindChildWindow("field", 1)->GetRect(), TRect(630, 235, 640, 245));
+
+    Run("ClearModalChildren()");
+    EXPECT_TRUE(top->GetChildren().IsEmpty());
+    Run("DoPopModal('one')");
+    EXPECT_EQ(manager->GetTopModal(), screen);
+    EXPECT_EQ(script->GetCreationParent(), screen);
+}
+
+// Script calls made from inside a window's handler while an event is dispatched.
+TEST_F(WindowScriptTest, ScriptsMayChangeWindowsFromInsideAHandler) {
+    Run("PushModal('dialog'); MakeDialog{ Window{ name='target', w=50, h=50 } }");
+    auto* probe = Add(manager->GetTopModal(), "probe", TRect(0, 0, 100, 100));
+    probe->action = [&](const std::string& what) {
+        if (what != "down") return;
+        script->DoLuaString("DestroyWindow('target')\n"
+                            "PostMessage(CreateNamedMessage(1003, 'during'))\n"
+                            "DoPopModal('dialog')\n"
+                            "PushModal('after')\n"
+                            "MakeDialog{ Window{ name='fresh', w=5, h=5 } }");
+    };
+    Send(kEventMouseDown, 10, 10);
+    Send(kEventMouseUp, 10, 10);
+    EXPECT_EQ(manager->GetTopModal()->GetName(), str("after"));
+    EXPECT_NE(manager->GetTopModal()->FindChildWindow("fresh", 1), nullptr);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "1003:during"), messages.end());
+}
+
+} // namespace
+} // namespace TS50::test
