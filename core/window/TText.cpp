@@ -28,16 +28,14 @@ bool IsLabelTranslationOn() {
     return on;
 }
 
-str TranslateLabel(const str& label) {
+} // namespace
+
+str TText::TranslateLabel(const str& label, const TStringTable* table) {
     if (label.IsEmpty()) return label;
     if (label.CharAt(0) == '#') return label.Substr(1);
     if (label.FindFirstNotOf("0123456789.") < 0) return label;
-    TPlatform* platform = TPlatform::Instance();
-    TStringTable* table = platform ? platform->GetStringTable() : nullptr;
     return table ? table->GetString(label) : label;
 }
-
-} // namespace
 
 TText::TText(bool internalPart) {
     if (internalPart) SetConstructionFlags(kInternalPart);
@@ -81,7 +79,10 @@ void TText::Init(const TWindowStyle& style) {
     }
     if (size == 0) size = 12;
 
-    if (IsLabelTranslationOn()) label = TranslateLabel(label);
+    if (IsLabelTranslationOn()) {
+        TPlatform* platform = TPlatform::Instance();
+        label = TranslateLabel(label, platform ? platform->GetStringTable() : nullptr);
+    }
 
     const int defaultFlags = style.GetInt("defflags", 0);
     const int flags = style.GetInt("flags", defaultFlags);

@@ -7,6 +7,7 @@
 
 namespace TS50 {
 
+class TStringTable;
 class TTextGraphic;
 
 // The label window: rich text in a vector font, drawn in the window's box, scrolled by lines.
@@ -36,6 +37,9 @@ public:
     virtual str GetText() const;
 
     void SetRotation(float degrees, int originX, int originY);
+    // A label as shown with translation on: "#" and the text shows the text, numbers show
+    // themselves, anything else is looked up in the table.
+    static str TranslateLabel(const str& label, const TStringTable* table);
     // Null until Init made it (never for a window of no size).
     TTextGraphic* GetGraphic() const { return m_graphic.get(); }
 

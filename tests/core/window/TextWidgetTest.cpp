@@ -1,4 +1,5 @@
 #include "core/script/TLuaTable.h"
+#include "core/system/TStringTable.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TTextGraphic.h"
@@ -87,6 +88,22 @@ TEST_F(TextWidgetTest, FontFlagsAndDefaults) {
     EXPECT_STREQ(coloured->GetText().CStr(), "ab");
     // Without translation the label is used as it stands.
     EXPECT_STREQ(MakeText(screen, "w=100, h=50, label='#Score'")->GetText().CStr(), "#Score");
+}
+
+TEST_F(TextWidgetTest, TranslatedLabels) {
+    const std::string workbook = R"(<?xml version="1.0"?>
+<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="Strings"><Table>
+  <Row><Cell><Data ss:Type="String">menu_title</Data></Cell><Cell><Data ss:Type="String">Jewels</Data></Cell></Row>
+</Table></Worksheet></Workbook>)";
+    TStringTable table;
+    ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(workbook.data()),
+                                     static_cast<uint32_t>(workbook.size())));
+    struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {{"#Score", "Score"}, {"12.5", "12.5"}, {"menu_title", "Jewels"}, {"", ""}, {"#", ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(TText::TranslateLabel(c.label, &table).CStr(), c.shown) << c.label;
 }
 
 TEST_F(TextWidgetTest, ZeroSizedTextIsReportedAndInert) {
