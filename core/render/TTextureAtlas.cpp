@@ -1,0 +1,138 @@
+#include "core/render/TTextureAtlas.h"
+
+#include "core/asset/TAssetManager.h"
+#include "core/render/TTexture.h"
+#include "core/render/TTextureAtlasData.h"
+#include "core/system/TTraceLog.h"
+
+#include <cinttypes>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TS50 {
+
+namespace {
+
+TAtlasAnimationFinder& AnimationFinder() {
+    static TAtlasAnimationFinder finder;
+    return finder;
+}
+
+// The name with each comma-separated option merged into its option set (added when absent).
+str AddAssetOptions(const str& name, const char* options) {
+    std::string text = name.CStr();
+    const size_t question = text.find('?');
+    std::vector<std::string> words;
+    if (question != std::string::npos) {
+        const std::string existing = text.substr(question + 1);
+        size_t start = 0;
+        while (start <= existing.size()) {
+            size_t comma = existing.find(',', start);
+            if (comma == std::string::npos) comma = existing.size();
+            if (comma > start) words.push_back(existing.substr(start, comma - start));
+            start = comma + 1;
+        }
+        text.resize(question);
+    }
+    const std::string added = options;
+    size_t start = 0;
+    while (start <= added.size()) {
+        size_t comma = added.find(',', start);
+        if (comma == std::string::npos) comma = added.size();
+        const std::string word = added.substr(start, comma - start);
+        bool present = word.empty();
+        for (const std::string& w : words)
+            present = present || w == word;
+        if (!present) words.push_back(word);
+        start = comma + 1;
+    }
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : ",") + word;
+    return str((text + "?" + joined).c_str());
+}
+
+} // namespace
+
+TTextureAtlas::TTextureAtlas() : mData(std::make_unique<TTextureAtlasData>()) {}
+
+TTextureAtlas::~TTextureAtlas() {
+    if (!mGeneratedName.IsEmpty())
+        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(mGeneratedName);
+}
+
+const void* TTextureAtlas::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TTextureAtlas::GetTypeTag);
+}
+
+void TTextureAtlas::SetAnimationFinder(TAtlasAnimationFinder finder) {
+    AnimationFinder() = std::move(finder);
+}
+
+std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const str& name) {
+    auto atlas = std::make_shared<TTextureAtlas>();
+    str key = name;
+    if (key.IsEmpty()) {
+        key = str::Printf("atlas:%" PRIxPTR, reinterpret_cast<uintptr_t>(atlas.get()));
+        atlas->mGeneratedName = key;
+    }
+    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(key, atlas, false);
+    return atlas;
+}
+
+void TTextureAtlas::ReleaseResources() {
+    mData->ReleaseResources();
+}
+
+void TTextureAtlas::RestoreResources() {
+    mData->RestoreResources();
+}
+
+bool TTextureAtlas::DoLoad() {
+    return mData->Process();
+}
+
+float TTextureAtlas::GetProgress() {
+    const int total = mData->totalSteps.load();
+    if (!mData->closed.load() || total == 0) return 0.0f;
+    return static_cast<float>(mData->doneSteps.load()) / static_cast<float>(total);
+}
+
+void TTextureAtlas::AddFile(const str& name) {
+    TTextureAtlasData& data = *mData;
+    // The queues belong to the build once the atlas is closed.
+    if (data.closed.load()) {
+        TraceLog(
+            str::Printf("TTextureAtlas::AddFile: [%s] ignored, the atlas is already closed", name.CStr()));
+        return;
+    }
+    if (const TAtlasAnimationFinder& find = AnimationFinder()) {
+        if (std::shared_ptr<TAtlasAnimation> animation =
+                find(AddAssetOptions(name, "slow,alpha,proxyload,keepsurface"))) {
+            data.animationQueue.push_back(animation);
+            data.totalSteps.fetch_add(animation->GetAnimationAsset().GetLoadState() == kLoaded ? 1 : 2);
+            return;
+        }
+    }
+    if (std::shared_ptr<TTexture> texture = TTexture::Get(AddAssetOptions(name, "slow,proxyload"))) {
+        data.textureQueue.push_back(texture);
+        data.totalSteps.fetch_add(texture->GetLoadState() == kLoaded ? 1 : 2);
+    }
+}
+
+void TTextureAtlas::Close(bool wait) {
+    TTextureAtlasData& data = *mData;
+    if (data.closed.exchange(true)) return;
+    if (wait) {
+        for (const auto& texture : data.textureQueue)
+            if (texture->GetLoadState() == kNotLoaded) texture->EnsureLoaded();
+        for (const auto& animation : data.animationQueue) {
+            TAsset& asset = animation->GetAnimationAsset();
+            if (asset.GetLoadState() == kNotLoaded) asset.EnsureLoaded();
+        }
+    }
+    QueueLoad(wait);
+}
+
+} // namespace TS50
