@@ -1,6 +1,7 @@
 #include "core/window/TScreen.h"
 
 #include "core/render/TRenderer.h"
+#include "core/render/TRendererState.h"
 #include "core/window/TScreenOverlay.h"
 #include "core/window/TWindowManager.h"
 
@@ -35,7 +36,8 @@ void TScreen::Draw() {
     if (!m_noFill && (m_fill || onTop)) {
         const TVec4 colour(m_background.GetRed() / 255.0f, m_background.GetGreen() / 255.0f,
                            m_background.GetBlue() / 255.0f, m_background.GetAlpha() / 255.0f);
-        renderer->FillRect(GetScreenRect(), colour);
+        const TRendererState& state = renderer->GetState();
+        renderer->FillRect(TRect(0, 0, state.screenWidth, state.screenHeight), colour);
     }
     if (manager && manager->GetScreenOverlay()) {
         const bool entered = !renderer->IsIn2d() && renderer->Begin2d();
