@@ -257,11 +257,52 @@ void TSdlPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) cons
 
 void TSdlPlatformData::ClearFrame() {
     if (!mContext) return;
+    // The whole back buffer is cleared, whatever the graphics device left set; its viewport,
+    // scissor, write masks and clear values are put back afterwards, since it keeps them.
+    GLint viewport[4] = {};
+    GLfloat clearColor[4] = {};
+    GLfloat clearDepth = 1.0f;
+    GLint clearStencil = 0;
+    GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLboolean depthMask = GL_TRUE;
+    GLint stencilMask = ~0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearStencil);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    // A render target may still be bound: the window's own buffer is the one to clear.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    using TBindFramebuffer = void(APIENTRY*)(GLenum, GLuint);
+    auto bindFramebuffer = reinterpret_cast<TBindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    if (framebuffer != 0 && bindFramebuffer) bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(mWindow, &width, &height);
     glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(~0u);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    glDepthMask(depthMask);
+    glStencilMask(static_cast<GLuint>(stencilMask));
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glClearDepth(clearDepth);
+    glClearStencil(clearStencil);
+    if (framebuffer != 0 && bindFramebuffer)
+        bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
 }
 
 void TSdlPlatformData::PresentFrame() {

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace TS50 {
+
+// Fills the engine's service hooks with the real subsystems: the window manager and its script,
+// the asset manager, the renderer with an OpenGL device, the root screen and the text drawer.
+// Called once by the program before RunEngine.
+void WireEngineServices();
+
+} // namespace TS50

@@ -1,0 +1,50 @@
+#include "platform/sdl/TGlDeviceLink.h"
+
+#include "core/render/TRenderer.h"
+#include "core/render/TRendererImpl.h"
+#include "core/system/Settings.h"
+#include "core/system/TTraceLog.h"
+#include "platform/gl/TGlDevice.h"
+#include "platform/sdl/TSdlPlatformData.h"
+
+#include <memory>
+
+namespace TS50 {
+
+void TGlDeviceLink::ApplyDisplay(const TPlatformData& data, TRendererImpl& impl) {
+    int x = 0, y = 0;
+    data.GetLetterboxOffset(x, y);
+    impl.SetLetterboxOffset(x, y);
+    float scale = 1.0f;
+    const bool scaled = data.GetViewportScale(scale);
+    impl.SetViewportScale(scaled, scale);
+    impl.SetDisplayMultisample(data.GetMultisample());
+}
+
+void TGlDeviceLink::OnDeviceEvent(int event) {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    auto* data = dynamic_cast<TSdlPlatformData*>(TPlatformData::Current());
+    if (!renderer || !data) return;
+    TRendererImpl& impl = renderer->GetImpl();
+
+    if (event == kDeviceCreated) {
+        auto device = std::make_shared<TGlDevice>(data->GetWindow());
+        if (!device->IsValid()) {
+            // Drawing on a half-made device could do anything: the program closes as it does
+            // when no context can be made at all.
+            TraceLog(str::Printf("The OpenGL device cannot be used: %s", device->GetError().c_str()));
+            device.reset();
+            SetSetting("shutdown", "1");
+            data->OnClose();
+            return;
+        }
+        impl.SetDevice(std::move(device));
+    }
+    if (!impl.GetDevice()) return;
+    if (event == kDeviceCreated || event == kDeviceResetBegin) ApplyDisplay(*data, impl);
+    impl.OnDeviceEvent(event);
+    // The device must go while its context is still current.
+    if (event == kDeviceDestroyed) impl.SetDevice(nullptr);
+}
+
+} // namespace TS50
