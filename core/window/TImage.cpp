@@ -50,8 +50,30 @@ bool TImage::IsKindOf(TClassId id) const {
     return IsA(id);
 }
 
+str TImage::TextureName(const str& image, bool alpha, bool mipmap) {
+    str name = image;
+    if (alpha) name += "?alpha,";
+    if (mipmap) {
+        if (!alpha) name += "?";
+        name += "mipmap,";
+    }
+    return name;
+}
+
+float TImage::AutoScale(int textureWidth, int textureHeight, int displayWidth, int displayHeight) {
+    const float sx = textureWidth ? static_cast<float>(displayWidth) / textureWidth : 1.0f;
+    const float sy = textureHeight ? static_cast<float>(displayHeight) / textureHeight : 1.0f;
+    return 1.0f < sy ? sy : sx;
+}
+
+void TImage::ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width, int& height) {
+    width = RoundHalfUp(textureWidth * scale);
+    height = RoundHalfUp(textureHeight * scale);
+    if (rotate) std::swap(width, height);
+}
+
 void TImage::Init(const TWindowStyle& style) {
-    str image = style.GetString("image", "");
+    const str image = style.GetString("image", "");
     const str mask = style.GetString("mask", "");
     float scale = static_cast<float>(style.GetNumber("scale", 1.0));
     const bool alpha = style.GetBool("alpha", false);
@@ -60,16 +82,10 @@ void TImage::Init(const TWindowStyle& style) {
     if (style.GetBool("vflip", false)) m_drawFlags |= 0x12;
     m_rotate = style.GetBool("rotate", false);
 
-    if (alpha) {
-        image += "?alpha,";
-        SetFlags(GetFlags() & ~kOpaqueCover);
-    }
-    if (mipmap) {
-        if (!alpha) image += "?";
-        image += "mipmap,";
-    }
-
-    std::shared_ptr<TTexture> texture = LoadImageTexture(image, mask);
+    if (alpha) SetFlags(GetFlags() & ~kOpaqueCover);
+    // An empty image name stays empty: there is no texture to ask for.
+    const str name = image.IsEmpty() ? image : TextureName(image, alpha, mipmap);
+    std::shared_ptr<TTexture> texture = LoadImageTexture(name, mask);
     if (texture && mask.IsEmpty() && ImageTextureHasAlpha(*texture)) SetFlags(GetFlags() & ~kOpaqueCover);
 
     if (texture && scale == 1.0f && style.GetBool("autoscale", false)) {
@@ -78,9 +94,7 @@ void TImage::Init(const TWindowStyle& style) {
             platform->GetDisplayMode(&displayWidth, &displayHeight, nullptr, nullptr, nullptr);
         int width = 0, height = 0;
         GetImageTextureSize(*texture, width, height);
-        const float sx = width ? static_cast<float>(displayWidth) / width : 1.0f;
-        const float sy = height ? static_cast<float>(displayHeight) / height : 1.0f;
-        scale = 1.0f < sy ? sy : sx;
+        scale = AutoScale(width, height, displayWidth, displayHeight);
     }
 
     // The scaled image size is the default of the placement keys.
@@ -90,11 +104,9 @@ void TImage::Init(const TWindowStyle& style) {
 
 void TImage::FitToImage() {
     if (!m_texture) return;
-    int width = 0, height = 0;
-    GetImageTextureSize(*m_texture, width, height);
-    width = RoundHalfUp(width * m_scale);
-    height = RoundHalfUp(height * m_scale);
-    if (m_rotate) std::swap(width, height);
+    int textureWidth = 0, textureHeight = 0, width = 0, height = 0;
+    GetImageTextureSize(*m_texture, textureWidth, textureHeight);
+    ScaledSize(textureWidth, textureHeight, m_scale, m_rotate, width, height);
     SetSize(width, height);
 }
 

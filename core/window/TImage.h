@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/str.h"
 #include "core/window/TWindow.h"
 
 #include <cstdint>
@@ -31,6 +32,13 @@ public:
     // TTexture draw flags (mirroring).
     void SetDrawFlags(int flags);
     void SetRotate(bool rotate);
+
+    // The texture name with the options the "alpha" and "mipmap" keys add.
+    static str TextureName(const str& image, bool alpha, bool mipmap);
+    // The scale that fits a texture to the display: by height when that enlarges, else by width.
+    static float AutoScale(int textureWidth, int textureHeight, int displayWidth, int displayHeight);
+    // The window size of a texture at a scale (rounded half up), sides swapped when turned.
+    static void ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width, int& height);
 
     const std::shared_ptr<TTexture>& GetTexture() const { return m_texture; }
     float GetScale() const { return m_scale; }

@@ -116,7 +116,7 @@ void TText::Init(const TWindowStyle& style) {
 }
 
 void TText::SetText(const str& text) {
-    if (!m_graphic || text == m_graphic->GetText()) return;
+    if (!m_graphic || TTextGraphic::SameText(text, m_graphic->GetText())) return;
     if (!m_graphic->GetText().IsEmpty()) InvalidateScreen();
     m_graphic->SetText(text);
 }
@@ -156,7 +156,8 @@ bool TText::OnMouseUp(const TPoint& point) {
     if (m_pressedLink.IsEmpty()) return false;
     const str link = m_pressedLink;
     m_pressedLink = str();
-    if (m_graphic && m_graphic->GetLinkAt(static_cast<float>(point.x), static_cast<float>(point.y)) == link) {
+    if (m_graphic &&
+        TTextGraphic::SameText(m_graphic->GetLinkAt(static_cast<float>(point.x), static_cast<float>(point.y)), link)) {
         TModalWindow* modal = GetModalWindow();
         TWindow* target = modal ? modal->FindChildWindow(link, -1) : nullptr;
         if (!target) {

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace TS50 {
@@ -190,6 +191,10 @@ TVecFont* TTextGraphic::LookUpFont(const str& face) {
 
 // --- Construction and settings ---
 
+bool TTextGraphic::SameText(const str& a, const str& b) {
+    return a.ByteLength() == b.ByteLength() && std::memcmp(a.CStr(), b.CStr(), a.ByteLength()) == 0;
+}
+
 TTextGraphic::TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size, const TVec4& color)
     : m_style(std::make_unique<TTextStyleState>()), m_boxWidth(boxWidth), m_boxHeight(boxHeight),
       m_face(face.IsEmpty() ? str(kDefaultFace) : face), m_size(size), m_color(color), m_flags(flags) {}
@@ -205,7 +210,7 @@ std::unique_ptr<TTextGraphic> CreateTextGraphic(const str& text, int boxWidth, i
 
 void TTextGraphic::SetText(const str& text) {
     // A null text and an empty one are different values but lay out alike.
-    if (text == m_text && text.IsNull() == m_text.IsNull()) return;
+    if (SameText(text, m_text) && text.IsNull() == m_text.IsNull()) return;
     m_text = text;
     m_chars = Decode(text);
     Layout();
@@ -213,7 +218,7 @@ void TTextGraphic::SetText(const str& text) {
 
 void TTextGraphic::SetFont(const str& face) {
     const str chosen = face.IsEmpty() ? str(kDefaultFace) : face;
-    if (chosen == m_face) return;
+    if (SameText(chosen, m_face)) return;
     m_face = chosen;
     Layout();
 }
@@ -577,7 +582,7 @@ str TTextGraphic::GetLinkAt(float x, float y) const {
 
 bool TTextGraphic::SetHoverLink(float x, float y) {
     const str link = GetLinkAt(x, y);
-    if (link == m_hoverLink) return false;
+    if (SameText(link, m_hoverLink)) return false;
     m_hoverLink = link;
     return true;
 }
@@ -714,7 +719,7 @@ float TTextGraphic::DrawRun(const TTextRun& run, float x, float baseline, const 
     raster.BeginDraw(origin.x + ox * m_cos - oy * m_sin - m_originX, origin.y + ox * m_sin + oy * m_cos - m_originY,
                      target);
 
-    const TVec4 fill = !run.linkId.IsEmpty() && run.linkId == m_hoverLink ? run.linkHoverColor : run.color;
+    const TVec4 fill = !run.linkId.IsEmpty() && SameText(run.linkId, m_hoverLink) ? run.linkHoverColor : run.color;
     const float bold = run.bold ? run.size * scale * 0.0125f : 0;
     if (outlinePass) {
         raster.SetStyleColour(THvMiniVecDraw::kOutlineStyle, Pack(run.outlineColor), alpha);

@@ -39,6 +39,10 @@ public:
     static void SetFontSource(TFontSource source);
     static FontCache& GetSharedFontCache();
 
+    // Texts, faces and link ids are equal only byte for byte (the string's collation may not
+    // tell case or accents apart).
+    static bool SameText(const str& a, const str& b);
+
     TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size, const TVec4& color);
     virtual ~TTextGraphic();
     TTextGraphic(const TTextGraphic&) = delete;

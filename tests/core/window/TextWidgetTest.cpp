@@ -1,5 +1,6 @@
 #include "core/script/TLuaTable.h"
 #include "core/system/TStringTable.h"
+#include "core/window/TImage.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TTextGraphic.h"
@@ -170,6 +171,41 @@ TEST_F(TextWidgetTest, ScrollByFraction) {
     EXPECT_FLOAT_EQ(text->GetGraphic()->GetFirstVisibleLine(), 7.5f);
     text->SetScroll(0.0f, 0);
     EXPECT_FLOAT_EQ(text->GetGraphic()->GetFirstVisibleLine(), 0.0f);
+}
+
+TEST_F(TextWidgetTest, ImageNamesScalesAndSizes) {
+    EXPECT_STREQ(TImage::TextureName("a.png", true, true).CStr(), "a.png?alpha,mipmap,");
+    EXPECT_STREQ(TImage::TextureName("a.png", false, true).CStr(), "a.png?mipmap,");
+    EXPECT_STREQ(TImage::TextureName("a.png", true, false).CStr(), "a.png?alpha,");
+    EXPECT_STREQ(TImage::TextureName("a.png", false, false).CStr(), "a.png");
+
+    EXPECT_FLOAT_EQ(TImage::AutoScale(512, 512, 1024, 768), 1.5f);  // by height
+    EXPECT_FLOAT_EQ(TImage::AutoScale(2048, 1024, 1024, 768), 0.5f); // by width
+    EXPECT_FLOAT_EQ(TImage::AutoScale(0, 0, 1024, 768), 1.0f);
+
+    int width = 0, height = 0;
+    TImage::ScaledSize(100, 50, 1.5f, true, width, height);
+    EXPECT_EQ(width, 75);
+    EXPECT_EQ(height, 150);
+    TImage::ScaledSize(3, 5, 0.5f, false, width, height); // 1.5 and 2.5 round up
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+
+    // Opaque until "alpha" says otherwise; made by the factory as an internal part.
+    auto* image = static_cast<TImage*>(TImage::Create());
+    screen->AddChild(image, false);
+    EXPECT_TRUE(image->HasFlags(TWindow::kOpaqueCover | TWindow::kInternalPart));
+    Description plain("w=20, h=10");
+    image->Init(plain.Style());
+    EXPECT_TRUE(image->HasFlags(TWindow::kOpaqueCover));
+    EXPECT_EQ(image->GetWidth(), 20);
+    auto* clear = new TImage(false);
+    screen->AddChild(clear, false);
+    Description withAlpha("w=20, h=10, alpha=true, hflip=true, vflip=true");
+    clear->Init(withAlpha.Style());
+    EXPECT_FALSE(clear->HasFlags(TWindow::kOpaqueCover));
+    EXPECT_FALSE(clear->HasFlags(TWindow::kInternalPart));
+    EXPECT_EQ(clear->GetDrawFlags(), 0x13);
 }
 
 TEST_F(TextWidgetTest, LayeredWindowShowsOneLayer) {
