@@ -1,0 +1,133 @@
+// The program as a whole: started headless from its program folder, closed with SIGTERM as a
+// desktop session would, and judged by its exit code and its trace log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path DataHome() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    return home && *home ? fs::path(home) : fs::temp_directory_path() / "lustrin-test";
+}
+
+// The program's trace log: the user folder is publisher / game name under the data home.
+fs::path TraceLogPath() {
+    return DataHome() / "Red Lark" / "lustrin_survey" / "logfile.txt";
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code error;
+        fs::remove_all(TraceLogPath().parent_path(), error);
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void Start() {
+        std::string program = TS_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    }
+    // Waits until the trace log holds the text; false when the program ended first. The long cap
+    // only ends a hung run.
+    bool WaitForLog(const std::string& text) {
+        for (int turn = 0; turn < 2400; ++turn) {
+            if (ReadText(TraceLogPath()).find(text) != std::string::npos) return true;
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Sends SIGTERM and answers the exit code (-1000 when a signal ended the program).
+    int Terminate() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, &m_status, 0);
+            m_pid = -1;
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1000;
+    }
+
+    pid_t m_pid = -1;
+    int m_status = 0;
+};
+} // namespace
+
+TEST_F(ProgramTest, DrawsFramesAndEndsCleanlyOnSigterm) {
+    // The program folder: the executable beside its assets, the scripts among them.
+    const fs::path folder = fs::path(TS_PROGRAM).parent_path();
+    ASSERT_TRUE(fs::is_regular_file(folder / "assets" / "settings.xml"));
+    ASSERT_TRUE(fs::is_regular_file(folder / "assets" / "scripts" / "mainloop.lua"));
+
+    Start();
+    // The renderer writes its frame-rate line once frames have been drawn for a second.
+    ASSERT_TRUE(WaitForLog("fps:")) << ReadText(TraceLogPath());
+    EXPECT_EQ(Terminate(), 0);
+
+    const std::string log = ReadText(TraceLogPath());
+    EXPECT_NE(log.find("lustrin_survey, version "), std::string::npos) << log;
+    for (const char* fault : {"Lua error", "Failed to run script", "DX Error", "hvInit returned FALSE",
+                              "could not be created", "cannot be used"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in:\n" << log;
+}
+
+// The build's layout step: links to the repository's entries, scripts as assets/scripts, stale
+// links removed, other files left alone.
+TEST(ProgramFolder, LinksAssetsAndScriptsAndDropsStaleLinks) {
+    const fs::path root = DataHome() / "program-folder";
+    std::error_code error;
+    fs::remove_all(root, error);
+    fs::create_directories(root / "assets" / "images");
+    fs::create_directories(root / "scripts");
+    std::ofstream(root / "assets" / "settings.xml") << "<settings/>";
+    std::ofstream(root / "assets" / "gone.txt") << "x";
+    std::ofstream(root / "scripts" / "mainloop.lua") << "return function() end";
+    const fs::path folder = root / "bin" / "assets";
+    fs::create_directories(folder);
+    std::ofstream(folder / "local.txt") << "kept";
+
+    const std::string command = std::string("\"") + TS_CMAKE + "\" -DASSETS=" + (root / "assets").string() +
+                                " -DSCRIPTS=" + (root / "scripts").string() + " -DFOLDER=" + folder.string() +
+                                " -P " + TS_PROGRAM_FOLDER_SCRIPT;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(folder / "settings.xml"));
+    EXPECT_TRUE(fs::is_directory(folder / "images"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "scripts" / "mainloop.lua"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "gone.txt"));
+
+    fs::remove(root / "assets" / "gone.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(fs::is_symlink(folder / "gone.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder / "settings.xml"));
+    EXPECT_EQ(ReadText(folder / "local.txt"), "kept");
+}
