@@ -119,7 +119,12 @@ TWindow::~TWindow() {
         m_anim = nullptr;
     }
     MarkScreenChanged();
-    if (TModalWindow* modal = GetModalWindow()) modal->SetCovering(this, false);
+    if (TModalWindow* modal = GetModalWindow()) {
+        modal->SetCovering(this, false);
+        // Its modal window may be off the stack (an overlay) where the manager does not look.
+        modal->RemoveMouseTracking(this);
+        if (modal->GetFocusWindow() == this) modal->SetFocusWindow(nullptr);
+    }
     // A window deleted while still attached leaves no dangling entry in its parent.
     if (m_parent) {
         TWindow* parent = m_parent;

@@ -440,6 +440,9 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     for (TMessage* message : m_messages)
         if (message->GetWindow() == window) message->SetWindow(nullptr);
     if (m_screen == window) m_screen = nullptr;
+    // A modal window or overlay deleted outright leaves no entry behind.
+    m_stack.remove_if([window](TModalWindow* modal) { return modal == window; });
+    m_overlays.remove(window);
 }
 
 void TWindowManager::DestroyAllWindows() {

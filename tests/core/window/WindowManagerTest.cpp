@@ -202,6 +202,28 @@ TEST_F(WindowTest, TrackedWindowsSeeMovesOutsideThemAndLeave) {
     EXPECT_EQ(log, (TLog{"button:leave"}));
 }
 
+TEST_F(WindowTest, ListenersAndOverlaysSeeMouseEventsBeforeTheStack) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
+    Add(dialog, "under", TRect(0, 0, 100, 100));
+    // A listener outside every tree (one inside would pass what it leaves to its parent).
+    Probe listener("listener", TRect(0, 0, 1, 1), &log);
+    manager->AddListener(&listener);
+    auto* overlay = new Probe("overlay", TRect(50, 50, 150, 150), &log);
+    manager->AddOverlayWindow(overlay);
+    overlay->handles = {"down"};
+    log.clear();
+    Send(kEventMouseDown, 60, 60);
+    EXPECT_EQ(log, (TLog{"listener:down@60,60", "overlay:down@10,10"}));
+    EXPECT_EQ(manager->GetHover(), overlay);
+    // What the overlay leaves goes to the stack.
+    log.clear();
+    Send(kEventMouseUp, 60, 60);
+    EXPECT_EQ(log, (TLog{"listener:up@60,60", "overlay:up@10,10", "under:up@60,60"}));
+    EXPECT_TRUE(manager->RemoveOverlayWindow(overlay));
+    EXPECT_FALSE(manager->RemoveOverlayWindow(overlay));
+    delete overlay;
+}
+
 // Every operation a script can reach, done from inside a handler while an event is dispatched.
 TEST_F(WindowTest, HandlersMayChangeTheStackDestroyWindowsAndPostMessages) {
     // Pop the dialog the clicked window lives in.
