@@ -66,7 +66,8 @@ float TImage::AutoScale(int textureWidth, int textureHeight, int displayWidth, i
     return 1.0f < sy ? sy : sx;
 }
 
-void TImage::ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width, int& height) {
+void TImage::ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width,
+                        int& height) {
     width = RoundHalfUp(textureWidth * scale);
     height = RoundHalfUp(textureHeight * scale);
     if (rotate) std::swap(width, height);

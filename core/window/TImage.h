@@ -38,7 +38,8 @@ public:
     // The scale that fits a texture to the display: by height when that enlarges, else by width.
     static float AutoScale(int textureWidth, int textureHeight, int displayWidth, int displayHeight);
     // The window size of a texture at a scale (rounded half up), sides swapped when turned.
-    static void ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width, int& height);
+    static void ScaledSize(int textureWidth, int textureHeight, float scale, bool rotate, int& width,
+                           int& height);
 
     const std::shared_ptr<TTexture>& GetTexture() const { return m_texture; }
     float GetScale() const { return m_scale; }

@@ -95,8 +95,8 @@ void TText::Init(const TWindowStyle& style) {
     TWindow::Init(style);
 
     if (GetWidth() == 0 || GetHeight() == 0) {
-        TraceLog(str::Format("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'", name,
-                             label));
+        TraceLog(str::Format("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'",
+                             name, label));
         return;
     }
     m_graphic = CreateTextGraphic(label, GetWidth(), GetHeight(), flags, face, size,
@@ -106,11 +106,11 @@ void TText::Init(const TWindowStyle& style) {
 
     if (rotation != 0) {
         int unusedSize = 0;
-        ResolveAxis(originX, unusedSize, GetWidth(), rotationAlign & kHAlignCenter, rotationAlign & kHAlignRight,
-                    true);
+        ResolveAxis(originX, unusedSize, GetWidth(), rotationAlign & kHAlignCenter,
+                    rotationAlign & kHAlignRight, true);
         unusedSize = 0;
-        ResolveAxis(originY, unusedSize, GetHeight(), rotationAlign & kVAlignCenter, rotationAlign & kVAlignBottom,
-                    true);
+        ResolveAxis(originY, unusedSize, GetHeight(), rotationAlign & kVAlignCenter,
+                    rotationAlign & kVAlignBottom, true);
         m_graphic->SetRotation(rotation, -originX, -originY);
     }
 }
@@ -157,7 +157,8 @@ bool TText::OnMouseUp(const TPoint& point) {
     const str link = m_pressedLink;
     m_pressedLink = str();
     if (m_graphic &&
-        TTextGraphic::SameText(m_graphic->GetLinkAt(static_cast<float>(point.x), static_cast<float>(point.y)), link)) {
+        TTextGraphic::SameText(m_graphic->GetLinkAt(static_cast<float>(point.x), static_cast<float>(point.y)),
+                               link)) {
         TModalWindow* modal = GetModalWindow();
         TWindow* target = modal ? modal->FindChildWindow(link, -1) : nullptr;
         if (!target) {

@@ -54,14 +54,14 @@ enum TTagId {
     kTagTab,
     kTagUnknown
 };
-const char* const kTagNames[] = {"br",     "/p",    "a",     "/a",      "b",     "/b",      "i",     "/i",
-                                 "u",      "/u",    "cursor", "center", "/center", "left",  "/left", "right",
-                                 "/right", "font",  "/font", "outline", "/outline", "tab"};
+const char* const kTagNames[] = {"br",     "/p",   "a",      "/a",      "b",        "/b",   "i",     "/i",
+                                 "u",      "/u",   "cursor", "center",  "/center",  "left", "/left", "right",
+                                 "/right", "font", "/font",  "outline", "/outline", "tab"};
 
 // The unit square as a path (one font unit a side), scaled to draw underlines and the cursor bar.
 // Its address is fixed, as the rasteriser's glyph cache requires.
-const uint8_t kUnitSquare[] = {4, 0, 0, 0, 0,   2, 1,    5, 128, 0, 0, 0, 5, 128, 0, 128, 0,
-                               5, 0, 0, 128, 0, 5, 0, 0, 0, 0,    8};
+const uint8_t kUnitSquare[] = {4, 0,   0, 0, 0, 2, 1,   5, 128, 0, 0, 0, 5, 128,
+                               0, 128, 0, 5, 0, 0, 128, 0, 5,   0, 0, 0, 0, 8};
 
 TTextGraphic::TFontSource& FontSource() {
     static TTextGraphic::TFontSource source;
@@ -195,7 +195,8 @@ bool TTextGraphic::SameText(const str& a, const str& b) {
     return a.ByteLength() == b.ByteLength() && std::memcmp(a.CStr(), b.CStr(), a.ByteLength()) == 0;
 }
 
-TTextGraphic::TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size, const TVec4& color)
+TTextGraphic::TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size,
+                           const TVec4& color)
     : m_style(std::make_unique<TTextStyleState>()), m_boxWidth(boxWidth), m_boxHeight(boxHeight),
       m_face(face.IsEmpty() ? str(kDefaultFace) : face), m_size(size), m_color(color), m_flags(flags) {}
 
@@ -310,7 +311,8 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
         // A font without metrics (no glyphs, or zero ascent and descent) lays out with no size.
         run.scale = em > 0 ? 0.8f * entry.size * 4 / em : 0;
         const int runSize = entry.size;
-        const int runAscent = em > 0 ? static_cast<int>((ascent + TVecFont::kTopMargin * em / 0.8f) * run.scale) : 0;
+        const int runAscent =
+            em > 0 ? static_cast<int>((ascent + TVecFont::kTopMargin * em / 0.8f) * run.scale) : 0;
         run.color = entry.color;
         run.linkHoverColor = style.linkHoverColor;
         run.outlineColor = style.outlineColor;
@@ -356,20 +358,34 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
                         break;
                     case kTagA:
                         if (FindAttribute(tag, "id", value)) style.linkId = value.c_str();
-                        style.linkHoverColor =
-                            FindAttribute(tag, "color", value) ? ParseColor(value, false) : style.GetFont().color;
+                        style.linkHoverColor = FindAttribute(tag, "color", value) ? ParseColor(value, false)
+                                                                                  : style.GetFont().color;
                         break;
                     case kTagEndA:
                         style.linkId = str();
                         style.linkHoverColor = style.GetFont().color;
                         break;
-                    case kTagB: style.bold = true; break;
-                    case kTagEndB: style.bold = false; break;
-                    case kTagI: style.italic = true; break;
-                    case kTagEndI: style.italic = false; break;
-                    case kTagU: style.underline = true; break;
-                    case kTagEndU: style.underline = false; break;
-                    case kTagCursor: run.cursor = true; break;
+                    case kTagB:
+                        style.bold = true;
+                        break;
+                    case kTagEndB:
+                        style.bold = false;
+                        break;
+                    case kTagI:
+                        style.italic = true;
+                        break;
+                    case kTagEndI:
+                        style.italic = false;
+                        break;
+                    case kTagU:
+                        style.underline = true;
+                        break;
+                    case kTagEndU:
+                        style.underline = false;
+                        break;
+                    case kTagCursor:
+                        run.cursor = true;
+                        break;
                     case kTagCenter:
                     case kTagLeft:
                     case kTagRight: {
@@ -392,12 +408,17 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
                         style.PushFont(pushed);
                         break;
                     }
-                    case kTagEndFont: style.PopFont(); break;
+                    case kTagEndFont:
+                        style.PopFont();
+                        break;
                     case kTagOutline:
                         if (FindAttribute(tag, "color", value)) style.outlineColor = ParseColor(value, false);
-                        if (!FindAttribute(tag, "track", value)) style.wideTracking = 0;
-                        else if (value == "wide") style.wideTracking = 1;
-                        else if (value == "narrow") style.wideTracking = 0;
+                        if (!FindAttribute(tag, "track", value))
+                            style.wideTracking = 0;
+                        else if (value == "wide")
+                            style.wideTracking = 1;
+                        else if (value == "narrow")
+                            style.wideTracking = 0;
                         style.outlineSize = FindAttribute(tag, "size", value)
                                                 ? static_cast<float>(std::strtod(value.c_str(), nullptr))
                                                 : 2.0f;
@@ -411,7 +432,8 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
                     case kTagTab:
                         tab = FindAttribute(tag, "pos", value) ? AttributeInt(value) : 0;
                         break;
-                    case kTagUnknown: break;
+                    case kTagUnknown:
+                        break;
                     }
                     break;
                 }
@@ -433,7 +455,8 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
             }
             if (!own) {
                 if (!state.reportedMissingFont)
-                    TraceLog(str::Format("ERROR: FONT missing in text when attempting to render string %s.", m_text));
+                    TraceLog(str::Format("ERROR: FONT missing in text when attempting to render string %s.",
+                                         m_text));
                 state.reportedMissingFont = true;
                 pos += length;
                 run.last = static_cast<int>(pos) - 1;
@@ -482,8 +505,8 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
             if (fits && breakable && c == kSoftHyphen) {
                 // Hidden unless the line breaks here; the run ends before it.
                 pen = penBefore, carry = carryBefore, correction = correctionBefore, firstGlyph = firstBefore;
-                brk = TBreak{kHyphenBreak, start, pen, width, line->runs.size(), style.GetFontTop(),
-                             runSize,      runAscent};
+                brk = TBreak{kHyphenBreak,       start,   pen,      width, line->runs.size(),
+                             style.GetFontTop(), runSize, runAscent};
                 pos += length;
                 runDone = true;
                 break;
@@ -693,7 +716,8 @@ void TTextGraphic::DrawLines(const TVec2& position, float clipHeight, float scal
             for (size_t r = 0; r < line.runs.size(); ++r) {
                 const TTextRun& run = line.runs[r];
                 if (run.italic != italicState && run.font) {
-                    pen += run.scale * scale / 3 * (italicState ? run.font->GetAscent() : run.font->GetDescent());
+                    pen += run.scale * scale / 3 *
+                           (italicState ? run.font->GetAscent() : run.font->GetDescent());
                     italicState = run.italic;
                 }
                 // Each pass starts from the run's own pen position.
@@ -716,10 +740,11 @@ float TTextGraphic::DrawRun(const TTextRun& run, float x, float baseline, const 
 
     // The run's origin on the baseline, rotated about the rotation origin.
     const float ox = x + m_originX, oy = baseline + m_originY;
-    raster.BeginDraw(origin.x + ox * m_cos - oy * m_sin - m_originX, origin.y + ox * m_sin + oy * m_cos - m_originY,
-                     target);
+    raster.BeginDraw(origin.x + ox * m_cos - oy * m_sin - m_originX,
+                     origin.y + ox * m_sin + oy * m_cos - m_originY, target);
 
-    const TVec4 fill = !run.linkId.IsEmpty() && SameText(run.linkId, m_hoverLink) ? run.linkHoverColor : run.color;
+    const TVec4 fill =
+        !run.linkId.IsEmpty() && SameText(run.linkId, m_hoverLink) ? run.linkHoverColor : run.color;
     const float bold = run.bold ? run.size * scale * 0.0125f : 0;
     if (outlinePass) {
         raster.SetStyleColour(THvMiniVecDraw::kOutlineStyle, Pack(run.outlineColor), alpha);

@@ -11,7 +11,8 @@ TTextOverlay::TTextOverlay()
 TTextOverlay::~TTextOverlay() = default;
 
 void TTextOverlay::Install() {
-    TRenderer::SetOverlayTextFactory([]() -> std::unique_ptr<TOverlayText> { return std::make_unique<TTextOverlay>(); });
+    TRenderer::SetOverlayTextFactory(
+        []() -> std::unique_ptr<TOverlayText> { return std::make_unique<TTextOverlay>(); });
 }
 
 void TTextOverlay::SetText(const str& markup) {

@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         static TPosixFileSystem fileSystem;
         TFileSystem::Install(&fileSystem);
-        fonts.Add("__DEFAULT", std::vector<uint8_t>(GetBuiltinFontImage(), GetBuiltinFontImage() + GetBuiltinFontSize()));
+        fonts.Add("__DEFAULT",
+                  std::vector<uint8_t>(GetBuiltinFontImage(), GetBuiltinFontImage() + GetBuiltinFontSize()));
     }
 
     static int Ink(const textfonts::TPixelTexture& texture, uint32_t background) {
@@ -122,7 +123,9 @@ TEST_F(TextDrawTest, ScaleAndFractionalScroll) {
 
 TEST_F(TextDrawTest, SoftHyphenShowsOnlyAtItsBreak) {
     auto draw = [](int width) {
-        auto text = CreateTextGraphic("ab\xC2\xAD" "cd", width, 100, 0, "T", 20, TVec4(0, 0, 0, 1));
+        auto text = CreateTextGraphic("ab\xC2\xAD"
+                                      "cd",
+                                      width, 100, 0, "T", 20, TVec4(0, 0, 0, 1));
         auto target = std::make_shared<textfonts::TPixelTexture>(100, 100);
         text->SetOverwriteMode(true);
         text->Draw(TVec2(0, 0), 100, 1.0f, 1.0f, target);
@@ -132,8 +135,10 @@ TEST_F(TextDrawTest, SoftHyphenShowsOnlyAtItsBreak) {
     // stand 8 pixels high: only the hyphen inks the row 10 pixels above the baseline.
     auto whole = draw(100), broken = draw(30);
     const int baseline = 15; // line top 0, ascent 60 quarter pixels
-    auto inkAt = [](const textfonts::TPixelTexture& t, int x, int y) { return t.pixels[y * t.width + x] >> 24; };
-    EXPECT_EQ(inkAt(*whole, 24, baseline - 10), 0u);  // "c" follows "b"
-    EXPECT_GT(inkAt(*broken, 24, baseline - 10), 0u); // the hyphen after "b"
+    auto inkAt = [](const textfonts::TPixelTexture& t, int x, int y) {
+        return t.pixels[y * t.width + x] >> 24;
+    };
+    EXPECT_EQ(inkAt(*whole, 24, baseline - 10), 0u);     // "c" follows "b"
+    EXPECT_GT(inkAt(*broken, 24, baseline - 10), 0u);    // the hyphen after "b"
     EXPECT_GT(inkAt(*broken, 5, baseline + 20 - 5), 0u); // "c" on the next line
 }

@@ -23,8 +23,19 @@ using testfont::TGlyphSpec;
 using testfont::TPath;
 
 inline TGlyphSpec Box(uint32_t code, float width, float top = -10, float bottom = 0, float advance = -1) {
-    return {code, 0, width, top, bottom, advance < 0 ? width : advance,
-            TPath().Move(0, top).StyleA(1).Line(width, top).Line(width, bottom).Line(0, bottom).Line(0, top)
+    return {code,
+            0,
+            width,
+            top,
+            bottom,
+            advance < 0 ? width : advance,
+            TPath()
+                .Move(0, top)
+                .StyleA(1)
+                .Line(width, top)
+                .Line(width, bottom)
+                .Line(0, bottom)
+                .Line(0, top)
                 .End()
                 .bytes};
 }

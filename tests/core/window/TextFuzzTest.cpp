@@ -12,14 +12,59 @@ using namespace TS50;
 namespace {
 
 // Pieces that exercise the markup reader; random bytes and cuts do the rest.
-const char* const kPieces[] = {
-    "<b>", "</b>", "<i>", "</i>", "<u>", "</u>", "<br>", "<br pad='7'>", "</p>", "<cursor>", "<center>",
-    "</center>", "<left>", "</left>", "<right>", "</right>", "<font size='30'>", "<font size=\"-5\">",
-    "<font color='ff00ff80'>", "<font face='F'>", "<font face='Nope'>", "<font face='Empty'>", "</font>",
-    "<outline size='3' track='wide'>", "<outline track='narrow'>", "</outline>", "<tab pos='40'>",
-    "<tab pos='-9999'>", "<a id='x'>", "<a color='#12'>", "</a>", "<", ">", "\\", "\\<", "'", "\"", "=",
-    " ", "  ", "\n", "\xC2\xAD", "\xC3\xA9", "W", "g", "word", "abcdefghijklmnop", "\xE2\x82\xAC",
-    "\xFF", "\xC3", "<font size='100000'>", "<outline size='1e30'>", "<tab pos='2147483647'>"};
+const char* const kPieces[] = {"<b>",
+                               "</b>",
+                               "<i>",
+                               "</i>",
+                               "<u>",
+                               "</u>",
+                               "<br>",
+                               "<br pad='7'>",
+                               "</p>",
+                               "<cursor>",
+                               "<center>",
+                               "</center>",
+                               "<left>",
+                               "</left>",
+                               "<right>",
+                               "</right>",
+                               "<font size='30'>",
+                               "<font size=\"-5\">",
+                               "<font color='ff00ff80'>",
+                               "<font face='F'>",
+                               "<font face='Nope'>",
+                               "<font face='Empty'>",
+                               "</font>",
+                               "<outline size='3' track='wide'>",
+                               "<outline track='narrow'>",
+                               "</outline>",
+                               "<tab pos='40'>",
+                               "<tab pos='-9999'>",
+                               "<a id='x'>",
+                               "<a color='#12'>",
+                               "</a>",
+                               "<",
+                               ">",
+                               "\\",
+                               "\\<",
+                               "'",
+                               "\"",
+                               "=",
+                               " ",
+                               "  ",
+                               "\n",
+                               "\xC2\xAD",
+                               "\xC3\xA9",
+                               "W",
+                               "g",
+                               "word",
+                               "abcdefghijklmnop",
+                               "\xE2\x82\xAC",
+                               "\xFF",
+                               "\xC3",
+                               "<font size='100000'>",
+                               "<outline size='1e30'>",
+                               "<tab pos='2147483647'>"};
 
 std::string RandomMarkup(std::mt19937& random) {
     std::string text;
@@ -36,7 +81,8 @@ std::string RandomMarkup(std::mt19937& random) {
         const size_t at = random() % text.size();
         text.insert(at, text.substr(at, random() % 16));
     }
-    if (!text.empty() && random() % 4 == 0) text[random() % text.size()] ^= static_cast<char>(1 << (random() % 8));
+    if (!text.empty() && random() % 4 == 0)
+        text[random() % text.size()] ^= static_cast<char>(1 << (random() % 8));
     return text;
 }
 
@@ -67,8 +113,8 @@ TEST(TextFuzz, RandomMarkupLaysOutAndDrawsSafely) {
         if (i % 10 == 0) {
             text->SetFirstVisibleLine(static_cast<float>(random() % 3) * 0.5f);
             text->SetRotation(static_cast<float>(random() % 360), 5, 5);
-            text->Draw(TVec2(static_cast<float>(random() % 80) - 10, static_cast<float>(random() % 60) - 10), 48,
-                       0.5f + static_cast<float>(random() % 4) * 0.5f, 1.0f, target);
+            text->Draw(TVec2(static_cast<float>(random() % 80) - 10, static_cast<float>(random() % 60) - 10),
+                       48, 0.5f + static_cast<float>(random() % 4) * 0.5f, 1.0f, target);
         }
     }
 }

@@ -56,7 +56,7 @@ struct TLayoutCase {
 // Font "T" at size 20: letters are 40 quarter pixels, the space 20, the soft hyphen 24; the first
 // glyph of a line starts one pixel (4 quarter pixels) in.
 TEST_F(TextLayoutTest, MarkupGivesRunsLinesAndHeights) {
-    const std::string shy = "\xC2\xAD";   // soft hyphen
+    const std::string shy = "\xC2\xAD";    // soft hyphen
     const std::string eAcute = "\xC3\xA9"; // only in the fallback font
     const TLayoutCase cases[] = {
         {"plain", "ab", 1000, 0, "T", "H20 0-1:0-21"},
@@ -88,7 +88,10 @@ TEST_F(TextLayoutTest, MarkupGivesRunsLinesAndHeights) {
         {"space after soft hyphen wins", "ab" + shy + "c de", 40, 0, "T",
          "H20 0-1:0-21 3-3:21-31 / H20 5-6:0-21"},
         {"fallback font and back", "a" + eAcute + "b", 1000, 0, "T", "H20 0-0:0-11 1-1:11-21F 2-2:21-31"},
-        {"char in no font is skipped", "a\x01" "b", 1000, 0, "T", "H20 0-2:0-21"},
+        {"char in no font is skipped",
+         "a\x01"
+         "b",
+         1000, 0, "T", "H20 0-2:0-21"},
         {"face without glyphs uses the fallback", "xa", 1000, 0, "Empty", "H20 () 0-1:0-11F"},
         {"face with zero ascent and descent", "aa", 1000, 0, "Flat", "H20 0-1:0-321"},
         {"unknown face lays out nothing", "ab", 1000, 0, "Nope", "H0 0-1:0-0"},

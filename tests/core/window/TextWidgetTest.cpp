@@ -110,8 +110,9 @@ TEST_F(TextWidgetTest, TranslatedLabels) {
 TEST_F(TextWidgetTest, ZeroSizedTextIsReportedAndInert) {
     TText* text = MakeText(screen, "name='empty', label='hello', w=0, h=20");
     EXPECT_EQ(text->GetGraphic(), nullptr);
-    EXPECT_NE(ReadLog().find("ERROR: Attempting to create text window of size(0,0): named 'empty', label 'hello'"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadLog().find("ERROR: Attempting to create text window of size(0,0): named 'empty', label 'hello'"),
+        std::string::npos);
     EXPECT_FALSE(text->OnMouseDown(TPoint(0, 0)));
     EXPECT_FALSE(text->OnMouseMove(TPoint(0, 0)));
     text->SetText("other");
@@ -165,7 +166,8 @@ TEST_F(TextWidgetTest, LeavingTheWindowOverALinkClearsTheHover) {
 
 TEST_F(TextWidgetTest, ScrollByFraction) {
     // Ten lines of 20 pixels in a box 70 high: three fit, the last page starts at line 7.
-    TText* text = MakeText(screen, "w=100, h=70, label='a\\na\\na\\na\\na\\na\\na\\na\\na\\na', font={'T', 20}");
+    TText* text =
+        MakeText(screen, "w=100, h=70, label='a\\na\\na\\na\\na\\na\\na\\na\\na\\na', font={'T', 20}");
     ASSERT_EQ(text->GetGraphic()->GetLineCount(), 10);
     text->SetScroll(1.0f, 0);
     EXPECT_FLOAT_EQ(text->GetGraphic()->GetFirstVisibleLine(), 7.5f);
@@ -179,7 +181,7 @@ TEST_F(TextWidgetTest, ImageNamesScalesAndSizes) {
     EXPECT_STREQ(TImage::TextureName("a.png", true, false).CStr(), "a.png?alpha,");
     EXPECT_STREQ(TImage::TextureName("a.png", false, false).CStr(), "a.png");
 
-    EXPECT_FLOAT_EQ(TImage::AutoScale(512, 512, 1024, 768), 1.5f);  // by height
+    EXPECT_FLOAT_EQ(TImage::AutoScale(512, 512, 1024, 768), 1.5f);   // by height
     EXPECT_FLOAT_EQ(TImage::AutoScale(2048, 1024, 1024, 768), 0.5f); // by width
     EXPECT_FLOAT_EQ(TImage::AutoScale(0, 0, 1024, 768), 1.0f);
 
