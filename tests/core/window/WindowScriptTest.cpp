@@ -110,6 +110,30 @@ TEST_F(WindowScriptTest, MessagesNobodyTakesReachTheScriptAsMessageValues) {
     EXPECT_EQ(Global("result"), "1:dialog:nil");
 }
 
+TEST_F(WindowScriptTest, AModalWindowsFocusWindowIsOfferedTheBoxedMessage) {
+    class TypeRecorder : public TWindow {
+    public:
+        bool OnMessage(TMessage* m) override {
+            seen = m->GetTypeName();
+            kind = m->GetKind();
+            return true;
+        }
+        std::string seen;
+        int kind = 0;
+    };
+    auto* lower = PushDialog("lower", TRect(0, 0, 300, 300));
+    auto* focus = new TypeRecorder();
+    lower->AddChild(focus, false);
+    lower->SetFocusWindow(focus);
+    PushDialog("upper", TRect(0, 0, 100, 100));
+    log.clear();
+    Run("PostMessageToParent(CreateNamedMessage(1004, 'via-focus'))");
+    manager->ProcessMessages();
+    EXPECT_EQ(log, (TLog{"lower:msg:via-focus"}));
+    EXPECT_EQ(focus->seen, "TMessage");
+    EXPECT_EQ(focus->kind, 1004);
+}
+
 TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
     Run("PushModal('one'); PushModal('two')\n"
         "MakeDialog{ Window{ name='field', w=10, h=10 }, Window{ name='gone', w=10, h=10 } }\n"
