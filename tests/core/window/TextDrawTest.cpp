@@ -121,6 +121,21 @@ TEST_F(TextDrawTest, ScaleAndFractionalScroll) {
     EXPECT_EQ(Ink(*untouched, 0), 0);
 }
 
+TEST_F(TextDrawTest, RotationTurnsTheTextAboutItsOrigin) {
+    // "W" has ink from (1.5, 3) to (11.5, 15) unturned; a quarter turn about (0, 0) maps (x, y) to
+    // (-y, x): x from -15 to -3, y from 1.5 to 11.5, here moved by the position (50, 50).
+    auto text = CreateTextGraphic("W", 100, 100, 0, "T", 20, TVec4(0, 0, 0, 1));
+    text->SetRotation(90, 0, 0);
+    auto target = std::make_shared<textfonts::TPixelTexture>(100, 100);
+    text->SetOverwriteMode(true);
+    text->Draw(TVec2(50, 50), 100, 1.0f, 1.0f, target);
+    const TRect box = InkBox(*target);
+    EXPECT_EQ(box.left, 35);
+    EXPECT_EQ(box.right, 47);
+    EXPECT_EQ(box.top, 51);
+    EXPECT_EQ(box.bottom, 62);
+}
+
 TEST_F(TextDrawTest, SoftHyphenShowsOnlyAtItsBreak) {
     auto draw = [](int width) {
         auto text = CreateTextGraphic("ab\xC2\xAD"
