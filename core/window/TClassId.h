@@ -2,9 +2,10 @@
 
 namespace TS50 {
 
-// The engine's run-time type tag: a unique address per class. Creatable classes use the address
-// of their creation function, the others the address of their own ClassId function.
-using TClassId = const void*;
+// The engine's run-time type tag: a unique function address per class. Creatable classes use
+// their creation function, the others their own ClassId function. (The asset classes declare the
+// same alias; both declarations name one type.)
+using TClassId = const void* (*)();
 
 // The tag of a function's address (creation functions and ClassId functions alike).
 template <class F> TClassId ClassIdOf(F* function) {

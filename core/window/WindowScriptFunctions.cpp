@@ -80,7 +80,9 @@ int GenericCreate(lua_State* L) {
     }
     TWindowScript::TWindowCreator creator = script->FindWindowCreator(typeName);
     TWindow* window = creator ? creator() : nullptr;
-    if (creator && ClassIdOf(creator) == reinterpret_cast<TClassId>(window)) window = nullptr;
+    // A class that cannot be created answers its own tag.
+    if (creator && reinterpret_cast<const void*>(creator) == static_cast<const void*>(window))
+        window = nullptr;
     if (window) {
         window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
         if (AddCreatedWindow(L, script, window)) return 0;
