@@ -1,7 +1,7 @@
 #pragma once
 
-// The texture work of image windows, kept in its own file: the texture headers and the window
-// headers each define a class-identifier type of their own, so no source file can include both.
+// The texture work of image windows as plain functions, for widgets that hold textures without
+// reaching into the texture classes themselves.
 #include "core/base/str.h"
 
 #include <memory>

@@ -2,8 +2,9 @@
 
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
+#include "core/sprite/TDrawState.h"
 #include "core/system/TPlatform.h"
-#include "core/window/ImageTextureAccess.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"
 
@@ -86,16 +87,19 @@ void TImage::Init(const TWindowStyle& style) {
     if (alpha) SetFlags(GetFlags() & ~kOpaqueCover);
     // An empty image name stays empty: there is no texture to ask for.
     const str name = image.IsEmpty() ? image : TextureName(image, alpha, mipmap);
-    std::shared_ptr<TTexture> texture = LoadImageTexture(name, mask);
-    if (texture && mask.IsEmpty() && ImageTextureHasAlpha(*texture)) SetFlags(GetFlags() & ~kOpaqueCover);
+    std::shared_ptr<TTexture> texture;
+    if (!name.IsEmpty() && !mask.IsEmpty()) {
+        texture = TTexture::GetWithMask(name, mask);
+    } else if (!name.IsEmpty()) {
+        texture = TTexture::Get(name);
+        if (texture && texture->HasAlpha()) SetFlags(GetFlags() & ~kOpaqueCover);
+    }
 
     if (texture && scale == 1.0f && style.GetBool("autoscale", false)) {
         int displayWidth = 0, displayHeight = 0;
         if (TPlatform* platform = TPlatform::Instance())
             platform->GetDisplayMode(&displayWidth, &displayHeight, nullptr, nullptr, nullptr);
-        int width = 0, height = 0;
-        GetImageTextureSize(*texture, width, height);
-        scale = AutoScale(width, height, displayWidth, displayHeight);
+        scale = AutoScale(texture->GetWidth(), texture->GetHeight(), displayWidth, displayHeight);
     }
 
     // The scaled image size is the default of the placement keys.
@@ -105,9 +109,8 @@ void TImage::Init(const TWindowStyle& style) {
 
 void TImage::FitToImage() {
     if (!m_texture) return;
-    int textureWidth = 0, textureHeight = 0, width = 0, height = 0;
-    GetImageTextureSize(*m_texture, textureWidth, textureHeight);
-    ScaledSize(textureWidth, textureHeight, m_scale, m_rotate, width, height);
+    int width = 0, height = 0;
+    ScaledSize(m_texture->GetWidth(), m_texture->GetHeight(), m_scale, m_rotate, width, height);
     SetSize(width, height);
 }
 
@@ -135,7 +138,13 @@ void TImage::Draw() {
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!renderer) return;
     TDrawScope scope(!renderer->IsIn2d() && renderer->Begin2d());
-    DrawImageTexture(*m_texture, m_alpha, m_scale, m_drawFlags, m_rotate);
+    TDrawState state(TVec2(0, 0), m_alpha, m_scale, 0);
+    state.flags |= m_drawFlags | TDrawState::kOriginAtPivot;
+    if (m_rotate) {
+        state.transform[2] = TVec3(0, static_cast<float>(m_texture->GetHeight()), 1.0f);
+        state.transform.Rotate(1.5707964f);
+    }
+    m_texture->Draw(state);
 }
 
 } // namespace TS50

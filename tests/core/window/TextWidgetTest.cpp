@@ -1,5 +1,6 @@
 #include "core/script/TLuaTable.h"
 #include "core/system/TStringTable.h"
+#include "core/window/PixelTexture.h"
 #include "core/window/TImage.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TText.h"
@@ -208,6 +209,16 @@ TEST_F(TextWidgetTest, ImageNamesScalesAndSizes) {
     EXPECT_FALSE(clear->HasFlags(TWindow::kOpaqueCover));
     EXPECT_FALSE(clear->HasFlags(TWindow::kInternalPart));
     EXPECT_EQ(clear->GetDrawFlags(), 0x13);
+
+    // A texture sizes the window; turning it swaps the sides, turning it again is no change.
+    image->SetImage(std::make_shared<textfonts::TPixelTexture>(100, 50), 1.5f);
+    EXPECT_EQ(image->GetWidth(), 150);
+    EXPECT_EQ(image->GetHeight(), 75);
+    image->SetRotate(true);
+    EXPECT_EQ(image->GetWidth(), 75);
+    EXPECT_EQ(image->GetHeight(), 150);
+    image->SetRotate(true);
+    EXPECT_EQ(image->GetWidth(), 75);
 }
 
 TEST_F(TextWidgetTest, LayeredWindowShowsOneLayer) {
