@@ -1,13 +1,18 @@
 #include "core/window/WindowScriptFunctions.h"
 
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TLuaTable.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
+#include "core/window/TImage.h"
+#include "core/window/TLayeredWindow.h"
 #include "core/window/TLuaMessageWrapper.h"
 #include "core/window/TModalWindow.h"
+#include "core/window/TText.h"
+#include "core/window/TTextEdit.h"
 #include "core/window/TWindow.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"
@@ -262,6 +267,45 @@ int DestroyWindow(lua_State* L) {
     return 0;
 }
 
+int GetLabel(lua_State* L) {
+    const str name = LuaToStr(L, 1);
+    if (!TopModal()) {
+        LuaPush(L, str(""));
+        return 1;
+    }
+    TWindow* window = FindInTopModal(name);
+    if (!window)
+        LuaPush(L, str(name) += str("_is_not_found"));
+    else if (TText* text = CheckedCast<TText>(window))
+        LuaPush(L, text->GetText());
+    else
+        LuaPush(L, str(name) += str("_is_not_a_TText_window_or_TButton"));
+    return 1;
+}
+
+int SetLabel(lua_State* L) {
+    if (TText* text = CheckedCast<TText>(FindInTopModal(LuaToStr(L, 1)))) text->SetText(LuaToStr(L, 2));
+    return 0;
+}
+
+int SetBitmap(lua_State* L) {
+    if (TImage* image = CheckedCast<TImage>(FindInTopModal(LuaToStr(L, 1))))
+        image->SetImage(TTexture::Get(LuaToStr(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+int ImageLoaded(lua_State* L) {
+    TImage* image = CheckedCast<TImage>(FindInTopModal(LuaToStr(L, 1)));
+    lua_pushboolean(L, image && image->GetTexture() ? 1 : 0);
+    return 1;
+}
+
+int DoSelectLayer(lua_State* L) {
+    if (TLayeredWindow* layered = CheckedCast<TLayeredWindow>(CreationParent(L)))
+        layered->SelectLayer(static_cast<int>(lua_tonumber(L, 1)));
+    return 0;
+}
+
 int DoFitToChildren(lua_State* L) {
     if (TWindow* parent = CreationParent(L)) parent->FitToChildren();
     return 0;
@@ -289,7 +333,20 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
     script.RegisterFunction("PostMessageToParent", &PostMessageToParent);
     script.RegisterFunction("DestroyWindow", &DestroyWindow);
     script.RegisterFunction("DoFitToChildren", &DoFitToChildren);
-    if (!script.FindWindowCreator(str("Window"))) script.RegisterWindowType(str("Window"), &TWindow::Create);
+    script.RegisterFunction("GetLabel", &GetLabel);
+    script.RegisterFunction("SetLabel", &SetLabel);
+    script.RegisterFunction("_SetBitmap", &SetBitmap);
+    script.RegisterFunction("ImageLoaded", &ImageLoaded);
+    script.RegisterFunction("DoSelectLayer", &DoSelectLayer);
+    // The built-in classes; a class the game registered already keeps its own.
+    const std::pair<const char*, TWindowScript::TWindowCreator> classes[] = {
+        {"Bitmap", &TImage::Create},
+        {"Text", &TText::Create},
+        {"TextEdit", &TTextEdit::Create},
+        {"Window", &TWindow::Create},
+    };
+    for (const auto& [name, creator] : classes)
+        if (!script.FindWindowCreator(str(name))) script.RegisterWindowType(str(name), creator);
     CreateMessageMetatable(script.GetOwnState());
 }
 

@@ -8,7 +8,8 @@ class TWindowScript;
 // tables ("GenericCreate", "PostCreate"), the modal stack ("PushModal", "DoPopModal",
 // "ClearModalChildren", "GetWindowDepth"), messages ("CreateNamedMessage",
 // "CreateCloseMessage", "PostMessage", "PostMessageToParent"), window lookups and changes by
-// name, the class "Window" and the message metatable. Registering twice is harmless.
+// name, labels and images, the built-in classes "Bitmap", "Text", "TextEdit" and "Window", and
+// the message metatable. Registering twice is harmless.
 void RegisterWindowScriptFunctions(TWindowScript& script);
 
 } // namespace TS50

@@ -162,6 +162,17 @@ TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
     EXPECT_EQ(script->GetCreationParent(), screen);
 }
 
+TEST_F(WindowScriptTest, LabelsAreReadAndWrittenByName) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ Text{ name='title', w=100, h=20 }, Window{ name='plain', w=5, h=5 } }\n"
+        "SetLabel('title', 'Hello')\n"
+        "a = GetLabel('title'); b = GetLabel('plain'); c = GetLabel('ok')");
+    EXPECT_EQ(Global("a"), "Hello");
+    EXPECT_EQ(Global("b"), "plain_is_not_a_TText_window_or_TButton");
+    EXPECT_EQ(Global("c"), "ok_is_not_found");
+    EXPECT_EQ(StackSize(), 1u);
+}
+
 // Script calls made from inside a window's handler while an event is dispatched.
 TEST_F(WindowScriptTest, ScriptsMayChangeWindowsFromInsideAHandler) {
     Run("PushModal('dialog'); MakeDialog{ Window{ name='target', w=50, h=50 } }");
