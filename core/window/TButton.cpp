@@ -344,9 +344,6 @@ bool TButton::Press() {
     }
 
     m_action->Run(this);
-    // The action may have closed windows: a target that left the screen is about to be
-    // destroyed, so the message goes without one rather than to a dead window.
-    if (message->GetWindow() && !IsOnScreen(message->GetWindow())) message->SetWindow(nullptr);
     if (IsOnScreen(this)) {
         manager->PostMessage(message);
         return false;

@@ -7,6 +7,7 @@
 #include "core/window/TButton.h"
 #include "core/window/TMessage.h"
 #include "core/window/TModalWindow.h"
+#include "core/window/TText.h"
 #include "core/window/TTextEdit.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
@@ -64,6 +65,7 @@ protected:
         manager->SetScript(script);
         script->RegisterWindowType("Button", &TButton::Create);
         script->RegisterWindowType("TextEdit", &TTextEdit::Create);
+        script->RegisterWindowType("Text", &TText::Create);
 
         dialog = new TModalWindow();
         dialog->SetName("dialog");
@@ -96,8 +98,10 @@ protected:
         Send(kEventMouseUp, x, y);
     }
 
-    // The messages that reached the script, as "kind:command", in arrival order.
+    // The messages that reached the script, as "kind:command", in arrival order (after
+    // delivering what is still queued).
     std::string ScriptMessages() {
+        manager->ProcessMessages();
         script->DoLuaString(
             "local out = {} "
             "for _, m in ipairs(gMessageQueue) do out[#out + 1] = m.type .. ':' .. m.name end "
@@ -186,6 +190,138 @@ TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
     // The queued command asks which button ran it.
     script->DoLuaString("for _, command in ipairs(gCommandQueue) do command() end");
     EXPECT_EQ(Global("gCommandFor"), "mute");
+}
+
+// Closes a modal window (by name or tag) when the button runs it.
+class CloseAction : public TButton::Action {
+public:
+    explicit CloseAction(str modal) : m_modal(std::move(modal)) {}
+    void Run(TButton*) override { TWindowManager::Instance()->CloseModal(m_modal); }
+
+private:
+    str m_modal;
+};
+
+TEST_F(ButtonTest, RadioButtonsSwitchOffOnlyTheirOwnGroup) {
+    Build("MakeDialog{"
+          "  Window{ name = 'sizes', w = 300, h = 40,"
+          "    BeginGroup(), Button{ name = 'a', type = kRadio, on = true },"
+          "    Button{ name = 'b', type = kRadio, on = true },"
+          "    Button{ name = 'c', type = kRadio },"
+          "    BeginGroup(), Button{ name = 'd', type = kRadio, on = true } },"
+          "  Window{ name = 'loose', y = 50, w = 300, h = 40,"
+          "    Button{ name = 'e', type = kRadio, on = true },"
+          "    Button{ name = 'f', type = kRadio } },"
+          "}");
+    ButtonNamed("c")->SetToggleState(true);
+    std::string states;
+    for (const char* name : {"a", "b", "c", "d"})
+        states += ButtonNamed(name)->IsOn() ? "1" : "0";
+    EXPECT_EQ(states, "0011");
+
+    // Without a group start before it, a radio button touches nobody.
+    ButtonNamed("f")->SetToggleState(true);
+    EXPECT_TRUE(ButtonNamed("e")->IsOn());
+    EXPECT_TRUE(ButtonNamed("f")->IsOn());
+}
+
+TEST_F(ButtonTest, LayersFollowTheStateAndTheToggle) {
+    struct Case {
+        int type;
+        bool on;
+        int state;
+        int layer;
+    } cases[] = {
+        {TButton::kPush, false, TButton::kNormal, 0},    {TButton::kPush, false, TButton::kPressed, 1},
+        {TButton::kPush, false, TButton::kHover, 2},     {TButton::kToggle, false, TButton::kNormal, 0},
+        {TButton::kToggle, true, TButton::kNormal, 1},   {TButton::kToggle, true, TButton::kPressed, 0},
+        {TButton::kToggle, false, TButton::kPressed, 1}, {TButton::kRadio, true, TButton::kHover, 3},
+        {TButton::kRadio, false, TButton::kHover, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " on " << c.on << " state " << c.state);
+        TButton button;
+        button.SetType(c.type);
+        button.SetToggleState(c.on);
+        button.SetState(c.state);
+        EXPECT_EQ(button.GetCurrentLayer(), c.layer);
+    }
+}
+
+TEST_F(ButtonTest, APressEndsWithoutAClickWhenTheMouseLeavesOrLandsOnAHole) {
+    Build("MakeDialog{ Button{ name = 'go', x = 10, y = 10, w = 40, h = 20 } }");
+    TButton* go = ButtonNamed("go");
+    std::vector<uint32_t> mask = {0xff000000u, 0xffffffffu}; // left half a hole
+    go->GetMask().Assign(mask, 2, 1);
+
+    Send(kEventMouseDown, 140, 115);
+    EXPECT_EQ(go->GetState(), TButton::kPressed);
+    Send(kEventMouseMove, 300, 300); // outside: the tracking pass ends the press
+    Send(kEventMouseUp, 300, 300);
+    EXPECT_EQ(go->GetState(), TButton::kNormal);
+
+    Send(kEventMouseDown, 140, 115);
+    Send(kEventMouseUp, 115, 115); // released over the hole
+    EXPECT_EQ(go->GetState(), TButton::kNormal);
+    EXPECT_EQ(ScriptMessages(), "4:mouse:up");
+
+    ClickAt(140, 115);
+    EXPECT_EQ(go->GetState(), TButton::kHover);
+    EXPECT_EQ(ScriptMessages(), "4:mouse:up,3:go");
+}
+
+TEST_F(ButtonTest, AToggleButtonTogglesOnEveryClick) {
+    Build("MakeDialog{ Button{ name = 'mute', x = 10, y = 10, w = 40, h = 20, type = kToggle } }");
+    TButton* mute = ButtonNamed("mute");
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+        ClickAt(120, 115);
+        seen += mute->IsOn() ? "1" : "0";
+    }
+    EXPECT_EQ(seen, "101");
+}
+
+TEST_F(ButtonTest, ACommandThatClosesItsDialogPostsNoPress) {
+    Build("MakeDialog{ Button{ name = 'quiet', x = 10, y = 10, w = 40, h = 20 } }");
+    const std::string tag = dialog->GetTag().CStr();
+    ButtonNamed("quiet")->SetAction(new CloseAction(dialog->GetTag()));
+    EXPECT_TRUE(ButtonNamed("quiet")->Press());
+    EXPECT_EQ(manager->GetTopModal(), screen);
+    manager->DestroyPendingWindows();
+    manager->ProcessMessages();
+    EXPECT_EQ(ScriptMessages(), "6:" + tag);
+}
+
+TEST_F(ButtonTest, APressSentToAParentThatClosedGoesWithoutAWindow) {
+    // A second dialog above the first: "loud" sends its press to the first, which its command
+    // closes along with its own dialog.
+    auto* upper = new TModalWindow();
+    upper->SetName("upper");
+    upper->SetSize(200, 100);
+    manager->PushModal(upper);
+    manager->RunScriptInWindow(upper,
+                               "MakeDialog{ Button{ name = 'loud', w = 40, h = 20, sendToParent = true } }");
+    auto* loud = CheckedCast<TButton>(upper->FindChildWindow("loud", -1));
+    ASSERT_TRUE(loud);
+    const std::string lowerTag = dialog->GetTag().CStr();
+    const std::string upperTag = upper->GetTag().CStr();
+    loud->SetAction(new CloseAction(dialog->GetName()));
+    EXPECT_TRUE(loud->Press());
+    EXPECT_EQ(manager->GetTopModal(), screen);
+    manager->DestroyPendingWindows(); // both dialogs are gone before the press is delivered
+    manager->ProcessMessages();
+    EXPECT_EQ(ScriptMessages(), "3:loud,6:" + upperTag + ",6:" + lowerTag);
+}
+
+TEST_F(ButtonTest, TheLabelIsTheTextWindowNamedLabel) {
+    Build("MakeDialog{ Button{ name = 'go', w = 60, h = 20, Text{ name = 'label', w = 60, h = 20, label = "
+          "'Go' } },"
+          "            Button{ name = 'bare', y = 30, w = 60, h = 20 } }");
+    EXPECT_EQ(ButtonNamed("go")->GetLabel(), str("Go"));
+    ButtonNamed("go")->SetLabel("Stop");
+    EXPECT_EQ(ButtonNamed("go")->GetLabel(), str("Stop"));
+    ButtonNamed("bare")->SetLabel("ignored");
+    EXPECT_EQ(ButtonNamed("bare")->GetLabel(), str(""));
 }
 
 } // namespace
