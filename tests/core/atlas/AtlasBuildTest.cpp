@@ -143,6 +143,33 @@ TEST_F(AtlasBuildTest, RepeatedAnimationFramesShareOnePlace) {
     EXPECT_TRUE(animation->sheet) << "atlas animations are added with \"keepsurface\"";
 }
 
+TEST_F(AtlasBuildTest, AnimationOptionsDecideTurningAndWhatIsKept) {
+    WriteImage("tall.png", 10, 30, 9);
+    auto upright = AddAnimation("upright.xml", "tall.png", {TRect(0, 0, 10, 30)});
+    auto turned = AddAnimation("turned.xml", "tall.png", {TRect(0, 0, 10, 30)});
+    auto borrower = AddAnimation("borrower.xml", "tall.png", {TRect(0, 0, 10, 30)});
+    upright->name = "user:upright.xml?norotate";
+    borrower->borrows = true;
+    // Queued directly, without the options that adding a file gives: the sheet is not asked to stay.
+    auto atlas = TTextureAtlas::Create("");
+    TTextureAtlasData& data = atlas->GetData();
+    for (const auto& animation : {upright, turned, borrower})
+        data.animationQueue.push_back(animation);
+    ASSERT_TRUE(data.Process());
+
+    ASSERT_TRUE(FindProxy("user:upright.xml[0]"));
+    ASSERT_TRUE(FindProxy("user:turned.xml[0]"));
+    EXPECT_FALSE(FindProxy("user:upright.xml[0]")->IsRotated());
+    EXPECT_TRUE(FindProxy("user:turned.xml[0]")->IsRotated());
+    ExpectPagePixels(*FindProxy("user:upright.xml[0]"), images["tall.png"], TRect(0, 0, 10, 30));
+    ExpectPagePixels(*FindProxy("user:turned.xml[0]"), images["tall.png"], TRect(0, 0, 10, 30));
+    for (const auto& animation : {upright, turned, borrower})
+        EXPECT_FALSE(animation->sheet);
+    ASSERT_EQ(data.keptAnimations.size(), 2u);
+    EXPECT_EQ(data.keptAnimations[0], upright);
+    EXPECT_EQ(data.keptAnimations[1], turned);
+}
+
 TEST_F(AtlasBuildTest, ClosingTwiceBuildsOnceAndProgressEndsAtOne) {
     WriteImage("a.png", 20, 20, 1);
     WriteImage("b.png", 30, 10, 2);

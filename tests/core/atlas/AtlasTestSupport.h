@@ -69,7 +69,7 @@ public:
     }
     std::shared_ptr<TTexture> GetSheet() override { return sheet; }
     void DropSheet() override { sheet.reset(); }
-    bool BorrowsFrames() override { return false; }
+    bool BorrowsFrames() override { return borrows; }
     void BuildFrameNames() override {
         for (int k = 0; k < GetFrameCount(); ++k)
             frameTextures.push_back(TTexture::Find(str::Printf("%s[%d]", StripAssetOptions(name).CStr(), k)));
@@ -80,6 +80,7 @@ public:
     std::vector<TRect> frames;
     std::shared_ptr<TTexture> sheet;
     std::vector<std::shared_ptr<TTexture>> frameTextures;
+    bool borrows = false;
 };
 
 // A renderer over the given device (800 x 600), image files in a fresh user folder, a trace log,
