@@ -2,6 +2,7 @@
 
 #include "core/render/TEffect.h"
 #include "core/render/TProxyTexture.h"
+#include "core/sprite/TDrawState.h"
 
 #include <cstring>
 
@@ -215,4 +216,29 @@ TEST_F(DrawCacheTest, PreparingFollowsPixelsNotNames) {
     End();
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_EQ(device->Lines("SetTexture").back(), "SetTexture 0 0");
+}
+
+TEST_F(DrawCacheTest, TexturesDrawThemselvesThroughTheRenderer) {
+    auto texture = MakeTexture(32, 32);
+    Begin();
+    texture->DrawAt(100, 100, 1.0f, 1.0f, 0.0f, 0);
+    TDrawState additive(TVec2(200, 100), 0.5f, 1.0f, 0);
+    additive.blendMode = TEffect::kBlendAdditive;
+    texture->Draw(additive);
+    // The draw's own blend mode is put back afterwards.
+    EXPECT_EQ(renderer->Get2dEffect()->GetRenderMode(), TEffect::kBlendAlpha);
+    texture->DrawAt(300, 100, 1.0f, 1.0f, 0.0f, 0);
+    End();
+
+    EXPECT_EQ(DrawnVertexCounts(), (std::vector<int>{6, 6, 6}));
+    // The texture's device pixels are what stage 0 gets.
+    const auto* storage = dynamic_cast<TDxTextureData*>(&texture->GetData());
+    ASSERT_TRUE(storage && storage->GetDeviceTexture());
+    const std::string bound =
+        "SetTexture 0 " + std::to_string(reinterpret_cast<intptr_t>(storage->GetDeviceTexture().get()));
+    EXPECT_EQ(device->Lines("SetTexture"), std::vector<std::string>{bound});
+    // The half-transparent quad is centred on its position.
+    const T2dVertex first = VertexAt(Draws()[1], 0);
+    EXPECT_EQ(first.x, 184.0f);
+    EXPECT_EQ(first.color >> 24, 127u);
 }
