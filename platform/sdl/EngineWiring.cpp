@@ -10,6 +10,7 @@
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TScreen.h"
 #include "core/window/TWindowManager.h"
+#include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TGlDeviceLink.h"
 
 namespace TS50 {
@@ -79,6 +80,7 @@ void WireRenderer(TEngineServices& services) {
     services.toggleDebugOverlay = [] {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ToggleDebugOverlay();
     };
+    services.readCursorPixels = &ReadCursorPixels;
 }
 } // namespace
 
