@@ -101,6 +101,23 @@ TEST_F(ProgramTest, DrawsFramesAndEndsCleanlyOnSigterm) {
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in:\n" << log;
 }
 
+TEST_F(ProgramTest, SecondLaunchHandsOverToTheFirstAndEnds) {
+    Start();
+    ASSERT_TRUE(WaitForLog("fps:")) << ReadText(TraceLogPath());
+
+    std::string program = TS_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    pid_t second = -1;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = -1;
+    waitpid(second, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(waitpid(m_pid, nullptr, WNOHANG), 0) << "the first program ended";
+    EXPECT_EQ(Terminate(), 0);
+}
+
 // The build's layout step: links to the repository's entries, scripts as assets/scripts, stale
 // links removed, other files left alone.
 TEST(ProgramFolder, LinksAssetsAndScriptsAndDropsStaleLinks) {
