@@ -257,8 +257,11 @@ bool TTextureAtlasData::BuildPage() {
         entries.clear();
         return true;
     }
-    pages.push_back(page);
-    pageCopies.emplace_back();
+    {
+        TMutexLock pagesLock(pagesMutex);
+        pages.push_back(page);
+        pageCopies.emplace_back();
+    }
     page->Clear();
 
     for (auto& entry : placedEntries) {
@@ -330,11 +333,12 @@ void TTextureAtlasData::CopyPage(const std::shared_ptr<TSurfaceTexture>& page, i
         TraceLog("TTextureAtlasData: could not read a page back; it is not restored after a device reset");
         return;
     }
-    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
+    auto copy = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&copy[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
+        std::memcpy(copy->data() + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y) * pitch,
                     static_cast<size_t>(width) * 4);
     page->Unlock();
+    TMutexLock pagesLock(pagesMutex);
     pageCopies.back() = std::move(copy);
 }
 
@@ -422,25 +426,36 @@ void TTextureAtlasData::CopyPixelsRotated(int x, int y, const std::shared_ptr<TT
 }
 
 void TTextureAtlasData::ReleaseResources() {
-    TMutexLock lock(mutex);
-    for (const auto& page : pages)
+    std::vector<std::shared_ptr<TSurfaceTexture>> current;
+    {
+        TMutexLock pagesLock(pagesMutex);
+        current = pages;
+    }
+    for (const auto& page : current)
         page->ReleaseResources();
 }
 
 void TTextureAtlasData::RestoreResources() {
-    TMutexLock lock(mutex);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const std::shared_ptr<TSurfaceTexture>& page = pages[i];
+    std::vector<std::shared_ptr<TSurfaceTexture>> current;
+    std::vector<std::shared_ptr<const std::vector<uint32_t>>> copies;
+    {
+        TMutexLock pagesLock(pagesMutex);
+        current = pages;
+        copies = pageCopies;
+    }
+    for (size_t i = 0; i < current.size(); ++i) {
+        const std::shared_ptr<TSurfaceTexture>& page = current[i];
         page->RestoreResources();
-        const std::vector<uint32_t>& copy = pageCopies[i];
-        if (copy.empty()) continue;
+        if (!copies[i]) continue;
+        const std::vector<uint32_t>& copy = *copies[i];
         const int width = page->GetWidth();
         const int height = page->GetHeight();
+        if (copy.size() != static_cast<size_t>(width) * height) continue;
         uint32_t* pixels = nullptr;
         int pitch = 0;
         if (!page->Lock(pixels, pitch, TTexture::kLockWriteOnly)) continue;
         for (int y = 0; y < height; ++y)
-            std::memcpy(pixels + static_cast<size_t>(y) * pitch, &copy[static_cast<size_t>(y) * width],
+            std::memcpy(pixels + static_cast<size_t>(y) * pitch, copy.data() + static_cast<size_t>(y) * width,
                         static_cast<size_t>(width) * 4);
         page->Unlock();
     }

@@ -50,9 +50,13 @@ public:
     std::vector<std::unique_ptr<TTextureImageInfo>> entries;
     // (duplicate, the entry whose pixels it shares)
     std::vector<std::pair<std::unique_ptr<TTextureImageInfo>, TTextureImageInfo*>> duplicates;
+    // Pages and their copies may be read by a device reset while a build adds to them: both lists
+    // change only under pagesMutex, which is held for nothing else.
     std::vector<std::shared_ptr<TSurfaceTexture>> pages;
-    std::vector<std::vector<uint32_t>> pageCopies; // one per page, empty when the copy failed
-    TMutex mutex;
+    std::vector<std::shared_ptr<const std::vector<uint32_t>>>
+        pageCopies; // one per page, null when not copied
+    TMutex pagesMutex;
+    TMutex mutex; // held for the whole build
 
     // Read by other threads while the build runs.
     std::atomic<int> totalSteps{0};
