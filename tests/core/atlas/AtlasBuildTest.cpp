@@ -186,6 +186,12 @@ TEST_F(AtlasBuildTest, ClosingTwiceBuildsOnceAndProgressEndsAtOne) {
     EXPECT_EQ(atlas->GetData().pages.size(), 1u);
     EXPECT_EQ(FindProxy("user:a.png"), proxy);
     EXPECT_EQ(TTexture::Find("user:missing.png"), nullptr);
+    // Files added after the close would race the build: they are refused.
+    WriteImage("late.png", 8, 8, 3);
+    atlas->AddFile("user:late.png");
+    EXPECT_TRUE(atlas->GetData().textureQueue.empty());
+    EXPECT_NE(LogText().find("TTextureAtlas::AddFile: [user:late.png] ignored, the atlas is already closed"),
+              std::string::npos);
 }
 
 TEST_F(AtlasBuildTest, GeneratedNameLastsAsLongAsTheAtlas) {
