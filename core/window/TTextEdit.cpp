@@ -99,7 +99,7 @@ void TTextEdit::Init(const TWindowStyle& style) {
     TText::Init(style);
     if (canTranslate) manager->SetLabelTranslation(translate);
 
-    SetPassword(style.GetBool("password", false));
+    if (style.GetBool("password", false)) SetPassword(true);
     m_lengthLimit = style.GetInt("length", kDefaultLengthLimit);
     SetIgnoredCharacters(style.GetString("ignore", ""));
     SetUtf8(style.GetBool("utf8", true));
