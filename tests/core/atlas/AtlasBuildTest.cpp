@@ -226,6 +226,10 @@ TEST_F(AtlasBuildTest, StoppingTheLoaderAbortsTheBuild) {
     WriteImage("a.png", 20, 20, 1);
     auto atlas = TTextureAtlas::Create("");
     atlas->AddFile("user:a.png");
+    // The texture's own queued load finishes first: this build runs on the test's thread.
+    auto source = TTexture::Find("user:a.png?slow,proxyload");
+    ASSERT_TRUE(source);
+    if (source->GetLoadState() == kNotLoaded) source->EnsureLoaded();
     TLoader::Instance()->RequestStop();
     EXPECT_FALSE(atlas->GetData().Process());
     EXPECT_NE(LogText().find("TTextureAtlasData::BuildTextures: Aborting the build!"), std::string::npos);

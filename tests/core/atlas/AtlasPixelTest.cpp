@@ -130,8 +130,7 @@ TEST_F(AtlasPixelTest, EveryProxyShowsItsImageAlsoAfterADeviceLoss) {
 
     atlas->Close(false);
     atlas->Close(true); // a second close does nothing; wait for the queued build instead
-    for (int i = 0; i < 2000 && atlas->GetLoadState() == kNotLoaded; ++i)
-        SDL_Delay(5);
+    if (atlas->GetLoadState() == kNotLoaded) atlas->EnsureLoaded();
     ASSERT_EQ(atlas->GetLoadState(), kLoaded);
     EXPECT_EQ(atlas->GetProgress(), 1.0f);
 
