@@ -32,9 +32,26 @@ enum TMessageKind : int32_t {
 // addressed to (null: routed by the window manager). Whoever consumes it deletes it.
 class TMessage {
 public:
-    TMessage(int32_t kind = kMessageNone, const str& command = str(), TWindow* window = nullptr);
+    TMessage(int32_t kind = TS50::kMessageNone, const str& command = str(), TWindow* window = nullptr);
     TMessage(const TMessage&) = delete;
     TMessage& operator=(const TMessage&) = delete;
+
+    // The kinds, also reachable as TMessage::kCloseWindow and so on.
+    static constexpr int32_t kMessageNone = TS50::kMessageNone;
+    static constexpr int32_t kCloseWindow = TS50::kCloseWindow;
+    static constexpr int32_t kDefaultAction = TS50::kDefaultAction;
+    static constexpr int32_t kButtonPress = TS50::kButtonPress;
+    static constexpr int32_t kPressAnyKey = TS50::kPressAnyKey;
+    static constexpr int32_t kQuitNow = TS50::kQuitNow;
+    static constexpr int32_t kModalClosed = TS50::kModalClosed;
+    static constexpr int32_t kTextEditChanged = TS50::kTextEditChanged;
+    static constexpr int32_t kCommandOnly = TS50::kCommandOnly;
+    static constexpr int32_t kSliderValChanged = TS50::kSliderValChanged;
+    static constexpr int32_t kSliderMouseUp = TS50::kSliderMouseUp;
+    static constexpr int32_t kSliderPageUp = TS50::kSliderPageUp;
+    static constexpr int32_t kSliderPageDown = TS50::kSliderPageDown;
+    static constexpr int32_t kLowMemoryWarning = TS50::kLowMemoryWarning;
+    static constexpr int32_t kUserMessageBase = TS50::kUserMessageBase;
 
     // A message of kind 0 with no command and no window; also the class's type tag.
     static TMessage* Create();

@@ -3,10 +3,12 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBind.h"
+#include "core/script/TLuaFunction.h"
 #include "core/script/TLuaTable.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
+#include "core/window/TButton.h"
 #include "core/window/TImage.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TLuaMessageWrapper.h"
@@ -278,13 +280,50 @@ int GetLabel(lua_State* L) {
         LuaPush(L, str(name) += str("_is_not_found"));
     else if (TText* text = CheckedCast<TText>(window))
         LuaPush(L, text->GetText());
+    else if (TButton* button = CheckedCast<TButton>(window))
+        LuaPush(L, button->GetLabel());
     else
         LuaPush(L, str(name) += str("_is_not_a_TText_window_or_TButton"));
     return 1;
 }
 
 int SetLabel(lua_State* L) {
-    if (TText* text = CheckedCast<TText>(FindInTopModal(LuaToStr(L, 1)))) text->SetText(LuaToStr(L, 2));
+    TWindow* window = FindInTopModal(LuaToStr(L, 1));
+    if (TText* text = CheckedCast<TText>(window))
+        text->SetText(LuaToStr(L, 2));
+    else if (TButton* button = CheckedCast<TButton>(window))
+        button->SetLabel(LuaToStr(L, 2));
+    return 0;
+}
+
+int SetCommand(lua_State* L) {
+    lua_pushvalue(L, 2);
+    auto* function = new TLuaFunction(L);
+    if (TButton* button = CheckedCast<TButton>(FindInTopModal(LuaToStr(L, 1))))
+        button->SetAction(new TButton::LuaAction(function));
+    else
+        delete function;
+    return 0;
+}
+
+// The first button of that name in the top modal window or its ancestors' trees.
+TButton* FindButtonUpward(const str& name) {
+    for (TWindow* w = TopModal(); w; w = w->GetParent())
+        if (TWindow* found = w->FindChildWindow(name, -1)) return CheckedCast<TButton>(found);
+    return nullptr;
+}
+
+int GetButtonToggleState(lua_State* L) {
+    TButton* button = FindButtonUpward(LuaToStr(L, 1));
+    lua_pushboolean(L, button && button->IsOn() ? 1 : 0);
+    return 1;
+}
+
+int SetButtonToggleState(lua_State* L) {
+    const str name = LuaToStr(L, 1);
+    const bool on = lua_toboolean(L, 2) != 0;
+    for (TWindow* w = TopModal(); w; w = w->GetParent())
+        if (TButton* button = CheckedCast<TButton>(w->FindChildWindow(name, -1))) button->SetToggleState(on);
     return 0;
 }
 
@@ -338,12 +377,13 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
     script.RegisterFunction("_SetBitmap", &SetBitmap);
     script.RegisterFunction("ImageLoaded", &ImageLoaded);
     script.RegisterFunction("DoSelectLayer", &DoSelectLayer);
+    script.RegisterFunction("SetCommand", &SetCommand);
+    script.RegisterFunction("GetButtonToggleState", &GetButtonToggleState);
+    script.RegisterFunction("SetButtonToggleState", &SetButtonToggleState);
     // The built-in classes; a class the game registered already keeps its own.
     const std::pair<const char*, TWindowScript::TWindowCreator> classes[] = {
-        {"Bitmap", &TImage::Create},
-        {"Text", &TText::Create},
-        {"TextEdit", &TTextEdit::Create},
-        {"Window", &TWindow::Create},
+        {"Bitmap", &TImage::Create},      {"Button", &TButton::Create}, {"Text", &TText::Create},
+        {"TextEdit", &TTextEdit::Create}, {"Window", &TWindow::Create},
     };
     for (const auto& [name, creator] : classes)
         if (!script.FindWindowCreator(str(name))) script.RegisterWindowType(str(name), creator);

@@ -173,6 +173,28 @@ TEST_F(WindowScriptTest, LabelsAreReadAndWrittenByName) {
     EXPECT_EQ(StackSize(), 1u);
 }
 
+TEST_F(WindowScriptTest, ButtonsAreMadeAndDrivenFromScripts) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ Button{ name='ok', default=true, w=20, h=10 }, Button{ name='opt', type=1, w=20, h=10 } "
+        "}\n"
+        "SetButtonToggleState('opt', true)\n"
+        "on = tostring(GetButtonToggleState('opt')); off = tostring(GetButtonToggleState('ok'))\n"
+        "SetCommand('opt', function() end)");
+    EXPECT_EQ(Global("on"), "true");
+    EXPECT_EQ(Global("off"), "false");
+    TWindow* ok = manager->GetTopModal()->FindChildWindow("ok", 1);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_STREQ(ok->GetTypeName(), "TButton");
+
+    // Enter presses the default button: its press message reaches the script after the
+    // default action that bubbled at once.
+    Key(kEventChar, 13);
+    Run("local parts = {}\n"
+        "for _, m in ipairs(gMessageQueue) do table.insert(parts, m.type .. ':' .. m.name) end\n"
+        "result = table.concat(parts, ',')");
+    EXPECT_EQ(Global("result"), "2:,3:ok");
+}
+
 // Script calls made from inside a window's handler while an event is dispatched.
 TEST_F(WindowScriptTest, ScriptsMayChangeWindowsFromInsideAHandler) {
     Run("PushModal('dialog'); MakeDialog{ Window{ name='target', w=50, h=50 } }");
