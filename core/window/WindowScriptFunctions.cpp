@@ -6,6 +6,7 @@
 #include "core/script/TLuaFunction.h"
 #include "core/script/TLuaTable.h"
 #include "core/script/TWindowScript.h"
+#include "core/sound/TSound.h"
 #include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
 #include "core/window/TButton.h"
@@ -345,6 +346,11 @@ int DoSelectLayer(lua_State* L) {
     return 0;
 }
 
+int PlaySound(lua_State* L) {
+    if (std::shared_ptr<TSound> sound = TSound::Get(LuaToStr(L, 1))) sound->Play(false, 0.0f);
+    return 0;
+}
+
 int DoFitToChildren(lua_State* L) {
     if (TWindow* parent = CreationParent(L)) parent->FitToChildren();
     return 0;
@@ -378,6 +384,7 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
     script.RegisterFunction("ImageLoaded", &ImageLoaded);
     script.RegisterFunction("DoSelectLayer", &DoSelectLayer);
     script.RegisterFunction("SetCommand", &SetCommand);
+    script.RegisterFunction("PlaySound", &PlaySound);
     script.RegisterFunction("GetButtonToggleState", &GetButtonToggleState);
     script.RegisterFunction("SetButtonToggleState", &SetButtonToggleState);
     // The built-in classes; a class the game registered already keeps its own.

@@ -1,4 +1,5 @@
 #include "core/script/TWindowScript.h"
+#include "core/sound/TSound.h"
 #include "core/window/WindowTestSupport.h"
 
 #include <memory>
@@ -193,6 +194,22 @@ TEST_F(WindowScriptTest, ButtonsAreMadeAndDrivenFromScripts) {
         "for _, m in ipairs(gMessageQueue) do table.insert(parts, m.type .. ':' .. m.name) end\n"
         "result = table.concat(parts, ',')");
     EXPECT_EQ(Global("result"), "2:,3:ok");
+}
+
+TEST_F(WindowScriptTest, PlaySoundPlaysTheNamedSoundOnce) {
+    class CountingSound : public TSound {
+    public:
+        std::shared_ptr<TSoundInstance> Play(bool loop, float) override {
+            plays += loop ? 100 : 1;
+            return nullptr;
+        }
+        int plays = 0;
+    };
+    auto sound = std::make_shared<CountingSound>();
+    TSound::SetSource([sound](const str& name) { return name == str("ding") ? sound : nullptr; });
+    Run("PlaySound('ding'); PlaySound('missing')");
+    TSound::SetSource({});
+    EXPECT_EQ(sound->plays, 1);
 }
 
 // Script calls made from inside a window's handler while an event is dispatched.
