@@ -38,18 +38,6 @@ bool HoldsType(const TLuaObjectWrapper* wrapper, int type) {
     return match;
 }
 
-// A Lua long-bracket literal holding the text: the level is chosen so that the text cannot
-// close it early.
-str LongBracketLiteral(const str& text) {
-    std::string equals;
-    while (true) {
-        const std::string closing = "]" + equals + "]";
-        if (std::string(text.CStr()).find(closing) == std::string::npos) break;
-        equals += "=";
-    }
-    return str(("[" + equals + "[" + text.CStr() + "]" + equals + "]").c_str());
-}
-
 // Switches the other buttons of a radio group off; walks a parent's children in creation order.
 class TRadioButtonSpider : public TWindowSpider {
 public:
@@ -104,9 +92,12 @@ void TButton::LuaAction::Run(TButton* button) {
         delete message;
         return;
     }
-    if (TWindowScript* script = manager->GetScript())
-        script->DoLuaString("function GetButtonName() return " + LongBracketLiteral(button->GetName()) +
-                            "; end;");
+    // The name reaches Lua as a value, never as source text, whatever characters it holds.
+    if (TWindowScript* script = manager->GetScript()) {
+        script->SetGlobalString("__buttonName", button->GetName());
+        script->DoLuaString("local name = __buttonName; __buttonName = nil; "
+                            "function GetButtonName() return name end");
+    }
     manager->OnScriptMessage(message, m_function);
 }
 
