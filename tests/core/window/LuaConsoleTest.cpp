@@ -1,0 +1,120 @@
+#include "core/script/TWindowScript.h"
+#include "core/system/Settings.h"
+#include "core/system/TKeyCode.h"
+#include "core/window/TLuaConsole.h"
+#include "core/window/TLuaConsoleWindow.h"
+#include "core/window/TTextEdit.h"
+#include "core/window/WindowTestSupport.h"
+#include "platform/posix/TPosixFileSystem.h"
+
+#include <string>
+
+namespace TS50::test {
+namespace {
+
+constexpr int kF4 = kKeyF1 + 3;
+
+// A console of its own per test over a window manager with the window script.
+class LuaConsoleTest : public WindowTest {
+protected:
+    void SetUp() override {
+        TPosixFileSystem::InstallDefault();
+        WindowTest::SetUp();
+        script = new TWindowScript();
+        manager->SetScript(script);
+        script->RegisterWindowType("TextEdit", &TTextEdit::Create);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        delete script;
+        SetSetting("cheatmode", "0");
+    }
+
+    void OpenInCheatMode() {
+        SetSetting("cheatmode", "1");
+        console.Open(640, 480);
+        ASSERT_TRUE(console.GetWindow());
+    }
+    bool Offer(int kind, int value = 0, int modifiers = 0) {
+        TEvent event;
+        event.kind = kind;
+        event.value = value;
+        event.modifiers = modifiers;
+        return console.HandleEvent(event);
+    }
+    TTextEdit* EditField() { return CheckedCast<TTextEdit>(console.GetWindow()->FindChildWindow("editfield", -1)); }
+    // Types a line into the edit field and confirms it.
+    void Enter(const char* line) {
+        EditField()->SetText(line);
+        EXPECT_TRUE(Offer(kEventChar, 13));
+    }
+    std::string Output() { return console.GetOutputText().CStr(); }
+
+    TLuaConsole console;
+    TWindowScript* script = nullptr;
+};
+
+TEST_F(LuaConsoleTest, WithoutCheatModeThereIsNoConsoleAndF4PassesThrough) {
+    SetSetting("cheatmode", "0");
+    console.Open(640, 480);
+    EXPECT_EQ(console.GetWindow(), nullptr);
+    EXPECT_FALSE(Offer(kEventKeyDown, kF4));
+    EXPECT_FALSE(console.IsOpen());
+}
+
+TEST_F(LuaConsoleTest, F4ShowsAndHidesTheConsoleAndMovesTheFocus) {
+    TWindow* game = Add(screen, "game", TRect(0, 0, 10, 10));
+    manager->SetFocus(game);
+    OpenInCheatMode();
+    EXPECT_FALSE(console.GetWindow()->IsShown());
+    ASSERT_TRUE(EditField());
+
+    EXPECT_FALSE(Offer(kEventKeyDown, kF4, kModAlt)); // Alt+F4 is the game's
+    EXPECT_FALSE(console.IsOpen());
+
+    EXPECT_TRUE(Offer(kEventKeyDown, kF4));
+    EXPECT_TRUE(console.IsOpen());
+    EXPECT_TRUE(console.GetWindow()->IsShown());
+    EXPECT_EQ(manager->GetFocus(), EditField());
+
+    EXPECT_TRUE(Offer(kEventKeyDown, kF4));
+    EXPECT_FALSE(console.IsOpen());
+    EXPECT_FALSE(console.GetWindow()->IsShown());
+    EXPECT_EQ(manager->GetFocus(), game);
+}
+
+TEST_F(LuaConsoleTest, WhileOpenLeftButtonAndMovesAreKeptFromTheGameButNotTheWheel) {
+    OpenInCheatMode();
+    EXPECT_FALSE(Offer(kEventMouseDown)); // closed: everything passes
+    Offer(kEventKeyDown, kF4);
+    EXPECT_TRUE(Offer(kEventMouseDown));
+    EXPECT_TRUE(Offer(kEventMouseUp));
+    EXPECT_TRUE(Offer(kEventMouseMove));
+    EXPECT_FALSE(Offer(kEventMouseButton, kWheelForward));
+    EXPECT_FALSE(Offer(kEventKeyDown, kKeyF1));
+    EXPECT_FALSE(Offer(kEventChar, 'a'));
+}
+
+TEST_F(LuaConsoleTest, ATypedLineIsEchoedAndRunAndItsPrintsAppear) {
+    OpenInCheatMode();
+    Offer(kEventKeyDown, kF4);
+    Enter("print(\"a\", 1, \"b\") gRan = 1");
+    EXPECT_EQ(script->GetGlobalNumber("gRan"), 1.0);
+    EXPECT_EQ(EditField()->GetText(), str(""));
+    Enter("=1+1");
+    EXPECT_EQ(Output(), "test\nprint(\"a\", 1, \"b\") gRan = 1\na 1 b\n=1+1\n2");
+}
+
+TEST_F(LuaConsoleTest, DebugOutputErrorsAndTablesReachTheConsole) {
+    OpenInCheatMode();
+    Offer(kEventKeyDown, kF4);
+    Enter("DebugOut('hello')");
+    EXPECT_NE(Output().find("\nhello"), std::string::npos);
+    Enter("p({ 7 })");
+    EXPECT_NE(Output().find("Dump Table:"), std::string::npos);
+    Enter("error('broken line')");
+    EXPECT_NE(Output().find("broken line"), std::string::npos);
+}
+
+} // namespace
+} // namespace TS50::test
