@@ -11,7 +11,8 @@ TDllCollateHandler::TDllCollateHandler(std::unique_ptr<TLibraryModule> module, T
 
 TDllCollateHandler::~TDllCollateHandler() = default;
 
-std::unique_ptr<TDllCollateHandler> FindDllCollateHandler(const str& programFolder, const TLibraryOpener& open) {
+std::unique_ptr<TDllCollateHandler> FindDllCollateHandler(const str& programFolder,
+                                                          const TLibraryOpener& open) {
     if (!open) return nullptr;
     str folder = programFolder;
     if (!folder.IsEmpty() && folder.CStr()[folder.ByteLength() - 1] != '/') folder += "/";

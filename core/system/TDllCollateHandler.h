@@ -33,6 +33,7 @@ extern const char* const kCollateLibraryName;
 
 // Looks for the collation library in the program folder, then in its "assets" folder; null when
 // neither loads or the library lacks "hvCollate".
-std::unique_ptr<TDllCollateHandler> FindDllCollateHandler(const str& programFolder, const TLibraryOpener& open);
+std::unique_ptr<TDllCollateHandler> FindDllCollateHandler(const str& programFolder,
+                                                          const TLibraryOpener& open);
 
 } // namespace TS50

@@ -18,13 +18,13 @@ std::mutex gHooksMutex;
 THardwareReport::TCapsSource gCapsSource;
 THardwareReport::TReportWriter gReportWriter;
 
-const char* const kSystemFacts[] = {"MachineName", "OperatingSystem", "Language", "PageFile",
+const char* const kSystemFacts[] = {"MachineName", "OperatingSystem", "Language",       "PageFile",
                                     "Processor",   "Memory",          "DirectXVersion", "Processor"};
-const char* const kDisplayFacts[] = {"CardName",      "Manufacturer", "ChipType",      "DACType",
-                                     "DeviceKey",     "DisplayMemory", "CurrentMode",  "MonitorMaxRes",
-                                     "DriverVersion", "DriverDate",    "DriverSize",   "DDIVersion",
-                                     "DeviceIdentifier", "VendorID",   "DeviceID",     "RevisionID"};
-const char* const kSoundFacts[] = {"Description", "HardwareID", "DriverDate",
+const char* const kDisplayFacts[] = {"CardName",         "Manufacturer",  "ChipType",    "DACType",
+                                     "DeviceKey",        "DisplayMemory", "CurrentMode", "MonitorMaxRes",
+                                     "DriverVersion",    "DriverDate",    "DriverSize",  "DDIVersion",
+                                     "DeviceIdentifier", "VendorID",      "DeviceID",    "RevisionID"};
+const char* const kSoundFacts[] = {"Description", "HardwareID",     "DriverDate",
                                    "DriverSize",  "DriverProvider", "PrimaryBuffers"};
 
 void AddFact(TiXmlElement& root, const char* name, const str& text) {
@@ -58,7 +58,8 @@ void AddCaps(TiXmlElement& root) {
 }
 
 // Copies the named children of a group; a missing group or fact adds nothing.
-template <size_t N> void CopyFacts(TiXmlElement& root, const TiXmlElement* group, const char* const (&names)[N]) {
+template <size_t N>
+void CopyFacts(TiXmlElement& root, const TiXmlElement* group, const char* const (&names)[N]) {
     if (!group) return;
     for (const char* name : names) {
         const TiXmlElement* source = group->FirstChildElement(name);

@@ -31,7 +31,8 @@ const char* const kEditFieldScript = "MakeDialog{"
 const char* const kRouteOutputScript =
     "local oldDebugOut = DebugOut; function DebugOut( out ) p(out); oldDebugOut(out); end;"
     "local oldALERT = _ALERT; function _ALERT( out ) p(out); oldALERT(out); end;"
-    "local oldLEM= LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); end; end;";
+    "local oldLEM= LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); end; "
+    "end;";
 
 constexpr int kKeyF4 = kKeyF1 + 3;
 constexpr int kEnterCode = 13;

@@ -100,7 +100,8 @@ void TSlider::SetRail(const std::shared_ptr<TTexture>& top, const std::shared_pt
     UpdateThickness();
 }
 
-void TSlider::SetThumbPictures(const std::shared_ptr<TTexture>& picture, const std::shared_ptr<TTexture>& hover) {
+void TSlider::SetThumbPictures(const std::shared_ptr<TTexture>& picture,
+                               const std::shared_ptr<TTexture>& hover) {
     m_thumbPicture = picture;
     m_thumbHoverPicture = hover;
     m_thumb->SetImage(picture, m_scale);

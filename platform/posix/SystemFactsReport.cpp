@@ -45,8 +45,8 @@ void AddFact(TiXmlElement& group, const char* name, const std::string& value) {
 
 } // namespace
 
-std::string SystemFactsXml(const std::string& cpuinfo, const std::string& meminfo, const std::string& machineName,
-                           const std::string& operatingSystem) {
+std::string SystemFactsXml(const std::string& cpuinfo, const std::string& meminfo,
+                           const std::string& machineName, const std::string& operatingSystem) {
     TiXmlElement system("SystemInformation");
     AddFact(system, "MachineName", machineName);
     AddFact(system, "OperatingSystem", operatingSystem);

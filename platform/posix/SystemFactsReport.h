@@ -12,7 +12,7 @@ namespace TS50 {
 bool WriteSystemFactsReport(const str& folder);
 
 // The report's text, from the given /proc/cpuinfo and /proc/meminfo texts and uname's answers.
-std::string SystemFactsXml(const std::string& cpuinfo, const std::string& meminfo, const std::string& machineName,
-                           const std::string& operatingSystem);
+std::string SystemFactsXml(const std::string& cpuinfo, const std::string& meminfo,
+                           const std::string& machineName, const std::string& operatingSystem);
 
 } // namespace TS50

@@ -42,7 +42,9 @@ protected:
         event.modifiers = modifiers;
         return console.HandleEvent(event);
     }
-    TTextEdit* EditField() { return CheckedCast<TTextEdit>(console.GetWindow()->FindChildWindow("editfield", -1)); }
+    TTextEdit* EditField() {
+        return CheckedCast<TTextEdit>(console.GetWindow()->FindChildWindow("editfield", -1));
+    }
     // Types a line into the edit field and confirms it.
     void Enter(const char* line) {
         EditField()->SetText(line);

@@ -1,9 +1,9 @@
+#include "PixelTexture.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TImage.h"
 #include "core/window/TSlider.h"
 #include "core/window/WindowTestSupport.h"
 #include "platform/posix/TPosixFileSystem.h"
-#include "PixelTexture.h"
 
 #include <memory>
 
@@ -176,11 +176,12 @@ protected:
 };
 
 TEST_F(ScriptSliderTest, OrientationComesFromTheSizeUnlessHsliderSaysOtherwise) {
-    manager->RunScriptInWindow(screen, "MakeDialog{"
-                                       "  Slider{ name = 'wide', x = 0, y = 0, w = 200, h = 20, value = 0.25 },"
-                                       "  Slider{ name = 'forced', x = 0, y = 50, w = 200, h = 20, hslider = 0 },"
-                                       "  Slider{ name = 'tall', x = 300, y = 0, w = 20, h = 200, value = 3 },"
-                                       "}");
+    manager->RunScriptInWindow(screen,
+                               "MakeDialog{"
+                               "  Slider{ name = 'wide', x = 0, y = 0, w = 200, h = 20, value = 0.25 },"
+                               "  Slider{ name = 'forced', x = 0, y = 50, w = 200, h = 20, hslider = 0 },"
+                               "  Slider{ name = 'tall', x = 300, y = 0, w = 20, h = 200, value = 3 },"
+                               "}");
     ASSERT_TRUE(Named("wide") && Named("forced") && Named("tall"));
     EXPECT_TRUE(Named("wide")->IsHorizontal());
     EXPECT_FLOAT_EQ(Named("wide")->GetValue(), 0.25f);

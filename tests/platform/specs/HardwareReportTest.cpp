@@ -70,16 +70,24 @@ protected:
         THardwareReport::SetReportWriter(nullptr);
         SetLogFolder(nullptr);
     }
-    void WriteReport(const std::string& text) { std::ofstream(folder / "dxdiag.xml", std::ios::binary) << text; }
+    void WriteReport(const std::string& text) {
+        std::ofstream(folder / "dxdiag.xml", std::ios::binary) << text;
+    }
 
     fs::path folder;
 };
 
-const std::vector<std::string> kCapsFacts = {
-    "MaxTextureSize=8192x4096", "PixelShaderMask=ffff0300", "VertexShaderMask=0",
-    "MaxSimultaneousTextures=8", "MaxPrimitiveCount=1048575", "StretchRectFilterCaps=0",
-    "TextureAddressCaps=0",      "PrimitiveMiscCaps=0",       "RasterCaps=2a",
-    "DevCaps=0",                 "FVFCaps=0"};
+const std::vector<std::string> kCapsFacts = {"MaxTextureSize=8192x4096",
+                                             "PixelShaderMask=ffff0300",
+                                             "VertexShaderMask=0",
+                                             "MaxSimultaneousTextures=8",
+                                             "MaxPrimitiveCount=1048575",
+                                             "StretchRectFilterCaps=0",
+                                             "TextureAddressCaps=0",
+                                             "PrimitiveMiscCaps=0",
+                                             "RasterCaps=2a",
+                                             "DevCaps=0",
+                                             "FVFCaps=0"};
 
 TEST_F(HardwareReportTest, WithoutAReportOnlyTheDeviceAnswersAppearInOrder) {
     EXPECT_EQ(Facts(THardwareReport::Build()), kCapsFacts);
@@ -105,9 +113,9 @@ TEST_F(HardwareReportTest, AGivenReportAddsItsFactsInTheFixedOrder) {
     std::vector<std::string> expected = kCapsFacts;
     // Processor is listed twice; an empty element reads "none"; only the first display device
     // counts, so no DACType.
-    for (const char* fact : {"MachineName=box", "Language=none", "Processor=Quad 3 GHz", "Memory=8 GB",
-                             "Processor=Quad 3 GHz", "CardName=Card A", "DriverDate=2024", "Description=Speakers",
-                             "HardwareID=HW1"})
+    for (const char* fact :
+         {"MachineName=box", "Language=none", "Processor=Quad 3 GHz", "Memory=8 GB", "Processor=Quad 3 GHz",
+          "CardName=Card A", "DriverDate=2024", "Description=Speakers", "HardwareID=HW1"})
         expected.push_back(fact);
     EXPECT_EQ(Facts(THardwareReport::Build()), expected);
 }
@@ -115,11 +123,13 @@ TEST_F(HardwareReportTest, AGivenReportAddsItsFactsInTheFixedOrder) {
 TEST_F(HardwareReportTest, ADamagedReportIsLeftOutWithALogLine) {
     WriteReport("<DxDiag><SystemInformation><Processor>Quad");
     EXPECT_EQ(Facts(THardwareReport::Build()), kCapsFacts);
-    EXPECT_NE(ReadFile(folder / "log" / "logfile.txt").find("dxdiag.xml is not readable XML"), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "log" / "logfile.txt").find("dxdiag.xml is not readable XML"),
+              std::string::npos);
 }
 
 TEST_F(HardwareReportTest, SettingsAskForTheDescriptionAndTheReport) {
-    SetSettingChangeHandler([](const str& key, const str& value) { THardwareReport::HandleSetting(key, value); });
+    SetSettingChangeHandler(
+        [](const str& key, const str& value) { THardwareReport::HandleSetting(key, value); });
     THardwareReport::SetReportWriter([](const str& where) { WriteSystemFactsReport(where); });
 
     SetSetting("collectspecs", str(folder.c_str()));
@@ -135,8 +145,9 @@ TEST_F(HardwareReportTest, SettingsAskForTheDescriptionAndTheReport) {
 }
 
 TEST(SystemFactsReport, ReadsTheProcessorAndMemoryLines) {
-    const std::string xml = SystemFactsXml("processor\t: 0\nmodel name\t: Quad & Co 3 GHz\n",
-                                           "MemTotal:       16314820 kB\nMemFree: 1 kB\n", "box", "Linux 6.1");
+    const std::string xml =
+        SystemFactsXml("processor\t: 0\nmodel name\t: Quad & Co 3 GHz\n",
+                       "MemTotal:       16314820 kB\nMemFree: 1 kB\n", "box", "Linux 6.1");
     EXPECT_NE(xml.find("<MachineName>box</MachineName>"), std::string::npos);
     EXPECT_NE(xml.find("<OperatingSystem>Linux 6.1</OperatingSystem>"), std::string::npos);
     EXPECT_NE(xml.find("<Processor>Quad &amp; Co 3 GHz</Processor>"), std::string::npos);
