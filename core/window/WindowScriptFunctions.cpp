@@ -14,6 +14,7 @@
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TLuaMessageWrapper.h"
 #include "core/window/TModalWindow.h"
+#include "core/window/TSlider.h"
 #include "core/window/TText.h"
 #include "core/window/TTextEdit.h"
 #include "core/window/TWindow.h"
@@ -389,8 +390,8 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
     script.RegisterFunction("SetButtonToggleState", &SetButtonToggleState);
     // The built-in classes; a class the game registered already keeps its own.
     const std::pair<const char*, TWindowScript::TWindowCreator> classes[] = {
-        {"Bitmap", &TImage::Create},      {"Button", &TButton::Create}, {"Text", &TText::Create},
-        {"TextEdit", &TTextEdit::Create}, {"Window", &TWindow::Create},
+        {"Slider", &TSlider::Create}, {"Bitmap", &TImage::Create},      {"Button", &TButton::Create},
+        {"Text", &TText::Create},     {"TextEdit", &TTextEdit::Create}, {"Window", &TWindow::Create},
     };
     for (const auto& [name, creator] : classes)
         if (!script.FindWindowCreator(str(name))) script.RegisterWindowType(str(name), creator);

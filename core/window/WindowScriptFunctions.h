@@ -8,9 +8,8 @@ class TWindowScript;
 // tables ("GenericCreate", "PostCreate"), the modal stack ("PushModal", "DoPopModal",
 // "ClearModalChildren", "GetWindowDepth"), messages ("CreateNamedMessage",
 // "CreateCloseMessage", "PostMessage", "PostMessageToParent"), window lookups and changes by
-// name, labels, images and buttons, the built-in classes "Bitmap", "Button", "Text", "TextEdit"
-// and "Window", and
-// the message metatable. Registering twice is harmless.
+// name, labels, images and buttons, the built-in classes "Slider", "Bitmap", "Button", "Text",
+// "TextEdit" and "Window", and the message metatable. Registering twice is harmless.
 void RegisterWindowScriptFunctions(TWindowScript& script);
 
 } // namespace TS50

@@ -183,6 +183,8 @@ TEST_F(WindowScriptTest, ButtonsAreMadeAndDrivenFromScripts) {
         "SetCommand('opt', function() end)");
     EXPECT_EQ(Global("on"), "true");
     EXPECT_EQ(Global("off"), "false");
+    for (const char* name : {"Slider", "Bitmap", "Button", "Text", "TextEdit", "Window"})
+        EXPECT_NE(script->FindWindowCreator(str(name)), nullptr) << name;
     TWindow* ok = manager->GetTopModal()->FindChildWindow("ok", 1);
     ASSERT_NE(ok, nullptr);
     EXPECT_STREQ(ok->GetTypeName(), "TButton");
