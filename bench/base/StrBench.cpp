@@ -1,6 +1,7 @@
 // Prints the cost of walking a UTF-8 text by character index (it must stay flat as the text
 // grows) and of str copies and comparisons next to std::string doing the same work.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,20 @@ template <class T> double CompareCost(const T& a, const T& b, int rounds) {
     return NanosecondsSince(start) / rounds;
 }
 
+// The least a shared copy can cost: one increment when it is made and one decrement when a
+// share goes, on a counter no other thread touches. str copies are measured against this.
+double SharedCountFloor(int rounds) {
+    std::atomic<int32_t> refs{1};
+    const auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        benchmark::DoNotOptimize(&refs);
+        refs.fetch_add(1, std::memory_order_relaxed);
+        refs.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    gSink = gSink + static_cast<unsigned long long>(refs.load());
+    return NanosecondsSince(start) / rounds;
+}
+
 void CopyAndCompare(size_t bytes) {
     std::string text = MixedText(bytes);
     text.resize(bytes);
@@ -105,6 +120,10 @@ int main() {
     WalkByIndex(text.substr(0, 10 * 1024), "10KB");
     WalkByIndex(text.substr(0, 100 * 1024), "100KB");
     WalkByIndex(text, "1MB");
+    double floor = 1e30;
+    for (int run = 0; run < kRuns; ++run)
+        floor = std::min(floor, SharedCountFloor(1000000));
+    std::printf("shared copy floor (one increment and one decrement): %6.2f ns\n", floor);
     for (size_t bytes : {8, 64, 1024})
         CopyAndCompare(bytes);
     return 0;

@@ -207,22 +207,6 @@ str str::FromBuffer(TStrBuffer* buffer) {
     return s;
 }
 
-str& str::operator=(const str& other) {
-    if (m_buf == other.m_buf) return *this;
-    if (other.m_buf) other.m_buf->refs.fetch_add(1, std::memory_order_relaxed);
-    Release(m_buf);
-    m_buf = other.m_buf;
-    return *this;
-}
-
-str& str::operator=(str&& other) noexcept {
-    if (this == &other) return *this;
-    Release(m_buf);
-    m_buf = other.m_buf;
-    other.m_buf = nullptr;
-    return *this;
-}
-
 str& str::operator=(const char* text) {
     str fresh(text); // built before the old buffer goes, so text may point into it
     *this = std::move(fresh);

@@ -42,8 +42,23 @@ public:
     str(str&& other) noexcept : m_buf(other.m_buf) { other.m_buf = nullptr; }
     ~str() { Release(m_buf); }
 
-    str& operator=(const str& other);
-    str& operator=(str&& other) noexcept;
+    // Copies and moves stay in the header: a copy is one relaxed increment and nothing else.
+    str& operator=(const str& other) noexcept {
+        TStrBuffer* incoming = other.m_buf;
+        if (m_buf == incoming) return *this;
+        if (incoming) incoming->refs.fetch_add(1, std::memory_order_relaxed);
+        Release(m_buf);
+        m_buf = incoming;
+        return *this;
+    }
+    str& operator=(str&& other) noexcept {
+        if (this == &other) return *this;
+        TStrBuffer* incoming = other.m_buf;
+        other.m_buf = nullptr;
+        Release(m_buf); // also when both held the same buffer: one share goes away
+        m_buf = incoming;
+        return *this;
+    }
     str& operator=(const char* text);
     str& Assign(const char* bytes, int n);
 
@@ -122,6 +137,9 @@ private:
     static void Release(TStrBuffer* buffer) {
         if (!buffer) return;
         // The last holder frees without a read-modify-write: nobody else can take a new share.
+        // Otherwise the decrement publishes our writes and, when it was the last share, sees every
+        // other holder's writes before freeing (acq_rel rather than a fence, which ThreadSanitizer
+        // does not model).
         if (buffer->refs.load(std::memory_order_acquire) == 1 ||
             buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             TStrBuffer::Destroy(buffer);
