@@ -180,6 +180,24 @@ TEST(Str, CopiesShareUntilWritten) {
     EXPECT_EQ(S(self), "ba");
 }
 
+// Assigning between values that already share one buffer must neither free it early nor leak a
+// share (the sanitizers watch both).
+TEST(Str, AssignmentBetweenSharersKeepsTheBufferAlive) {
+    str a("one buffer");
+    str b = a;
+    str c = a;
+    b = std::move(c);
+    EXPECT_EQ(S(b), "one buffer");
+    a = b;
+    b = a;
+    a = std::move(b);
+    EXPECT_EQ(S(a), "one buffer");
+    str& alias = a;
+    a = alias;
+    a = std::move(alias);
+    EXPECT_EQ(S(a), "one buffer");
+}
+
 TEST(Str, ConcatenationAndAppend) {
     EXPECT_EQ(S(str("ab") + str("cd")), "abcd");
     EXPECT_EQ(S(str() + str()), "");
