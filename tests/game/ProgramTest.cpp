@@ -39,7 +39,16 @@ fs::path TraceLogPath() {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // ctest runs each case as its own process, at the same time as the others: every case
+        // gets folders of its own, or one program would find the other's single-instance lock.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const fs::path home = DataHome() / name;
+        const fs::path runtime = home / "run";
         std::error_code error;
+        fs::create_directories(runtime, error);
+        fs::permissions(runtime, fs::perms::owner_all, error);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         fs::remove_all(TraceLogPath().parent_path(), error);
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
