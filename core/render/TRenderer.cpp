@@ -114,6 +114,26 @@ TRenderer::~TRenderer() {
     m_state.reset();
 }
 
+void TRenderer::OnDeviceEvent(int event) {
+    m_impl->OnDeviceEvent(event);
+    ForgetDeviceStates();
+}
+
+void TRenderer::SimulateDeviceLoss(const std::function<void()>& release,
+                                   const std::function<void()>& restore) {
+    m_impl->SimulateDeviceLoss(release, restore);
+    ForgetDeviceStates();
+}
+
+// A new or reset device has none of the 2D states or default matrices the front end sent before.
+void TRenderer::ForgetDeviceStates() {
+    TRendererState& s = *m_state;
+    s.states2dSent = false;
+    s.projectionDefault = false;
+    s.viewDefault = false;
+    s.worldDefault = false;
+}
+
 TDrawCache& TRenderer::GetDrawCache() {
     return *m_state->drawCache;
 }

@@ -10,6 +10,7 @@
 #include "core/render/TVertexSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace TS50 {
@@ -40,6 +41,14 @@ public:
     TRenderer& operator=(const TRenderer&) = delete;
 
     TRendererImpl& GetImpl() { return *m_impl; }
+
+    // --- Device life ---
+    // Passes a device event to the back end. After any event the device's states are unknown, so
+    // the next 2D block sends its states, default matrices and projection again.
+    void OnDeviceEvent(int event);
+    // The back end's simulated loss and reset, followed by the same forgetting.
+    void SimulateDeviceLoss(const std::function<void()>& release = nullptr,
+                            const std::function<void()>& restore = nullptr);
     TRendererState& GetState() { return *m_state; }
     TDrawCache& GetDrawCache();
 
@@ -145,6 +154,7 @@ private:
     void EndFrameStatistics();
     void DrawOverlay();
     void Flush();
+    void ForgetDeviceStates();
 
     std::unique_ptr<TRendererState> m_state;
     std::unique_ptr<TRendererImpl> m_impl;

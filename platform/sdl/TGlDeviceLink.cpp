@@ -42,7 +42,7 @@ void TGlDeviceLink::OnDeviceEvent(int event) {
     }
     if (!impl.GetDevice()) return;
     if (event == kDeviceCreated || event == kDeviceResetBegin) ApplyDisplay(*data, impl);
-    impl.OnDeviceEvent(event);
+    renderer->OnDeviceEvent(event);
     // The device must go while its context is still current.
     if (event == kDeviceDestroyed) impl.SetDevice(nullptr);
 }

@@ -153,12 +153,7 @@ TEST_F(AtlasPixelTest, EveryProxyShowsItsImageAlsoAfterADeviceLoss) {
                 << shown[i].proxyName << " " << when;
     };
     check("after the build");
-    renderer->GetImpl().SimulateDeviceLoss([&] { manager->ReleaseAll(); }, [&] { manager->RestoreAll(); });
-    // The front end does not send its 2D states and projection again after a reset by itself yet.
-    renderer->GetState().states2dSent = false;
-    renderer->GetState().projectionDefault = false;
-    renderer->GetState().viewDefault = false;
-    renderer->GetState().worldDefault = false;
+    renderer->SimulateDeviceLoss([&] { manager->ReleaseAll(); }, [&] { manager->RestoreAll(); });
     check("after a device loss");
 }
 
