@@ -6,6 +6,7 @@
 #include "core/system/TCommandLine.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
+#include "core/system/THardwareReport.h"
 #include "core/system/TLoader.h"
 #include "core/system/TPlatformData.h"
 #include "core/system/TStringTable.h"
@@ -75,6 +76,8 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
             SetLogFolder(str::Printf("__MEMORYMAX__=%d", value.ToInt()).CStr());
         else if (key == str("viewportscale"))
             mData->SetViewportScale(value.ToFloat());
+        else
+            THardwareReport::HandleSetting(key, value);
     });
     TTimeSource::SetReader(&ReadPlatformTime);
 

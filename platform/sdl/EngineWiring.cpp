@@ -1,17 +1,28 @@
 #include "platform/sdl/EngineWiring.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TEngineServices.h"
+#include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
+#include "core/system/TTraceLog.h"
+#include "core/window/FontCache.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TScreen.h"
+#include "core/window/TTextGraphic.h"
+#include "core/window/TTextOverlay.h"
 #include "core/window/TWindowManager.h"
+#include "platform/posix/LibraryCollation.h"
+#include "platform/posix/SystemFactsReport.h"
 #include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TGlDeviceLink.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace TS50 {
 
@@ -42,7 +53,12 @@ void WireWindows(TEngineServices& services) {
         screen->SetSize(width, height);
     };
     services.createTextDrawer = [] { THvMiniVecDraw::GetInstance(); };
-    services.destroyTextDrawer = [] { THvMiniVecDraw::DestroyInstance(); };
+    // The shared fonts go with the text drawer: after the windows and tasks that drew with them,
+    // before the loader and the renderer their glyph textures need.
+    services.destroyTextDrawer = [] {
+        THvMiniVecDraw::DestroyInstance();
+        TTextGraphic::GetSharedFontCache().Clear();
+    };
 }
 
 void WireAssets(TEngineServices& services) {
@@ -81,10 +97,40 @@ void WireRenderer(TEngineServices& services) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ToggleDebugOverlay();
     };
     services.readCursorPixels = &ReadCursorPixels;
+    TTextOverlay::Install();
+}
+
+// The folder of the running program, with a trailing slash; empty when it cannot be told.
+std::string ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || exe.empty()) return std::string();
+    return exe.parent_path().string() + "/";
+}
+
+void WireHardwareReport() {
+    THardwareReport::SetReportWriter([](const str& folder) {
+        if (!WriteSystemFactsReport(folder))
+            TraceLog(str::Printf("Could not write the system report into %s", folder.CStr()));
+    });
+    THardwareReport::SetCapsSource([](THardwareReport::TCaps& caps) {
+        TRenderer* renderer = TRenderer::PeekInstance();
+        TGfxDevice* device = renderer ? renderer->GetImpl().GetDevice() : nullptr;
+        if (!device) return false;
+        TGfxCaps deviceCaps;
+        device->GetCaps(deviceCaps);
+        caps.maxTextureWidth = deviceCaps.maxTextureWidth;
+        caps.maxTextureHeight = deviceCaps.maxTextureHeight;
+        caps.maxPrimitiveCount = deviceCaps.maxPrimitiveCount;
+        return true;
+    });
 }
 } // namespace
 
 void WireEngineServices() {
+    // Before the first string comparison, which looks for the collation library once.
+    InstallLibraryCollation(ProgramFolder());
+    WireHardwareReport();
     TEngineServices& services = TEngineServices::Get();
     WireWindows(services);
     WireAssets(services);
