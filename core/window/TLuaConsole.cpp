@@ -11,6 +11,7 @@
 #include "core/window/TWindowManager.h"
 
 #include <lua.hpp>
+#include <vector>
 
 namespace TS50 {
 
@@ -45,6 +46,14 @@ bool CachedCheatMode(int& cache) {
 
 } // namespace
 
+namespace {
+// The consoles that exist, so a destroyed window can be taken out of each (main thread only).
+std::vector<TLuaConsole*>& LiveConsoles() {
+    static std::vector<TLuaConsole*> consoles;
+    return consoles;
+}
+} // namespace
+
 struct TLuaConsole::TState {
     TLuaConsoleWindow* window = nullptr; // owned by the window manager as an overlay
     bool open = false;
@@ -56,9 +65,18 @@ struct TLuaConsole::TState {
     int cheatModeForEvents = -1;
 };
 
-TLuaConsole::TLuaConsole() : m_state(std::make_unique<TState>()) {}
+TLuaConsole::TLuaConsole() : m_state(std::make_unique<TState>()) {
+    LiveConsoles().push_back(this);
+}
 
-TLuaConsole::~TLuaConsole() = default;
+TLuaConsole::~TLuaConsole() {
+    std::erase(LiveConsoles(), this);
+}
+
+void TLuaConsole::ForgetWindow(TWindow* window) {
+    for (TLuaConsole* console : LiveConsoles())
+        if (console->m_state->previousFocus == window) console->m_state->previousFocus = nullptr;
+}
 
 TLuaConsole& TLuaConsole::Instance() {
     static TLuaConsole console;

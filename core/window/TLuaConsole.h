@@ -35,6 +35,10 @@ public:
     // Registers "print" and "p" in the script and routes its debug and error output here too.
     void Attach(TScript* script, const str& contextName);
 
+    // Told by the window manager of every destroyed window, so that no console keeps a window it
+    // would hand the focus back to after the window is gone.
+    static void ForgetWindow(TWindow* window);
+
     bool IsOpen() const;
     TLuaConsoleWindow* GetWindow() const;
     str GetOutputText() const;

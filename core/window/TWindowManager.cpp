@@ -11,6 +11,7 @@
 #include "core/system/TTaskList.h"
 #include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
+#include "core/window/TLuaConsole.h"
 #include "core/window/TLuaMessageWrapper.h"
 #include "core/window/TMessage.h"
 #include "core/window/TMessageHandler.h"
@@ -429,6 +430,7 @@ void TWindowManager::DestroyPendingWindows() {
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
     m_hover = nullptr;
     if (m_focus == window) SetFocus(nullptr);
+    TLuaConsole::ForgetWindow(window);
     ForgetTracking(window);
     for (TWindow* w = GetTopModal(); w; w = w->GetParent()) {
         TModalWindow* modal = CheckedCast<TModalWindow>(w);

@@ -85,6 +85,19 @@ TEST_F(LuaConsoleTest, F4ShowsAndHidesTheConsoleAndMovesTheFocus) {
     EXPECT_EQ(manager->GetFocus(), game);
 }
 
+TEST_F(LuaConsoleTest, AWindowDestroyedWhileTheConsoleIsOpenDoesNotGetTheFocusBack) {
+    TWindow* game = Add(screen, "game", TRect(0, 0, 10, 10));
+    manager->SetFocus(game);
+    OpenInCheatMode();
+    ASSERT_TRUE(Offer(kEventKeyDown, kF4));
+    manager->SafeDestroyWindow(game);
+    manager->DestroyPendingWindows();
+
+    ASSERT_TRUE(Offer(kEventKeyDown, kF4));
+    EXPECT_FALSE(console.IsOpen());
+    EXPECT_EQ(manager->GetFocus(), nullptr);
+}
+
 TEST_F(LuaConsoleTest, WhileOpenLeftButtonAndMovesAreKeptFromTheGameButNotTheWheel) {
     OpenInCheatMode();
     EXPECT_FALSE(Offer(kEventMouseDown)); // closed: everything passes
