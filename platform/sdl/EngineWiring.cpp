@@ -12,6 +12,7 @@
 #include "core/system/TTraceLog.h"
 #include "core/window/FontCache.h"
 #include "core/window/THvMiniVecDraw.h"
+#include "core/window/TRendererCalibrationSurface.h"
 #include "core/window/TScreen.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
@@ -52,7 +53,10 @@ void WireWindows(TEngineServices& services) {
         manager->SetScreenWindow(screen);
         screen->SetSize(width, height);
     };
-    services.createTextDrawer = [] { THvMiniVecDraw::GetInstance(); };
+    // The drawer is made, and calibrated against the device, whenever a display mode (and so a
+    // device) has been set up, and again after every device reset.
+    services.createTextDrawer = [] { TRendererCalibrationSurface::CalibrateTextDrawer(); };
+    services.recalibrateTextDrawer = [] { TRendererCalibrationSurface::CalibrateTextDrawer(); };
     // The shared fonts go with the text drawer: after the windows and tasks that drew with them,
     // before the loader and the renderer their glyph textures need.
     services.destroyTextDrawer = [] {
