@@ -1,68 +1,11 @@
-// The program's entry: the engine's start-up settings, then the game's own, then the engine's
+// The program's entry: the game's start-up settings and services, then the engine's
 // start-and-run routine with the game's five callbacks.
-#include "core/script/TWindowScript.h"
-#include "core/system/Settings.h"
-#include "core/system/TEvent.h"
-#include "core/system/TPlatform.h"
-#include "core/window/TWindowManager.h"
-#include "platform/posix/TPosixFileSystem.h"
-#include "platform/sdl/EngineWiring.h"
+#include "game/shell/KGameShell.h"
 #include "platform/sdl/RunEngine.h"
 
 using namespace TS50;
 
-namespace {
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-
-// Written after "::assets/settings.xml", so they replace its values for the same keys. The
-// database key is not here: it is part of the program's configuration in that file.
-void SetGameStartupSettings() {
-    SetSetting("gamename", "lustrin_survey");
-    SetSetting("publisher", "Red Lark");
-    SetSetting("softwaretextureculling", "1");
-    SetSetting("hvgamehandle", "tumbleset-quillotan");
-    for (int mode = 1; mode <= 2; ++mode)
-        SetSetting(str::Printf("%s%d", "hvgamemodename", mode),
-                   str::Printf("tumbleset-skeleton_gamemode%d", mode));
-    for (int medal = 1; medal <= 2; ++medal)
-        SetSetting(str::Printf("%s%d", "hvgamemedalname", medal),
-                   str::Printf("tumbleset-skeleton_medal%d", medal));
-}
-
-bool Init(const str&) {
-    TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
-    if (TWindowManager* manager = GetWindowManager())
-        if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
-    return true;
-}
-
-bool Event(TEvent* event) {
-    if (TWindowManager* manager = GetWindowManager()) manager->HandleEvent(*event);
-    // Closing the window ends the program (the close event is a deferred one, so the answer
-    // alone would not).
-    if (event->kind == kEventClose) {
-        TPlatform::Instance()->PostQuit(0);
-        return false;
-    }
-    return true;
-}
-
-void Update(float) {
-    if (TWindowManager* manager = GetWindowManager()) manager->Idle();
-}
-
-void Draw() {
-    if (TWindowManager* manager = GetWindowManager()) manager->Draw();
-}
-
-void Shutdown() {}
-} // namespace
-
 int main(int argc, char** argv) {
-    TPosixFileSystem::InstallDefault();
-    LoadAssetSettings();
-    SetGameStartupSettings();
-    WireEngineServices();
-    return RunEngine(argc, argv, {&Init, &Event, &Draw, &Update, &Shutdown}, false);
+    KGameShell::Prepare();
+    return RunEngine(argc, argv, KGameShell::Callbacks(), false);
 }

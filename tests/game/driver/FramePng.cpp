@@ -1,0 +1,42 @@
+#include "game/driver/FramePng.h"
+
+#include <png.h>
+
+bool FramePng::Write(const std::string& path) const {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
+    std::vector<uint8_t> bytes(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        bytes[i * 4 + 0] = static_cast<uint8_t>(pixels[i] >> 16);
+        bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+        bytes[i * 4 + 3] = static_cast<uint8_t>(pixels[i] >> 24);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
+bool FramePng::Read(const std::string& path) {
+    width = height = 0;
+    pixels.clear();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(bytes[i * 4 + 3]) << 24 |
+                    static_cast<uint32_t>(bytes[i * 4]) << 16 | static_cast<uint32_t>(bytes[i * 4 + 1]) << 8 |
+                    bytes[i * 4 + 2];
+    return true;
+}
