@@ -387,6 +387,17 @@ void TRenderer::PopClipRect() {
     m_impl->SetClipRect(ToGfx(stack.back()));
 }
 
+void TRenderer::ReplaceTopClipRect(const TRect& rect) {
+    std::vector<TRect>& stack = m_state->clipStack;
+    if (stack.empty()) {
+        PushClipRect(rect);
+        return;
+    }
+    Flush();
+    stack.back() = rect;
+    m_impl->SetClipRect(ToGfx(rect));
+}
+
 TRect TRenderer::GetClipRect() {
     const std::vector<TRect>& stack = m_state->clipStack;
     return stack.empty() ? TRect() : stack.back();

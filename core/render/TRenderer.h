@@ -90,6 +90,8 @@ public:
     void PushClipRect(const TRect& rect);
     // The bottom entry is never removed.
     void PopClipRect();
+    // Replaces the top entry (pushes one when the stack is empty).
+    void ReplaceTopClipRect(const TRect& rect);
     // The top entry, (0, 0, 0, 0) when there is none.
     TRect GetClipRect() override;
     void SetViewport(const TRect& rect);

@@ -47,6 +47,8 @@ struct TEngineServices {
     std::function<void()> destroyRenderer;
     std::function<void()> pushViewport; // once init succeeded
     std::function<void(int width, int height)> setScreenSize;
+    // The renderer's top clip rectangle becomes (0, 0, width, height) on every display mode.
+    std::function<void(int width, int height)> setTopClip;
     std::function<void()> resetRenderStates;
     std::function<void()> toggleDebugOverlay; // Alt+F1
     // The pixels of a cursor texture (bytes blue, green, red, alpha per pixel, rows top down).

@@ -261,6 +261,7 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool lett
         services.setRendererOption("width", str::Printf("%d", width));
         services.setRendererOption("height", str::Printf("%d", height));
     }
+    if (services.setTopClip) services.setTopClip(width, height);
     Call(services.createTextDrawer);
 }
 

@@ -185,14 +185,18 @@ int UpdateWindow(lua_State*) {
     return 0;
 }
 
+// Answers the new window's tag: its closed message carries the tag, so a wait for the answer
+// (DoModal, DisplayDialog) ends when the window closes; the tag also closes it by name.
 int PushModal(lua_State* L) {
     const str name = LuaToStr(L, 1);
+    str answer = name;
     if (Manager()) {
         auto* modal = new TModalWindow();
         modal->SetName(name);
+        answer = modal->GetTag();
         Manager()->PushModal(modal);
     }
-    LuaPush(L, name);
+    LuaPush(L, answer);
     return 1;
 }
 

@@ -91,6 +91,9 @@ void WireRenderer(TEngineServices& services) {
     services.pushViewport = [] {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->PushViewport(renderer->GetViewport());
     };
+    services.setTopClip = [](int width, int height) {
+        if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
+    };
     services.setScreenSize = [](int width, int height) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().SetScreenSize(width, height);
     };

@@ -49,6 +49,11 @@ protected:
         fs::permissions(runtime, fs::perms::owner_all, error);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // The program unloads the GL driver when it closes its window, and the leak checker then
+        // reports the driver's own blocks with no way to tell them apart; address and
+        // undefined-behaviour checks stay on. The engine's own code is leak-checked by the unit tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         fs::remove_all(TraceLogPath().parent_path(), error);
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }

@@ -156,12 +156,10 @@ void Drive() {
         }
         break;
     case Step::Closed: {
-        // The close button names itself as the return value. The dialog script keeps what DoModal
-        // answered; while DoModal still waits (the closed message carries the window's tag, not
-        // the name DoModal waits for) the value is still in gReturnValue.
+        // The close button names itself as the return value; the dialog script keeps what DoModal
+        // answered.
         TWindowScript* script = GetWindowManager()->GetScript();
-        str result = script ? script->GetGlobalString("gDialogResult") : str();
-        if (result.IsEmpty() && script) result = script->GetGlobalString("gReturnValue");
+        const str result = script ? script->GetGlobalString("gDialogResult") : str();
         if (!result.IsEmpty() && !EditField()) {
             Say(std::string("dialog closed: ") + result.CStr());
             SDL_Event close{};
@@ -186,13 +184,8 @@ void Drive() {
     }
 }
 
-// Setting the display mode does not give the renderer its screen clip rectangle yet, and every
-// window is clipped by it; until it does, the screen's rectangle is the bottom of the stack here.
 bool Init(const str& commandLine) {
-    const bool ready = KGameShell::Init(commandLine);
-    TRenderer* renderer = TRenderer::PeekInstance();
-    if (renderer && renderer->GetClipRect() == TRect()) renderer->PushClipRect(TRect(0, 0, 800, 600));
-    return ready;
+    return KGameShell::Init(commandLine);
 }
 
 void Update(float elapsed) {
