@@ -4,6 +4,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TEvent.h"
 #include "core/system/TPlatform.h"
+#include "core/window/TLuaConsole.h"
 #include "core/window/TWindowManager.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/EngineWiring.h"
@@ -45,10 +46,15 @@ bool KGameShell::Init(const str&) {
     TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
     if (TWindowManager* manager = GetWindowManager())
         if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
+    // The script console exists only in cheat mode; it does nothing otherwise.
+    TLuaConsole::Instance().Open(kScreenWidth, kScreenHeight);
+    if (TWindowManager* manager = GetWindowManager())
+        TLuaConsole::Instance().Attach(manager->GetScript(), "windows");
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
+    if (TLuaConsole::Instance().HandleEvent(*event)) return true;
     if (TWindowManager* manager = GetWindowManager()) manager->HandleEvent(*event);
     // Closing the window ends the program (the close event is a deferred one, so the answer
     // alone would not).
@@ -67,6 +73,8 @@ void KGameShell::Draw() {
     if (TWindowManager* manager = GetWindowManager()) manager->Draw();
 }
 
-void KGameShell::Shutdown() {}
+void KGameShell::Shutdown() {
+    TLuaConsole::Instance().Shutdown();
+}
 
 } // namespace TS50
