@@ -19,8 +19,8 @@ class TWindow;
 // waits are queued in "gCommandQueue" or handed to it directly; "gDeferredCommand" runs a
 // function outside the coroutine and hands its result back.
 //
-// The functions that need windows are registered by RegisterWindowFunctions, which lives
-// beside the window classes; everything else is registered here.
+// The functions that need windows are registered by the window manager when it is given this
+// script (TWindowManager::SetScript); everything else is registered here.
 class TWindowScript : public TScript {
 public:
     // Coroutine states.
