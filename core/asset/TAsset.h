@@ -1,13 +1,11 @@
 #pragma once
 
+#include "core/base/TClassId.h"
 #include "core/system/TLoadJob.h"
 
 #include <memory>
 
 namespace TS50 {
-
-// A class identifier: the address of a class's static tag function.
-using TClassId = const void* (*)();
 
 // The base of every loadable thing: a load state (kept by the load-job base) and the ability to
 // hand out shared pointers to itself. Assets keep no name; the asset manager finds them by name.

@@ -2,7 +2,7 @@
 
 #include "core/asset/TAssetManager.h"
 #include "core/render/TSurfaceTexture.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 
 #include <utility>
 

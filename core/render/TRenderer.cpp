@@ -12,7 +12,7 @@
 #include "core/render/TTexture.h"
 #include "core/render/TTextureTracker.h"
 #include "core/render/TexturePixelOwner.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"

@@ -8,7 +8,7 @@
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 #include "core/system/TMutexLock.h"
 #include "core/system/TTraceLog.h"

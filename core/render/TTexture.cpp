@@ -4,7 +4,7 @@
 #include "core/base/TMat3.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"

@@ -2,7 +2,7 @@
 
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/window/TTextGraphic.h"
 
 namespace TS50 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/str.h"
-#include "core/window/TClassId.h"
+#include "core/base/TClassId.h"
 
 #include <cstdint>
 

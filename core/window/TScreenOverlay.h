@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 
 namespace TS50 {
 

@@ -3,7 +3,7 @@
 #include "core/base/THvLinkList.h"
 #include "core/base/TRect.h"
 #include "core/base/str.h"
-#include "core/window/TClassId.h"
+#include "core/base/TClassId.h"
 #include "core/window/TPoint.h"
 
 #include <cstdint>

@@ -21,7 +21,7 @@
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TTextureAtlasData.h"
 #include "core/render/TVertexSet.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/TThread.h"
 #include "platform/gl/TGlDevice.h"
 #include "platform/gl/TGlFunctions.h"

@@ -6,7 +6,7 @@
 #include "core/render/TRendererState.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlasData.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "platform/gl/TGlDevice.h"
 
 #include <SDL2/SDL.h>

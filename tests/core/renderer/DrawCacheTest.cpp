@@ -2,7 +2,7 @@
 
 #include "core/render/TEffect.h"
 #include "core/render/TProxyTexture.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "core/render/TDxTextureData.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/sprite/TDrawState.h"
+#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
 #include "core/system/TTraceLog.h"

@@ -8,7 +8,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TButton.h"
-#include "core/window/TClassId.h"
+#include "core/base/TClassId.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TTextEdit.h"
 #include "core/window/TTextGraphic.h"

@@ -3,8 +3,7 @@
 namespace TS50 {
 
 // The engine's run-time type tag: a unique function address per class. Creatable classes use
-// their creation function, the others their own ClassId function. (The asset classes declare the
-// same alias; both declarations name one type.)
+// their creation function, the others their own ClassId function.
 using TClassId = const void* (*)();
 
 // The tag of a function's address (creation functions and ClassId functions alike).
