@@ -291,8 +291,9 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
         size_t pos = 0;
         float pen = 0, width = 0;
         size_t runIndex = 0;
-        int fontTop = 0;
         int size = 0, ascent = 0;
+        // The markup state there: tags after the break are read again on the next line.
+        TTextStyleState style;
     } brk;
 
     while (!lineDone) {
@@ -483,7 +484,13 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
 
             const bool breakable = !escaped && (c == ' ' || c == kSoftHyphen);
             if (breakable && c == ' ') {
-                brk = TBreak{kSpaceBreak, start, pen, 0, line->runs.size(), style.GetFontTop(), 0, 0};
+                brk.kind = kSpaceBreak;
+                brk.pos = start;
+                brk.pen = pen;
+                brk.width = 0;
+                brk.runIndex = line->runs.size();
+                brk.size = brk.ascent = 0;
+                brk.style = style;
             }
             const float penBefore = pen, carryBefore = carry, correctionBefore = correction;
             const bool firstBefore = firstGlyph;
@@ -505,8 +512,14 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
             if (fits && breakable && c == kSoftHyphen) {
                 // Hidden unless the line breaks here; the run ends before it.
                 pen = penBefore, carry = carryBefore, correction = correctionBefore, firstGlyph = firstBefore;
-                brk = TBreak{kHyphenBreak,       start,   pen,      width, line->runs.size(),
-                             style.GetFontTop(), runSize, runAscent};
+                brk.kind = kHyphenBreak;
+                brk.pos = start;
+                brk.pen = pen;
+                brk.width = width;
+                brk.runIndex = line->runs.size();
+                brk.size = runSize;
+                brk.ascent = runAscent;
+                brk.style = style;
                 pos += length;
                 runDone = true;
                 break;
@@ -554,7 +567,7 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
             kept.endX = PenPixels(pen);
             kept.tabPosition = 0;
             pos = brk.pos + 1;
-            style.SetFontTop(brk.fontTop);
+            style = brk.style;
             state.useFallback = kept.ownFont != nullptr;
         }
     }

@@ -14,7 +14,8 @@ namespace {
 const TVec4 kBlack(0, 0, 0, 1);
 
 // Lines as "H<height> <run> <run> / ...", each run "<first>-<last>:<startX>-<endX>" (or "()" for
-// a run without characters) followed by b(old), i(talic), c(ursor), F(allback font).
+// a run without characters) followed by b(old), i(talic), u(nderline), c(ursor), F(allback font)
+// and "@" with the link id.
 std::string Describe(const TTextGraphic& text) {
     std::ostringstream out;
     for (size_t l = 0; l < text.GetLines().size(); ++l) {
@@ -26,8 +27,9 @@ std::string Describe(const TTextGraphic& text) {
                 out << "()";
             else
                 out << run.first << "-" << run.last << ":" << run.startX << "-" << run.endX;
-            out << (run.bold ? "b" : "") << (run.italic ? "i" : "") << (run.cursor ? "c" : "")
-                << (run.ownFont ? "F" : "");
+            out << (run.bold ? "b" : "") << (run.italic ? "i" : "") << (run.underline ? "u" : "")
+                << (run.cursor ? "c" : "") << (run.ownFont ? "F" : "");
+            if (!run.linkId.IsEmpty()) out << "@" << run.linkId.CStr();
         }
     }
     return out.str();
@@ -100,6 +102,31 @@ TEST_F(TextLayoutTest, MarkupGivesRunsLinesAndHeights) {
         auto text = Make(c.markup, c.width, 1000, c.flags, c.face);
         EXPECT_EQ(Describe(*text), c.expected) << c.name;
     }
+}
+
+// Tags read after a break point and then taken back with the break are read again on the next
+// line: the words moved there keep the style they had before those tags.
+TEST_F(TextLayoutTest, ABreakTakesBackTheStyleOfTheTagsAfterIt) {
+    const std::string shy = "\xC2\xAD";
+    const struct {
+        const char* name;
+        std::string markup;
+        std::string expected;
+    } cases[] = {
+        {"bold", "ab cd<b>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-41b"},
+        {"italic", "ab cd<i>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-42i"},
+        {"underline", "ab cd<u>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-41u"},
+        {"link", "ab cd<a id='x'>ef", "H20 0-1:0-21 / H20 3-4:0-21 15-16:21-41@x"},
+        {"closing tags", "<b><u>ab cd</u></b>ef", "H20 () ()b 6-7:0-21bu / H20 9-10:0-21bu ()b 19-20:21-41"},
+        {"soft hyphen", "ab" + shy + "cd<b>ef", "H20 0-2:0-27 / H20 3-4:0-21 8-9:21-41b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(*Make(c.markup, 50)), c.expected) << c.name;
+
+    // Clicking the word kept before the link presses nothing.
+    auto text = Make("ab cd<a id='x'>ef", 50);
+    EXPECT_STREQ(text->GetLinkAt(5, 25).CStr(), "");
+    EXPECT_STREQ(text->GetLinkAt(30, 25).CStr(), "x");
 }
 
 TEST_F(TextLayoutTest, BaselineIsTheLargestRunAscent) {
