@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,14 @@ namespace {
 constexpr unsigned kLineFeed = 10;
 constexpr unsigned kSoftHyphen = 173;
 constexpr size_t kTagLimit = 128;
+
+// What the markup may set is held to what a screen can show: glyphs no taller than the largest
+// screens, outlines far wider than any glyph's stems (drawing time grows with the stroke width)
+// and distances within the widest texture a device offers.
+constexpr int kMaxGlyphSize = 2048;
+constexpr float kMaxOutlineSize = 64;
+constexpr int kMaxDistance = 8192;
+constexpr int64_t kMaxContentHeight = int64_t{1} << 30;
 
 // Tag names in the order they are tried; a tag matches the first name its text starts with.
 enum TTagId {
@@ -150,10 +159,13 @@ bool FindAttribute(const std::string& text, const char* name, std::string& value
     return true;
 }
 
-// Integers are held to a range in which pixel and quarter-pixel arithmetic cannot overflow.
-int AttributeInt(const std::string& value) {
-    constexpr long kLimit = 1 << 24;
-    return static_cast<int>(std::clamp(std::strtol(value.c_str(), nullptr, 10), -kLimit, kLimit));
+int AttributeInt(const std::string& value, int low, int high) {
+    return static_cast<int>(std::clamp<long>(std::strtol(value.c_str(), nullptr, 10), low, high));
+}
+
+float AttributeOutline(const std::string& value) {
+    const double size = std::strtod(value.c_str(), nullptr);
+    return std::isfinite(size) ? static_cast<float>(std::clamp<double>(size, 0, kMaxOutlineSize)) : 0.0f;
 }
 
 // Hexadecimal red-green-blue with an optional "#"; exactly 8 characters read as red, green, blue,
@@ -327,7 +339,9 @@ void TTextGraphic::LayOutLine(TLayoutState& state) {
     }
     FinishLine(state, *line.result, line.pen, line.correction, line.pad);
     if (line.endedAtAlignment) state.alignOverride = m_style->GetAlignment();
-    m_contentHeight += line.result->height;
+    // Held in range however many lines a text makes.
+    m_contentHeight = static_cast<int>(std::clamp<int64_t>(int64_t{m_contentHeight} + line.result->height,
+                                                           -kMaxContentHeight, kMaxContentHeight));
     m_lines.push_back(std::move(line.result));
 }
 
@@ -398,7 +412,7 @@ void TTextGraphic::ApplyTag(const std::string& tag, TLineLayout& line, TRunLayou
     const TTagId id = MatchTag(tag);
     switch (id) {
     case kTagBr:
-        if (FindAttribute(tag, "pad", value)) line.pad += AttributeInt(value);
+        if (FindAttribute(tag, "pad", value)) line.pad += AttributeInt(value, -kMaxDistance, kMaxDistance);
         line.done = true;
         break;
     case kTagEndP:
@@ -448,7 +462,7 @@ void TTextGraphic::ApplyTag(const std::string& tag, TLineLayout& line, TRunLayou
         break;
     case kTagFont: {
         TTextFontEntry pushed = style.GetFont();
-        if (FindAttribute(tag, "size", value)) pushed.size = AttributeInt(value);
+        if (FindAttribute(tag, "size", value)) pushed.size = AttributeInt(value, 0, kMaxGlyphSize);
         if (FindAttribute(tag, "color", value)) pushed.color = ParseColor(value, true);
         if (FindAttribute(tag, "face", value)) pushed.face = value.c_str();
         style.PushFont(pushed);
@@ -465,10 +479,7 @@ void TTextGraphic::ApplyTag(const std::string& tag, TLineLayout& line, TRunLayou
             style.wideTracking = 1;
         else if (value == "narrow")
             style.wideTracking = 0;
-        style.outlineSize = FindAttribute(tag, "size", value)
-                                ? static_cast<float>(std::strtod(value.c_str(), nullptr))
-                                : 2.0f;
-        if (!std::isfinite(style.outlineSize)) style.outlineSize = 0;
+        style.outlineSize = FindAttribute(tag, "size", value) ? AttributeOutline(value) : 2.0f;
         break;
     case kTagEndOutline:
         style.outlineSize = 0;
@@ -476,7 +487,7 @@ void TTextGraphic::ApplyTag(const std::string& tag, TLineLayout& line, TRunLayou
         style.wideTracking = 0;
         break;
     case kTagTab:
-        current.tab = FindAttribute(tag, "pos", value) ? AttributeInt(value) : 0;
+        current.tab = FindAttribute(tag, "pos", value) ? AttributeInt(value, -kMaxDistance, kMaxDistance) : 0;
         break;
     case kTagUnknown:
         break;

@@ -4,6 +4,7 @@
 #include "core/window/TTextLine.h"
 #include "core/window/TextFonts.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -252,6 +253,40 @@ TEST_F(TextLayoutTest, StacksIgnorePushesPastTheirRoom) {
     ASSERT_FALSE(last.runs.empty());
     EXPECT_EQ(last.height, 20); // back to the base font
     EXPECT_EQ(last.x, 0);       // and the box's own alignment
+}
+
+// Sizes and strokes in markup are held to what a screen can show: glyphs up to 2048 pixels,
+// outlines up to 64, pads within 8192 either way and tab positions up to 8192.
+TEST_F(TextLayoutTest, MarkupSizesAreHeldToWhatAScreenShows) {
+    const struct {
+        const char* markup;
+        int height;
+        float outline;
+        int tab;
+    } cases[] = {
+        {"<font size='999999999999'>a", 2048, 0, 0},
+        {"<font size='-40'>a", 0, 0, 0},
+        {"<outline size='999999999999' track='wide'>a", 20 + 2 * 64, 64, 0},
+        {"<outline size='6180'>a", 20, 64, 0},
+        {"<outline size='-3' track='wide'>a", 20, 0, 0},
+        {"<outline size='nan' track='wide'>a", 20, 0, 0},
+        {"a<br pad='99999999'>", 20 + 8192, 0, 0},
+        {"a<br pad='-99999999'>", 20 - 8192, 0, 0},
+        {"a<tab pos='99999999'>b", 20, 0, 8192 * 4},
+    };
+    for (const auto& c : cases) {
+        auto text = Make(c.markup);
+        const TTextLine& line = *text->GetLines()[0];
+        EXPECT_EQ(line.height, c.height) << c.markup;
+        float outline = 0;
+        int tab = 0;
+        for (const TTextRun& run : line.runs) {
+            outline = std::max(outline, run.outlineSize);
+            tab = tab ? tab : run.tabPosition;
+        }
+        EXPECT_FLOAT_EQ(outline, c.outline) << c.markup;
+        EXPECT_EQ(tab, c.tab) << c.markup;
+    }
 }
 
 TEST_F(TextLayoutTest, RelayoutOnlyOnChange) {
