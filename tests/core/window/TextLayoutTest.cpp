@@ -290,14 +290,23 @@ TEST_F(TextLayoutTest, MarkupSizesAreHeldToWhatAScreenShows) {
 }
 
 TEST_F(TextLayoutTest, RelayoutOnlyOnChange) {
+    // Every layout looks its fonts up: counting the look-ups counts the layouts.
+    int lookUps = 0;
+    TTextGraphic::SetFontSource([&](const str& face) {
+        ++lookUps;
+        return fonts.Find(face.CStr());
+    });
     auto text = Make("ab");
-    const TTextLine* first = text->GetLines()[0].get();
+    ASSERT_GT(lookUps, 0);
+    lookUps = 0;
     text->SetText("ab");
     text->SetFont("T");
     text->SetRotation(360.0f, 0, 0);
-    EXPECT_EQ(text->GetLines()[0].get(), first);
+    EXPECT_EQ(lookUps, 0);
+
     text->SetFont("F");
-    EXPECT_NE(text->GetLines()[0].get(), first);
+    EXPECT_GT(lookUps, 0);
+    EXPECT_EQ(text->GetLines()[0]->runs[0].font, fonts.Find("F"));
     text->SetFont("");
     EXPECT_STREQ(text->GetFace().CStr(), "__DEFAULT");
 }
