@@ -43,6 +43,8 @@ protected:
     void SetUp() override {
         TPosixFileSystem::InstallDefault();
         SetFolderRoots(str(folder.Path().c_str()), str(folder.Path().c_str()), str(folder.Path().c_str()));
+        // Paths resolved against an earlier case's folder must not be found again.
+        ClearFileIndex();
         THardwareReport::SetCapsSource([](THardwareReport::TCaps& caps) {
             caps.maxTextureWidth = 8192;
             caps.maxTextureHeight = 4096;
@@ -56,6 +58,7 @@ protected:
     void TearDown() override {
         THardwareReport::SetCapsSource(nullptr);
         THardwareReport::SetReportWriter(nullptr);
+        ClearFileIndex();
     }
     void WriteReport(const std::string& text) {
         std::ofstream(folder / "dxdiag.xml", std::ios::binary) << text;
