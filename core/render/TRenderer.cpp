@@ -1,10 +1,12 @@
 #include "core/render/TRenderer.h"
 
 #include "core/base/TColor.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/QuadVertices.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TDrawScope.h"
+#include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TRendererState.h"
@@ -12,11 +14,9 @@
 #include "core/render/TTexture.h"
 #include "core/render/TTextureTracker.h"
 #include "core/render/TexturePixelOwner.h"
-#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "platform/sdl/EngineWiring.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
@@ -9,7 +10,6 @@
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/FontCache.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TRendererCalibrationSurface.h"
@@ -92,7 +92,8 @@ void WireRenderer(TEngineServices& services) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->PushViewport(renderer->GetViewport());
     };
     services.setTopClip = [](int width, int height) {
-        if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
+        if (TRenderer* renderer = TRenderer::PeekInstance())
+            renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
     };
     services.setScreenSize = [](int width, int height) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().SetScreenSize(width, height);

@@ -10,8 +10,8 @@
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
 #include "core/window/WindowTestSupport.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
