@@ -135,6 +135,39 @@ TEST_F(WindowScriptTest, AModalWindowsFocusWindowIsOfferedTheBoxedMessage) {
     EXPECT_EQ(focus->kind, 1004);
 }
 
+// The script's main loop keeps a message it received and posts it again on request. Posted
+// while its window lives, it starts at that window; posted after the window was destroyed, it
+// names no window any more and is routed like any window-less message.
+TEST_F(WindowScriptTest, AMessageKeptByTheScriptDoesNotOutliveItsWindow) {
+    Run("return function()\n"
+        "  while true do\n"
+        "    local m = WaitForMessage()\n"
+        "    if m and m.type == kButtonPress then gKept = m\n"
+        "    elseif m and m.name == 'repost' then PostMessage(gKept) end\n"
+        "  end\n"
+        "end");
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 100, 100));
+    auto* button = Add(dialog, "button", TRect(0, 0, 10, 10));
+    auto deliver = [this](TMessage* message) {
+        manager->PostMessage(message);
+        manager->ProcessMessages();
+    };
+    deliver(new TMessage(kButtonPress, "ok", button));
+    log.clear();
+    deliver(new TMessage(kUserMessageBase, "repost", dialog));
+    EXPECT_EQ(log, (TLog{"dialog:msg:repost", "button:msg:ok", "dialog:msg:ok"}));
+
+    dialog->RemoveChild(button);
+    manager->SafeDestroyWindow(button);
+    manager->DestroyPendingWindows();
+    log.clear();
+    deliver(new TMessage(kUserMessageBase, "repost", dialog));
+    EXPECT_EQ(log, (TLog{"dialog:msg:repost"}));
+    EXPECT_EQ(messages, (TLog{"3:ok"}));
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+}
+
 TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
     Run("PushModal('one'); PushModal('two')\n"
         "MakeDialog{ Window{ name='field', w=10, h=10 }, Window{ name='gone', w=10, h=10 } }\n"
