@@ -1,5 +1,6 @@
 #include "core/script/TWindowScript.h"
 #include "core/sound/TSound.h"
+#include "core/window/TButton.h"
 #include "core/window/WindowTestSupport.h"
 
 #include <memory>
@@ -166,6 +167,37 @@ TEST_F(WindowScriptTest, AMessageKeptByTheScriptDoesNotOutliveItsWindow) {
     EXPECT_EQ(log, (TLog{"dialog:msg:repost"}));
     EXPECT_EQ(messages, (TLog{"3:ok"}));
     EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+}
+
+// A button command that fails is reported, and the main loop goes on answering: the next
+// commands run, also one that itself waits for a message.
+TEST_F(WindowScriptTest, AFailingButtonCommandLeavesTheMainLoopRunning) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ Button{ name='bad', w=20, h=10, command=function() error('boom') end },\n"
+        "  Button{ name='good', w=20, h=10, command=function() gGood = (gGood or 0) + 1 end },\n"
+        "  Button{ name='wait', w=20, h=10, command=function() gInner = WaitForMessage().name end } }");
+    Run("return function() while true do WaitForMessage() end end");
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    auto press = [this](const char* name) {
+        auto* button = CheckedCast<TButton>(manager->GetTopModal()->FindChildWindow(name, 1));
+        ASSERT_NE(button, nullptr) << name;
+        button->Click();
+        manager->ProcessMessages();
+    };
+
+    press("bad");
+    EXPECT_EQ(Count(ReadLog(), "boom"), 1);
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    press("good");
+    press("bad");
+    press("good");
+    EXPECT_EQ(Global("gGood"), "2");
+
+    // The press message that follows the command is the one the command's own wait gets.
+    press("wait");
+    EXPECT_EQ(Global("gInner"), "wait");
+    press("good");
+    EXPECT_EQ(Global("gGood"), "3");
 }
 
 TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
