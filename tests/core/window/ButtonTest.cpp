@@ -1,9 +1,7 @@
-#include "core/files/FilePaths.h"
 #include "core/script/TWindowScript.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/system/TKeyCode.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/TButton.h"
 #include "core/window/TMessage.h"
 #include "core/window/TModalWindow.h"
@@ -11,12 +9,12 @@
 #include "core/window/TTextEdit.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
-#include "platform/posix/TPosixFileSystem.h"
+#include "core/window/WindowTestSupport.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,14 +42,7 @@ private:
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
-        const char* home = std::getenv("XDG_DATA_HOME");
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::path(home ? home : "/tmp") / "button-test" /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::create_directories(m_folder);
-        SetFolderRoots(str(m_folder.c_str()), str(m_folder.c_str()), str(m_folder.c_str()));
-        SetLogFolder((m_folder / "log").c_str());
+        folder.MountEngineFolders();
         TSound::SetSource(
             [this](const str& name) { return std::make_shared<RecordingSound>(name, &sounds); });
         TWindowManager::SetSwallowNextChar(false);
@@ -77,20 +68,13 @@ protected:
         delete manager; // the windows go first: button commands hold Lua values
         delete script;
         TSound::SetSource(nullptr);
-        SetLogFolder(nullptr);
     }
 
     void Build(const char* description) { manager->RunScriptInWindow(dialog, description); }
     TButton* ButtonNamed(const char* name) { return CheckedCast<TButton>(dialog->FindChildWindow(name, -1)); }
 
     void Send(int kind, int x = 0, int y = 0, int value = 0, int modifiers = 0) {
-        TEvent event;
-        event.kind = kind;
-        event.x = x;
-        event.y = y;
-        event.value = value;
-        event.modifiers = modifiers;
-        manager->HandleEvent(event);
+        SendEvent(*manager, kind, x, y, value, modifiers);
     }
     void ClickAt(int x, int y) {
         Send(kEventMouseMove, x, y);
@@ -127,7 +111,8 @@ protected:
     TModalWindow* screen = nullptr;
     TModalWindow* dialog = nullptr;
     TLog sounds;
-    std::filesystem::path m_folder;
+    support::TTestFolder folder{"button"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
