@@ -1,7 +1,5 @@
 #include "core/files/FilePaths.h"
 #include "core/script/TWindowScript.h"
-#include "core/sound/TSound.h"
-#include "core/sound/TSoundInstance.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TTraceLog.h"
 #include "core/window/TButton.h"
@@ -12,6 +10,7 @@
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "support/TestSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +23,6 @@ namespace TS50::test {
 namespace {
 
 using TLog = std::vector<std::string>;
-
-// A sound that logs "play:<name>" each time it is played.
-class RecordingSound : public TSound {
-public:
-    RecordingSound(const str& name, TLog* log) : m_name(name.CStr()), m_log(log) {}
-    std::shared_ptr<TSoundInstance> Play(bool, float) override {
-        m_log->push_back("play:" + m_name);
-        return std::make_shared<TSoundInstance>();
-    }
-
-private:
-    std::string m_name;
-    TLog* m_log;
-};
 
 // A window manager with a 640 x 480 screen, the window script with "Button" and "TextEdit"
 // registered, and a 300 x 200 dialog at (100, 100) whose windows are made from Lua.
@@ -52,8 +37,9 @@ protected:
         std::filesystem::create_directories(m_folder);
         SetFolderRoots(str(m_folder.c_str()), str(m_folder.c_str()), str(m_folder.c_str()));
         SetLogFolder((m_folder / "log").c_str());
-        TSound::SetSource(
-            [this](const str& name) { return std::make_shared<RecordingSound>(name, &sounds); });
+        sounds.Add("click.ogg");
+        sounds.Add("over.ogg");
+        sounds.Add("tick.ogg");
         TWindowManager::SetSwallowNextChar(false);
 
         manager = new TWindowManager();
@@ -76,7 +62,6 @@ protected:
     void TearDown() override {
         delete manager; // the windows go first: button commands hold Lua values
         delete script;
-        TSound::SetSource(nullptr);
         SetLogFolder(nullptr);
     }
 
@@ -126,7 +111,7 @@ protected:
     TWindowScript* script = nullptr;
     TModalWindow* screen = nullptr;
     TModalWindow* dialog = nullptr;
-    TLog sounds;
+    TTestSounds sounds;
     std::filesystem::path m_folder;
 };
 
@@ -176,7 +161,7 @@ TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
     EXPECT_TRUE(large->IsOn());
     EXPECT_TRUE(mute->IsOn());
     EXPECT_EQ(player->GetText(), str("Ann"));
-    EXPECT_EQ(sounds, (TLog{"play:over.ogg?inmemory", "play:tick.ogg?inmemory"}));
+    EXPECT_EQ(sounds.Played(), (TLog{"over.ogg", "tick.ogg"}));
 
     manager->DestroyPendingWindows(); // the closed dialog goes, and says so
     manager->ProcessMessages();
