@@ -69,6 +69,7 @@ long TOggDataSource::TellFile(void* self) {
 size_t TOggDataSource::ReadImage(void* destination, size_t size, size_t count, void* self) {
     auto* source = static_cast<TOggDataSource*>(self);
     const size_t n = std::min(size * count, source->mImage.size() - source->mImagePosition);
+    if (n == 0) return 0;
     std::memcpy(destination, source->mImage.data() + source->mImagePosition, n);
     source->mImagePosition += n;
     return n;

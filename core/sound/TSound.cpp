@@ -36,7 +36,12 @@ std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
         inMemory = options.Find("inmemory") >= 0;
         base = name.Substr(0, question);
     }
-    if (std::shared_ptr<TSound> cached = Find(name)) return cached;
+    TAssetManager* manager = GetAssetManager();
+    if (std::shared_ptr<TAsset> cached = manager ? manager->FindAsset(name) : nullptr) {
+        // Another kind of asset under the name is left alone: there is no sound of that name.
+        if (!cached->IsA(&TSound::GetTypeTag)) return nullptr;
+        return std::static_pointer_cast<TSound>(cached);
+    }
     const str file = FindSoundFile(base);
     if (file.IsEmpty()) return nullptr;
     std::shared_ptr<TSound> sound = Create(name, file, group, inMemory);
@@ -50,7 +55,6 @@ std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
 std::shared_ptr<TSound> TSound::Find(const str& name) {
     TAssetManager* manager = GetAssetManager();
     std::shared_ptr<TAsset> asset = manager ? manager->FindAsset(name) : nullptr;
-    // Another kind of asset under the name is not a sound.
     if (!asset || !asset->IsA(&TSound::GetTypeTag)) return nullptr;
     return std::static_pointer_cast<TSound>(asset);
 }

@@ -27,9 +27,10 @@ public:
     // The sound of a name ("audio/click", options after "?": "group=" a number, "inmemory"; any
     // other option only makes a different cache entry). A cached sound is returned as it is, even
     // one that failed to load; a new one is loaded at once (loadNow) or on the loader thread.
-    // Empty for an empty name or when no file is found.
+    // Empty for an empty name, when no file is found, or when the cache holds another kind of
+    // asset under the name.
     static std::shared_ptr<TSound> Get(const str& name, bool loadNow = false);
-    // The cached sound of exactly that name, or empty.
+    // The cached sound of exactly that name, or empty (also for another kind of asset).
     static std::shared_ptr<TSound> Find(const str& name);
     // A new sound registered under key (without short names).
     static std::shared_ptr<TSound> Create(const str& key, const str& fileName, int group, bool inMemory);

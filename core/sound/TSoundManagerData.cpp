@@ -15,7 +15,7 @@ TSoundDevice* GetSoundDevice() {
 }
 
 TSoundManagerData::TSoundManagerData(std::unique_ptr<TSoundDevice> device) : mDevice(std::move(device)) {
-    if (mDevice) gDevice.store(mDevice.get());
+    gDevice.store(mDevice.get());
 }
 
 TSoundManagerData::~TSoundManagerData() {

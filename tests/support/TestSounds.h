@@ -1,7 +1,7 @@
 #pragma once
 
 // Sound files made on the spot in a folder of assets, a sound manager on the fake sound device
-// (without its thread: tests call Update), and the sounds played since, by name.
+// (without its thread unless asked: tests call Update), and the sounds played since, by name.
 
 #include "core/files/FilePaths.h"
 #include "core/sound/SoundDataSources.h"
@@ -23,7 +23,10 @@ namespace TS50::test {
 
 class TTestSounds {
 public:
-    TTestSounds() {
+    // With runThread the manager's sound thread services the sounds every 30 ms.
+    explicit TTestSounds(bool runThread = false) : TTestSounds(nullptr, runThread) {}
+    // The same on another device (null: the fake one).
+    TTestSounds(std::unique_ptr<TSoundDevice> output, bool runThread) {
         static std::atomic<int> counter{0};
         mFolder = std::filesystem::temp_directory_path() /
                   ("ts-sounds-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
@@ -31,9 +34,12 @@ public:
         std::filesystem::create_directories(mFolder);
         TPosixFileSystem::InstallDefault();
         RegisterOggDataSourceBuilder();
-        auto device = std::make_unique<TFakeSoundDevice>();
-        mDevice = device.get();
-        mManager = std::make_unique<TSoundManager>(std::move(device), false);
+        if (!output) {
+            auto fake = std::make_unique<TFakeSoundDevice>();
+            mDevice = fake.get();
+            output = std::move(fake);
+        }
+        mManager = std::make_unique<TSoundManager>(std::move(output), runThread);
     }
     ~TTestSounds() {
         mManager.reset();
@@ -48,9 +54,14 @@ public:
         static const int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
         const int rate = kRates[mNames.size() % std::size(kRates)];
         mNames[rate] = path;
+        Write(path, EncodeOgg(SineWave(440.0, seconds, 0.5f, 1, rate), 1, rate));
+    }
+
+    // Writes any bytes as a file under the asset path and enters it in the file index.
+    void Write(const std::string& path, const std::string& bytes) {
         const std::filesystem::path file = mFolder / path;
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << EncodeOgg(SineWave(440.0, seconds, 0.5f, 1, rate), 1, rate);
+        std::ofstream(file, std::ios::binary) << bytes;
         ScanFolderIntoIndex(str(mFolder.c_str()), str());
     }
 
@@ -64,6 +75,7 @@ public:
         return names;
     }
 
+    // The fake device (only when no other device was given).
     TFakeSoundDevice& Device() { return *mDevice; }
     TSoundManager& Manager() { return *mManager; }
 
