@@ -64,6 +64,11 @@ void TSoundInstanceData::SetInstance(std::weak_ptr<TSoundInstance> instance) {
     mInstance = std::move(instance);
 }
 
+void TSoundInstanceData::SetListener(TSoundListener* listener) {
+    TMutexLock lock(mMutex);
+    TSoundSpooler::SetListener(listener);
+}
+
 int32_t TSoundInstanceData::AttenuationFor(float volume) {
     if (volume == 0.0f) return -10000;
     return static_cast<int32_t>(-5000.0f * (1.0f - volume));

@@ -30,6 +30,8 @@ public:
     ~TSoundInstanceData() override;
 
     void SetInstance(std::weak_ptr<TSoundInstance> instance);
+    // The listener told about segment and sound ends (the sound thread reads it while filling).
+    void SetListener(TSoundListener* listener);
 
     // Starts playing (with restart: from the start of the sound, also when it plays already),
     // fading in from silence over fadeIn seconds when above 0. The next service fills the first
