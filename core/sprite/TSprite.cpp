@@ -1,5 +1,6 @@
 #include "core/sprite/TSprite.h"
 
+#include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/system/Settings.h"
@@ -121,7 +122,9 @@ bool TSprite::HitTest(int x, int y, const TDrawState& parent, int alphaThreshold
     const std::shared_ptr<TTexture> probe = gProbe;
     TRenderer* renderer = TRenderer::GetInstance();
     if (!renderer->BeginRenderTarget(probe)) return false;
-    renderer->FillRect(TRect(1, 1, 2, 2), TVec4(0, 0, 0, 0));
+    // Transparent black under the tested pixel. A colour fill (FillRect) would not do: the fill takes
+    // its alpha from the absent texture, which samples as opaque white.
+    if (TGfxDevice* device = renderer->GetDevice()) device->Clear(Gfx::CLEAR_TARGET, 0x00000000u, 1.0f, 0);
     const bool entered2d = renderer->Begin2d();
     // The tested point lands on pixel (1, 1) of the probe.
     TDrawState moved = parent;

@@ -176,8 +176,7 @@ TEST_F(AnimationFileTest, XmlFramesFollowTheAttributeRules) {
              EXPECT_EQ(main.GetKeyFrames()[2].time, T2dKeyFrame::kTimeDefault);
              EXPECT_FLOAT_EQ(main.GetDuration(), 0.15f);
          }},
-        {"old script text",
-         Frames("<frame/>") + "<script>print(1)</script></sequence>",
+        {"old script text", Frames("<frame/>") + "<script>print(1)</script></sequence>",
          [](const TAnimatedTextureData& d) { EXPECT_EQ(d.script, str("print(1)")); }},
     };
     for (const Case& c : cases) {
@@ -192,15 +191,15 @@ TEST_F(AnimationFileTest, XmlFramesFollowTheAttributeRules) {
 TEST_F(AnimationFileTest, XmlKeyFramesFollowTheAttributeRules) {
     const std::string xml = Frames("<frame/>") +
                             "<timeline name='walk' frametime='80'>"
-                            "<keyframe frame='3' name='start'/>"       // 0
-                            "<keyframe frame='0' time='pause'/>"       // 1
-                            "<keyframe frame='2' lua='x=1' time='0'/>" // 2
-                            "<keyframe frame='2' jumpto='start'/>"     // 3
-                            "<keyframe jumpto='7' name=''/>"           // 4
-                            "<keyframe jumpto='nowhere'/>"             // 5
+                            "<keyframe frame='3' name='start'/>"                        // 0
+                            "<keyframe frame='0' time='pause'/>"                        // 1
+                            "<keyframe frame='2' lua='x=1' time='0'/>"                  // 2
+                            "<keyframe frame='2' jumpto='start'/>"                      // 3
+                            "<keyframe jumpto='7' name=''/>"                            // 4
+                            "<keyframe jumpto='nowhere'/>"                              // 5
                             "<keyframe switchtotimeline='a.xml&lt;run&gt;' lua='y=2'/>" // 6
-                            "<keyframe comment='note' time='120'/>"    // 7
-                            "<keyframe time='40'/>"                    // 8
+                            "<keyframe comment='note' time='120'/>"                     // 7
+                            "<keyframe time='40'/>"                                     // 8
                             "</timeline>"
                             "<timeline frametime='10'><keyframe frame='1'/></timeline>"
                             "<timeline name='main' frametime='20'><keyframe frame='1'/></timeline>"
@@ -216,10 +215,14 @@ TEST_F(AnimationFileTest, XmlKeyFramesFollowTheAttributeRules) {
         int time, frame, kind;
         const char* text;
     } expected[] = {
-        {-2, 2, T2dKeyFrame::kFrame, ""},       {-1, -1, T2dKeyFrame::kFrame, ""},
-        {0, 1, T2dKeyFrame::kLua, "x=1"},       {-2, 0, T2dKeyFrame::kJump, "0;start"},
-        {-2, 0, T2dKeyFrame::kJump, "7"},       {-2, 0, T2dKeyFrame::kJump, "0;nowhere"},
-        {-2, 0, T2dKeyFrame::kSwitch, "a.xml<run>"}, {120, 0, T2dKeyFrame::kComment, "note"},
+        {-2, 2, T2dKeyFrame::kFrame, ""},
+        {-1, -1, T2dKeyFrame::kFrame, ""},
+        {0, 1, T2dKeyFrame::kLua, "x=1"},
+        {-2, 0, T2dKeyFrame::kJump, "0;start"},
+        {-2, 0, T2dKeyFrame::kJump, "7"},
+        {-2, 0, T2dKeyFrame::kJump, "0;nowhere"},
+        {-2, 0, T2dKeyFrame::kSwitch, "a.xml<run>"},
+        {120, 0, T2dKeyFrame::kComment, "note"},
         {40, 0, T2dKeyFrame::kTimeOnly, ""},
     };
     ASSERT_EQ(walk.GetKeyFrames().size(), std::size(expected));
@@ -262,7 +265,8 @@ TEST_F(AnimationFileTest, XmlWithoutItsRequiredPartsIsRefusedAndLogged) {
         auto texture = ReadXmlText(c.xml, &ok);
         EXPECT_FALSE(ok) << c.xml;
         EXPECT_TRUE(texture->GetRecord().animations.empty());
-        EXPECT_NE(LogText().find(std::string("Animation user:anims/test.xml ") + c.message), std::string::npos)
+        EXPECT_NE(LogText().find(std::string("Animation user:anims/test.xml ") + c.message),
+                  std::string::npos)
             << c.xml;
     }
 }
@@ -313,9 +317,12 @@ TEST_F(AnimationFileTest, DamagedBinaryFilesAreRefusedWithALogLineAndChangeNothi
         // A file may end right after its frames (or in the middle of the optional script tag).
         const bool valid = length >= framesEnd && length < framesEnd + 4;
         const std::string cut = whole.substr(0, length);
-        const bool read = TAnimationAnmReader(*texture).Read(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+        const bool read =
+            TAnimationAnmReader(*texture).Read(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
         EXPECT_EQ(read, valid) << length;
-        if (!read) EXPECT_EQ(texture->GetRecord().name, str("before")) << length;
+        if (!read) {
+            EXPECT_EQ(texture->GetRecord().name, str("before")) << length;
+        }
         texture->GetRecord().name = "before";
     }
 
@@ -324,7 +331,8 @@ TEST_F(AnimationFileTest, DamagedBinaryFilesAreRefusedWithALogLineAndChangeNothi
         std::string bytes = whole;
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<char>((static_cast<uint32_t>(count) >> (8 * i)) & 0xFF);
-        return TAnimationAnmReader(*texture).Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return TAnimationAnmReader(*texture).Read(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                  bytes.size());
     };
     const size_t frameCountAt = whole.find("FRMS") + 4;
     EXPECT_FALSE(withCount(frameCountAt, 0x7FFFFFFF));
@@ -361,8 +369,9 @@ TEST_F(AnimationFileTest, NamesResolveToXmlFilesAndOptionsShapeTheLoad) {
     EXPECT_TRUE(lazy->GetRecord().frameTextures.empty()) << "an atlas binds the frames of a proxy load";
 
     // The sheet takes the sheet name's own options and the animation's.
-    WriteText("anims/opts.xml",
-              "<sequence><img name='sheet.png?mipmap'/><framelist><frame w='32' h='32'/></framelist></sequence>");
+    WriteText(
+        "anims/opts.xml",
+        "<sequence><img name='sheet.png?mipmap'/><framelist><frame w='32' h='32'/></framelist></sequence>");
     auto withOptions = TAnimatedTexture::Get("user:anims/opts.xml?alpha", true);
     ASSERT_EQ(withOptions->GetLoadState(), kLoaded);
     ASSERT_TRUE(withOptions->GetSheet());
@@ -370,7 +379,8 @@ TEST_F(AnimationFileTest, NamesResolveToXmlFilesAndOptionsShapeTheLoad) {
     EXPECT_TRUE(TTexture::Find("user:anims/opts.xml[0]"));
 
     // A missing sheet fails the load.
-    WriteText("anims/nosheet.xml", "<sequence><img name='none.png'/><framelist><frame/></framelist></sequence>");
+    WriteText("anims/nosheet.xml",
+              "<sequence><img name='none.png'/><framelist><frame/></framelist></sequence>");
     EXPECT_EQ(TAnimatedTexture::Get("user:anims/nosheet", true)->GetLoadState(), kLoadFailed);
 
     // The binary reader, when its file answers a name.
