@@ -5,6 +5,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/script/TWindowScript.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
@@ -80,6 +81,8 @@ void WireAssets(TEngineServices& services) {
         if (TAssetManager* assets = GetAssetManager()) assets->ReleaseAll();
     };
     services.deleteAssetManager = [] { delete GetAssetManager(); };
+    // Atlases pack animations found by name; drawing follows an animated texture to its frame.
+    TAnimatedTexture::Install();
 }
 
 void WireRenderer(TEngineServices& services) {
