@@ -7,6 +7,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
@@ -84,6 +85,8 @@ void WireAssets(TEngineServices& services) {
         if (TAssetManager* assets = GetAssetManager()) assets->ReleaseAll();
     };
     services.deleteAssetManager = [] { delete GetAssetManager(); };
+    // Atlases pack animations found by name; drawing follows an animated texture to its frame.
+    TAnimatedTexture::Install();
 }
 
 void WireRenderer(TEngineServices& services) {
