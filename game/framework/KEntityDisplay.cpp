@@ -9,7 +9,9 @@ KEntityDisplay::KEntityDisplay() : m_children(std::make_shared<ChildMap>()) {}
 KEntityDisplay::KEntityDisplay(const str& name, int32_t layer, bool visible, const TVec2& position,
                                std::weak_ptr<KEntityDisplay> parent)
     : m_parent(std::move(parent)), m_children(std::make_shared<ChildMap>()), m_position(position),
-      m_name(name), m_visible(visible), m_layer(layer) {}
+      m_name(name), m_visible(visible), m_layer(layer) {
+    m_parentObject = m_parent.lock().get();
+}
 
 KEntityDisplay::~KEntityDisplay() = default;
 
@@ -69,7 +71,7 @@ void KEntityDisplay::RemoveChild(const std::shared_ptr<KEntityDisplay>& child) {
     auto it = FindEntry(keep.get());
     if (it == m_children->end()) return;
     // A child that another node has adopted meanwhile keeps its new parent.
-    if (keep->GetParent().get() == this) keep->m_parent.reset();
+    if (keep->GetParent().get() == this) keep->SetParent(nullptr);
     m_children->erase(it);
 }
 
@@ -88,8 +90,7 @@ TVec2 KEntityDisplay::GetPosition() const {
 }
 
 TVec2 KEntityDisplay::GetWorldPosition() const {
-    const std::shared_ptr<KEntityDisplay> parent = GetParent();
-    return parent ? m_position + parent->GetWorldPosition() : m_position;
+    return m_parent.expired() ? m_position : m_position + m_parentObject->GetWorldPosition();
 }
 
 void KEntityDisplay::SetPosition(int x, int y) {

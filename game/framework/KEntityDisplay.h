@@ -74,7 +74,10 @@ public:
     // it otherwise.
     const std::shared_ptr<ChildMap>& GetChildren() const { return m_children; }
     std::shared_ptr<KEntityDisplay> GetParent() const { return m_parent.lock(); }
-    void SetParent(const std::shared_ptr<KEntityDisplay>& parent) { m_parent = parent; }
+    void SetParent(const std::shared_ptr<KEntityDisplay>& parent) {
+        m_parent = parent;
+        m_parentObject = parent.get();
+    }
     // Empty when the node is not owned by a shared pointer.
     std::shared_ptr<KEntityDisplay> GetSharedThis() { return weak_from_this().lock(); }
 
@@ -90,6 +93,10 @@ private:
     ChildMap::iterator FindEntry(const KEntityDisplay* child);
 
     std::weak_ptr<KEntityDisplay> m_parent;
+    // The object behind m_parent, read only while m_parent has not expired: the position sums
+    // run every frame for every picture and need no lock for that (the tree is main-thread
+    // only).
+    KEntityDisplay* m_parentObject = nullptr;
     std::shared_ptr<ChildMap> m_children;
     TVec2 m_position;
     str m_name;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace TS50 {
 
@@ -62,9 +63,11 @@ std::shared_ptr<KGameLogic> KGameLogic::PeekInstance() {
 }
 
 void KGameLogic::ClearInstances() {
-    // Moved out first: the trees' destructors may look at the registry.
-    std::map<str, std::shared_ptr<KGameLogic>> roots;
-    roots.swap(Registry());
+    // Taken out first: the trees' destructors may look at the registry.
+    std::vector<std::shared_ptr<KGameLogic>> roots;
+    for (auto& entry : Registry())
+        roots.push_back(std::move(entry.second));
+    Registry().clear();
 }
 
 std::shared_ptr<TClock> KGameLogic::GetGameClock() {
