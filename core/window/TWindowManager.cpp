@@ -216,6 +216,9 @@ void TWindowManager::HandleMouseLeftGame(TModalWindow* top, const TEvent& event)
 }
 
 void TWindowManager::HandleKeyEvent(TModalWindow* top, const TEvent& event) {
+    // A character event follows the key-down that typed it: a new key-down ends the wait of a
+    // hot key whose key typed nothing.
+    if (event.kind == kEventKeyDown) gSwallowNextChar = false;
     if (!m_focus) {
         DispatchToWindow(top, event, false);
     } else if (!DispatchToWindow(m_focus, event, false) && event.kind == kEventKeyDown) {

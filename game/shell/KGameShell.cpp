@@ -50,10 +50,9 @@ bool KGameShell::Init(const str&) {
     TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
     if (TWindowManager* manager = GetWindowManager())
         if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
-    // The script console exists only in cheat mode; it does nothing otherwise.
+    // The script console exists only in cheat mode; it does nothing otherwise. Opening it also
+    // attaches it to the window script.
     TLuaConsole::Instance().Open(kScreenWidth, kScreenHeight);
-    if (TWindowManager* manager = GetWindowManager())
-        TLuaConsole::Instance().Attach(manager->GetScript(), "windows");
     return true;
 }
 

@@ -131,5 +131,19 @@ TEST_F(LuaConsoleTest, DebugOutputErrorsAndTablesReachTheConsole) {
     EXPECT_NE(Output().find("broken line"), std::string::npos);
 }
 
+TEST_F(LuaConsoleTest, AttachingAScriptAgainRoutesItsOutputOnce) {
+    OpenInCheatMode();
+    console.Attach(script, "windows");
+    Offer(kEventKeyDown, kF4);
+    Enter("DebugOut('once')");
+    EXPECT_EQ(Count(Output(), "\nonce"), 1);
+
+    // Output functions put back by someone else are routed again.
+    Enter("DebugOut = function() end");
+    console.Attach(script, "windows");
+    Enter("DebugOut('again')");
+    EXPECT_EQ(Count(Output(), "\nagain"), 1);
+}
+
 } // namespace
 } // namespace TS50::test

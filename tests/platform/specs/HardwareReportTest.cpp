@@ -54,6 +54,8 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         SetFolderRoots(str(folder.c_str()), str(folder.c_str()), str(folder.c_str()));
+        // Paths resolved against an earlier case's folder must not be found again.
+        ClearFileIndex();
         SetLogFolder((folder / "log").c_str());
         THardwareReport::SetCapsSource([](THardwareReport::TCaps& caps) {
             caps.maxTextureWidth = 8192;
@@ -69,6 +71,7 @@ protected:
         THardwareReport::SetCapsSource(nullptr);
         THardwareReport::SetReportWriter(nullptr);
         SetLogFolder(nullptr);
+        ClearFileIndex();
     }
     void WriteReport(const std::string& text) {
         std::ofstream(folder / "dxdiag.xml", std::ios::binary) << text;
