@@ -103,8 +103,24 @@ TEST_F(ProgramTest, DrawsFramesAndEndsCleanlyOnSigterm) {
     const std::string log = TTestFolder::ReadText(TraceLogPath());
     EXPECT_NE(log.find("lustrin_survey, version "), std::string::npos) << log;
     for (const char* fault : {"Lua error", "Failed to run script", "DX Error", "hvInit returned FALSE",
-                              "could not be created", "cannot be used"})
+                              "could not be created", "cannot be used", "No sound device"})
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in:\n" << log;
+}
+
+TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentAndSaysSoOnce) {
+    // No sound output the library could open: a machine without a sound card or server.
+    setenv("ALSOFT_DRIVERS", "none-such", 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("fps:")) << TTestFolder::ReadText(TraceLogPath());
+    EXPECT_EQ(Terminate(), 0);
+    unsetenv("ALSOFT_DRIVERS");
+
+    const std::string log = TTestFolder::ReadText(TraceLogPath());
+    const std::string warning = "Warning: No DirectSound handle found. No sound device on system?";
+    const size_t first = log.find(warning);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << "said once:\n" << log;
+    EXPECT_EQ(log.find("DX Error"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, SecondLaunchHandsOverToTheFirstAndEnds) {

@@ -142,6 +142,24 @@ TEST_F(FileIndexTest, StartupSettingsChangeTheScan) {
     EXPECT_TRUE(FileExists("images/debug/grid.png"));
 }
 
+// Folder links are followed, but two links back to a parent do not make the scan endless: each
+// real folder is indexed once.
+TEST_F(FileIndexTest, StartupScanVisitsEachRealFolderOnce) {
+    const fs::path assets = m_root.Path() / "assets";
+    WriteBytes(assets / "levels/one.txt", "one");
+    WriteBytes(m_root.Path() / "outside/shared.txt", "shared");
+    fs::create_directory_symlink(assets / "levels", assets / "levels/again");
+    fs::create_directory_symlink(assets / "levels", assets / "levels/and-again");
+    fs::create_directory_symlink(m_root.Path() / "outside", assets / "linked");
+    RunStartupFileScan();
+    EXPECT_EQ(ReadAll("levels/one.txt"), "one");
+    EXPECT_EQ(ReadAll("linked/shared.txt"), "shared"); // a link to a folder elsewhere is followed
+    int keys = 0;
+    for (str cursor; FindFiles("", cursor, true);)
+        ++keys;
+    EXPECT_EQ(keys, 2);
+}
+
 TEST_F(FileIndexTest, FindFilesWalksTheIndexInKeyOrder) {
     BuildTree();
     RunStartupFileScan();

@@ -210,6 +210,22 @@ TEST_F(StringTableTest, TextTestModeMasksEveryCharacterButSpaces) {
     EXPECT_STREQ(table.GetString("NAME").CStr(), "xxx");
 }
 
+// The mode is the process's, not a table's: a table made after the first fill keeps it. Run in a
+// child process of its own, since the first fill of this process decides.
+TEST_F(StringTableTest, TextTestModeIsReadOncePerProcess) {
+    EXPECT_EXIT(
+        {
+            TStringTable first;
+            LoadBytes(first, kWorkbook);
+            const bool plainFirst = first.GetString("NAME") == str("Ann");
+            SetSetting("stringtest", "1");
+            TStringTable second;
+            LoadBytes(second, kWorkbook);
+            std::exit(plainFirst && second.GetString("NAME") == str("Ann") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(StringTableTest, FlashLabels) {
     TStringTable named;
     ASSERT_TRUE(LoadBytes(named, "<Row><Data>FLASH_B</Data></Row><Row><Data>flash01_02</Data></Row>"

@@ -1,6 +1,4 @@
 #include "core/script/TWindowScript.h"
-#include "core/sound/TSound.h"
-#include "core/sound/TSoundInstance.h"
 #include "core/system/TKeyCode.h"
 #include "core/window/TButton.h"
 #include "core/window/TMessage.h"
@@ -12,6 +10,7 @@
 #include "core/window/WindowTestSupport.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
+#include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +22,15 @@ namespace {
 
 using TLog = std::vector<std::string>;
 
-// A sound that logs "play:<name>" each time it is played.
-class RecordingSound : public TSound {
-public:
-    RecordingSound(const str& name, TLog* log) : m_name(name.CStr()), m_log(log) {}
-    std::shared_ptr<TSoundInstance> Play(bool, float) override {
-        m_log->push_back("play:" + m_name);
-        return std::make_shared<TSoundInstance>();
-    }
-
-private:
-    std::string m_name;
-    TLog* m_log;
-};
-
 // A window manager with a 640 x 480 screen, the window script with "Button" and "TextEdit"
 // registered, and a 300 x 200 dialog at (100, 100) whose windows are made from Lua.
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder.MountEngineFolders();
-        TSound::SetSource(
-            [this](const str& name) { return std::make_shared<RecordingSound>(name, &sounds); });
+        sounds.Add("click.ogg");
+        sounds.Add("over.ogg");
+        sounds.Add("tick.ogg");
         TWindowManager::SetSwallowNextChar(false);
 
         manager = new TWindowManager();
@@ -67,7 +53,6 @@ protected:
     void TearDown() override {
         delete manager; // the windows go first: button commands hold Lua values
         delete script;
-        TSound::SetSource(nullptr);
     }
 
     void Build(const char* description) { manager->RunScriptInWindow(dialog, description); }
@@ -110,7 +95,7 @@ protected:
     TWindowScript* script = nullptr;
     TModalWindow* screen = nullptr;
     TModalWindow* dialog = nullptr;
-    TLog sounds;
+    TTestSounds sounds;
     support::TTestFolder folder{"button"};
     support::TTraceLogCapture traceLog{folder / "log"};
 };
@@ -161,7 +146,7 @@ TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
     EXPECT_TRUE(large->IsOn());
     EXPECT_TRUE(mute->IsOn());
     EXPECT_EQ(player->GetText(), str("Ann"));
-    EXPECT_EQ(sounds, (TLog{"play:over.ogg?inmemory", "play:tick.ogg?inmemory"}));
+    EXPECT_EQ(sounds.Played(), (TLog{"over.ogg", "tick.ogg"}));
 
     manager->DestroyPendingWindows(); // the closed dialog goes, and says so
     manager->ProcessMessages();
