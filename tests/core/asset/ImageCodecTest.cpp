@@ -1,9 +1,8 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
-#include "core/files/FilePaths.h"
-#include "core/system/TTraceLog.h"
-#include "platform/posix/TPosixFileSystem.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -31,47 +29,24 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::filesystem::path TestFolder() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
-    // ctest runs the cases of one program side by side: each process gets a folder of its own.
-    return base / ("image-codecs-" + std::to_string(::getpid()));
-}
-
 // Runs every test against a fresh user folder, with the trace log in a folder of its own.
 class ImageCodecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static TPosixFileSystem fileSystem;
-        TFileSystem::Install(&fileSystem);
-        std::filesystem::remove_all(TestFolder());
-        std::filesystem::create_directories(TestFolder() / "user");
-        SetFolderRoots((TestFolder() / "user").c_str(), (TestFolder() / "common").c_str(),
-                       (TestFolder() / "desktop/").c_str());
-        SetLogFolder((TestFolder() / "log").c_str());
-    }
-    void TearDown() override {
-        SetLogFolder(nullptr);
-        std::filesystem::remove_all(TestFolder());
-    }
+    void SetUp() override { folder.MountEngineFolders(); }
 
-    static void WriteUserFile(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(TestFolder() / "user" / name, std::ios::binary);
+    void WriteUserFile(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(folder / "user" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    static Bytes ReadUserFile(const std::string& name) {
-        std::ifstream in(TestFolder() / "user" / name, std::ios::binary);
+    Bytes ReadUserFile(const std::string& name) const {
+        std::ifstream in(folder / "user" / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
-    static std::string LogText() {
-        std::ifstream in(TestFolder() / "log" / "logfile.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static size_t LogSize() {
-        std::error_code error;
-        auto size = std::filesystem::file_size(TestFolder() / "log" / "logfile.txt", error);
-        return error ? 0 : size;
-    }
+    std::string LogText() const { return traceLog.Text(); }
+    size_t LogSize() const { return traceLog.Size(); }
+
+    support::TTestFolder folder{"image-codecs"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 // A BGRA test picture whose every channel varies across the image.

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BuildPack;
 using testing::ReadBytes;
-using testing::TTempFolder;
+using TTempFolder = support::TTestFolder;
 using testing::WriteBytes;
 
 // Reads a whole file through the file layer; "<none>" when it does not open.
@@ -353,7 +353,7 @@ TEST_F(FileIndexTest, AppDataFolders) {
     ASSERT_EQ(GetAppDataFolder(false, "Game", buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), m_root / "xdg/Game/");
 
-    int needed = int((m_root / "xdg/Game/").size()) + 1;
+    int needed = int((m_root / "xdg/Game/").string().size()) + 1;
     EXPECT_EQ(GetAppDataFolder(false, "Game", buffer, 4), needed);
     EXPECT_EQ(GetAppDataFolder(false, nullptr, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetAppDataFolder(false, "Game", nullptr, 0), -1);

@@ -126,7 +126,7 @@ TEST_F(SettingsTest, TextEndingInsideACharacterIsReadNoFurther) {
 }
 
 TEST_F(SettingsTest, StartupSettingsComeFromTheProgramFolder) {
-    testing::TTempFolder program;
+    support::TTestFolder program;
     testing::WriteBytes(program.Path() / "assets/settings.xml", "<s><gamename>Shop</gamename></s>");
     TFakeFileSystem fileSystem;
     fileSystem.m_exePath = program / "bin-game";

@@ -6,6 +6,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTraceLog.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -67,15 +68,12 @@ const char* const kLabels[] = {"SCORE",  "PCT", "BAD", "ZERO", "NAME",  "HELLO",
 
 class StringTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetLogFolder(m_logFolder.Path().c_str());
-        SetSetting("stringtest", "0");
-    }
-    void TearDown() override { SetLogFolder(nullptr); }
+    void SetUp() override { SetSetting("stringtest", "0"); }
 
-    std::string Log() const { return testing::ReadBytes(m_logFolder / "logfile.txt"); }
+    std::string Log() const { return traceLog.Text(); }
 
-    testing::TTempFolder m_logFolder;
+    support::TTestFolder folder{"strings"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 TEST_F(StringTableTest, FillsTextsAndEscapes) {
