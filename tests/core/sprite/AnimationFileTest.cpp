@@ -10,6 +10,7 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -84,15 +85,15 @@ protected:
         TextureTest::SetUp();
         // Read once per process: set before the first animation loads.
         SetSetting("animreadoldscript", "1");
-        std::filesystem::create_directories(folder / "user" / "anims");
+        std::filesystem::create_directories(folder / "user/anims");
     }
 
     void WriteText(const std::string& name, const std::string& text) {
-        std::ofstream(folder / "user" / name, std::ios::binary) << text;
+        std::ofstream(folder / ("user/" + name), std::ios::binary) << text;
     }
 
     // A texture whose record is filled by the XML reader from the text.
-    std::shared_ptr<TAnimatedTexture> ReadXmlText(const std::string& text, bool* ok = nullptr) {
+    static std::shared_ptr<TAnimatedTexture> ReadXmlText(const std::string& text, bool* ok = nullptr) {
         auto texture = std::make_shared<TAnimatedTexture>("user:anims/test.xml");
         const bool read = TAnimationXmlReader(*texture, true).Read(text.data(), text.size());
         if (ok) *ok = read;
