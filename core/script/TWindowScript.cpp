@@ -38,7 +38,6 @@ bool IsHiddenSetting(const str& key) {
 
 TWindowScript::TWindowScript() {
     RegisterScriptFunctions();
-    RegisterWindowFunctions();
     RunLibrary();
     // The game-state table binds its functions here when it is created (at once when the
     // platform already exists).
