@@ -145,5 +145,20 @@ TEST_F(LuaConsoleTest, AttachingAScriptAgainRoutesItsOutputOnce) {
     EXPECT_EQ(Count(Output(), "\nagain"), 1);
 }
 
+// With the window script's main loop waiting, a typed line runs as a command inside it: one that
+// fails is reported in the console and the log, and the next line still runs.
+TEST_F(LuaConsoleTest, AFailingLineLeavesTheScriptLoopRunning) {
+    ASSERT_EQ(script->DoLuaString("return function() while true do WaitForMessage() end end"), 0);
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    OpenInCheatMode();
+    Offer(kEventKeyDown, kF4);
+    Enter("error('broken line')");
+    EXPECT_NE(Output().find(":1: broken line"), std::string::npos);
+    EXPECT_NE(ReadLog().find(":1: broken line"), std::string::npos);
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    Enter("gRan = 1");
+    EXPECT_EQ(script->GetGlobalNumber("gRan"), 1.0);
+}
+
 } // namespace
 } // namespace TS50::test
