@@ -2,7 +2,7 @@
 // offscreen driver): every frame, mirrored and not, captured and compared with the stored frame
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
-#include "core/texture/TextureTestSupport.h"
+#include "core/render/TextureTestSupport.h"
 #include "game/driver/FramePng.h"
 
 #include "core/render/TProxyTexture.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 using namespace TS50;
@@ -72,13 +73,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_context, nullptr);
         RegisterCurrentThread();
-        static TPosixFileSystem fileSystem;
-        TFileSystem::Install(&fileSystem);
-        std::filesystem::remove_all(TestFolder());
-        std::filesystem::create_directories(TestFolder() / "user" / "anims");
-        SetFolderRoots((TestFolder() / "user").c_str(), (TestFolder() / "common").c_str(),
-                       (TestFolder() / "desktop/").c_str());
-        SetLogFolder((TestFolder() / "log").c_str());
+        folder.MountEngineFolders();
+        std::filesystem::create_directories(folder / "user/anims");
         ClearSettings();
         device = std::make_shared<TGlDevice>(s_window);
         ASSERT_TRUE(device->IsValid()) << device->GetError();
@@ -97,7 +93,7 @@ protected:
         const std::vector<uint32_t> sheet = Sheet();
         ASSERT_TRUE(SavePng("user:anims/gems.png", kFrameSize * kFrames, kFrameSize, kFrameSize * kFrames * 4,
                             reinterpret_cast<const unsigned char*>(sheet.data())));
-        std::ofstream(TestFolder() / "user" / "anims" / "gems.xml")
+        std::ofstream(folder / "user/anims/gems.xml")
             << "<sequence name='gems'><img name='gems.png'/><framelist>"
                "<frame x='0' y='0' w='24' h='24' regx='12' regy='12'/>"
                "<frame x='24' y='0' w='24' h='24'/>"
@@ -112,10 +108,7 @@ protected:
         manager.reset();
         TRenderer::DestroyInstance();
         device.reset();
-        SetLogFolder(nullptr);
         ClearSettings();
-        std::error_code ignored;
-        std::filesystem::remove_all(TestFolder(), ignored);
     }
 
     // One frame drawn through the renderer and read back through its capture path.
@@ -157,6 +150,8 @@ protected:
     std::shared_ptr<TGlDevice> device;
     TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;
+    support::TTestFolder folder{"sprites"};
+    support::TTraceLogCapture traceLog{folder / "log"};
     static SDL_Window* s_window;
     static SDL_GLContext s_context;
 };
