@@ -177,7 +177,7 @@ void T2dAnimationInstance::Update() {
     if (!m_playing) return;
     m_executed = 0;
     // After a switch the new timeline gets what is left of the step, not the whole step again.
-    int32_t carried = -1;
+    int64_t carried = -1;
 
     for (;;) {
         if (IsPaused()) return;
@@ -194,7 +194,7 @@ void T2dAnimationInstance::Update() {
             switched = m_switched;
         }
         if (!switched) {
-            int32_t step = carried >= 0 ? carried : std::min<int32_t>(now - m_lastTime, kMaxStep);
+            int64_t step = carried >= 0 ? carried : std::min<int64_t>(int64_t(now) - m_lastTime, kMaxStep);
             for (;;) {
                 const T2dKeyFrame keyFrame = CurrentKeyFrame();
                 if (!m_playing || m_remaining + step < 0) {
@@ -216,7 +216,7 @@ void T2dAnimationInstance::Update() {
                     return;
                 }
                 if (m_switched) {
-                    carried = std::max<int32_t>(step, 0);
+                    carried = std::max<int64_t>(step, 0);
                     break;
                 }
             }

@@ -73,7 +73,8 @@ private:
 
     std::shared_ptr<T2dAnimation> m_animation2d;
     int32_t m_lastTime = 0;
-    int32_t m_remaining = 0;
+    // Wider than the key frames' times, so that no sum of them overflows.
+    int64_t m_remaining = 0;
     int m_keyIndex = -1;
     int m_frame = -1;
     int m_defaultTime = T2dKeyFrame::kTimeDefault;

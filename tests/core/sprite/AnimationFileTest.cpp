@@ -1,7 +1,7 @@
 // Animation files and animated textures: the XML attribute rules, the binary versions, timelines
 // and their durations, finding and loading by name, and drawing frames (seen through a test host
 // that records the quads).
-#include "core/texture/TextureTestSupport.h"
+#include "core/render/TextureTestSupport.h"
 
 #include "core/render/TSurfaceTexture.h"
 #include "core/sprite/TAnimatedTexture.h"
@@ -10,6 +10,7 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 using namespace TS50;
@@ -83,11 +84,11 @@ protected:
         TextureTest::SetUp();
         // Read once per process: set before the first animation loads.
         SetSetting("animreadoldscript", "1");
-        std::filesystem::create_directories(TestFolder() / "user" / "anims");
+        std::filesystem::create_directories(folder.Path() / "user" / "anims");
     }
 
-    static void WriteText(const std::string& name, const std::string& text) {
-        std::ofstream(TestFolder() / "user" / name, std::ios::binary) << text;
+    void WriteText(const std::string& name, const std::string& text) {
+        std::ofstream(folder.Path() / "user" / name, std::ios::binary) << text;
     }
 
     // A texture whose record is filled by the XML reader from the text.

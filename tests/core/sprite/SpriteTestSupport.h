@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/texture/TextureTestSupport.h"
+#include "core/render/TextureTestSupport.h"
 
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ protected:
         TTimeSource::SetReader(&ReadNow);
         clock = TClock::Create();
         clock->Resume(); // reads 0 now
-        std::filesystem::create_directories(TestFolder() / "user" / "anims");
+        std::filesystem::create_directories(folder.Path() / "user" / "anims");
         lua = std::make_unique<TestTimelineLua>();
     }
     void TearDown() override {
@@ -95,7 +96,7 @@ protected:
         for (int i = 0; i < 10; ++i)
             xml += "<frame x='" + std::to_string(16 * i) + "' y='0' w='16' h='32' regx='8' regy='16'/>";
         xml += "</framelist>" + timelines + "</sequence>";
-        std::ofstream(TestFolder() / "user" / "anims" / (name + ".xml"), std::ios::binary) << xml;
+        std::ofstream(folder.Path() / "user" / "anims" / (name + ".xml"), std::ios::binary) << xml;
         return TAnimatedTexture::Get(str(("user:anims/" + name + ".xml").c_str()), true);
     }
 
