@@ -15,6 +15,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
 
+#include "core/files/FilePaths.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
@@ -69,6 +70,7 @@ protected:
         ASSERT_NE(window, nullptr);
         RegisterCurrentThread();
         folder.MountEngineFolders();
+        ClearFileIndex(); // paths resolved for an earlier test's folder
         std::filesystem::create_directories(folder / "user/anims");
         ClearSettings();
         device = std::make_shared<TGlDevice>(window);

@@ -3,6 +3,7 @@
 // that records the quads).
 #include "core/render/TextureTestSupport.h"
 
+#include "core/files/FilePaths.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimationAnmReader.h"
@@ -82,6 +83,7 @@ class AnimationFileTest : public TextureTest {
 protected:
     void SetUp() override {
         TextureTest::SetUp();
+        ClearFileIndex(); // paths resolved for an earlier test's folder
         // Read once per process: set before the first animation loads.
         SetSetting("animreadoldscript", "1");
         std::filesystem::create_directories(folder.Path() / "user" / "anims");

@@ -2,6 +2,7 @@
 
 #include "core/render/TextureTestSupport.h"
 
+#include "core/files/FilePaths.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/sprite/TTimelineScript.h"
@@ -72,6 +73,7 @@ class SpriteTest : public TextureTest {
 protected:
     void SetUp() override {
         TextureTest::SetUp();
+        ClearFileIndex(); // paths resolved for an earlier test's folder
         gNow = 1000;
         TTimeSource::SetReader(&ReadNow);
         clock = TClock::Create();
