@@ -44,7 +44,8 @@ protected:
     std::vector<TGfxCall> DrawFrame() {
         device->ClearCalls();
         EXPECT_TRUE(manager->Draw());
-        return device->Calls();
+        const auto& calls = device->Calls();
+        return {calls.begin(), calls.end()};
     }
 
     // The 2D vertices one frame drew, in order.
