@@ -3,8 +3,6 @@
 #include "core/sprite/TParticleContext.h"
 #include "core/sprite/TParticleStack.h"
 
-#include <cstring>
-
 namespace TS50 {
 
 TParticleFunctionPtr FAssign::Create() {
@@ -23,7 +21,9 @@ bool FAssign::Evaluate(TParticleContext& context, TParticleStack& stack) {
     const int n = stack.ArgSize(0);
     if (static_cast<int64_t>(at) + n > context.recordFloats)
         return Reject("writes past the end of the record");
-    std::memcpy(context.record + at, stack.Arg(0), static_cast<size_t>(n) * sizeof(float));
+    const float* value = stack.Arg(0);
+    for (int i = 0; i < n; ++i)
+        context.Float(at + i) = value[i];
     return true;
 }
 

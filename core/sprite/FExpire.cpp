@@ -31,9 +31,10 @@ int FExpire::BatchSize(int argCount, const uint8_t* argSizes, const float* const
 void FExpire::EvaluateBatch(const TParticleBatchCall& call) const {
     const float* a = call.Row(0, 0);
     float* out = call.OutRow(0);
+    uint32_t* keepAlive = call.keepAlive;
     for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
         const bool expire = a[l] != 0.0f;
-        if (expire) call.keepAlive[l] = 0;
+        keepAlive[l] &= expire ? 0u : ~0u;
         out[l] = expire ? 1.0f : 0.0f;
     }
 }

@@ -46,6 +46,55 @@ template <class Arg> void Fade(int count, int m, Arg arg, float* out) {
         out[j] = from[j] + ratio * (to[j] - from[j]);
 }
 
+// The fade of a batch whose durations and values the program fixes (the usual case): the same
+// steps as Fade, taken by all lanes in step and without branches.
+template <int M> void FadeFixed(const TParticleBatchCall& call) {
+    constexpr int kLanes = TParticleBatchCall::kLanes;
+    constexpr int kMaxSegments = (TParticleStack::kMaxValues - 2) / 2;
+    const int segments = (call.argCount - 2) / 2;
+    float duration[kMaxSegments + 1];
+    float value[kMaxSegments + 1][M];
+    for (int k = 0; k <= segments; ++k) {
+        duration[k] = k < segments ? call.constants[2 + 2 * k][0] : 1.0f;
+        for (int j = 0; j < M; ++j)
+            value[k][j] = call.constants[1 + 2 * k][j];
+    }
+    const float* time = call.Row(0, 0);
+    float t[kLanes];
+    int segment[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        t[l] = std::max(time[l], 0.0f);
+        segment[l] = 0;
+    }
+    for (int k = 0; k < segments; ++k) {
+        const float d = duration[k];
+        for (int l = 0; l < kLanes; ++l) {
+            const bool passed = (segment[l] == k) & !(d > t[l]);
+            t[l] = passed ? t[l] - d : t[l];
+            segment[l] += passed;
+        }
+    }
+    // Past the last duration the last value holds; inside segment k the value moves from value k
+    // towards value k + 1.
+    for (int j = 0; j < M; ++j) {
+        float* out = call.OutRow(j);
+        for (int l = 0; l < kLanes; ++l)
+            out[l] = value[segments][j];
+    }
+    for (int k = 0; k < segments; ++k) {
+        float ratio[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            ratio[l] = t[l] / duration[k];
+        for (int j = 0; j < M; ++j) {
+            const float from = value[k][j];
+            const float change = value[k + 1][j] - from;
+            float* out = call.OutRow(j);
+            for (int l = 0; l < kLanes; ++l)
+                out[l] = segment[l] == k ? from + ratio[l] * change : out[l];
+        }
+    }
+}
+
 } // namespace
 
 TParticleFunctionPtr FFade::Create() {
@@ -75,6 +124,23 @@ int FFade::BatchSize(int argCount, const uint8_t* argSizes, const float* const*)
 
 void FFade::EvaluateBatch(const TParticleBatchCall& call) const {
     const int m = call.sizes[1];
+    bool fixed = true;
+    for (int i = 1; i < call.argCount; ++i)
+        fixed = fixed && call.constants[i];
+    if (fixed) {
+        switch (m) {
+        case 1:
+            return FadeFixed<1>(call);
+        case 2:
+            return FadeFixed<2>(call);
+        case 3:
+            return FadeFixed<3>(call);
+        case 4:
+            return FadeFixed<4>(call);
+        default:
+            break;
+        }
+    }
     for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
         // One lane's arguments, gathered from the rows.
         float lane[TParticleStack::kMaxValues][kMaxComputeSize];

@@ -17,7 +17,11 @@ bool FGetParticleParam::Evaluate(TParticleContext& context, TParticleStack& stac
         return member->Evaluate(context, stack);
     }
     if (RecordIndex() + m_size > context.recordFloats) return Reject("reads a member outside the record");
-    return stack.Push(context.record + RecordIndex(), m_size) || Reject("stack full");
+    float values[255];
+    const int n = m_size < 255 ? m_size : 255;
+    for (int i = 0; i < n; ++i)
+        values[i] = context.Float(RecordIndex() + i);
+    return stack.Push(values, m_size) || Reject("stack full");
 }
 
 } // namespace TS50

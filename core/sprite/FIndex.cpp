@@ -55,7 +55,7 @@ bool FIndex::Evaluate(TParticleContext& context, TParticleStack& stack) {
         TS_PARTICLE_FAILURE(str::Printf("Out of range parameter index [%lld]", static_cast<long long>(k)));
         return false;
     }
-    return stack.Push(context.record + index, 1) || Reject("stack full");
+    return stack.Push(&context.Float(static_cast<int>(index)), 1) || Reject("stack full");
 }
 
 } // namespace TS50

@@ -22,7 +22,7 @@ bool FNewIndex::Evaluate(TParticleContext& context, TParticleStack& stack) {
     const int64_t index = TargetIndex(stack.Arg(0)[0], stack.Arg(1)[0]);
     if (index < 0 || index >= context.recordFloats) return Reject("writes outside the record");
     const float value = stack.Arg(2)[0];
-    context.record[index] = value;
+    context.Float(static_cast<int>(index)) = value;
     return stack.Push(&value, 1) || Reject("stack full");
 }
 

@@ -20,8 +20,8 @@ public:
     float* out = nullptr;
     // The pass's elapsed milliseconds as a float.
     float elapsedMs = 0.0f;
-    // One flag per lane; an expiry clears it.
-    uint8_t* keepAlive = nullptr;
+    // One flag per lane (a word, so that lane loops stay 32 bits wide); an expiry clears it.
+    uint32_t* keepAlive = nullptr;
 
     const float* Row(int j, int component) const { return args[j] + component * kLanes; }
     float* OutRow(int component) const { return out + component * kLanes; }

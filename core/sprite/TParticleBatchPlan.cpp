@@ -17,15 +17,18 @@ namespace {
 
 enum class TRegion : uint8_t { kRecord, kStack, kUniform };
 
-// A row of the plan's area before the area exists.
-struct TRow {
-    TRegion region = TRegion::kStack;
-    int index = 0;
-};
-
 } // namespace
 
-// One step of a batch: a function over rows, or a block of rows copied (record writes).
+// A row before the plan's area and the tile exist: the record's float `index`, the stack's float
+// `index`, or uniform row `index`.
+struct TParticleBatchPlan::TRow {
+    TRegion region = TRegion::kStack;
+    int index = 0;
+
+    bool operator==(const TRow& other) const { return region == other.region && index == other.index; }
+};
+
+// One step: a function over rows, or a block of rows copied (record writes, values kept).
 struct TParticleBatchPlan::TOp {
     TParticleFunction* function = nullptr;
     std::vector<TRow> argRows;
@@ -44,14 +47,12 @@ struct TParticleBatchPlan::TOp {
 // Follows the program's stack entry by entry, as a run would, and decides where each value lives.
 class TParticleBatchPlan::TBuilder {
 public:
-    explicit TBuilder(int recordFloats) : m_recordFloats(recordFloats), m_access(recordFloats, kUntouched) {}
+    explicit TBuilder(int recordFloats) : m_recordFloats(recordFloats) {}
 
     bool Add(const TParticleEntry& entry);
     std::unique_ptr<TParticleBatchPlan> Finish();
 
 private:
-    enum TAccess : uint8_t { kUntouched, kLoaded, kWrittenFirst };
-
     struct TValue {
         int size = 0;
         TRow row;
@@ -68,21 +69,23 @@ private:
     bool AddNewIndex(int top);
     bool AddIndex(int top);
     bool AddFunction(TParticleFunction* function, int top, int count);
+    // Lets the step that computed `value` write it straight into the record's rows at `at`, when
+    // that gives the same rows as computing and then copying.
+    bool WriteInPlace(int top, const TValue& value, int at);
     // Places a value at stack position `top`; false when the stack would overflow.
     bool Push(int top, const TValue& value);
     void Drop(int top);
     bool InRecord(int64_t first, int64_t count) const {
         return first >= 0 && first + count <= m_recordFloats;
     }
-    void MarkRead(int first, int count);
-    void MarkWritten(int first, int count);
-    // Values below `top` that still show record rows about to be written get their own rows first.
+    static bool Overlaps(const TValue& value, int first, int count) {
+        return value.cached && value.row.index < first + count && value.row.index + value.size > first;
+    }
+    // Values below `top` that still show record rows about to be written get rows of their own.
     void KeepValues(int top, int first, int count);
     void Copy(TRow from, TRow to, int rows);
 
     int m_recordFloats;
-    std::vector<uint8_t> m_access;
-    std::vector<bool> m_stored = std::vector<bool>(m_recordFloats, false);
     std::vector<TValue> m_values;
     std::vector<int> m_offsets = {0};
     int m_maxStackFloats = 0;
@@ -108,7 +111,6 @@ bool TParticleBatchPlan::TBuilder::Add(const TParticleEntry& entry) {
 
 bool TParticleBatchPlan::TBuilder::AddMemberRead(const FGetParticleParam& read, int top) {
     if (read.GetOffset() < 0 || !InRecord(read.RecordIndex(), read.GetSize())) return false;
-    MarkRead(read.RecordIndex(), read.GetSize());
     TValue value;
     value.size = read.GetSize();
     value.row = {TRegion::kRecord, read.RecordIndex()};
@@ -122,10 +124,31 @@ bool TParticleBatchPlan::TBuilder::AddAssign(int top) {
     if (offset.size < 1 || !offset.constant) return false;
     const int at = FAssign::TargetIndex(offset.constant);
     if (at < 0 || !InRecord(at, value.size)) return false;
-    KeepValues(top, at, value.size);
-    Copy(value.row, {TRegion::kRecord, at}, value.size);
-    MarkWritten(at, value.size);
+    if (!WriteInPlace(top, value, at)) {
+        KeepValues(top, at, value.size);
+        Copy(value.row, {TRegion::kRecord, at}, value.size);
+    }
     Drop(top);
+    return true;
+}
+
+bool TParticleBatchPlan::TBuilder::WriteInPlace(int top, const TValue& value, int at) {
+    // The value must be what the last step just wrote into the stack's rows.
+    if (m_body.empty() || value.row.region != TRegion::kStack) return false;
+    TOp& producer = m_body.back();
+    if (!producer.function || !(producer.out == value.row)) return false;
+    // Functions may write over their first argument's rows, component for component, and over no
+    // other argument's; no value still on the stack may show the rows written.
+    for (size_t j = 0; j < producer.argRows.size(); ++j) {
+        const TRow row = producer.argRows[j];
+        if (row.region != TRegion::kRecord) continue;
+        const bool apart = row.index >= at + value.size || row.index + producer.sizes[j] <= at;
+        const bool aligned = j == 0 && row.index == at;
+        if (!apart && !aligned) return false;
+    }
+    for (int i = 0; i < top; ++i)
+        if (Overlaps(m_values[i], at, value.size)) return false;
+    producer.out = {TRegion::kRecord, at};
     return true;
 }
 
@@ -136,12 +159,12 @@ bool TParticleBatchPlan::TBuilder::AddNewIndex(int top) {
     if (member.size != 1 || k.size != 1 || value.size != 1 || !member.constant || !k.constant) return false;
     const int64_t at = FNewIndex::TargetIndex(member.constant[0], k.constant[0]);
     if (!InRecord(at, 1)) return false;
-    KeepValues(top, static_cast<int>(at), 1);
-    Copy(value.row, {TRegion::kRecord, static_cast<int>(at)}, 1);
-    MarkWritten(static_cast<int>(at), 1);
+    const TRow target = {TRegion::kRecord, static_cast<int>(at)};
+    KeepValues(top, target.index, 1);
+    Copy(value.row, target, 1);
     TValue written;
     written.size = 1;
-    written.row = {TRegion::kRecord, static_cast<int>(at)};
+    written.row = target;
     written.cached = true;
     return Push(top, written);
 }
@@ -154,7 +177,6 @@ bool TParticleBatchPlan::TBuilder::AddIndex(int top) {
     if (FIndex::IsFunctionMember(member.constant[0])) return false;
     const int64_t at = FIndex::RecordIndex(member.constant[0], FIndex::ComponentNumber(k.constant[0]));
     if (!InRecord(at, 1)) return false;
-    MarkRead(static_cast<int>(at), 1);
     TValue value;
     value.size = 1;
     value.row = {TRegion::kRecord, static_cast<int>(at)};
@@ -208,23 +230,10 @@ void TParticleBatchPlan::TBuilder::Drop(int top) {
     m_offsets.resize(top + 1);
 }
 
-void TParticleBatchPlan::TBuilder::MarkRead(int first, int count) {
-    for (int f = first; f < first + count; ++f)
-        if (m_access[f] == kUntouched) m_access[f] = kLoaded;
-}
-
-void TParticleBatchPlan::TBuilder::MarkWritten(int first, int count) {
-    for (int f = first; f < first + count; ++f) {
-        if (m_access[f] == kUntouched) m_access[f] = kWrittenFirst;
-        m_stored[f] = true;
-    }
-}
-
 void TParticleBatchPlan::TBuilder::KeepValues(int top, int first, int count) {
     for (int i = 0; i < top; ++i) {
         TValue& value = m_values[i];
-        if (!value.cached || value.row.index >= first + count || value.row.index + value.size <= first)
-            continue;
+        if (!Overlaps(value, first, count)) continue;
         const TRow own = {TRegion::kStack, m_offsets[i]};
         Copy(value.row, own, value.size);
         value.row = own;
@@ -233,6 +242,7 @@ void TParticleBatchPlan::TBuilder::KeepValues(int top, int first, int count) {
 }
 
 void TParticleBatchPlan::TBuilder::Copy(TRow from, TRow to, int rows) {
+    if (rows <= 0 || from == to) return;
     TOp op;
     op.copyFrom = from;
     op.out = to;
@@ -242,41 +252,22 @@ void TParticleBatchPlan::TBuilder::Copy(TRow from, TRow to, int rows) {
 
 std::unique_ptr<TParticleBatchPlan> TParticleBatchPlan::TBuilder::Finish() {
     std::unique_ptr<TParticleBatchPlan> plan(new TParticleBatchPlan());
-    const int stackBase = m_recordFloats;
-    const int uniformBase = stackBase + m_maxStackFloats;
-    plan->m_area.assign(static_cast<size_t>(uniformBase + m_uniformRows) * kLanes, 0.0f);
-    float* area = plan->m_area.data();
-    auto resolve = [&](TRow row) {
-        const int base = row.region == TRegion::kRecord  ? 0
-                         : row.region == TRegion::kStack ? stackBase
-                                                         : uniformBase;
-        return area + static_cast<size_t>(base + row.index) * kLanes;
-    };
-    auto link = [&](std::vector<TOp>& ops) {
-        for (TOp& op : ops) {
-            op.to = resolve(op.out);
-            if (!op.function) {
-                op.from = resolve(op.copyFrom);
-                continue;
-            }
-            for (TRow row : op.argRows)
-                op.args.push_back(resolve(row));
+    plan->m_area.assign(static_cast<size_t>(m_maxStackFloats + m_uniformRows) * kLanes, 0.0f);
+    plan->m_prologue = std::move(m_prologue);
+    plan->m_body = std::move(m_body);
+    for (auto* ops : {&plan->m_prologue, &plan->m_body}) {
+        for (TOp& op : *ops) {
+            op.args.assign(op.argRows.size(), nullptr);
             op.call.argCount = static_cast<int>(op.args.size());
             op.call.args = op.args.data();
             op.call.sizes = op.sizes.data();
             op.call.constants = op.constants.data();
-            op.call.out = op.to;
             op.call.keepAlive = plan->m_keepAlive;
         }
-    };
-    link(m_prologue);
-    link(m_body);
-    plan->m_prologue = std::move(m_prologue);
-    plan->m_body = std::move(m_body);
-    for (int f = 0; f < m_recordFloats; ++f) {
-        if (m_access[f] == kLoaded) plan->m_loads.push_back(f);
-        if (m_stored[f]) plan->m_stores.push_back(f);
     }
+    // Rows outside the record do not move; record rows follow the tile.
+    plan->m_uniformBase = m_maxStackFloats;
+    plan->Bind(nullptr);
     return plan;
 }
 
@@ -292,6 +283,46 @@ std::unique_ptr<TParticleBatchPlan> TParticleBatchPlan::Build(const std::vector<
     return builder.Finish();
 }
 
+float* TParticleBatchPlan::RowAddress(const TRow& row) {
+    float* base = row.region == TRegion::kRecord ? m_tile
+                  : row.region == TRegion::kStack
+                      ? m_area.data()
+                      : m_area.data() + static_cast<size_t>(m_uniformBase) * kLanes;
+    return base ? base + static_cast<size_t>(row.index) * kLanes : nullptr;
+}
+
+void TParticleBatchPlan::Bind(float* tile) {
+    m_tile = tile;
+    if (!m_recordSlots.empty() || !m_recordOuts.empty()) {
+        for (const auto& [slot, row] : m_recordSlots)
+            *slot = tile + static_cast<size_t>(row) * kLanes;
+        for (const auto& [slot, row] : m_recordOuts)
+            *slot = tile + static_cast<size_t>(row) * kLanes;
+        for (TOp& op : m_body)
+            op.call.out = op.to;
+        return;
+    }
+    // The first binding: every row, and where the record's rows are used.
+    for (auto* ops : {&m_prologue, &m_body}) {
+        for (TOp& op : *ops) {
+            op.to = RowAddress(op.out);
+            if (op.out.region == TRegion::kRecord) m_recordOuts.push_back({&op.to, op.out.index});
+            if (!op.function) {
+                op.from = RowAddress(op.copyFrom);
+                if (op.copyFrom.region == TRegion::kRecord)
+                    m_recordSlots.push_back({&op.from, op.copyFrom.index});
+                continue;
+            }
+            for (size_t j = 0; j < op.argRows.size(); ++j) {
+                op.args[j] = RowAddress(op.argRows[j]);
+                if (op.argRows[j].region == TRegion::kRecord)
+                    m_recordSlots.push_back({&op.args[j], op.argRows[j].index});
+            }
+            op.call.out = op.to;
+        }
+    }
+}
+
 void TParticleBatchPlan::BeginPass(uint32_t elapsedMs) {
     const float ms = static_cast<float>(elapsedMs);
     for (TOp& op : m_prologue) {
@@ -302,25 +333,14 @@ void TParticleBatchPlan::BeginPass(uint32_t elapsedMs) {
         op.call.elapsedMs = ms;
 }
 
-void TParticleBatchPlan::Run(float* const* records, int count) {
-    count = std::clamp(count, 0, kLanes);
-    float* area = m_area.data();
-    for (int l = 0; l < count; ++l) {
-        const float* record = records[l];
-        for (int f : m_loads)
-            area[f * kLanes + l] = record[f];
-    }
-    std::memset(m_keepAlive, 1, sizeof m_keepAlive);
+void TParticleBatchPlan::Run(float* tile) {
+    if (tile != m_tile) Bind(tile);
+    std::fill_n(m_keepAlive, kLanes, 1u);
     for (const TOp& op : m_body) {
         if (op.function)
             op.function->EvaluateBatch(op.call);
         else
             std::memmove(op.to, op.from, static_cast<size_t>(op.copyRows) * kLanes * sizeof(float));
-    }
-    for (int l = 0; l < count; ++l) {
-        float* record = records[l];
-        for (int f : m_stores)
-            record[f] = area[f * kLanes + l];
     }
 }
 

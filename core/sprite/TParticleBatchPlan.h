@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace TS50 {
@@ -11,14 +12,14 @@ namespace TS50 {
 class TParticleEntry;
 class TParticleFunction;
 
-// A particle program turned around to run on kLanes particles at once, with exactly the results
-// of running it particle by particle.
+// A particle program turned around to run on a tile of kLanes particles at once (see
+// TParticleCollection), with exactly the results of running it particle by particle.
 //
-// Every value lives in rows of kLanes floats, one row per component: the record's floats are
-// loaded into rows of their own when a batch starts and the written ones stored back at its end;
-// the stack's values sit in rows at their stack offsets; constants and values that depend only on
-// constants and the elapsed time are worked out once per pass in rows of their own. Each function
-// then runs once per batch over all lanes.
+// Every value lives in rows of kLanes floats, one row per component: the tile's own rows for the
+// record's floats, rows at their stack offsets for the stack's values, and rows of their own for
+// constants and values that depend only on constants and the elapsed time, which are worked out
+// once per pass. Each function then runs once per tile over all its lanes; lanes of free records
+// are computed too and their results never used.
 //
 // Only programs whose every entry runs for every particle can be turned around: their functions
 // are pure (no random draws, no counters, no log lines, no game-side members), every record access
@@ -35,25 +36,32 @@ public:
     TParticleBatchPlan(const TParticleBatchPlan&) = delete;
     TParticleBatchPlan& operator=(const TParticleBatchPlan&) = delete;
 
-    // Before the first batch of a pass.
+    // Before the first tile of a pass.
     void BeginPass(uint32_t elapsedMs);
-    // Runs the program on up to kLanes records; then GetKeepAlive()[l] says whether lane l lives on.
-    void Run(float* const* records, int count);
-    const uint8_t* GetKeepAlive() const { return m_keepAlive; }
+    // Runs the program on the kLanes records of a tile, in place; then GetKeepAlive()[l] says
+    // whether lane l lives on.
+    void Run(float* tile);
+    const uint32_t* GetKeepAlive() const { return m_keepAlive; }
 
 private:
     class TBuilder;
     struct TOp;
+    struct TRow;
 
     TParticleBatchPlan();
+    // Points the steps at a tile's rows.
+    void Bind(float* tile);
+    float* RowAddress(const TRow& row);
 
     std::vector<float> m_area;
     std::vector<TOp> m_prologue;
     std::vector<TOp> m_body;
-    // Record floats loaded before the program runs, and those stored after it.
-    std::vector<int> m_loads;
-    std::vector<int> m_stores;
-    alignas(64) uint8_t m_keepAlive[kLanes] = {};
+    int m_uniformBase = 0;
+    float* m_tile = nullptr;
+    // Where the steps hold addresses of the tile's rows, and which rows those are.
+    std::vector<std::pair<const float**, int>> m_recordSlots;
+    std::vector<std::pair<float**, int>> m_recordOuts;
+    alignas(64) uint32_t m_keepAlive[kLanes] = {};
 };
 
 } // namespace TS50

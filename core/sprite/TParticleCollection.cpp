@@ -6,6 +6,11 @@ TParticleCollection::~TParticleCollection() {
     Clear();
 }
 
+size_t TParticleCollection::BlockFloats(int count, int floatsPerRecord) {
+    if (count <= 0 || floatsPerRecord <= 0) return 0;
+    return static_cast<size_t>((count + kTile - 1) / kTile) * kTile * floatsPerRecord;
+}
+
 void TParticleCollection::Allocate(int count, int floatsPerRecord, float* block) {
     Clear();
     if (count < 0) count = 0;
@@ -15,13 +20,14 @@ void TParticleCollection::Allocate(int count, int floatsPerRecord, float* block)
         m_block = block;
         m_externalBlock = true;
     } else {
-        m_block = new float[static_cast<size_t>(count) * floatsPerRecord + 1];
+        m_block = new float[BlockFloats(count, floatsPerRecord) + 1]();
         m_externalBlock = false;
     }
     m_capacity = count;
     m_next.assign(count, kNone);
     m_previous.assign(count, kNone);
     m_live.assign(count, 0);
+    m_tileLive.assign((count + kTile - 1) / kTile, 0);
     // Record 0 is pushed first, so the free list starts with the last record.
     for (int i = 0; i < count; ++i) {
         m_next[i] = m_freeHead;
@@ -38,6 +44,7 @@ void TParticleCollection::Clear() {
     m_next.clear();
     m_previous.clear();
     m_live.clear();
+    m_tileLive.clear();
     m_liveHead = m_freeHead = kNone;
     m_liveCount = 0;
 }
@@ -51,6 +58,7 @@ int TParticleCollection::Create() {
     if (m_liveHead != kNone) m_previous[m_liveHead] = index;
     m_liveHead = index;
     m_live[index] = 1;
+    ++m_tileLive[index / kTile];
     ++m_liveCount;
     return index;
 }
@@ -58,6 +66,7 @@ int TParticleCollection::Create() {
 void TParticleCollection::Expire(int index) {
     if (!IsLive(index)) return;
     m_live[index] = 0;
+    --m_tileLive[index / kTile];
     const int next = m_next[index];
     const int previous = m_previous[index];
     if (previous != kNone)

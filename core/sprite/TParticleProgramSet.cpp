@@ -6,7 +6,6 @@
 #include "core/sprite/TParticleStack.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace TS50 {
 
@@ -41,6 +40,7 @@ void TParticleProgramSet::CreateParticles(float count, TParticleCollection& coll
     m_pendingParticles += count;
     TParticleContext context;
     context.recordFloats = collection.GetFloatsPerRecord();
+    context.floatStride = TParticleCollection::kFloatStride;
     context.elapsedMs = 0;
     m_stack->Prepare(&m_functions);
     const int defaultFloats = defaults ? std::clamp(defaultCount, 0, context.recordFloats) : 0;
@@ -51,11 +51,9 @@ void TParticleProgramSet::CreateParticles(float count, TParticleCollection& coll
             m_pendingParticles = 0.0f;
             break;
         }
-        float* record = collection.Record(index);
-        std::memset(record, 0, static_cast<size_t>(context.recordFloats) * sizeof(float));
-        if (defaultFloats > 0)
-            std::memcpy(record, defaults, static_cast<size_t>(defaultFloats) * sizeof(float));
-        context.record = record;
+        context.record = collection.Record(index);
+        for (int f = 0; f < context.recordFloats; ++f)
+            context.Float(f) = f < defaultFloats ? defaults[f] : 0.0f;
         m_init.Run(context, *m_stack);
     }
 }
@@ -67,28 +65,37 @@ void TParticleProgramSet::Animate(uint32_t elapsedMs, TParticleCollection& colle
         AnimateEach(elapsedMs, collection);
         return;
     }
+    // Every tile with a live particle runs in place; then the live list is walked, newest first,
+    // to expire in the order a particle-by-particle pass would.
     plan->BeginPass(elapsedMs);
-    int indexes[TParticleBatchPlan::kLanes];
-    float* records[TParticleBatchPlan::kLanes];
+    const int tiles = collection.GetTileCount();
+    m_keepAlive.resize(static_cast<size_t>(tiles) * TParticleCollection::kTile);
+    bool anyExpired = false;
+    for (int t = 0; t < tiles; ++t) {
+        if (collection.GetTileLiveCount(t) == 0) continue;
+        plan->Run(collection.Tile(t));
+        const uint32_t* keepAlive = plan->GetKeepAlive();
+        uint8_t* keep = &m_keepAlive[static_cast<size_t>(t) * TParticleCollection::kTile];
+        uint32_t all = 1;
+        for (int l = 0; l < TParticleCollection::kTile; ++l) {
+            keep[l] = static_cast<uint8_t>(keepAlive[l]);
+            all &= keepAlive[l];
+        }
+        anyExpired = anyExpired || !all;
+    }
+    if (!anyExpired) return;
     int next = collection.FirstLive();
     while (next != TParticleCollection::kNone) {
-        int count = 0;
-        while (next != TParticleCollection::kNone && count < TParticleBatchPlan::kLanes) {
-            indexes[count] = next;
-            records[count] = collection.Record(next);
-            ++count;
-            next = collection.Next(next);
-        }
-        plan->Run(records, count);
-        const uint8_t* keepAlive = plan->GetKeepAlive();
-        for (int l = 0; l < count; ++l)
-            if (!keepAlive[l]) collection.Expire(indexes[l]);
+        const int index = next;
+        next = collection.Next(index);
+        if (!m_keepAlive[index]) collection.Expire(index);
     }
 }
 
 void TParticleProgramSet::AnimateEach(uint32_t elapsedMs, TParticleCollection& collection) {
     TParticleContext context;
     context.recordFloats = collection.GetFloatsPerRecord();
+    context.floatStride = TParticleCollection::kFloatStride;
     context.elapsedMs = elapsedMs;
     m_stack->Prepare(&m_functions);
     int next = collection.FirstLive();

@@ -17,11 +17,18 @@ using namespace TS50::testing;
 
 namespace {
 
-std::vector<int> LiveOffsets(const TParticleCollection& collection) {
-    std::vector<int> offsets;
+std::vector<int> LiveIndexes(const TParticleCollection& collection) {
+    std::vector<int> indexes;
     for (int i = collection.FirstLive(); i != TParticleCollection::kNone; i = collection.Next(i))
-        offsets.push_back(static_cast<int>(collection.Record(i) - collection.GetBlock()));
-    return offsets;
+        indexes.push_back(i);
+    return indexes;
+}
+
+std::vector<float> Floats(const TParticleCollection& collection, int index) {
+    std::vector<float> floats;
+    for (int f = 0; f < collection.GetFloatsPerRecord(); ++f)
+        floats.push_back(collection.Record(index)[f * TParticleCollection::kFloatStride]);
+    return floats;
 }
 
 std::vector<int> FreeIndexes(const TParticleCollection& collection) {
@@ -39,17 +46,21 @@ TEST(ParticleCollectionTest, HandsOutRecordsFromTheBlockEndAndReusesTheLastFreed
     EXPECT_EQ(collection.Create(), 0);
     EXPECT_EQ(collection.Create(), TParticleCollection::kNone);
     // Newest first.
-    EXPECT_EQ(LiveOffsets(collection), (std::vector<int>{0, 10, 20}));
+    EXPECT_EQ(LiveIndexes(collection), (std::vector<int>{0, 1, 2}));
+    // Records lie in tiles, float by float: float 1 of record 2 is one tile row behind float 0.
+    EXPECT_EQ(collection.Record(2), collection.GetBlock() + 2);
+    EXPECT_EQ(&collection.Record(2)[TParticleCollection::kFloatStride], collection.GetBlock() + 66);
     EXPECT_EQ(collection.GetLiveCount(), 3);
 
     collection.Expire(1);
     collection.Expire(1); // not live any more: nothing changes
     EXPECT_EQ(collection.GetLiveCount(), 2);
-    EXPECT_EQ(LiveOffsets(collection), (std::vector<int>{0, 20}));
+    EXPECT_EQ(LiveIndexes(collection), (std::vector<int>{0, 2}));
     EXPECT_EQ(collection.Create(), 1);
 
     // A new layout drops the live particles; a block handed in stays the caller's.
-    std::vector<float> block(8);
+    std::vector<float> block(TParticleCollection::BlockFloats(2, 4));
+    EXPECT_EQ(block.size(), 256u);
     collection.Allocate(2, 4, block.data());
     EXPECT_EQ(collection.GetLiveCount(), 0);
     EXPECT_EQ(FreeIndexes(collection), (std::vector<int>{1, 0}));
@@ -79,8 +90,7 @@ TEST_F(ParticleProgramTest, CreatesWholeParticlesAndCarriesTheFraction) {
     EXPECT_EQ(collection.GetLiveCount(), 1);
     Create(0.5f);
     EXPECT_EQ(collection.GetLiveCount(), 1);
-    const float* record = collection.Record(collection.FirstLive());
-    EXPECT_EQ(std::vector<float>(record, record + 5), (std::vector<float>{7, 8, 9, 0, 1}));
+    EXPECT_EQ(Floats(collection, collection.FirstLive()), (std::vector<float>{7, 8, 9, 0, 1}));
 
     Create(1.5f);
     EXPECT_EQ(collection.GetLiveCount(), 3);
@@ -107,7 +117,7 @@ TEST_F(ParticleProgramTest, AnimatesEveryLiveParticleAndReusesExpiredRecordsFirs
     Create(1); // record 1: made this update, animated with the others
     set.Animate(12, collection);
     EXPECT_EQ(collection.GetLiveCount(), 1);
-    EXPECT_EQ(collection.Record(collection.FirstLive())[3], 1.0f);
+    EXPECT_EQ(Floats(collection, collection.FirstLive())[3], 1.0f);
     // The two expired records: the walk met record 2 (newer) first, so record 3 was freed last.
     EXPECT_EQ(FreeIndexes(collection), (std::vector<int>{3, 2, 0}));
     Create(1);
@@ -178,15 +188,15 @@ struct Particles {
 };
 
 void Populate(Particles& particles, int count, int floats, uint32_t seed) {
-    particles.block.resize(static_cast<size_t>(count) * floats);
+    particles.block.resize(TParticleCollection::BlockFloats(count, floats));
     particles.collection.Allocate(count, floats, particles.block.data());
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     for (int i = 0; i < count - 3; ++i) {
-        const int index = particles.collection.Create();
+        float* record = particles.collection.Record(particles.collection.Create());
         for (int f = 0; f < floats; ++f)
-            particles.collection.Record(index)[f] = value(random);
-        particles.collection.Record(index)[12] = static_cast<float>(i % 1000); // ages
+            record[f * TParticleCollection::kFloatStride] =
+                f == 12 ? static_cast<float>(i * 4 % 1200) : value(random);
     }
 }
 
@@ -210,6 +220,7 @@ TEST_F(ParticleProgramTest, ABatchGivesWhatEachParticleGives) {
             stack.Prepare(nullptr);
             TParticleContext context;
             context.recordFloats = kFloats;
+            context.floatStride = TParticleCollection::kFloatStride;
             context.elapsedMs = step;
             for (int i = single.collection.FirstLive(); i != TParticleCollection::kNone;) {
                 const int index = i;
@@ -218,11 +229,13 @@ TEST_F(ParticleProgramTest, ABatchGivesWhatEachParticleGives) {
                 batch.GetAnimProgram().Run(context, stack);
                 if (!context.keepAlive) single.collection.Expire(index);
             }
-            ASSERT_EQ(LiveOffsets(batched.collection), LiveOffsets(single.collection));
+            ASSERT_EQ(LiveIndexes(batched.collection), LiveIndexes(single.collection));
             ASSERT_EQ(FreeIndexes(batched.collection), FreeIndexes(single.collection));
-            ASSERT_EQ(
-                std::memcmp(batched.block.data(), single.block.data(), batched.block.size() * sizeof(float)),
-                0);
+            // Bit for bit, on the live records (a batch also works on the free ones, unseen).
+            for (int i : LiveIndexes(single.collection)) {
+                const std::vector<float> a = Floats(batched.collection, i), b = Floats(single.collection, i);
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "record " << i;
+            }
         }
     }
     EXPECT_TRUE(reports.lines.empty());
