@@ -2,9 +2,20 @@
 // offscreen driver): every frame, mirrored and not, captured and compared with the stored frame
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
-#include "core/render/TextureTestSupport.h"
 #include "game/driver/FramePng.h"
+#include "support/TGlTestWindow.h"
+#include "support/TRendererRig.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
+#include <gtest/gtest.h>
+
+#include "core/asset/PngCodec.h"
+#include "core/asset/TAssetManager.h"
+#include "core/system/Settings.h"
+#include "core/system/TThread.h"
+
+#include "core/files/FilePaths.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
@@ -20,15 +31,14 @@
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace TS50;
-using namespace TS50::testing;
 
 namespace {
 
@@ -64,7 +74,8 @@ protected:
         ASSERT_NE(window, nullptr);
         RegisterCurrentThread();
         folder.MountEngineFolders();
-        std::filesystem::create_directories(folder / "user" / "anims");
+        ClearFileIndex(); // paths resolved for an earlier test's folder
+        std::filesystem::create_directories(folder / "user/anims");
         ClearSettings();
         device = std::make_shared<TGlDevice>(window);
         ASSERT_TRUE(device->IsValid()) << device->GetError();
@@ -130,7 +141,7 @@ protected:
             }
     }
 
-    support::TTestFolder folder{"sprite-capture"};
+    support::TTestFolder folder{"sprites"};
     support::TTraceLogCapture traceLog{folder / "log"};
     support::TRendererRig rig;
     std::shared_ptr<TGlDevice> device;
