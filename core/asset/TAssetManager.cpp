@@ -12,7 +12,7 @@ namespace {
 TAssetManager* gAssetManager = nullptr;
 }
 
-TAssetManager* GetAssetManager() {
+TAssetManager* PeekAssetManager() {
     return gAssetManager;
 }
 
@@ -62,7 +62,7 @@ void TAssetManager::ReleaseAll() {
 
 void TAssetManager::QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) {
     if (!asset) return;
-    if (TLoader* loader = TLoader::Instance()) {
+    if (TLoader* loader = TLoader::PeekInstance()) {
         loader->Load(asset, wait);
         return;
     }
@@ -70,7 +70,7 @@ void TAssetManager::QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) {
 }
 
 void TAssetManager::DeferRelease(const std::shared_ptr<TAsset>& asset) {
-    if (TLoader* loader = TLoader::Instance()) loader->AddFinished(asset);
+    if (TLoader* loader = TLoader::PeekInstance()) loader->AddFinished(asset);
 }
 
 std::shared_ptr<TAsset> TAssetManager::FindAsset(const str& name) {
@@ -97,8 +97,8 @@ void TAssetManager::RemoveAsset(const str& name) {
 }
 
 void TAssetManager::Service() {
-    if (!m_loader && TLoader::Instance() == nullptr) m_loader = std::make_unique<TLoader>();
-    if (TLoader* loader = TLoader::Instance()) loader->ReleaseFinished();
+    if (!m_loader && TLoader::PeekInstance() == nullptr) m_loader = std::make_unique<TLoader>();
+    if (TLoader* loader = TLoader::PeekInstance()) loader->ReleaseFinished();
 }
 
 str StripAssetOptions(const str& name) {

@@ -52,7 +52,7 @@ private:
 };
 
 // The asset manager, or null before one exists.
-TAssetManager* GetAssetManager();
+TAssetManager* PeekAssetManager();
 
 // The name up to its first "?" (the whole name when it has none).
 str StripAssetOptions(const str& name);

@@ -29,7 +29,7 @@ public:
     TPlatform& operator=(const TPlatform&) = delete;
 
     // The facade, or null before Initialise and after Shutdown.
-    static TPlatform* Instance();
+    static TPlatform* PeekInstance();
 
     // Starts the platform services in their fixed order and takes the platform data.
     void Initialise(std::unique_ptr<TPlatformData> data);
@@ -93,7 +93,7 @@ private:
 };
 
 // The free-function form: null before the facade exists.
-TWindowManager* GetWindowManager();
+TWindowManager* PeekWindowManager();
 
 // The same as TPlatform::RandFloat for any generator.
 float RandomFloatFrom(TMersenneTwister& generator);

@@ -209,7 +209,7 @@ public:
     virtual void Sleep(uint32_t milliseconds);
 
     // The application object while it exists, else null.
-    static TPlatformData* Current();
+    static TPlatformData* PeekCurrent();
 
     // The process-wide command line other parts search for switches.
     static const str& GetProcessCommandLine();

@@ -46,7 +46,7 @@ KGameLogic::KGameLogic() {
 KGameLogic::~KGameLogic() = default;
 
 void KGameLogic::RegisterLuaFunctions() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     if (script) RegisterLuaFunction(script->GetLuaState(), "PauseAnimations", &PauseAnimationsFromLua);
 }
@@ -101,7 +101,7 @@ void KGameLogic::OnUpdate(int32_t) {
 }
 
 void KGameLogic::PauseAnimations(bool paused) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const std::shared_ptr<TClock> modalClock = top ? top->GetClock() : nullptr;
     if (paused) {
@@ -109,7 +109,7 @@ void KGameLogic::PauseAnimations(bool paused) {
         GetGameClock()->Pause();
         GetState()->SetState(kPaused);
         // Sound effects stop; music plays on.
-        if (TSoundManager* sound = GetSoundManager()) sound->StopGroup(0);
+        if (TSoundManager* sound = PeekSoundManager()) sound->StopGroup(0);
     } else {
         if (modalClock) modalClock->Resume();
         GetGameClock()->Resume();

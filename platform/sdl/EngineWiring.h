@@ -2,10 +2,12 @@
 
 namespace TS50 {
 
-// Fills the engine's service hooks with the real subsystems: the window manager and its script,
-// the asset manager, the renderer with an OpenGL device, the root screen, the text drawer, and the
-// sound manager with its OpenAL output.
-// Called once by the program before RunEngine.
+// The program's composition root: binds every slot of the engine's services
+// (core/base/TEngineServices) to the real implementations: the POSIX file system and system report,
+// the library collation, the window, asset, render and sound subsystems (the renderer on the OpenGL
+// device, sound through OpenAL Soft), the rich-text overlay and the animated textures. The slots of
+// subsystems still to come stay empty: online, host, movie and model. Called once by the program,
+// first thing, before its settings are read.
 void WireEngineServices();
 
 } // namespace TS50

@@ -79,7 +79,7 @@ void Key(SDL_Scancode code) {
 }
 
 TWindow* DialogChild(const char* name) {
-    TWindowManager* manager = GetWindowManager();
+    TWindowManager* manager = PeekWindowManager();
     TModalWindow* modal = manager ? manager->GetTopModal() : nullptr;
     return modal ? modal->FindChildWindow(name, -1) : nullptr;
 }
@@ -137,7 +137,7 @@ void Drive() {
         // periodic update, after which the frame no longer changes.
         auto* polish = CheckedCast<TButton>(DialogChild("polish"));
         TTextEdit* field = EditField();
-        if (polish && polish->IsOn() && field && GetWindowManager()->GetFocus() != field &&
+        if (polish && polish->IsOn() && field && PeekWindowManager()->GetFocus() != field &&
             field->GetGraphic() &&
             std::strstr(field->GetGraphic()->GetText().CStr(), "<cursor>") == nullptr) {
             Say("polish on");
@@ -158,7 +158,7 @@ void Drive() {
     case Step::Closed: {
         // The close button names itself as the return value; the dialog script keeps what DoModal
         // answered.
-        TWindowScript* script = GetWindowManager()->GetScript();
+        TWindowScript* script = PeekWindowManager()->GetScript();
         const str result = script ? script->GetGlobalString("gDialogResult") : str();
         if (!result.IsEmpty() && !EditField()) {
             Say(std::string("dialog closed: ") + result.CStr());
@@ -179,7 +179,7 @@ void Drive() {
     if (watched != gStep) watched = gStep, since = std::chrono::steady_clock::now();
     if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
         Say("stuck at step " + std::to_string(static_cast<int>(gStep)));
-        TPlatform::Instance()->PostQuit(3);
+        TPlatform::PeekInstance()->PostQuit(3);
         NextStep(Step::Done);
     }
 }
