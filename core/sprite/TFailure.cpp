@@ -1,6 +1,6 @@
 #include "core/sprite/TFailure.h"
 
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 #include <cstring>
 #include <string>
