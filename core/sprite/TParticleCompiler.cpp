@@ -1,5 +1,6 @@
 #include "core/sprite/TParticleCompiler.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sprite/FGetParticleParam.h"
 #include "core/sprite/FPush.h"
 #include "core/sprite/TFailure.h"
@@ -7,7 +8,6 @@
 #include "core/sprite/TParticleEntry.h"
 #include "core/sprite/TParticleMember.h"
 #include "core/sprite/TParticleProgram.h"
-#include "core/system/TTraceLog.h"
 
 #include <cmath>
 

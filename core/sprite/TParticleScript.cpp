@@ -1,8 +1,8 @@
 #include "core/sprite/TParticleScript.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/files/TFile.h"
-#include "core/system/TTraceLog.h"
 
 #include <luajit.h>
 
