@@ -168,8 +168,9 @@ bool TLuaParticleSystem::Init(const str& script) {
 
 void TLuaParticleSystem::Update(uint32_t stepMs) {
     const float seconds = static_cast<float>(stepMs) / 1000.0f;
-    // The seconds reach the script as the text "%f" would give them.
-    const double argument = std::strtod(str::Printf("%f", static_cast<double>(seconds)).CStr(), nullptr);
+    // The seconds reach the script as "%f" writes them: rounded to six decimals (exactly, as the
+    // float times 10^6 is exact in a double).
+    const double argument = std::nearbyint(static_cast<double>(seconds) * 1e6) / 1e6;
     lua_State* L = m_script->GetLuaState();
     str function("Update");
     if (m_systemNumber >= 0) {
