@@ -4,6 +4,8 @@
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
+#include "core/script/TScriptCode.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/THardwareReport.h"
@@ -69,6 +71,10 @@ void WireAssets(TEngineServices& services) {
     services.createAssetManager = [] {
         auto* assets = new TAssetManager();
         if (TPlatformData* data = TPlatformData::Current()) data->SetAssetManager(assets);
+        // The kinds of asset a name can load as, by the extension of its file.
+        for (const char* picture : {"jpg", "png", "jp2", "pvr"})
+            assets->SetAssetCreator(picture, [](const str& request) { return TTexture::Get(request); });
+        assets->SetAssetCreator("lua", [](const str& request) { return GetScriptCode(request, str()); });
     };
     services.serviceAssets = [] {
         if (TAssetManager* assets = GetAssetManager()) assets->Service();
@@ -92,7 +98,8 @@ void WireRenderer(TEngineServices& services) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->PushViewport(renderer->GetViewport());
     };
     services.setTopClip = [](int width, int height) {
-        if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
+        if (TRenderer* renderer = TRenderer::PeekInstance())
+            renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
     };
     services.setScreenSize = [](int width, int height) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().SetScreenSize(width, height);
