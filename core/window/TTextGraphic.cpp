@@ -94,9 +94,9 @@ std::vector<unsigned> Decode(const str& text) {
     const char* p = text.CStr();
     const char* end = p + text.ByteLength();
     while (p < end) {
-        // Counted as the engine string counts characters: a sequence cut short by the end of
-        // the text is one character (decoded as 0, which no font has).
-        const long bytes = std::min<long>(Utf8CharBytes(static_cast<unsigned char>(*p)), end - p);
+        // Counted as the engine string counts characters: a sequence cut short is one character
+        // per byte (decoded as 0, which no font has).
+        const long bytes = std::min<long>(Utf8SequenceBytes(p), end - p);
         chars.push_back(Utf8Decode(p));
         p += bytes;
     }

@@ -7,6 +7,9 @@
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
 #include "core/script/TWindowScript.h"
+#include "core/sound/SoundDataSources.h"
+#include "core/sound/TSoundManager.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
@@ -19,8 +22,10 @@
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
 #include "core/window/TWindowManager.h"
+#include "platform/openal/TOpenAlDevice.h"
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/SystemFactsReport.h"
+#include "platform/record/TNullSoundDevice.h"
 #include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TGlDeviceLink.h"
 
@@ -86,6 +91,8 @@ void WireAssets(TEngineServices& services) {
         if (TAssetManager* assets = GetAssetManager()) assets->ReleaseAll();
     };
     services.deleteAssetManager = [] { delete GetAssetManager(); };
+    // Atlases pack animations found by name; drawing follows an animated texture to its frame.
+    TAnimatedTexture::Install();
 }
 
 void WireRenderer(TEngineServices& services) {
@@ -112,6 +119,30 @@ void WireRenderer(TEngineServices& services) {
     };
     services.readCursorPixels = &ReadCursorPixels;
     TTextOverlay::Install();
+}
+
+// Sound through OpenAL Soft; a machine without any sound output runs silent on the null device
+// (sounds still play out in real time and finish) and says so once.
+void WireSound(TEngineServices& services) {
+    services.registerOggDataSource = [] { RegisterOggDataSourceBuilder(); };
+    services.createSoundManager = [] {
+        std::unique_ptr<TSoundDevice> device = TOpenAlDevice::OpenDefault();
+        if (!device) {
+            TraceLog("Warning: No DirectSound handle found. No sound device on system?");
+            device = std::make_unique<TNullSoundDevice>();
+        }
+        new TSoundManager(std::move(device));
+    };
+    services.deleteSoundManager = [] { delete GetSoundManager(); };
+    services.setSoundPaused = [](bool paused) {
+        if (TSoundManager* manager = GetSoundManager()) manager->SetPaused(paused);
+    };
+    services.pumpSoundCallbacks = [] {
+        if (TSoundManager* manager = GetSoundManager()) manager->PumpCallbacks();
+    };
+    services.setSoundMuted = [](bool muted) {
+        if (TSoundManager* manager = GetSoundManager()) manager->SetMuted(muted);
+    };
 }
 
 // The folder of the running program, with a trailing slash; empty when it cannot be told.
@@ -149,6 +180,7 @@ void WireEngineServices() {
     WireWindows(services);
     WireAssets(services);
     WireRenderer(services);
+    WireSound(services);
 }
 
 } // namespace TS50

@@ -15,18 +15,14 @@ namespace {
 constexpr int kF4 = kKeyF1 + 3;
 
 // A console of its own per test over a window manager with the window script.
-class LuaConsoleTest : public WindowTest {
+class LuaConsoleTest : public ScriptedWindowTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
-        WindowTest::SetUp();
-        script = new TWindowScript();
-        manager->SetScript(script);
+        ScriptedWindowTest::SetUp();
         script->RegisterWindowType("TextEdit", &TTextEdit::Create);
     }
     void TearDown() override {
-        WindowTest::TearDown();
-        delete script;
+        ScriptedWindowTest::TearDown();
         SetSetting("cheatmode", "0");
     }
 
@@ -53,7 +49,6 @@ protected:
     std::string Output() { return console.GetOutputText().CStr(); }
 
     TLuaConsole console;
-    TWindowScript* script = nullptr;
 };
 
 TEST_F(LuaConsoleTest, WithoutCheatModeThereIsNoConsoleAndF4PassesThrough) {

@@ -1,7 +1,7 @@
 #include "core/script/TWindowScript.h"
-#include "core/sound/TSound.h"
 #include "core/window/TButton.h"
 #include "core/window/WindowTestSupport.h"
+#include "support/TestSounds.h"
 
 #include <memory>
 
@@ -264,19 +264,10 @@ TEST_F(WindowScriptTest, ButtonsAreMadeAndDrivenFromScripts) {
 }
 
 TEST_F(WindowScriptTest, PlaySoundPlaysTheNamedSoundOnce) {
-    class CountingSound : public TSound {
-    public:
-        std::shared_ptr<TSoundInstance> Play(bool loop, float) override {
-            plays += loop ? 100 : 1;
-            return nullptr;
-        }
-        int plays = 0;
-    };
-    auto sound = std::make_shared<CountingSound>();
-    TSound::SetSource([sound](const str& name) { return name == str("ding") ? sound : nullptr; });
+    TTestSounds sounds;
+    sounds.Add("ding.ogg");
     Run("PlaySound('ding'); PlaySound('missing')");
-    TSound::SetSource({});
-    EXPECT_EQ(sound->plays, 1);
+    EXPECT_EQ(sounds.Played(), TLog{"ding.ogg"});
 }
 
 // Script calls made from inside a window's handler while an event is dispatched.
