@@ -111,11 +111,11 @@ TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentAndSaysSoOnce) {
     // No sound output the library could open: a machine without a sound card or server.
     setenv("ALSOFT_DRIVERS", "none-such", 1);
     Start();
-    ASSERT_TRUE(WaitForLog("fps:")) << ReadText(TraceLogPath());
+    ASSERT_TRUE(WaitForLog("fps:")) << TTestFolder::ReadText(TraceLogPath());
     EXPECT_EQ(Terminate(), 0);
     unsetenv("ALSOFT_DRIVERS");
 
-    const std::string log = ReadText(TraceLogPath());
+    const std::string log = TTestFolder::ReadText(TraceLogPath());
     const std::string warning = "Warning: No DirectSound handle found. No sound device on system?";
     const size_t first = log.find(warning);
     EXPECT_NE(first, std::string::npos) << log;

@@ -44,7 +44,7 @@ protected:
     std::vector<TGfxCall> DrawFrame() {
         device->ClearCalls();
         EXPECT_TRUE(manager->Draw());
-        return device->Calls();
+        return std::vector<TGfxCall>(device->Calls().begin(), device->Calls().end());
     }
 
     // The 2D vertices one frame drew, in order.
