@@ -24,12 +24,6 @@ protected:
         manager->SetAssetCreator(
             "png", [](const str& request) { return std::make_shared<TCountingAsset>(request); });
     }
-    static size_t Occurrences(const std::string& text, const std::string& part) {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++count;
-        return count;
-    }
 };
 
 } // namespace
@@ -66,11 +60,10 @@ TEST_F(AssetMapTest, WhatIsNotASoundOrNotThere) {
     map.AddAsset("user:missing.ogg");
     map.AddAsset("user:quiet.ogg", nullptr, true);
     EXPECT_EQ(map.GetSound<TFakeSound>("user:missing.ogg"), nullptr);
-    const std::string log = LogText();
-    EXPECT_EQ(Occurrences(log, "TAssetMap::AddAsset: Error loading user:missing.ogg"), 1u);
-    EXPECT_EQ(Occurrences(log, "Sound asset not found: user:missing.ogg"), 1u);
-    EXPECT_EQ(log.find("Error loading user:quiet.ogg"), std::string::npos);
-    EXPECT_EQ(Occurrences(log, "Failed to find assetName user:missing.ogg"), 1u); // the manager's own line
+    EXPECT_EQ(log.Count("TAssetMap::AddAsset: Error loading user:missing.ogg"), 1u);
+    EXPECT_EQ(log.Count("Sound asset not found: user:missing.ogg"), 1u);
+    EXPECT_EQ(log.Count("Error loading user:quiet.ogg"), 0u);
+    EXPECT_EQ(log.Count("Failed to find assetName user:missing.ogg"), 1u); // the manager's own line
 }
 
 TEST_F(AssetMapTest, GivenAssetsListsAndAutoAdd) {
