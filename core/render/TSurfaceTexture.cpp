@@ -173,7 +173,9 @@ void TSurfaceTexture::RestoreResources() {
 }
 
 bool TSurfaceTexture::DoLoad() {
-    if (!mData->Load(mData->sourceName, mData->maskName)) return false;
+    const str source = mData->sourceName;
+    const str mask = mData->maskName;
+    if (!mData->Load(source, mask)) return false;
     UpdateUVRect();
     OnLoaded();
     return true;
