@@ -1,10 +1,10 @@
 #include "core/asset/TAssetManager.h"
 
 #include "core/asset/TAsset.h"
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/system/TLoader.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "core/asset/AssetOptions.h"
 #include "core/asset/TAssetManagerBase.h"
+#include "core/base/TMutex.h"
 #include "core/base/str.h"
-#include "core/system/TMutex.h"
 
 #include <functional>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "core/asset/TAsset.h"
 #include "core/asset/TAssetManager.h"
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 namespace TS50 {
 

@@ -9,8 +9,8 @@
 #include "core/window/TScreen.h"
 #include "core/window/TWindowManager.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TReadyPlatformData.h"
-#include "support/TRendererRig.h"
+#include "tests/support/TReadyPlatformData.h"
+#include "tests/support/TRendererRig.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ protected:
     std::vector<TGfxCall> DrawFrame() {
         device->ClearCalls();
         EXPECT_TRUE(manager->Draw());
-        return std::vector<TGfxCall>(device->Calls().begin(), device->Calls().end());
+        const auto& calls = device->Calls();
+        return {calls.begin(), calls.end()};
     }
 
     // The 2D vertices one frame drew, in order.
