@@ -99,8 +99,11 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
         if (caps.textureCaps & Gfx::PTEXTURECAPS_POW2) {
             surfaceWidth = PowerOfTwoAtLeast(width);
             surfaceHeight = PowerOfTwoAtLeast(height);
-            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight)
-                surfaceWidth = surfaceHeight = std::max(surfaceWidth, surfaceHeight);
+            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight) {
+                const uint32_t side = std::max(surfaceWidth.load(), surfaceHeight.load());
+                surfaceWidth = side;
+                surfaceHeight = side;
+            }
         }
     }
     // Without a usable device nothing is created now; the restore after the reset creates it.
@@ -314,6 +317,8 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
 }
 
 bool TDxTextureData::Restore() {
+    // A load on the loader thread may be filling this storage meanwhile.
+    TMutexLock lock(GetTextureHost()->GetRendererMutex());
     // A file texture that does not keep its pixels is reloaded by its owner.
     if (!sourceName.IsEmpty() && !(flagsA & kKeepPixels)) return true;
     if (!m_texture) {

@@ -173,7 +173,9 @@ void TSurfaceTexture::RestoreResources() {
 }
 
 bool TSurfaceTexture::DoLoad() {
-    if (!m_data->Load(m_data->sourceName, m_data->maskName)) return false;
+    const str source = m_data->sourceName;
+    const str mask = m_data->maskName;
+    if (!m_data->Load(source, mask)) return false;
     UpdateUVRect();
     OnLoaded();
     return true;
