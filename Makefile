@@ -7,7 +7,13 @@ PROGRAM := lustrin
 # A compiler cache, when the machine has one, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: run test deps build build-test clean
+FUZZ_DIR := build/fuzz
+# make fuzz: every harness for FUZZ_TIME seconds, FUZZ_JOBS at once; FUZZ_ONLY picks harnesses by name (a regex).
+FUZZ_TIME ?= 300
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_ONLY ?=
+
+.PHONY: run test deps build build-test fuzz build-fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -25,6 +31,14 @@ build-test: deps
 
 test: build-test
 	@ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+build-fuzz:
+	@bash tools/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_FUZZ=ON -DTS_TESTS=OFF -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
+
+fuzz: build-fuzz
+	@bash tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME) $(FUZZ_JOBS) '$(FUZZ_ONLY)'
 
 clean:
 	rm -rf build

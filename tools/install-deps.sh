@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the content tools need.
 # Idempotent: the package index is refreshed only when something is missing.
+# With the argument "fuzz" it also installs clang, which builds the fuzz harnesses (make fuzz).
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps
 )
+
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,25 +36,11 @@ void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
 }
 
-// Warnings that mean the data is damaged or cut short. Such an image would show garbage or a grey
-// tail, so it is refused like a fatal error; other warnings are logged once and decoding goes on.
-bool IsDamageWarning(int code) {
-    switch (code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
+// Warnings (a file cut short, damaged data) do not stop decoding: the decoder makes the best image
+// it can, as content may rely on. Only the first warning of a decode is logged.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
     jpeg_error_mgr* err = cinfo->err;
     if (level >= 0) return; // trace messages
-    if (IsDamageWarning(err->msg_code)) (*err->error_exit)(cinfo);
     if (err->num_warnings == 0) (*err->output_message)(cinfo);
     err->num_warnings++;
 }

@@ -11,7 +11,11 @@ const void* TAsset::ClassId() {
 void TAsset::QueueLoad(bool wait) {
     // A waiting request is made for an asset that is not loaded yet. Resetting the state there
     // could undo a load that finished on the loader thread a moment ago and start it once more.
-    if (!wait) SetLoadState(kNotLoaded);
+    if (!wait) RequestLoad();
+    if (mLoadsOnCaller) {
+        if (wait && GetLoadState() == kNotLoaded) SetLoadState(DoLoad() ? kLoaded : kLoadFailed);
+        return;
+    }
     std::shared_ptr<TAsset> self = weak_from_this().lock();
     TAssetManager* manager = GetAssetManager();
     if (manager == nullptr || !self) {

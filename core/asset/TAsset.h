@@ -29,9 +29,17 @@ public:
 
     // Hands the asset to the asset manager's loader. Without wait the load state returns to 0 (a
     // new load is requested); with wait, which callers use while the state is 0, the call returns
-    // once the load has run.
+    // once the load has run. An asset that loads on its caller never goes to the loader: a
+    // waiting request loads it on the calling thread, and a queued one only marks it unloaded.
     void QueueLoad(bool wait);
     void EnsureLoaded() { QueueLoad(true); }
+
+protected:
+    // Set before the asset is shared ("noqueue" textures).
+    void SetLoadsOnCaller(bool on) { mLoadsOnCaller = on; }
+
+private:
+    bool mLoadsOnCaller = false;
 };
 
 } // namespace TS50

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -40,20 +41,35 @@ struct TCleanSpec {
     char letter = 's';
 };
 
+// Width and precision beyond what any text on a screen needs are cut to this, so that a format
+// from outside cannot ask the C formatter for gigabytes.
+constexpr long kLargestWidth = 1024;
+
+// Reads the digits at text[i] (up to the letter at `last`) as a number capped at kLargestWidth.
+std::string CappedDigits(const char* text, size_t& i, size_t last) {
+    long value = 0;
+    bool any = false;
+    for (; i < last && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min(kLargestWidth, value * 10 + (text[i] - '0'));
+        any = true;
+    }
+    return any ? std::to_string(value) : std::string();
+}
+
 TCleanSpec CleanSpec(const str& conversion) {
     TCleanSpec spec;
     const char* text = conversion.CStr();
     const size_t length = std::strlen(text);
-    spec.letter = length > 0 ? text[length - 1] : 's';
+    // The letter is the last byte; anything else there (never an ASCII letter) renders as text.
+    spec.letter = length > 0 && std::strchr(kConversionLetters, text[length - 1]) ? text[length - 1] : 's';
+    const size_t last = length > 0 ? length - 1 : 0;
     size_t i = 1;
-    while (i + 1 < length && std::strchr("-+ #0", text[i]))
-        spec.prefix += text[i++];
-    while (i + 1 < length && text[i] >= '0' && text[i] <= '9')
-        spec.prefix += text[i++];
-    if (i + 1 < length && text[i] == '.') {
-        spec.prefix += text[i++];
-        while (i + 1 < length && text[i] >= '0' && text[i] <= '9')
-            spec.prefix += text[i++];
+    for (; i < last && std::strchr("-+ #0", text[i]); ++i)
+        if (spec.prefix.find(text[i], 1) == std::string::npos) spec.prefix += text[i]; // each flag once
+    spec.prefix += CappedDigits(text, i, last);
+    if (i < last && text[i] == '.') {
+        ++i;
+        spec.prefix += "." + CappedDigits(text, i, last);
     }
     const std::string rest(text + i, length > i ? length - 1 - i : 0);
     if (rest.find_first_of("lLjztq") != std::string::npos || rest.find("I64") != std::string::npos)
@@ -147,7 +163,10 @@ bool str::ParseFormatSpec(TFormatSpec& state, const str& format, int from) {
         state.kind = TFormatSpec::kText;
         return true;
     }
-    const int letterAt = format.FindFirstOf(kConversionLetters, i);
+    // The letter is one byte: a longer (overlong) form that decodes to a letter is no letter.
+    int letterAt = format.FindFirstOf(kConversionLetters, i);
+    while (letterAt >= 0 && format.Substr(letterAt, 1).ByteLength() != 1)
+        letterAt = format.FindFirstOf(kConversionLetters, letterAt + 1);
     if (letterAt < 0) {
         state.position = oldPosition;
         return false;

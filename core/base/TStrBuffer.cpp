@@ -14,14 +14,12 @@ bool IsContinuationByte(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// Steps forward `count` characters from `offset` by the lead-byte rule, stopping at the
-// terminator (also inside a truncated sequence). Returns the characters actually walked.
+// Steps forward `count` characters from `offset` (Utf8SequenceBytes), stopping at the
+// terminator. Returns the characters actually walked.
 int WalkForward(const char* data, int& offset, int count) {
     int walked = 0;
     while (walked < count && data[offset] != 0) {
-        const int bytes = Utf8CharBytes(static_cast<unsigned char>(data[offset]));
-        for (int i = 0; i < bytes && data[offset] != 0; ++i)
-            ++offset;
+        offset += Utf8SequenceBytes(data + offset);
         ++walked;
     }
     return walked;

@@ -36,6 +36,18 @@ int InitialCharCount(int n) {
     return n == 0 ? 0 : (n == 1 ? 1 : -1);
 }
 
+// True when the byte at a join of two texts is a continuation byte: it may complete a lead byte
+// before the join, so the characters around the join must be counted again.
+bool MayMergeAt(const char* byte) {
+    return (static_cast<unsigned char>(*byte) & 0xC0) == 0x80;
+}
+
+// After an edit that may have merged characters: the count and the position cache are unknown.
+void ForgetCounts(TStrBuffer* buffer) {
+    buffer->charCount.store(-1, std::memory_order_relaxed);
+    buffer->ResetCache();
+}
+
 bool PointsInto(const TStrBuffer* buffer, const char* bytes) {
     return buffer && bytes >= buffer->data && bytes < buffer->data + buffer->capacity;
 }
@@ -93,24 +105,25 @@ unsigned Utf8Decode(const char* bytes) {
     return value - kOffsets[length - 1];
 }
 
+int Utf8SequenceBytes(const char* text) {
+    const int bytes = Utf8CharBytes(static_cast<unsigned char>(text[0]));
+    // The check stops at the terminator, which is no continuation byte.
+    for (int i = 1; i < bytes; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+    return bytes;
+}
+
 int Utf8CharCount(const char* text) {
     int count = 0;
-    for (const char* p = text; *p;) {
-        const int bytes = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < bytes && *p; ++i)
-            ++p;
+    for (const char* p = text; *p; p += Utf8SequenceBytes(p))
         ++count;
-    }
     return count;
 }
 
 int Utf8ByteCount(const char* text, int n) {
     const char* p = text;
-    for (int c = 0; c < n && *p; ++c) {
-        const int bytes = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < bytes && *p; ++i)
-            ++p;
-    }
+    for (int c = 0; c < n && *p; ++c)
+        p += Utf8SequenceBytes(p);
     return static_cast<int>(p - text);
 }
 
@@ -279,8 +292,9 @@ str operator+(const str& a, const str& b) {
     const int bb = b.ByteLength();
     const int ca = a.m_buf ? a.m_buf->charCount.load(std::memory_order_relaxed) : 0;
     const int cb = b.m_buf ? b.m_buf->charCount.load(std::memory_order_relaxed) : 0;
+    const bool known = ca >= 0 && cb >= 0 && !MayMergeAt(b.CStr());
     TStrBuffer* buffer =
-        NewBufferFrom(a.CStr(), ba, std::max(ba + bb + 1, kMinCapacity), ca >= 0 && cb >= 0 ? ca + cb : -1);
+        NewBufferFrom(a.CStr(), ba, std::max(ba + bb + 1, kMinCapacity), known ? ca + cb : -1);
     std::memcpy(buffer->data + ba, b.CStr(), static_cast<size_t>(bb));
     buffer->data[ba + bb] = 0;
     buffer->byteLength.store(ba + bb, std::memory_order_relaxed);
@@ -302,8 +316,8 @@ str& str::operator+=(const str& other) {
     const int knownCount = keep.m_buf->charCount.load(std::memory_order_relaxed);
     const int before = m_buf ? m_buf->charCount.load(std::memory_order_relaxed) : 0;
     Append(keep.CStr(), keep.ByteLength());
-    m_buf->charCount.store(before >= 0 && knownCount >= 0 ? before + knownCount : -1,
-                           std::memory_order_relaxed);
+    const bool known = before >= 0 && knownCount >= 0 && !MayMergeAt(keep.CStr());
+    m_buf->charCount.store(known ? before + knownCount : -1, std::memory_order_relaxed);
     return *this;
 }
 
@@ -365,6 +379,8 @@ str& str::Insert(int index, const str& text) {
     const int added = keep.m_buf->charCount.load(std::memory_order_relaxed);
     buffer->charCount.store(count >= 0 && added >= 0 ? count + added : -1, std::memory_order_relaxed);
     if (at < buffer->CachedIndex()) buffer->ResetCache();
+    if (MayMergeAt(buffer->data + offset) || MayMergeAt(buffer->data + offset + addedBytes))
+        ForgetCounts(buffer);
     return *this;
 }
 
@@ -385,6 +401,7 @@ str& str::Erase(int start, int count) {
                      static_cast<size_t>(bytes - toOffset + 1));
         buffer->charCount.store(length - count, std::memory_order_relaxed);
         buffer->byteLength.store(bytes - (toOffset - fromOffset), std::memory_order_relaxed);
+        if (MayMergeAt(buffer->data + fromOffset)) ForgetCounts(buffer);
     }
     if (from < buffer->CachedIndex()) buffer->ResetCache();
     return *this;
@@ -431,6 +448,8 @@ str& str::Replace(const str& from, const str& to, TFlags flags, int start) {
         const int count = buffer->charCount.load(std::memory_order_relaxed);
         if (count >= 0) buffer->charCount.store(count + newChars - matchChars, std::memory_order_relaxed);
         if (index < buffer->CachedIndex()) buffer->ResetCache();
+        if (MayMergeAt(buffer->data + offset) || MayMergeAt(buffer->data + offset + newBytes))
+            ForgetCounts(buffer);
         if (!(flags & kAll)) break;
         if (flags & kBackwards) {
             next = index - 1;
@@ -487,19 +506,22 @@ unsigned str::CharAt(int index) const {
 
 namespace {
 
-// Case-insensitive match of a lower-cased needle at p: ASCII letters of the text are lowered,
-// everything else compares exactly.
-bool MatchesIgnoringCase(const char* p, const char* needle, int needleBytes) {
+// Match of the needle at p, character by character: each pair has the same bytes (under ignore
+// case the needle is lower-cased and ASCII letters of the text are lowered). A match therefore
+// covers exactly the needle's bytes and ends on a character boundary of the text.
+bool MatchesAt(const char* p, const char* needle, int needleBytes, bool ignoreCase) {
     const char* n = needle;
     const char* end = needle + needleBytes;
     while (n < end) {
-        unsigned c = Utf8Decode(p);
-        if (c < 128) c = LowerAscii(c);
-        if (c != Utf8Decode(n) || *p == 0) return false;
-        const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < step && *p; ++i)
-            ++p;
-        n += Utf8CharBytes(static_cast<unsigned char>(*n));
+        if (*p == 0) return false;
+        const int step = Utf8SequenceBytes(p);
+        if (step != Utf8SequenceBytes(n)) return false;
+        for (int i = 0; i < step; ++i) {
+            const unsigned c = static_cast<unsigned char>(p[i]);
+            if ((ignoreCase ? LowerAscii(c) : c) != static_cast<unsigned char>(n[i])) return false;
+        }
+        p += step;
+        n += step;
     }
     return true;
 }
@@ -525,9 +547,7 @@ int str::FindImpl(const str& needleIn, TFlags flags, int start) const {
         if (backwards && n < 0) return -1;
         const char* p = buffer->data + buffer->ByteOffsetOf(n);
         if (Utf8Decode(p) == 0) return -1;
-        const bool match = (flags & kIgnoreCase)
-                               ? MatchesIgnoringCase(p, needle.CStr(), needleBytes)
-                               : std::strncmp(p, needle.CStr(), static_cast<size_t>(needleBytes)) == 0;
+        const bool match = MatchesAt(p, needle.CStr(), needleBytes, (flags & kIgnoreCase) != 0);
         if (match) return (flags & kIndexAfterMatch) ? n + needleChars : n;
         if (flags & kAnchored) return -1;
         n += backwards ? -1 : 1;
@@ -566,12 +586,8 @@ int str::FindSetImpl(const str& set, int start, bool wantMember) const {
     const int from = ResolveSearchStart(start, false);
     if (from >= length) return -1;
     std::vector<unsigned> members;
-    for (const char* p = set.CStr(); *p;) {
+    for (const char* p = set.CStr(); *p; p += Utf8SequenceBytes(p))
         members.push_back(Utf8Decode(p));
-        const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int i = 0; i < step && *p; ++i)
-            ++p;
-    }
     if (members.empty()) return wantMember ? -1 : from;
     std::sort(members.begin(), members.end());
     TStrBuffer* buffer = PrepareForCachedRead();
@@ -579,9 +595,7 @@ int str::FindSetImpl(const str& set, int start, bool wantMember) const {
     for (int i = from; i < length && *p; ++i) {
         const bool member = std::binary_search(members.begin(), members.end(), Utf8Decode(p));
         if (member == wantMember) return i;
-        const int step = Utf8CharBytes(static_cast<unsigned char>(*p));
-        for (int k = 0; k < step && *p; ++k)
-            ++p;
+        p += Utf8SequenceBytes(p);
     }
     return -1;
 }

@@ -177,8 +177,12 @@ bool IsDigitChar(unsigned codePoint);
 // U+FFFE, U+FFFF and everything above U+10FFFF. Utf8Decode gives 0 for a malformed sequence.
 int Utf8Encode(unsigned codePoint, char* out);
 unsigned Utf8Decode(const char* bytes);
-// Bytes of the character whose lead byte this is (decided by the lead byte alone).
+// Bytes a lead byte announces (decided by the lead byte alone).
 int Utf8CharBytes(unsigned char lead);
+// Bytes of the character at text: a lead byte with all the continuation bytes it announces, else
+// one byte (a stray continuation byte or a lead byte cut short is a character of its own). Every
+// character walk uses this rule, so counts agree however the text was put together.
+int Utf8SequenceBytes(const char* text);
 int Utf8CharCount(const char* text);
 // Byte length of the first n characters (stops at the terminator).
 int Utf8ByteCount(const char* text, int n);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 namespace TS50 {
@@ -78,7 +79,14 @@ std::string MatchExistingCase(const std::string& root, const std::string& rest) 
     }
 }
 
-void ScanFolder(TFileIndex& index, const std::string& diskFolder, const std::string& keyBase) {
+// Indexes a folder and, recursively, its subfolders. Links are followed (the program's assets
+// folder is laid out as links), but each real folder is visited once: links back to a parent
+// would otherwise make the walk endless.
+void ScanFolder(TFileIndex& index, const std::string& diskFolder, const std::string& keyBase,
+                std::set<std::string>& visited) {
+    std::error_code error;
+    const fs::path folder = fs::canonical(diskFolder, error);
+    if (error || !visited.insert(folder.string()).second) return;
     TDirectoryListing listing;
     if (!listing.Open(ToStr(diskFolder))) return;
     str name;
@@ -91,7 +99,7 @@ void ScanFolder(TFileIndex& index, const std::string& diskFolder, const std::str
         if (!isFolder)
             index.Store(key, diskFolder + "/" + real);
         else if (lower != ".svn" && lower != ".cvs")
-            ScanFolder(index, diskFolder + "/" + real, key + "/");
+            ScanFolder(index, diskFolder + "/" + real, key + "/", visited);
     }
 }
 
@@ -189,7 +197,8 @@ void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix) {
     TFileIndex& index = TFileIndex::Instance();
     TMutexLock lock(index.IndexLock());
     if (keyPrefix.IsEmpty()) TFileMapHandler::MountFolder(diskFolder);
-    ScanFolder(index, diskFolder.CStr(), keyPrefix.CStr());
+    std::set<std::string> visited;
+    ScanFolder(index, diskFolder.CStr(), keyPrefix.CStr(), visited);
 }
 
 void RunStartupFileScan() {

@@ -34,6 +34,20 @@ struct TDrawState {
     }
 
     void Copy(const TDrawState& other) { *this = other; }
+    void Assign(const TDrawState& other) { *this = other; }
+
+    // This (a child's) state under its parent's: the child's transform applies first, then the
+    // parent's; opacities multiply; the mirror bits toggle down the tree while the parent's other
+    // flags stay its own; a child without a blend mode takes the parent's. Origin, colour and source
+    // rectangle stay the child's: a parent's tint does not reach its children.
+    TDrawState Concat(const TDrawState& parent) const {
+        TDrawState result = *this;
+        result.transform = transform * parent.transform;
+        result.alpha = parent.alpha * alpha;
+        result.flags = flags ^ (parent.flags & (kMirrorX | kMirrorY));
+        if (result.blendMode == -1) result.blendMode = parent.blendMode;
+        return result;
+    }
 };
 
 } // namespace TS50

@@ -79,6 +79,8 @@ uint32_t TDxTextureData::ChooseFormat() const {
 }
 
 void TDxTextureData::ReleaseDevice() {
+    // The loader thread may be filling this texture: it does so under the renderer mutex.
+    TMutexLock lock(GetTextureHost()->GetRendererMutex());
     mTexture.reset();
     mSystemSurface.reset();
 }
@@ -125,8 +127,11 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
                __LINE__) ||
         !texture)
         return false;
-    mTexture = texture;
-    mLevelCount = texture->GetLevelCount();
+    {
+        TMutexLock lock(host->GetRendererMutex());
+        mTexture = texture;
+        mLevelCount = texture->GetLevelCount();
+    }
     if (clear && !target) Clear();
     return true;
 }
@@ -261,9 +266,9 @@ void TDxTextureData::Unlock() {
 }
 
 void TDxTextureData::Clear() {
-    if (!mTexture || (flagsA & kRenderTarget)) return;
+    if (flagsA & kRenderTarget) return;
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
-    if (IsLoaderHeldForDevice()) return;
+    if (!mTexture || IsLoaderHeldForDevice()) return;
     uint32_t* pixels = nullptr;
     int pitch = 0;
     if (!Lock(pixels, pitch, 2)) {

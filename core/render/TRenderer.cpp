@@ -5,6 +5,7 @@
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TDrawScope.h"
+#include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TRendererState.h"
@@ -12,8 +13,8 @@
 #include "core/render/TTexture.h"
 #include "core/render/TTextureTracker.h"
 #include "core/render/TexturePixelOwner.h"
-#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
+#include "core/system/TLoader.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"
 #include "core/system/TTraceLog.h"
@@ -103,9 +104,14 @@ TRenderer::TRenderer() {
     hooks.pop = [this]() { PopViewport(); };
     m_impl->SetViewportHooks(std::move(hooks));
     TRendererImpl::SetTextureResolver(GetTextureBinding);
+    // A load that a frame waits for fills its texture under this mutex: the wait gives it up.
+    TLoader::SetRendererLock(&m_state->mutex);
+    TLoader::SetDeviceAbsentQuery([this] { return m_impl->GetOption("gfxnull") == str("1"); });
 }
 
 TRenderer::~TRenderer() {
+    TLoader::SetDeviceAbsentQuery(nullptr);
+    TLoader::SetRendererLock(nullptr);
     m_impl->SetViewportHooks(TRendererImpl::TViewportHooks{});
     TRendererImpl::SetTextureResolver(nullptr);
     // The draw cache refers to the back end: it goes first, then the back end, then the rest.

@@ -240,6 +240,7 @@ TRendererImpl* TRendererImpl::GetInstance() {
 // --- Life ---
 
 TRendererImpl::TRendererImpl(std::shared_ptr<TGfxDevice> device) : m_device(std::move(device)) {
+    m_deviceShared.store(m_device.get());
     gInstance.store(this);
     ResetDeviceCaches();
 }
@@ -256,6 +257,7 @@ TRendererImpl::~TRendererImpl() {
 }
 
 void TRendererImpl::SetDevice(std::shared_ptr<TGfxDevice> device) {
+    m_deviceShared.store(device.get());
     m_device = std::move(device);
     m_deviceLost = false;
     m_applied.Reset();
@@ -263,7 +265,7 @@ void TRendererImpl::SetDevice(std::shared_ptr<TGfxDevice> device) {
 }
 
 bool TRendererImpl::IsDeviceAvailable() const {
-    return m_device && !m_deviceLost;
+    return m_deviceShared.load() != nullptr && !m_deviceLost.load();
 }
 
 bool TRendererImpl::RequiresSquareTextures() const {

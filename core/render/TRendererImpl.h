@@ -6,6 +6,7 @@
 #include "core/render/TRenderStateCache.h"
 #include "core/system/TDeviceListener.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,11 +66,12 @@ public:
 
     // --- The device ---
     void SetDevice(std::shared_ptr<TGfxDevice> device);
-    TGfxDevice* GetDevice() const { return m_device.get(); }
+    // The device and its availability are also asked for by the loader thread.
+    TGfxDevice* GetDevice() const { return m_deviceShared.load(); }
     const std::shared_ptr<TGfxDevice>& GetDevicePtr() const { return m_device; }
     // A device exists and is not lost.
     bool IsDeviceAvailable() const;
-    bool IsDeviceLost() const { return m_deviceLost; }
+    bool IsDeviceLost() const { return m_deviceLost.load(); }
     bool RequiresSquareTextures() const;
     bool RequiresPow2Textures() const;
     int GetMaxPrimitiveCount() const;
@@ -189,9 +191,11 @@ private:
     void RestoreScreenTarget();
 
     std::shared_ptr<TGfxDevice> m_device;
+    // m_device, for other threads.
+    std::atomic<TGfxDevice*> m_deviceShared{nullptr};
     int m_mirage3 = 2; // 2 not asked, 1 not that adapter, 0 that adapter
     int m_radeon9600Xt = 2;
-    bool m_deviceLost = false;
+    std::atomic<bool> m_deviceLost{false};
     TRenderStateCache m_pending;
     TRenderStateCache m_applied;
     TGfxRect m_screenRect;

@@ -5,10 +5,10 @@
 #include "core/asset/TAssetManager.h"
 #include "core/base/TThreadId.h"
 #include "core/files/FileFunctions.h"
+#include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 #include "core/system/TMutexLock.h"
 #include "core/system/TTraceLog.h"
@@ -76,9 +76,10 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name
     auto texture = std::make_shared<TSurfaceTexture>();
     texture->mData->sourceName = name;
     texture->mData->flagsA |= TTextureData::kAlphaFromFile;
-    if (manager != nullptr) manager->RegisterAsset(name, texture, false);
     int question = name.FindChar('?');
     bool noQueue = question >= 0 && name.Substr(question + 1).Find("noqueue") >= 0;
+    texture->SetLoadsOnCaller(noQueue);
+    if (manager != nullptr) manager->RegisterAsset(name, texture, false);
     if (!noQueue) texture->QueueLoad(loadNow);
     if (loadNow && texture->GetLoadState() == kLoadFailed) return nullptr;
     return texture;

@@ -1,10 +1,11 @@
 #include "core/render/TTexture.h"
 
+#include "core/asset/ImageCodecSupport.h"
 #include "core/asset/TAssetManager.h"
 #include "core/base/TMat3.h"
+#include "core/render/TDrawState.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/render/TDrawState.h"
 #include "core/system/Settings.h"
 
 #include <atomic>
@@ -14,6 +15,8 @@ namespace TS50 {
 
 namespace {
 constexpr int kMaxTextureSize = 2048;
+// The image codecs refuse what no texture of this size can hold.
+static_assert(static_cast<long long>(kMaxTextureSize) * kMaxTextureSize == kLargestImagePixels);
 std::atomic<bool> gNoFlipCenter{false};
 } // namespace
 

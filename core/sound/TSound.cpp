@@ -1,23 +1,113 @@
 #include "core/sound/TSound.h"
 
+#include "core/asset/TAssetManager.h"
+#include "core/sound/SoundDataSources.h"
+#include "core/sound/TSoundDataSource.h"
 #include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
+#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 
 namespace {
-TSound::TSource& Source() {
-    static TSound::TSource source;
-    return source;
+// The integer just behind "group=" (blanks and a sign allowed; 0 without digits).
+int GroupOption(const str& options) {
+    const int at = options.Find("group=", str::kIndexAfterMatch);
+    return at < 0 ? 0 : options.ToInt(at);
 }
 } // namespace
 
-std::shared_ptr<TSound> TSound::Get(const str& name) {
-    if (name.IsEmpty() || !Source()) return nullptr;
-    return Source()(name);
+TSound::TSound(const str& fileName, int group, bool inMemory)
+    : mGroup(group), mFileName(fileName), mInMemory(inMemory) {}
+
+const void* TSound::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TSound::GetTypeTag);
 }
 
-void TSound::SetSource(TSource source) {
-    Source() = std::move(source);
+std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
+    if (name.IsEmpty()) return nullptr;
+    str base = name;
+    int group = 0;
+    bool inMemory = false;
+    const int question = name.FindChar('?');
+    if (question >= 0) {
+        const str options = name.Substr(question);
+        group = GroupOption(options);
+        inMemory = options.Find("inmemory") >= 0;
+        base = name.Substr(0, question);
+    }
+    TAssetManager* manager = GetAssetManager();
+    if (std::shared_ptr<TAsset> cached = manager ? manager->FindAsset(name) : nullptr) {
+        // Another kind of asset under the name is left alone: there is no sound of that name.
+        if (!cached->IsA(&TSound::GetTypeTag)) return nullptr;
+        return std::static_pointer_cast<TSound>(cached);
+    }
+    const str file = FindSoundFile(base);
+    if (file.IsEmpty()) return nullptr;
+    std::shared_ptr<TSound> sound = Create(name, file, group, inMemory);
+    if (loadNow)
+        sound->EnsureLoaded();
+    else
+        sound->QueueLoad(false);
+    return sound;
+}
+
+std::shared_ptr<TSound> TSound::Find(const str& name) {
+    TAssetManager* manager = GetAssetManager();
+    std::shared_ptr<TAsset> asset = manager ? manager->FindAsset(name) : nullptr;
+    if (!asset || !asset->IsA(&TSound::GetTypeTag)) return nullptr;
+    return std::static_pointer_cast<TSound>(asset);
+}
+
+std::shared_ptr<TSound> TSound::Create(const str& key, const str& fileName, int group, bool inMemory) {
+    auto sound = std::make_shared<TSound>(fileName, group, inMemory);
+    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(key, sound, false);
+    return sound;
+}
+
+std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const {
+    std::lock_guard<std::mutex> lock(mSourceLock);
+    return mDataSource;
+}
+
+bool TSound::DoLoad() {
+    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory);
+    {
+        std::lock_guard<std::mutex> lock(mSourceLock);
+        mDataSource = source;
+    }
+    if (source) {
+        SetLoadState(kLoaded);
+        return true;
+    }
+    TraceLog(str::Printf("TSound Loader: No valid sound file found: %s", mFileName.CStr()));
+    SetLoadState(kLoadFailed);
+    return false;
+}
+
+float TSound::GetLength() {
+    if (GetLoadState() == kNotLoaded && !GetDataSource()) EnsureLoaded();
+    std::shared_ptr<TSoundDataSource> source = GetDataSource();
+    return GetLoadState() != kLoadFailed && source ? source->GetLength() : 0.0f;
+}
+
+std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fadeIn) {
+    if (GetLoadState() == kNotLoaded) EnsureLoaded();
+    // A load that could not run (no device for the loader) leaves no source to play either.
+    if (GetLoadState() == kLoadFailed || !GetDataSource()) return nullptr;
+    auto self = std::static_pointer_cast<TSound>(shared_from_this());
+    auto instance = std::make_shared<TSoundInstance>(self, looping);
+    instance->AttachData();
+    TSoundManager* manager = GetSoundManager();
+    instance->SetVolume(manager ? manager->GetEffectiveVolume(mGroup) : 1.0f);
+    instance->Play(fadeIn);
+    if (manager) manager->AddInstance(instance);
+    return instance;
+}
+
+void TSound::Stop() {
+    if (TSoundManager* manager = GetSoundManager())
+        manager->StopSound(std::static_pointer_cast<TSound>(shared_from_this()));
 }
 
 } // namespace TS50

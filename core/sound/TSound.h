@@ -1,32 +1,62 @@
 #pragma once
 
+#include "core/asset/TAsset.h"
 #include "core/base/str.h"
 
-#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace TS50 {
 
+class TSoundDataSource;
 class TSoundInstance;
 
-// A sound asset as the rest of the engine sees it: found by name, then played. Where sounds
-// come from is installed by the sound back end; until one is installed every lookup finds
-// nothing and callers go on silently.
-class TSound {
+// A sound asset: a sound file, the volume group it plays in, and whether it is streamed from its
+// file while it plays or kept in memory. Loading makes its data source; playing makes a sound
+// instance that the sound manager keeps until it is done.
+class TSound : public TAsset {
 public:
-    // Finds or creates the sound of a name (options after "?": "group=" a number, "inmemory").
-    using TSource = std::function<std::shared_ptr<TSound>(const str& name)>;
+    // Use Create (or Get): a sound lives in a shared pointer and is registered by name.
+    TSound(const str& fileName, int group, bool inMemory);
 
-    virtual ~TSound() = default;
+    static const void* GetTypeTag();
+    const char* GetClassName() const override { return "TSound"; }
+    bool IsA(TClassId id) const override { return id == &TSound::GetTypeTag || TAsset::IsA(id); }
+    bool IsKindOf(TClassId id) const override { return IsA(id); }
 
-    // The sound of that name; empty for an empty name, without a source, or when none exists.
-    static std::shared_ptr<TSound> Get(const str& name);
-    // Installs the lookup behind Get; an empty source removes it.
-    static void SetSource(TSource source);
+    // The sound of a name ("audio/click", options after "?": "group=" a number, "inmemory"; any
+    // other option only makes a different cache entry). A cached sound is returned as it is, even
+    // one that failed to load; a new one is loaded at once (loadNow) or on the loader thread.
+    // Empty for an empty name, when no file is found, or when the cache holds another kind of
+    // asset under the name.
+    static std::shared_ptr<TSound> Get(const str& name, bool loadNow = false);
+    // The cached sound of exactly that name, or empty (also for another kind of asset).
+    static std::shared_ptr<TSound> Find(const str& name);
+    // A new sound registered under key (without short names).
+    static std::shared_ptr<TSound> Create(const str& key, const str& fileName, int group, bool inMemory);
 
-    // Starts a new instance (looping or once, from a start parameter); empty when the sound
-    // could not be loaded.
-    virtual std::shared_ptr<TSoundInstance> Play(bool loop, float start) = 0;
+    // A new playing instance (loading the sound first when needed); empty when the sound cannot
+    // be loaded.
+    std::shared_ptr<TSoundInstance> Play(bool looping = false, float fadeIn = 0.0f);
+    // Stops and forgets every live instance of this sound.
+    void Stop();
+    // Seconds; 0 when the sound failed to load.
+    float GetLength();
+
+    bool DoLoad() override;
+
+    int GetGroup() const { return mGroup; }
+    const str& GetFileName() const { return mFileName; }
+    bool IsInMemory() const { return mInMemory; }
+    std::shared_ptr<TSoundDataSource> GetDataSource() const;
+
+private:
+    const int mGroup;
+    const str mFileName;
+    const bool mInMemory;
+    // Set by the load (loader thread), read by players (main thread).
+    mutable std::mutex mSourceLock;
+    std::shared_ptr<TSoundDataSource> mDataSource;
 };
 
 } // namespace TS50

@@ -4,6 +4,7 @@
 #include "core/files/TFileSystem.h"
 #include "core/system/TCipher.h"
 #include "core/system/TThread.h"
+#include "core/system/XmlText.h"
 
 #include <tinyxml.h>
 
@@ -102,12 +103,12 @@ void UpdateCheatMode() {
 bool LoadSettingsFile(const str& path) {
     TFile file;
     if (!file.Open(path, kFileRead)) return false;
-    std::vector<char> text(size_t(file.GetLength()) + 1, '\0');
-    text.resize(file.Read(text.data(), uint32_t(text.size() - 1)) + 1);
+    std::vector<char> text(size_t(file.GetLength()));
+    text.resize(file.Read(text.data(), uint32_t(text.size())));
     TiXmlDocument document;
-    document.Parse(text.data());
+    const bool parsed = ParseXmlText(document, text.data(), text.size());
     const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root) return false;
+    if (!parsed || !root) return false;
     UpdateCheatMode();
     for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const char* value = child->GetText();

@@ -16,6 +16,26 @@ size_t After(std::string_view text, const char* name) {
 str Make(std::string_view text) {
     return str(text.data(), static_cast<int>(text.size()));
 }
+
+// The text after the first occurrence of a switch. When the switch opens an argument that the
+// joining of argv quoted (it held a space), the text ends at the closing quote and `quoted` is set:
+// the whole argument is the value, spaces and all.
+struct TSwitchText {
+    bool found = false;
+    bool quoted = false;
+    std::string_view text;
+};
+TSwitchText SwitchText(std::string_view text, const char* name) {
+    TSwitchText result;
+    const size_t at = text.find(name);
+    if (at == std::string_view::npos) return result;
+    result.found = true;
+    const size_t start = at + std::string_view(name).size();
+    result.quoted = at > 0 && text[at - 1] == '"' && (at == 1 || text[at - 2] == ' ');
+    const size_t end = result.quoted ? text.find('"', start) : std::string_view::npos;
+    result.text = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    return result;
+}
 } // namespace
 
 str TCommandLine::Join(int argc, const char* const* argv) {
@@ -40,21 +60,25 @@ bool TCommandLine::Has(const str& commandLine, const char* name) {
 
 std::vector<std::pair<str, str>> TCommandLine::ParseOptions(const str& commandLine) {
     std::vector<std::pair<str, str>> pairs;
-    const std::string_view text = commandLine.CStr();
-    const size_t start = After(text, "options=");
-    if (start == std::string_view::npos) return pairs;
-    std::string_view rest = text.substr(start);
+    const TSwitchText options = SwitchText(commandLine.CStr(), "options=");
+    if (!options.found) return pairs;
+    std::string_view rest = options.text;
     while (!rest.empty() && rest.front() != ' ') {
         const size_t equals = rest.find('=');
         if (equals == std::string_view::npos) break;
         const std::string_view key = rest.substr(0, equals);
         rest = rest.substr(equals + 1);
-        // The options are one argument: a value ends at the next "&" (another pair follows) or
-        // at the space that ends the argument.
-        const size_t end = rest.find_first_of("& ");
-        const std::string_view value = rest.substr(0, end);
-        rest =
-            (end == std::string_view::npos || rest[end] == ' ') ? std::string_view() : rest.substr(end + 1);
+        // A value ends at the first "&" of the rest (another pair follows); without one, at the
+        // end of the options argument: its closing quote, or else the first space.
+        const size_t ampersand = rest.find('&');
+        std::string_view value;
+        if (ampersand != std::string_view::npos) {
+            value = rest.substr(0, ampersand);
+            rest = rest.substr(ampersand + 1);
+        } else {
+            value = options.quoted ? rest : rest.substr(0, rest.find(' '));
+            rest = std::string_view();
+        }
         pairs.emplace_back(Make(key), Make(value));
     }
     return pairs;
@@ -75,20 +99,19 @@ bool TCommandLine::GetCheatCode(const str& commandLine, str& code) {
 }
 
 bool TCommandLine::GetWord(const str& commandLine, const char* name, str& word) {
-    const std::string_view text = commandLine.CStr();
-    const size_t start = After(text, name);
-    if (start == std::string_view::npos) return false;
-    const std::string_view rest = text.substr(start);
-    word = Make(rest.substr(0, rest.find(' ')));
+    const TSwitchText value = SwitchText(commandLine.CStr(), name);
+    if (!value.found) return false;
+    word = Make(value.quoted ? value.text : value.text.substr(0, value.text.find(' ')));
     return true;
 }
 
 bool TCommandLine::GetWorkingFolder(const str& commandLine, str& folder) {
-    const std::string_view text = commandLine.CStr();
-    const size_t start = After(text, "-wd=");
-    if (start == std::string_view::npos) return false;
-    std::string_view rest = text.substr(start);
-    if (!rest.empty() && rest.front() == '"') {
+    const TSwitchText value = SwitchText(commandLine.CStr(), "-wd=");
+    if (!value.found) return false;
+    std::string_view rest = value.text;
+    if (value.quoted) {
+        folder = Make(rest);
+    } else if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
         folder = Make(rest.substr(0, rest.find('"')));
     } else {
@@ -106,12 +129,12 @@ bool TCommandLine::GetHostWindow(const str& commandLine, uint32_t& handle) {
 }
 
 bool TCommandLine::GetHostProgram(const str& commandLine, str& program) {
-    const std::string_view text = commandLine.CStr();
-    const size_t start = After(text, "-host=");
-    if (start == std::string_view::npos) return false;
-    std::string_view rest = text.substr(start);
+    const TSwitchText value = SwitchText(commandLine.CStr(), "-host=");
+    if (!value.found) return false;
+    const std::string_view rest = value.text;
     size_t end = 0;
-    while (end < rest.size() && end < 259 && !std::isspace(static_cast<unsigned char>(rest[end])))
+    while (end < rest.size() && end < 259 &&
+           (value.quoted || !std::isspace(static_cast<unsigned char>(rest[end]))))
         ++end;
     program = Make(rest.substr(0, end));
     return true;

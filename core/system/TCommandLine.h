@@ -17,7 +17,9 @@ public:
 
     static bool Has(const str& commandLine, const char* name);
 
-    // The "options=" pairs: key=value joined by "&", ended by a space.
+    // The "options=" pairs: key=value joined by "&"; a value ends at the next "&", or without one
+    // at the end of the argument. An argument that held spaces (quoted by Join) keeps them: the
+    // readers of switch values take such an argument whole.
     static std::vector<std::pair<str, str>> ParseOptions(const str& commandLine);
 
     // The code after "--cheat" and one separator, up to the next space. False without the switch.

@@ -60,6 +60,7 @@ struct TEngineServices {
     std::function<void()> deleteSoundManager;
     std::function<void(bool paused)> setSoundPaused;
     std::function<void()> pumpSoundCallbacks;
+    std::function<void(bool muted)> setSoundMuted; // the game-state key "mute", when no handler took it
 
     // Display-mode helpers of the window subsystem.
     std::function<void(int width, int height)> createScreenWindow; // first display mode only

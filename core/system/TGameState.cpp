@@ -1,5 +1,6 @@
 #include "core/system/TGameState.h"
 
+#include "core/system/TEngineServices.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
 
@@ -74,7 +75,12 @@ void TGameState::SetState(const str& key, const str& value) {
     }
     mStates[name] = stored;
     for (auto& handler : mHandlers)
-        if (handler->StateChanged(name, stored)) break;
+        if (handler->StateChanged(name, stored)) return;
+    // A change no handler took: the table's own handling of "mute" silences the sound.
+    if (name == str("mute")) {
+        const auto& setMuted = TEngineServices::Get().setSoundMuted;
+        if (setMuted) setMuted(ToInt(stored) != 0);
+    }
 }
 
 void TGameState::SetStateInt(const str& key, int value) {

@@ -36,7 +36,8 @@ public:
 
     // The value (entered empty when missing), passed through every handler's filter.
     str GetState(const str& key);
-    // Stores and offers the change. A key starting with "++" counts the state up by one.
+    // Stores and offers the change. A key starting with "++" counts the state up by one. A change
+    // of "mute" that no handler consumes mutes or unmutes the sound.
     void SetState(const str& key, const str& value);
     void SetStateInt(const str& key, int value);
 

@@ -3,6 +3,7 @@
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
 #include "core/system/TTraceLog.h"
+#include "core/system/XmlText.h"
 
 #include <tinyxml.h>
 
@@ -76,11 +77,10 @@ const TiXmlElement* Child(const TiXmlElement* parent, const char* name) {
 void AddReportFacts(TiXmlElement& root, const str& reportPath) {
     TFile file;
     if (!file.Open(reportPath, kFileRead)) return;
-    std::vector<char> text(size_t(file.GetLength()) + 1, '\0');
-    text.resize(file.Read(text.data(), uint32_t(text.size() - 1)) + 1);
+    std::vector<char> text(size_t(file.GetLength()));
+    text.resize(file.Read(text.data(), uint32_t(text.size())));
     TiXmlDocument report;
-    report.Parse(text.data());
-    if (report.Error()) {
+    if (!ParseXmlText(report, text.data(), text.size())) {
         TraceLog(str::Printf("Hardware report: %s is not readable XML (%s); its facts are left out.",
                              reportPath.CStr(), report.ErrorDesc()));
         return;

@@ -24,8 +24,17 @@ public:
     int GetLoadState() const { return mLoadState.load(); }
     void SetLoadState(int state) { mLoadState.store(state); }
 
+    // Asks for a new load: the state returns to 0. A load running at that moment no longer sets
+    // its result (it may have read what the request is meant to replace); the new one does.
+    void RequestLoad() {
+        mRequests.fetch_add(1);
+        mLoadState.store(kNotLoaded);
+    }
+    unsigned GetRequestCount() const { return mRequests.load(); }
+
 private:
     std::atomic<int> mLoadState{kNotLoaded};
+    std::atomic<unsigned> mRequests{0};
 };
 
 } // namespace TS50

@@ -6,15 +6,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace TS50 {
 
 namespace {
 std::atomic<TLoader*> gLoader{nullptr};
+std::atomic<TMutex*> gRendererLock{nullptr};
+
+// The renderer's device query; its own lock, as the renderer comes and goes apart from the loader.
+std::mutex gDeviceQueryLock;
+std::function<bool()> gDeviceAbsent;
+
+std::function<bool()> DeviceAbsentQuery() {
+    std::lock_guard guard(gDeviceQueryLock);
+    return gDeviceAbsent;
+}
 
 void RunJob(TLoadJob& job) {
-    if (job.GetLoadState() == kNotLoaded) job.SetLoadState(job.DoLoad() ? kLoaded : kLoadFailed);
+    if (job.GetLoadState() != kNotLoaded) return;
+    const unsigned requests = job.GetRequestCount();
+    const bool loaded = job.DoLoad();
+    // A new load asked for meanwhile is still in the queue; it sets the result.
+    if (job.GetRequestCount() == requests) job.SetLoadState(loaded ? kLoaded : kLoadFailed);
 }
 } // namespace
 
@@ -39,9 +54,13 @@ bool TLoader::IsLoaderThread() const {
     return number >= 0 && number == CurrentEngineThread();
 }
 
+void TLoader::SetRendererLock(TMutex* lock) {
+    gRendererLock.store(lock);
+}
+
 void TLoader::SetDeviceAbsentQuery(std::function<bool()> query) {
-    TMutexLock lock(mQueueLock);
-    mDeviceAbsent = std::move(query);
+    std::lock_guard guard(gDeviceQueryLock);
+    gDeviceAbsent = std::move(query);
 }
 
 void TLoader::SetServiceStep(std::function<void()> step) {
@@ -133,15 +152,16 @@ bool TLoader::CanStillRun() const {
 }
 
 void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
-    std::function<bool()> deviceAbsent;
+    const std::function<bool()> deviceAbsent = DeviceAbsentQuery();
     std::function<void()> service;
     {
         TMutexLock lock(mQueueLock);
-        deviceAbsent = mDeviceAbsent;
         service = mServiceStep;
     }
+    // The job may have to fill a texture, which takes the renderer's lock: a frame that waits
+    // for it lets go of that lock until the wait ends.
     std::unique_ptr<TMutexUnlocker> unlocker;
-    if (TMutex* rendererLock = mRendererLock.load())
+    if (TMutex* rendererLock = gRendererLock.load())
         unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     for (;;) {
         if (job->GetLoadState() != kNotLoaded) break;
@@ -182,6 +202,12 @@ void TLoader::Suspend() {
         if (!mEnabled.load()) return;
         mEnabled.store(false);
     }
+    // The running job may be waiting for the renderer's lock to fill a texture: a caller inside a
+    // frame gives that lock up until the job has ended, then takes it again (work lock first, as
+    // the loader thread does).
+    std::unique_ptr<TMutexUnlocker> unlocker;
+    if (TMutex* rendererLock = gRendererLock.load())
+        unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     mWorkLock.Lock(-1);
 }
 

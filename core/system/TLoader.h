@@ -38,7 +38,8 @@ public:
 
     // Holds jobs back while the display mode changes; the next Load request ends it.
     void Pause();
-    // The device is lost: jobs stop finishing, and the caller holds the work lock until Resume.
+    // The device is lost or going: jobs stop finishing, and the caller holds the work lock until
+    // Resume. The caller's hold on the renderer's lock is given up while a running job ends.
     void Suspend();
     // The device is back or destroyed.
     void Resume();
@@ -51,12 +52,13 @@ public:
     // Wakes the thread too, so that it sees the request.
     void RequestStop() override;
 
-    // What a waiting caller needs of its neighbours, set by them once they exist:
-    // the renderer's lock (given up for the length of a wait so that jobs can create textures),
-    void SetRendererLock(TMutex* lock) { mRendererLock.store(lock); }
-    // whether no device will ever run texture work (the renderer option "gfxnull" reads "1"),
-    void SetDeviceAbsentQuery(std::function<bool()> query);
-    // and the asset manager's service step, run while waiting (ReleaseFinished when not set).
+    // What a waiting caller needs of the renderer, which sets it for the life of the process
+    // whether a loader exists yet or not (null and empty clear it):
+    // its lock, given up for the length of a wait so that jobs can fill textures,
+    static void SetRendererLock(TMutex* lock);
+    // and whether no device will ever run texture work (its option "gfxnull" reads "1").
+    static void SetDeviceAbsentQuery(std::function<bool()> query);
+    // The asset manager's service step, run while waiting (ReleaseFinished when not set).
     void SetServiceStep(std::function<void()> step);
 
     // Jobs waiting to run, and finished jobs not yet released.
@@ -79,7 +81,6 @@ private:
     std::atomic<int> mThreadNumber{-1};
     std::atomic<bool> mEnabled{true};
     std::atomic<bool> mRunning{false};
-    std::atomic<TMutex*> mRendererLock{nullptr};
 
     bool mPaused = false;
     int mOwedWakes = 0; // jobs sent back while held back; they run once the hold ends
@@ -87,7 +88,6 @@ private:
     std::shared_ptr<TLoadJob> mPriority;
     std::deque<std::shared_ptr<TLoadJob>> mQueue;
     std::vector<std::shared_ptr<TLoadJob>> mFinished;
-    std::function<bool()> mDeviceAbsent;
     std::function<void()> mServiceStep;
 };
 

@@ -501,8 +501,14 @@ void TPlatformData::OnDeviceLost() {
 void TPlatformData::OnDeviceDestroyed() {
     if (!mDeviceAnnounced) return;
     mDeviceAnnounced = false;
+    // The loader may be making or filling a texture on this device: it stands still while the
+    // device and every texture's storage go (unless a lost device holds it already).
+    TLoader* loader = TLoader::Instance();
+    const bool hold = loader != nullptr && loader->IsEnabled();
+    if (hold) loader->Suspend();
     if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceDestroyed);
     Call(TEngineServices::Get().releaseAssets);
+    if (hold) loader->Resume();
 }
 
 } // namespace TS50

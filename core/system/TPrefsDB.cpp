@@ -28,8 +28,9 @@ str StableFolder(str folder) {
 
 } // namespace
 
-TPrefsDB::TPrefsDB(bool commitsEnabled)
-    : m_cipher(GetSetting("encryptionkey")), m_encryptionKey(GetSetting("encryptionkey")) {
+TPrefsDB::TPrefsDB(bool commitsEnabled, int maxPlayers)
+    : m_maxPlayers(maxPlayers), m_cipher(GetSetting("encryptionkey")),
+      m_encryptionKey(GetSetting("encryptionkey")) {
     if (m_encryptionKey.IsEmpty()) TraceLog("ERROR: No encryption key set before TPrefsDB construction!");
 
     m_storage = std::make_unique<TPrefsStorage>(Std(ResolvePath(kFileName, false)), commitsEnabled);
@@ -139,7 +140,7 @@ int TPrefsDB::GetInt(const str& key, int defaultValue, int user) {
 }
 
 void TPrefsDB::SetString(const str& key, const str& value, int user, bool commit) {
-    if (user < kCurrentUser) return; // names no player
+    if (user < kCurrentUser || user >= m_maxPlayers) return; // names no player
     const int current = GetCurrentUser();
     if (user >= 0 && user != current) {
         WritePlayer(user, key, value);
@@ -160,13 +161,14 @@ void TPrefsDB::SetInt(const str& key, int value, int user, bool commit) {
 int TPrefsDB::GetCurrentUser() {
     if (m_currentUser != kCurrentUser) return m_currentUser;
     int stored = ReadGlobal(kCurrentUserKey).value_or(str("-1")).ToInt();
-    m_currentUser = stored < 0 ? -1 : stored;
+    m_currentUser = stored < 0 || stored >= m_maxPlayers ? -1 : stored;
     ClearCache();
     return m_currentUser;
 }
 
 void TPrefsDB::SetCurrentUser(int index) {
     if (index == kCurrentUser) index = -1;
+    if (index >= m_maxPlayers) return;
     SetInt(kCurrentUserKey, index, kGlobals, false);
     m_currentUser = index < 0 ? -1 : index;
     ClearCache();

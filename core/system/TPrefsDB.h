@@ -23,8 +23,12 @@ public:
     static constexpr int kGlobals = -1;
     static constexpr int kCurrentUser = -2;
 
+    // The most players the game allows; a player index at or above it is refused, so that a damaged
+    // or edited file cannot make a write create millions of player rows.
+    static constexpr int kMaxPlayers = 4;
+
     // With commits disabled nothing written is ever saved.
-    explicit TPrefsDB(bool commitsEnabled);
+    explicit TPrefsDB(bool commitsEnabled, int maxPlayers = kMaxPlayers);
     TPrefsDB(const TPrefsDB&) = delete;
     TPrefsDB& operator=(const TPrefsDB&) = delete;
     // Saves (when commits are enabled) and closes.
@@ -33,12 +37,14 @@ public:
     // The stored value, or the default when there is none (the default is not stored).
     str GetString(const str& key, const str& defaultValue, int user);
     int GetInt(const str& key, int defaultValue, int user);
-    // Stores the value; with commit set (and commits enabled) it is saved at once.
+    // Stores the value; with commit set (and commits enabled) it is saved at once. A player index
+    // the game does not allow stores nothing.
     void SetString(const str& key, const str& value, int user, bool commit);
     void SetInt(const str& key, int value, int user, bool commit);
 
-    // The current player's index, -1 when there is none.
+    // The current player's index, -1 when there is none (also when the stored one is not allowed).
     int GetCurrentUser();
+    // An index the game does not allow is refused (nothing changes).
     void SetCurrentUser(int index);
     int GetNumUsers() const { return static_cast<int>(m_players.size()); }
     // Removes that player; later players move down one index. Out of range does nothing.
@@ -56,6 +62,7 @@ private:
     TPrefsStorage::TRowId EnsurePlayer(int index);
     void ClearCache() { m_cache.clear(); }
 
+    int m_maxPlayers;
     TCipher m_cipher;
     str m_encryptionKey;
     std::unique_ptr<TPrefsStorage> m_storage;

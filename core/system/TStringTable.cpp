@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -119,6 +120,19 @@ bool Inflate(const uint8_t* data, uint32_t size, std::string& text) {
     text.resize(stream.total_out);
     inflateEnd(&stream);
     return result == Z_STREAM_END;
+}
+
+// Text test mode: setting "stringtest", read at the first successful fill of any table and kept for
+// the rest of the process.
+bool TextTestMode() {
+    static std::atomic<int> mode{-1};
+    int known = mode.load(std::memory_order_acquire);
+    if (known < 0) {
+        const int read = GetSettingBool("stringtest") ? 1 : 0;
+        mode.compare_exchange_strong(known, read, std::memory_order_acq_rel);
+        known = mode.load(std::memory_order_acquire);
+    }
+    return known == 1;
 }
 
 } // namespace
@@ -237,8 +251,7 @@ str TStringTable::GetString(const str& label, const str& arg1, const str& arg2, 
         TraceLog(str(" ##### : Missing string for label '") + label + "'");
         return kMissingText;
     }
-    if (m_stringTest < 0) m_stringTest = GetSettingBool("stringtest") ? 1 : 0;
-    if (m_stringTest == 1) {
+    if (TextTestMode()) {
         // Every character but the space becomes "x", so layouts keep the texts' lengths.
         std::string masked;
         for (unsigned char c : out)

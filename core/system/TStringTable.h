@@ -37,8 +37,6 @@ private:
                   std::string& out) const;
 
     std::map<std::string, std::string> m_entries;
-    // Text test mode, read from setting "stringtest" at the first successful fill.
-    mutable int m_stringTest = -1;
 };
 
 } // namespace TS50

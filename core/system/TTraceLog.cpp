@@ -41,6 +41,9 @@ const TDeviceErrorName kDeviceErrors[] = {
     {0x80070057u, "INVALID_ARG: An invalid parameter was passed."},
     {0x80004005u, "FAIL: Unspecified failure."},
     {0x80004001u, "NOT_IMPLEMENTED: Not implemented."},
+    {0x88780032u, "INVALID_CALL: This function is not valid for the current state of this object."},
+    {0x88780064u, "BAD_FORMAT: The specified wave format is not supported."},
+    {0x88780078u, "NO_DRIVER: No sound driver is available for use."},
 };
 
 } // namespace

@@ -29,11 +29,20 @@ const char* const kEditFieldScript = "MakeDialog{"
                                      "};";
 
 // Debug output, script errors and error messages go to the console as well as where they went.
+// A function already routed here is left as it is, so that attaching a script again does not
+// print every line twice; one put back by someone else is routed again.
 const char* const kRouteOutputScript =
-    "local oldDebugOut = DebugOut; function DebugOut( out ) p(out); oldDebugOut(out); end;"
-    "local oldALERT = _ALERT; function _ALERT( out ) p(out); oldALERT(out); end;"
-    "local oldLEM= LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); end; "
-    "end;";
+    "local routed = __consoleRoutes or {}; __consoleRoutes = routed;"
+    "if DebugOut ~= routed.DebugOut then"
+    " local oldDebugOut = DebugOut; function DebugOut( out ) p(out); oldDebugOut(out); end;"
+    " routed.DebugOut = DebugOut; end;"
+    "if _ALERT ~= routed._ALERT then"
+    " local oldALERT = _ALERT; function _ALERT( out ) p(out); oldALERT(out); end;"
+    " routed._ALERT = _ALERT; end;"
+    "if LuaErrorMessage == nil or LuaErrorMessage ~= routed.LuaErrorMessage then"
+    " local oldLEM = LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); "
+    "end; end;"
+    " routed.LuaErrorMessage = LuaErrorMessage; end;";
 
 constexpr int kKeyF4 = kKeyF1 + 3;
 constexpr int kEnterCode = 13;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/base/str.h"
 #include "core/base/TClassId.h"
+#include "core/base/str.h"
+#include "core/window/TWindowRef.h"
 
 #include <cstdint>
 
@@ -66,13 +67,14 @@ public:
     void SetKind(int32_t kind) { m_kind = kind; }
     const str& GetCommand() const { return m_command; }
     void SetCommand(const str& command) { m_command = command; }
-    TWindow* GetWindow() const { return m_window; }
+    // Null once the window is destroyed: a message may outlive it (a script may keep it).
+    TWindow* GetWindow() const { return m_window.Get(); }
     void SetWindow(TWindow* window) { m_window = window; }
 
 private:
     int32_t m_kind;
     str m_command;
-    TWindow* m_window;
+    TWindowRef m_window;
 };
 
 } // namespace TS50

@@ -1,6 +1,7 @@
 #include "core/window/TModalWindow.h"
 
 #include "core/system/TClock.h"
+#include "core/system/TEvent.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTask.h"
@@ -17,6 +18,11 @@ namespace TS50 {
 namespace {
 
 TModalWindow::TButtonOps gButtonOps;
+
+// Special keys (negative codes) and Alt combinations type nothing.
+bool TypesCharacter(int8_t key, int modifiers) {
+    return key > 0 && !(modifiers & kModAlt);
+}
 
 // Finds the active default and cancel buttons of a tree, top-most windows first.
 class FindDefault : public TWindowSpider {
@@ -184,7 +190,8 @@ bool TModalWindow::OnKeyDown(int8_t key, int modifiers) {
     if (it == m_hotKeys.end()) return false;
     const str button = it->second;
     PressHotKeyButton(button);
-    TWindowManager::SetSwallowNextChar(true);
+    // Only a key that types a character is followed by a character event to swallow.
+    if (TypesCharacter(key, modifiers)) TWindowManager::SetSwallowNextChar(true);
     return true;
 }
 

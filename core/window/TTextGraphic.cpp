@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,14 @@ namespace {
 constexpr unsigned kLineFeed = 10;
 constexpr unsigned kSoftHyphen = 173;
 constexpr size_t kTagLimit = 128;
+
+// What the markup may set is held to what a screen can show: glyphs no taller than the largest
+// screens, outlines far wider than any glyph's stems (drawing time grows with the stroke width)
+// and distances within the widest texture a device offers.
+constexpr int kMaxGlyphSize = 2048;
+constexpr float kMaxOutlineSize = 64;
+constexpr int kMaxDistance = 8192;
+constexpr int64_t kMaxContentHeight = int64_t{1} << 30;
 
 // Tag names in the order they are tried; a tag matches the first name its text starts with.
 enum TTagId {
@@ -85,9 +94,9 @@ std::vector<unsigned> Decode(const str& text) {
     const char* p = text.CStr();
     const char* end = p + text.ByteLength();
     while (p < end) {
-        // Counted as the engine string counts characters: a sequence cut short by the end of
-        // the text is one character (decoded as 0, which no font has).
-        const long bytes = std::min<long>(Utf8CharBytes(static_cast<unsigned char>(*p)), end - p);
+        // Counted as the engine string counts characters: a sequence cut short is one character
+        // per byte (decoded as 0, which no font has).
+        const long bytes = std::min<long>(Utf8SequenceBytes(p), end - p);
         chars.push_back(Utf8Decode(p));
         p += bytes;
     }
@@ -150,10 +159,13 @@ bool FindAttribute(const std::string& text, const char* name, std::string& value
     return true;
 }
 
-// Integers are held to a range in which pixel and quarter-pixel arithmetic cannot overflow.
-int AttributeInt(const std::string& value) {
-    constexpr long kLimit = 1 << 24;
-    return static_cast<int>(std::clamp(std::strtol(value.c_str(), nullptr, 10), -kLimit, kLimit));
+int AttributeInt(const std::string& value, int low, int high) {
+    return static_cast<int>(std::clamp<long>(std::strtol(value.c_str(), nullptr, 10), low, high));
+}
+
+float AttributeOutline(const std::string& value) {
+    const double size = std::strtod(value.c_str(), nullptr);
+    return std::isfinite(size) ? static_cast<float>(std::clamp<double>(size, 0, kMaxOutlineSize)) : 0.0f;
 }
 
 // Hexadecimal red-green-blue with an optional "#"; exactly 8 characters read as red, green, blue,
@@ -245,12 +257,52 @@ void TTextGraphic::SetAlphaMergeMode(bool on) {
 
 // --- Layout ---
 
+enum TTextGraphic::TBreakKind : int { kNoBreak, kSpaceBreak, kHyphenBreak };
+
+// The text laid out so far: where reading goes on, and what stays in force from line to line.
 struct TTextGraphic::TLayoutState {
     size_t pos = 0;
     int alignOverride = -1;
     TVecFont* fallback = nullptr;
     bool useFallback = false;
     bool reportedMissingFont = false;
+};
+
+// The latest break opportunity of a line (a space or a soft hyphen) and all that a break there
+// takes back.
+struct TTextGraphic::TBreakPoint {
+    TBreakKind kind = kNoBreak;
+    size_t pos = 0;
+    float pen = 0, width = 0;
+    size_t runIndex = 0;
+    int size = 0, ascent = 0;
+    // The markup state there: tags after the break are read again on the next line.
+    TTextStyleState style;
+};
+
+// One line in the making. Pen positions count quarter pixels.
+struct TTextGraphic::TLineLayout {
+    std::shared_ptr<TTextLine> result = std::make_shared<TTextLine>();
+    float pen = 0;
+    float carry = 0;      // the part of the last glyph's ink past its advance
+    float correction = 0; // the first glyph's lead-in
+    bool italicState = false;
+    bool firstGlyph = true;
+    int pad = 0;
+    bool done = false;
+    bool endedAtAlignment = false;
+    TBreakPoint lastBreak;
+};
+
+// One run in the making and what reading its items decided.
+struct TTextGraphic::TRunLayout {
+    TTextRun run;
+    TVecFont* faceFont = nullptr; // the face's own font, whichever font the run draws with
+    int size = 0, ascent = 0;     // what the run gets once it holds a character
+    bool hasContent = false;
+    bool done = false;
+    int tab = -1;
+    TBreakKind breakAt = kNoBreak;
 };
 
 void TTextGraphic::Layout() {
@@ -273,295 +325,338 @@ void TTextGraphic::Layout() {
     }
 }
 
+// A line is a sequence of runs; a run ends before every tag, so that a tag's effect begins with
+// the next run, and wherever the font changes.
 void TTextGraphic::LayOutLine(TLayoutState& state) {
-    auto line = std::make_shared<TTextLine>();
-    TTextStyleState& style = *m_style;
-    const size_t n = m_chars.size();
-    size_t& pos = state.pos;
+    TLineLayout line;
+    while (!line.done) {
+        TRunLayout current = StartRun(state, line);
+        while (!current.done)
+            ReadItem(state, line, current);
+        EndRun(line, current);
+        // After EndRun: the run that hit the width may be the one the break keeps.
+        if (current.breakAt != kNoBreak) TakeBackToBreak(state, line, current.breakAt);
+    }
+    FinishLine(state, *line.result, line.pen, line.correction, line.pad);
+    if (line.endedAtAlignment) state.alignOverride = m_style->GetAlignment();
+    // Held in range however many lines a text makes.
+    m_contentHeight = static_cast<int>(std::clamp<int64_t>(int64_t{m_contentHeight} + line.result->height,
+                                                           -kMaxContentHeight, kMaxContentHeight));
+    m_lines.push_back(std::move(line.result));
+}
 
-    float pen = 0, carry = 0, correction = 0;
-    bool italicState = false, firstGlyph = true;
-    int pad = 0;
-    bool lineDone = false, endedAtAlignment = false;
+// A run in the current style, with the top font entry (or the fallback font while the text needs
+// it). An italic change moves the pen before the run starts, as drawing does.
+TTextGraphic::TRunLayout TTextGraphic::StartRun(const TLayoutState& state, TLineLayout& line) {
+    const TTextStyleState& style = *m_style;
+    TRunLayout layout;
+    TTextRun& run = layout.run;
+    const TTextFontEntry& entry = style.GetFont();
+    layout.faceFont = LookUpFont(entry.face);
+    run.font = layout.faceFont;
+    if (state.useFallback && state.fallback && layout.faceFont) {
+        run.font = state.fallback;
+        run.ownFont = layout.faceFont;
+    }
+    const float ascent = run.font ? run.font->GetAscent() : 0;
+    const float descent = run.font ? run.font->GetDescent() : 0;
+    const float em = ascent + descent; // 0.8 of the em box
+    // A font without metrics (no glyphs, or zero ascent and descent) lays out with no size.
+    run.scale = em > 0 ? 0.8f * entry.size * 4 / em : 0;
+    layout.size = entry.size;
+    layout.ascent = em > 0 ? static_cast<int>((ascent + TVecFont::kTopMargin * em / 0.8f) * run.scale) : 0;
+    run.color = entry.color;
+    run.linkHoverColor = style.linkHoverColor;
+    run.outlineColor = style.outlineColor;
+    run.bold = style.bold;
+    run.italic = style.italic;
+    run.underline = style.underline;
+    run.linkId = style.linkId;
+    run.outlineSize = style.outlineSize;
+    run.wideTracking = style.wideTracking;
+    run.savedFontTop = style.GetFontTop();
+    run.first = static_cast<int>(state.pos);
+    run.last = run.first - 1;
+    run.startX = PenPixels(line.pen);
+    if (run.italic != line.italicState) {
+        line.pen += run.scale / 3 * (line.italicState ? ascent : descent);
+        line.italicState = run.italic;
+    }
+    return layout;
+}
 
-    // The latest break opportunity: a space or a soft hyphen.
-    enum TBreakKind { kNoBreak, kSpaceBreak, kHyphenBreak };
-    struct TBreak {
-        TBreakKind kind = kNoBreak;
-        size_t pos = 0;
-        float pen = 0, width = 0;
-        size_t runIndex = 0;
-        int fontTop = 0;
-        int size = 0, ascent = 0;
-    } brk;
-
-    while (!lineDone) {
-        // Start a run in the current style.
-        TTextRun run;
-        const TTextFontEntry& entry = style.GetFont();
-        TVecFont* own = LookUpFont(entry.face);
-        run.font = own;
-        if (state.useFallback && state.fallback && own) {
-            run.font = state.fallback;
-            run.ownFont = own;
-        }
-        const float ascent = run.font ? run.font->GetAscent() : 0;
-        const float descent = run.font ? run.font->GetDescent() : 0;
-        const float em = ascent + descent; // 0.8 of the em box
-        // A font without metrics (no glyphs, or zero ascent and descent) lays out with no size.
-        run.scale = em > 0 ? 0.8f * entry.size * 4 / em : 0;
-        const int runSize = entry.size;
-        const int runAscent =
-            em > 0 ? static_cast<int>((ascent + TVecFont::kTopMargin * em / 0.8f) * run.scale) : 0;
-        run.color = entry.color;
-        run.linkHoverColor = style.linkHoverColor;
-        run.outlineColor = style.outlineColor;
-        run.bold = style.bold;
-        run.italic = style.italic;
-        run.underline = style.underline;
-        run.linkId = style.linkId;
-        run.outlineSize = style.outlineSize;
-        run.wideTracking = style.wideTracking;
-        run.savedFontTop = style.GetFontTop();
-        run.first = static_cast<int>(pos);
-        run.last = run.first - 1;
-        run.startX = PenPixels(pen);
-        if (run.italic != italicState) {
-            pen += run.scale / 3 * (italicState ? ascent : descent);
-            italicState = run.italic;
-        }
-
-        bool hasContent = false, runDone = false;
-        int tab = -1;
-        TBreakKind breakAt = kNoBreak;
-        while (!runDone) {
-            if (pos >= n) {
-                runDone = lineDone = true;
-                break;
-            }
-            const size_t start = pos;
-            unsigned c = m_chars[pos];
-            if (c == '<') {
-                std::string tag;
-                size_t next = 0;
-                if (ReadTag(m_chars, pos, tag, next)) {
-                    pos = next;
-                    runDone = true;
-                    std::string value;
-                    switch (MatchTag(tag)) {
-                    case kTagBr:
-                        if (FindAttribute(tag, "pad", value)) pad += AttributeInt(value);
-                        lineDone = true;
-                        break;
-                    case kTagEndP:
-                        lineDone = true;
-                        break;
-                    case kTagA:
-                        if (FindAttribute(tag, "id", value)) style.linkId = value.c_str();
-                        style.linkHoverColor = FindAttribute(tag, "color", value) ? ParseColor(value, false)
-                                                                                  : style.GetFont().color;
-                        break;
-                    case kTagEndA:
-                        style.linkId = str();
-                        style.linkHoverColor = style.GetFont().color;
-                        break;
-                    case kTagB:
-                        style.bold = true;
-                        break;
-                    case kTagEndB:
-                        style.bold = false;
-                        break;
-                    case kTagI:
-                        style.italic = true;
-                        break;
-                    case kTagEndI:
-                        style.italic = false;
-                        break;
-                    case kTagU:
-                        style.underline = true;
-                        break;
-                    case kTagEndU:
-                        style.underline = false;
-                        break;
-                    case kTagCursor:
-                        run.cursor = true;
-                        break;
-                    case kTagCenter:
-                    case kTagLeft:
-                    case kTagRight: {
-                        const TTagId id = MatchTag(tag);
-                        style.PushAlignment(id == kTagCenter ? 1 : id == kTagLeft ? 0 : 2);
-                        lineDone = endedAtAlignment = true;
-                        break;
-                    }
-                    case kTagEndCenter:
-                    case kTagEndLeft:
-                    case kTagEndRight:
-                        style.PopAlignment();
-                        lineDone = endedAtAlignment = true;
-                        break;
-                    case kTagFont: {
-                        TTextFontEntry pushed = style.GetFont();
-                        if (FindAttribute(tag, "size", value)) pushed.size = AttributeInt(value);
-                        if (FindAttribute(tag, "color", value)) pushed.color = ParseColor(value, true);
-                        if (FindAttribute(tag, "face", value)) pushed.face = value.c_str();
-                        style.PushFont(pushed);
-                        break;
-                    }
-                    case kTagEndFont:
-                        style.PopFont();
-                        break;
-                    case kTagOutline:
-                        if (FindAttribute(tag, "color", value)) style.outlineColor = ParseColor(value, false);
-                        if (!FindAttribute(tag, "track", value))
-                            style.wideTracking = 0;
-                        else if (value == "wide")
-                            style.wideTracking = 1;
-                        else if (value == "narrow")
-                            style.wideTracking = 0;
-                        style.outlineSize = FindAttribute(tag, "size", value)
-                                                ? static_cast<float>(std::strtod(value.c_str(), nullptr))
-                                                : 2.0f;
-                        if (!std::isfinite(style.outlineSize)) style.outlineSize = 0;
-                        break;
-                    case kTagEndOutline:
-                        style.outlineSize = 0;
-                        style.outlineColor = TVec4();
-                        style.wideTracking = 0;
-                        break;
-                    case kTagTab:
-                        tab = FindAttribute(tag, "pos", value) ? AttributeInt(value) : 0;
-                        break;
-                    case kTagUnknown:
-                        break;
-                    }
-                    break;
-                }
-            }
-
-            size_t length = 1;
-            bool escaped = false;
-            if (c == '\\' && pos + 1 < n) {
-                c = m_chars[pos + 1];
-                length = 2;
-                escaped = true;
-            }
-            if (c == kLineFeed && !escaped) {
-                pos += 1;
-                run.last = static_cast<int>(pos) - 1;
-                hasContent = true;
-                runDone = lineDone = true;
-                break;
-            }
-            if (!own) {
-                if (!state.reportedMissingFont)
-                    TraceLog(str::Format("ERROR: FONT missing in text when attempting to render string %s.",
-                                         m_text));
-                state.reportedMissingFont = true;
-                pos += length;
-                run.last = static_cast<int>(pos) - 1;
-                continue;
-            }
-            int glyph = run.font->FindGlyph(c);
-            if (run.ownFont) {
-                if (run.ownFont->FindGlyph(c) >= 0) {
-                    state.useFallback = false; // back to the face's own font
-                    runDone = true;
-                    break;
-                }
-            } else if (glyph < 0 && state.fallback && state.fallback != run.font &&
-                       state.fallback->FindGlyph(c) >= 0) {
-                state.useFallback = true;
-                runDone = true;
-                break;
-            }
-            if (glyph < 0) { // in neither font: skipped
-                pos += length;
-                run.last = static_cast<int>(pos) - 1;
-                continue;
-            }
-
-            const bool breakable = !escaped && (c == ' ' || c == kSoftHyphen);
-            if (breakable && c == ' ') {
-                brk = TBreak{kSpaceBreak, start, pen, 0, line->runs.size(), style.GetFontTop(), 0, 0};
-            }
-            const float penBefore = pen, carryBefore = carry, correctionBefore = correction;
-            const bool firstBefore = firstGlyph;
-            pen += carry;
-            float advance = run.font->GetAdvance(glyph);
-            if (run.wideTracking && run.scale > 0) advance += 2 * run.outlineSize * 4 / run.scale;
-            const float right = run.font->GetRightExtent(glyph);
-            pen += std::max(advance, right) * run.scale;
-            carry = advance < right ? (advance - right) * run.scale : 0;
-            if (firstGlyph) {
-                const float lead = 4 - run.font->GetLeftExtent(glyph) * run.scale;
-                pen += lead;
-                correction += lead;
-                firstGlyph = false;
-            }
-            const float width = pen - penBefore;
-            const bool fits = (m_flags & kNoWrap) || static_cast<long>(m_boxWidth) * 4 >= RoundPen(pen + 4);
-
-            if (fits && breakable && c == kSoftHyphen) {
-                // Hidden unless the line breaks here; the run ends before it.
-                pen = penBefore, carry = carryBefore, correction = correctionBefore, firstGlyph = firstBefore;
-                brk = TBreak{kHyphenBreak,       start,   pen,      width, line->runs.size(),
-                             style.GetFontTop(), runSize, runAscent};
-                pos += length;
-                runDone = true;
-                break;
-            }
-            if (fits || (firstBefore && brk.kind == kNoBreak)) {
-                // A line always keeps its first character.
-                hasContent = true;
-                pos += length;
-                run.last = static_cast<int>(pos) - 1;
-                continue;
-            }
-            if (brk.kind != kNoBreak) {
-                breakAt = brk.kind;
-            } else { // break before the character
-                pen = penBefore, carry = carryBefore;
-            }
-            runDone = lineDone = true;
-        }
-
-        // End the run.
-        run.endX = PenPixels(pen);
-        if (hasContent || run.cursor) {
-            run.size = runSize;
-            run.ascent = runAscent;
-        }
-        if (tab >= 0) {
-            run.tabPosition = tab * 4;
-            pen = static_cast<float>(tab) * 4;
-        }
-        line->runs.push_back(std::move(run));
-
-        if (breakAt != kNoBreak) {
-            // Take back the runs laid out after the break point and resume after it.
-            line->runs.resize(brk.runIndex + 1);
-            TTextRun& kept = line->runs.back();
-            if (breakAt == kSpaceBreak) {
-                kept.last = static_cast<int>(brk.pos) - 1;
-                pen = brk.pen;
-            } else {
-                kept.last = static_cast<int>(brk.pos);
-                pen = brk.pen + brk.width;
-                kept.size = std::max(kept.size, brk.size);
-                kept.ascent = std::max(kept.ascent, brk.ascent);
-            }
-            kept.endX = PenPixels(pen);
-            kept.tabPosition = 0;
-            pos = brk.pos + 1;
-            style.SetFontTop(brk.fontTop);
-            state.useFallback = kept.ownFont != nullptr;
+// One item: the end of the text, a tag, or a character ("<" that opens no tag is a character).
+void TTextGraphic::ReadItem(TLayoutState& state, TLineLayout& line, TRunLayout& current) {
+    if (state.pos >= m_chars.size()) {
+        current.done = line.done = true;
+        return;
+    }
+    if (m_chars[state.pos] == '<') {
+        std::string tag;
+        size_t next = 0;
+        if (ReadTag(m_chars, state.pos, tag, next)) {
+            state.pos = next;
+            current.done = true;
+            ApplyTag(tag, line, current);
+            return;
         }
     }
-    FinishLine(state, *line, pen, correction, pad);
-    if (endedAtAlignment) state.alignOverride = style.GetAlignment();
-    m_contentHeight += line->height;
-    m_lines.push_back(std::move(line));
+    ReadCharacter(state, line, current);
+}
+
+// The tag changes the markup state for the runs after this one; "cursor" and "tab" act on this
+// run, which ends at the tag.
+void TTextGraphic::ApplyTag(const std::string& tag, TLineLayout& line, TRunLayout& current) {
+    TTextStyleState& style = *m_style;
+    std::string value;
+    const TTagId id = MatchTag(tag);
+    switch (id) {
+    case kTagBr:
+        if (FindAttribute(tag, "pad", value)) line.pad += AttributeInt(value, -kMaxDistance, kMaxDistance);
+        line.done = true;
+        break;
+    case kTagEndP:
+        line.done = true;
+        break;
+    case kTagA:
+        if (FindAttribute(tag, "id", value)) style.linkId = value.c_str();
+        style.linkHoverColor =
+            FindAttribute(tag, "color", value) ? ParseColor(value, false) : style.GetFont().color;
+        break;
+    case kTagEndA:
+        style.linkId = str();
+        style.linkHoverColor = style.GetFont().color;
+        break;
+    case kTagB:
+        style.bold = true;
+        break;
+    case kTagEndB:
+        style.bold = false;
+        break;
+    case kTagI:
+        style.italic = true;
+        break;
+    case kTagEndI:
+        style.italic = false;
+        break;
+    case kTagU:
+        style.underline = true;
+        break;
+    case kTagEndU:
+        style.underline = false;
+        break;
+    case kTagCursor:
+        current.run.cursor = true;
+        break;
+    case kTagCenter:
+    case kTagLeft:
+    case kTagRight:
+        style.PushAlignment(id == kTagCenter ? 1 : id == kTagLeft ? 0 : 2);
+        line.done = line.endedAtAlignment = true;
+        break;
+    case kTagEndCenter:
+    case kTagEndLeft:
+    case kTagEndRight:
+        style.PopAlignment();
+        line.done = line.endedAtAlignment = true;
+        break;
+    case kTagFont: {
+        TTextFontEntry pushed = style.GetFont();
+        if (FindAttribute(tag, "size", value)) pushed.size = AttributeInt(value, 0, kMaxGlyphSize);
+        if (FindAttribute(tag, "color", value)) pushed.color = ParseColor(value, true);
+        if (FindAttribute(tag, "face", value)) pushed.face = value.c_str();
+        style.PushFont(pushed);
+        break;
+    }
+    case kTagEndFont:
+        style.PopFont();
+        break;
+    case kTagOutline:
+        if (FindAttribute(tag, "color", value)) style.outlineColor = ParseColor(value, false);
+        if (!FindAttribute(tag, "track", value))
+            style.wideTracking = 0;
+        else if (value == "wide")
+            style.wideTracking = 1;
+        else if (value == "narrow")
+            style.wideTracking = 0;
+        style.outlineSize = FindAttribute(tag, "size", value) ? AttributeOutline(value) : 2.0f;
+        break;
+    case kTagEndOutline:
+        style.outlineSize = 0;
+        style.outlineColor = TVec4();
+        style.wideTracking = 0;
+        break;
+    case kTagTab:
+        current.tab = FindAttribute(tag, "pos", value) ? AttributeInt(value, -kMaxDistance, kMaxDistance) : 0;
+        break;
+    case kTagUnknown:
+        break;
+    }
+}
+
+// A character, or a backslash with the character it makes ordinary. The checks that may end the
+// run before the character come before it is measured: a character that needs another font
+// belongs to the next run and takes no room in this one.
+void TTextGraphic::ReadCharacter(TLayoutState& state, TLineLayout& line, TRunLayout& current) {
+    size_t& pos = state.pos;
+    unsigned c = m_chars[pos];
+    size_t length = 1;
+    bool escaped = false;
+    if (c == '\\' && pos + 1 < m_chars.size()) {
+        c = m_chars[pos + 1];
+        length = 2;
+        escaped = true;
+    }
+    if (c == kLineFeed && !escaped) {
+        pos += 1;
+        current.run.last = static_cast<int>(pos) - 1;
+        current.hasContent = true;
+        current.done = line.done = true;
+        return;
+    }
+    if (!current.faceFont) {
+        if (!state.reportedMissingFont)
+            TraceLog(str::Format("ERROR: FONT missing in text when attempting to render string %s.", m_text));
+        state.reportedMissingFont = true;
+        SkipCharacter(state, current, length);
+        return;
+    }
+    const int glyph = current.run.font->FindGlyph(c);
+    if (SwitchesFont(state, current, c, glyph)) {
+        current.done = true;
+        return;
+    }
+    if (glyph < 0) { // in neither font
+        SkipCharacter(state, current, length);
+        return;
+    }
+    PlaceGlyph(state, line, current, c, glyph, length, escaped);
+}
+
+void TTextGraphic::SkipCharacter(TLayoutState& state, TRunLayout& current, size_t length) {
+    state.pos += length;
+    current.run.last = static_cast<int>(state.pos) - 1;
+}
+
+// True when the character ends the run because the next run must use the other font: back to
+// the face's own font as soon as it has the glyph, or to the fallback for a glyph only it has.
+bool TTextGraphic::SwitchesFont(TLayoutState& state, const TRunLayout& current, unsigned c, int glyph) {
+    if (current.run.ownFont) {
+        if (current.run.ownFont->FindGlyph(c) < 0) return false;
+        state.useFallback = false;
+        return true;
+    }
+    if (glyph >= 0 || !state.fallback || state.fallback == current.run.font ||
+        state.fallback->FindGlyph(c) < 0)
+        return false;
+    state.useFallback = true;
+    return true;
+}
+
+// Advances the pen over the glyph and decides whether it stays on the line. The pen is saved
+// first, so that a character that does not fit, or a soft hyphen that takes no room, can be
+// taken off again.
+void TTextGraphic::PlaceGlyph(TLayoutState& state, TLineLayout& line, TRunLayout& current, unsigned c,
+                              int glyph, size_t length, bool escaped) {
+    TTextRun& r = current.run;
+    const size_t start = state.pos;
+    const bool breakable = !escaped && (c == ' ' || c == kSoftHyphen);
+    // Recorded before the width test: a space that does not fit is itself where the line breaks.
+    if (breakable && c == ' ') RecordBreak(line, kSpaceBreak, start, 0, 0, 0);
+
+    const float penBefore = line.pen, carryBefore = line.carry, correctionBefore = line.correction;
+    const bool firstBefore = line.firstGlyph;
+    line.pen += line.carry;
+    float advance = r.font->GetAdvance(glyph);
+    if (r.wideTracking && r.scale > 0) advance += 2 * r.outlineSize * 4 / r.scale;
+    const float right = r.font->GetRightExtent(glyph);
+    line.pen += std::max(advance, right) * r.scale;
+    line.carry = advance < right ? (advance - right) * r.scale : 0;
+    if (line.firstGlyph) {
+        // The line starts with its first glyph's ink one pixel in; the shift repeats it.
+        const float lead = 4 - r.font->GetLeftExtent(glyph) * r.scale;
+        line.pen += lead;
+        line.correction += lead;
+        line.firstGlyph = false;
+    }
+    const float width = line.pen - penBefore;
+    const bool fits = (m_flags & kNoWrap) || static_cast<long>(m_boxWidth) * 4 >= RoundPen(line.pen + 4);
+
+    if (fits && breakable && c == kSoftHyphen) {
+        // Hidden unless the line breaks here; the run ends before it.
+        line.pen = penBefore, line.carry = carryBefore, line.correction = correctionBefore;
+        line.firstGlyph = firstBefore;
+        RecordBreak(line, kHyphenBreak, start, width, current.size, current.ascent);
+        state.pos += length;
+        current.done = true;
+        return;
+    }
+    if (fits || (firstBefore && line.lastBreak.kind == kNoBreak)) {
+        // A line always keeps its first character.
+        current.hasContent = true;
+        state.pos += length;
+        r.last = static_cast<int>(state.pos) - 1;
+        return;
+    }
+    if (line.lastBreak.kind != kNoBreak) {
+        current.breakAt = line.lastBreak.kind;
+    } else { // break before the character
+        line.pen = penBefore, line.carry = carryBefore;
+    }
+    current.done = line.done = true;
+}
+
+void TTextGraphic::RecordBreak(TLineLayout& line, TBreakKind kind, size_t pos, float width, int size,
+                               int ascent) {
+    TBreakPoint& point = line.lastBreak;
+    point.kind = kind;
+    point.pos = pos;
+    point.pen = line.pen;
+    point.width = width;
+    point.runIndex = line.result->runs.size();
+    point.size = size;
+    point.ascent = ascent;
+    point.style = *m_style;
+}
+
+// The run's end is taken before a tab moves the pen, so the run keeps its own extent and the
+// next run starts at the tab position.
+void TTextGraphic::EndRun(TLineLayout& line, TRunLayout& current) {
+    TTextRun& r = current.run;
+    r.endX = PenPixels(line.pen);
+    if (current.hasContent || r.cursor) {
+        r.size = current.size;
+        r.ascent = current.ascent;
+    }
+    if (current.tab >= 0) {
+        r.tabPosition = current.tab * 4;
+        line.pen = static_cast<float>(current.tab) * 4;
+    }
+    line.result->runs.push_back(std::move(r));
+}
+
+// Drops the runs laid out after the break point and rewinds the pen, the reading position and
+// the markup state to it: the next line reads those characters and tags again.
+void TTextGraphic::TakeBackToBreak(TLayoutState& state, TLineLayout& line, TBreakKind kind) {
+    const TBreakPoint& point = line.lastBreak;
+    line.result->runs.resize(point.runIndex + 1);
+    TTextRun& kept = line.result->runs.back();
+    if (kind == kSpaceBreak) {
+        // The space is dropped.
+        kept.last = static_cast<int>(point.pos) - 1;
+        line.pen = point.pen;
+    } else {
+        // The hyphen is drawn, and its run holds a character even when nothing else stayed.
+        kept.last = static_cast<int>(point.pos);
+        line.pen = point.pen + point.width;
+        kept.size = std::max(kept.size, point.size);
+        kept.ascent = std::max(kept.ascent, point.ascent);
+    }
+    kept.endX = PenPixels(line.pen);
+    kept.tabPosition = 0;
+    state.pos = point.pos + 1;
+    *m_style = point.style;
+    state.useFallback = kept.ownFont != nullptr;
 }
 
 void TTextGraphic::FinishLine(TLayoutState& state, TTextLine& line, float pen, float correction, int pad) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TS50 {
@@ -93,9 +94,25 @@ public:
 
 private:
     struct TLayoutState;
+    struct TBreakPoint;
+    struct TLineLayout;
+    struct TRunLayout;
+    enum TBreakKind : int;
 
+    // Layout, in the order its steps run: lines, runs, items (tags and characters), glyphs.
     void Layout();
     void LayOutLine(TLayoutState& state);
+    TRunLayout StartRun(const TLayoutState& state, TLineLayout& line);
+    void ReadItem(TLayoutState& state, TLineLayout& line, TRunLayout& current);
+    void ApplyTag(const std::string& tag, TLineLayout& line, TRunLayout& current);
+    void ReadCharacter(TLayoutState& state, TLineLayout& line, TRunLayout& current);
+    static void SkipCharacter(TLayoutState& state, TRunLayout& current, size_t length);
+    static bool SwitchesFont(TLayoutState& state, const TRunLayout& current, unsigned c, int glyph);
+    void PlaceGlyph(TLayoutState& state, TLineLayout& line, TRunLayout& current, unsigned c, int glyph,
+                    size_t length, bool escaped);
+    void RecordBreak(TLineLayout& line, TBreakKind kind, size_t pos, float width, int size, int ascent);
+    static void EndRun(TLineLayout& line, TRunLayout& current);
+    void TakeBackToBreak(TLayoutState& state, TLineLayout& line, TBreakKind kind);
     void FinishLine(TLayoutState& state, TTextLine& line, float pen, float correction, int pad);
     void DrawLines(const TVec2& position, float clipHeight, float scale, float alpha,
                    const THvMiniVecDraw::TPixelTarget* target, float strokeScale);

@@ -15,10 +15,6 @@ void TTextStyleState::Reset(const TTextFontEntry& base) {
     wideTracking = 0;
 }
 
-void TTextStyleState::SetFontTop(int top) {
-    if (top >= 0 && top < kStackSize) m_fontTop = top;
-}
-
 void TTextStyleState::PushFont(const TTextFontEntry& entry) {
     if (m_fontTop + 1 >= kStackSize) return;
     m_fonts[++m_fontTop] = entry;

@@ -26,8 +26,6 @@ public:
 
     const TTextFontEntry& GetFont() const { return m_fonts[m_fontTop]; }
     int GetFontTop() const { return m_fontTop; }
-    // Taken back to an earlier top when a line break re-reads markup.
-    void SetFontTop(int top);
     void PushFont(const TTextFontEntry& entry);
     void PopFont();
 

@@ -114,6 +114,8 @@ bool TWindow::IsKindOf(TClassId id) const {
 }
 
 TWindow::~TWindow() {
+    // First of all: whoever still refers to the window finds it gone from here on.
+    m_lifeToken.reset();
     if (m_anim) {
         m_anim->ForgetWindow();
         m_anim = nullptr;
@@ -145,6 +147,11 @@ TWindow::~TWindow() {
     }
     if (TWindowManager* manager = TWindowManager::Instance()) manager->OnWindowDestroyed(this);
     delete m_children;
+}
+
+std::weak_ptr<const void> TWindow::GetLifeToken() {
+    if (!m_lifeToken) m_lifeToken = std::make_shared<char>(0);
+    return m_lifeToken;
 }
 
 bool TWindow::OnActivate() {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/base/TClassId.h"
 #include "core/base/THvLinkList.h"
 #include "core/base/TRect.h"
 #include "core/base/str.h"
-#include "core/base/TClassId.h"
 #include "core/window/TPoint.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace TS50 {
 
@@ -176,6 +177,10 @@ public:
     // window, then to the script. Takes ownership of the message.
     void BubbleMessage(TMessage* message);
 
+    // Lives exactly as long as the window: what watches it knows when the window is gone
+    // (TWindowRef). Made on first use.
+    std::weak_ptr<const void> GetLifeToken();
+
 protected:
     // For constructors: sets flag bits, fixed ones included.
     void SetConstructionFlags(uint32_t bits) { m_flags |= bits; }
@@ -196,6 +201,7 @@ private:
     uint32_t m_flags;
     int32_t m_serial;
     TWindowAnim* m_anim = nullptr;
+    std::shared_ptr<const void> m_lifeToken;
 };
 
 } // namespace TS50

@@ -216,6 +216,9 @@ void TWindowManager::HandleMouseLeftGame(TModalWindow* top, const TEvent& event)
 }
 
 void TWindowManager::HandleKeyEvent(TModalWindow* top, const TEvent& event) {
+    // A character event follows the key-down that typed it: a new key-down ends the wait of a
+    // hot key whose key typed nothing.
+    if (event.kind == kEventKeyDown) gSwallowNextChar = false;
     if (!m_focus) {
         DispatchToWindow(top, event, false);
     } else if (!DispatchToWindow(m_focus, event, false) && event.kind == kEventKeyDown) {
@@ -439,8 +442,7 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     }
     // A pending window deleted with its parent must not be deleted again.
     m_pending.remove(window);
-    for (TMessage* message : m_messages)
-        if (message->GetWindow() == window) message->SetWindow(nullptr);
+    // Queued messages addressed to it need nothing: a message's window reference is already null.
     if (m_screen == window) m_screen = nullptr;
     // A modal window or overlay deleted outright leaves no entry behind.
     m_stack.remove_if([window](TModalWindow* modal) { return modal == window; });

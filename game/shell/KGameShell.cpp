@@ -5,7 +5,11 @@
 #include "core/system/TEvent.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TLuaConsole.h"
+#include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/framework/KGameEvent.h"
+#include "game/framework/KGameInput.h"
+#include "game/framework/KGameLogic.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/EngineWiring.h"
 
@@ -46,16 +50,21 @@ bool KGameShell::Init(const str&) {
     TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
     if (TWindowManager* manager = GetWindowManager())
         if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
-    // The script console exists only in cheat mode; it does nothing otherwise.
+    // The script console exists only in cheat mode; it does nothing otherwise. Opening it also
+    // attaches it to the window script.
     TLuaConsole::Instance().Open(kScreenWidth, kScreenHeight);
-    if (TWindowManager* manager = GetWindowManager())
-        TLuaConsole::Instance().Attach(manager->GetScript(), "windows");
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
+    // Taken before the windows see the event: one that closes a dialog which holds the game's
+    // input back is itself still held back.
+    TWindowManager* manager = GetWindowManager();
+    TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
+    const str topName = top ? top->GetName() : str();
     if (TLuaConsole::Instance().HandleEvent(*event)) return true;
-    if (TWindowManager* manager = GetWindowManager()) manager->HandleEvent(*event);
+    if (manager) manager->HandleEvent(*event);
+    if (!KGameInput::SuspendsInput(topName)) HandToGame(*event);
     // Closing the window ends the program (the close event is a deferred one, so the answer
     // alone would not).
     if (event->kind == kEventClose) {
@@ -63,6 +72,35 @@ bool KGameShell::Event(TEvent* event) {
         return false;
     }
     return true;
+}
+
+// Mouse buttons, moves and keys go to the entity tree through the input recorder.
+void KGameShell::HandToGame(const TEvent& event) {
+    const std::shared_ptr<KGameInput> recorder = KGameInput::GetInstance();
+    KGameInput& input = *recorder;
+    switch (event.kind) {
+    case kEventMouseDown:
+        input.RecordMouseEvent(KGameEvent::kMouseDown, event.x, event.y);
+        break;
+    case kEventMouseUp:
+        input.RecordMouseEvent(KGameEvent::kMouseUp, event.x, event.y);
+        break;
+    case kEventMouseMove:
+        input.RecordMouseEvent(KGameEvent::kMouseMove, event.x, event.y);
+        break;
+    case kEventMouseButton:
+        if (event.value == kRightDown) input.RecordMouseEvent(KGameEvent::kMouseRightDown, event.x, event.y);
+        if (event.value == kRightUp) input.RecordMouseEvent(KGameEvent::kMouseRightUp, event.x, event.y);
+        break;
+    case kEventKeyDown:
+        input.RecordKeyEvent(KGameEvent::kKeyDown, event.value);
+        break;
+    case kEventKeyUp:
+        input.RecordKeyEvent(KGameEvent::kKeyUp, event.value);
+        break;
+    default:
+        break;
+    }
 }
 
 void KGameShell::Update(float) {
@@ -74,6 +112,8 @@ void KGameShell::Draw() {
 }
 
 void KGameShell::Shutdown() {
+    KGameInput::Release();
+    KGameLogic::ClearInstances();
     TLuaConsole::Instance().Shutdown();
 }
 

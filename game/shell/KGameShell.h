@@ -23,6 +23,7 @@ public:
 
 private:
     static void ApplyGameSettings();
+    static void HandToGame(const TEvent& event);
 };
 
 } // namespace TS50

@@ -40,11 +40,18 @@ uint32_t VertexCount(uint32_t type, uint32_t primitives) {
 } // namespace
 
 TGfxCall& TRecordingDevice::Record(const char* op, std::vector<int64_t> args) {
+    std::lock_guard guard(m_callsLock);
     m_calls.push_back(TGfxCall{op, std::move(args), {}, {}});
     return m_calls.back();
 }
 
+void TRecordingDevice::ClearCalls() {
+    std::lock_guard guard(m_callsLock);
+    m_calls.clear();
+}
+
 std::vector<std::string> TRecordingDevice::Lines(const std::string& op) const {
+    std::lock_guard guard(m_callsLock);
     std::vector<std::string> lines;
     for (const TGfxCall& call : m_calls) {
         if (op.empty() || call.op == op) lines.push_back(call.ToString());
@@ -53,6 +60,7 @@ std::vector<std::string> TRecordingDevice::Lines(const std::string& op) const {
 }
 
 size_t TRecordingDevice::Count(const std::string& op) const {
+    std::lock_guard guard(m_callsLock);
     size_t count = 0;
     for (const TGfxCall& call : m_calls)
         count += call.op == op ? 1 : 0;

@@ -3,19 +3,22 @@
 #include "platform/record/TGfxCall.h"
 #include "platform/record/TNullDevice.h"
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace TS50 {
 
 // A device that writes down every call it receives, in order, and otherwise behaves as the null
-// device, so that tests see exactly what the renderer sent.
+// device, so that tests see exactly what the renderer sent. Textures are made on the loader thread
+// too, so calls may be recorded from several threads; Calls() is read once they have settled.
 class TRecordingDevice : public TNullDevice {
 public:
     using TNullDevice::TNullDevice;
 
-    const std::vector<TGfxCall>& Calls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
+    const std::deque<TGfxCall>& Calls() const { return m_calls; }
+    void ClearCalls();
     // The calls as text lines (TGfxCall::ToString), optionally only those named op.
     std::vector<std::string> Lines(const std::string& op = std::string()) const;
     size_t Count(const std::string& op) const;
@@ -79,7 +82,8 @@ public:
 private:
     TGfxCall& Record(const char* op, std::vector<int64_t> args = {});
 
-    std::vector<TGfxCall> m_calls;
+    mutable std::mutex m_callsLock;
+    std::deque<TGfxCall> m_calls; // a recorded call stays where it is while others are added
 };
 
 } // namespace TS50

@@ -5,6 +5,9 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/script/TWindowScript.h"
+#include "core/sound/SoundDataSources.h"
+#include "core/sound/TSoundManager.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
@@ -17,8 +20,10 @@
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
 #include "core/window/TWindowManager.h"
+#include "platform/openal/TOpenAlDevice.h"
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/SystemFactsReport.h"
+#include "platform/record/TNullSoundDevice.h"
 #include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TGlDeviceLink.h"
 
@@ -80,6 +85,8 @@ void WireAssets(TEngineServices& services) {
         if (TAssetManager* assets = GetAssetManager()) assets->ReleaseAll();
     };
     services.deleteAssetManager = [] { delete GetAssetManager(); };
+    // Atlases pack animations found by name; drawing follows an animated texture to its frame.
+    TAnimatedTexture::Install();
 }
 
 void WireRenderer(TEngineServices& services) {
@@ -92,7 +99,8 @@ void WireRenderer(TEngineServices& services) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->PushViewport(renderer->GetViewport());
     };
     services.setTopClip = [](int width, int height) {
-        if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
+        if (TRenderer* renderer = TRenderer::PeekInstance())
+            renderer->ReplaceTopClipRect(TRect(0, 0, width, height));
     };
     services.setScreenSize = [](int width, int height) {
         if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().SetScreenSize(width, height);
@@ -105,6 +113,30 @@ void WireRenderer(TEngineServices& services) {
     };
     services.readCursorPixels = &ReadCursorPixels;
     TTextOverlay::Install();
+}
+
+// Sound through OpenAL Soft; a machine without any sound output runs silent on the null device
+// (sounds still play out in real time and finish) and says so once.
+void WireSound(TEngineServices& services) {
+    services.registerOggDataSource = [] { RegisterOggDataSourceBuilder(); };
+    services.createSoundManager = [] {
+        std::unique_ptr<TSoundDevice> device = TOpenAlDevice::OpenDefault();
+        if (!device) {
+            TraceLog("Warning: No DirectSound handle found. No sound device on system?");
+            device = std::make_unique<TNullSoundDevice>();
+        }
+        new TSoundManager(std::move(device));
+    };
+    services.deleteSoundManager = [] { delete GetSoundManager(); };
+    services.setSoundPaused = [](bool paused) {
+        if (TSoundManager* manager = GetSoundManager()) manager->SetPaused(paused);
+    };
+    services.pumpSoundCallbacks = [] {
+        if (TSoundManager* manager = GetSoundManager()) manager->PumpCallbacks();
+    };
+    services.setSoundMuted = [](bool muted) {
+        if (TSoundManager* manager = GetSoundManager()) manager->SetMuted(muted);
+    };
 }
 
 // The folder of the running program, with a trailing slash; empty when it cannot be told.
@@ -142,6 +174,7 @@ void WireEngineServices() {
     WireWindows(services);
     WireAssets(services);
     WireRenderer(services);
+    WireSound(services);
 }
 
 } // namespace TS50

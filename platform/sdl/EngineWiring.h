@@ -3,7 +3,8 @@
 namespace TS50 {
 
 // Fills the engine's service hooks with the real subsystems: the window manager and its script,
-// the asset manager, the renderer with an OpenGL device, the root screen and the text drawer.
+// the asset manager, the renderer with an OpenGL device, the root screen, the text drawer, and the
+// sound manager with its OpenAL output.
 // Called once by the program before RunEngine.
 void WireEngineServices();
 

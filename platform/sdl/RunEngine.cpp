@@ -13,7 +13,9 @@
 #include "platform/sdl/TSdlPlatformData.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -67,6 +69,28 @@ void LoadPlugins(TPlatformData& data) {
     }
 }
 
+// Termination requests (SIGTERM, SIGINT). Before the main loop nothing would act on one, so it
+// ends the program as the signal's default action does; in the loop it becomes the system's quit
+// request, which the game answers.
+std::atomic<bool> gLoopRunning{false};
+volatile std::sig_atomic_t gTerminationRequested = 0;
+
+void OnTerminationSignal(int signal) {
+    if (!gLoopRunning.load()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal); // delivered as soon as this handler returns
+        return;
+    }
+    gTerminationRequested = 1;
+}
+
+// Installed before SDL starts, which then leaves the handlers alone.
+void InstallTerminationHandlers() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGTERM, OnTerminationSignal);
+    std::signal(SIGINT, OnTerminationSignal);
+}
+
 // The main loop: deferred events first on every turn; a frame whenever the queue is empty and
 // after every second timer event in a row.
 class TMainLoop {
@@ -76,6 +100,12 @@ public:
     int Run() {
         int timerCount = 0;
         for (;;) {
+            if (gTerminationRequested) {
+                gTerminationRequested = 0;
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
             mData.DrainEvents();
             SDL_Event event;
             if (SDL_PollEvent(&event)) {
@@ -155,6 +185,7 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
         }
     }
 
+    InstallTerminationHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start SDL: %s", SDL_GetError());
         return -1;
@@ -205,7 +236,9 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     int exitCode = 0;
     if (callbacks.init && callbacks.init(commandLine)) {
         Call(services.pushViewport);
+        gLoopRunning = true;
         exitCode = TMainLoop(sdl, instance.get()).Run();
+        gLoopRunning = false;
     } else {
         TraceLog("hvInit returned FALSE: going to immediate shutdown.");
     }

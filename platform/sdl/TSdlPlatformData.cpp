@@ -443,10 +443,8 @@ void TSdlPlatformData::HandleText(const char* utf8) {
     const int modifiers = ReadKeyboardModifiers();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p) {
-        const int bytes = Utf8CharBytes(*p);
         unsigned codePoint = Utf8Decode(reinterpret_cast<const char*>(p));
-        for (int i = 0; i < bytes && *p; ++i)
-            ++p;
+        p += Utf8SequenceBytes(reinterpret_cast<const char*>(p));
         if (codePoint == 0) continue;
         // As UTF-16 units, the way the window procedure receives them.
         if (codePoint > 0xFFFF) {

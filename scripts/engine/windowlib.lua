@@ -196,6 +196,18 @@ local function takeLast( queue )
     return value
 end
 
+-- A command that fails (a button's command, a line typed in the console) is reported through
+-- _ALERT, which writes the trace log and the console when one is attached, and answers nil: the
+-- loop that ran it goes on waiting. Commands may wait for messages themselves, across the pcall.
+local function runCommand( command )
+    local ok, result = pcall( command )
+    if ok then
+        return result
+    end
+    _ALERT( tostring( result ) )
+    return nil
+end
+
 function WaitForMessage( timeout, skipQueue )
     while true do
         if not skipQueue then
@@ -207,14 +219,14 @@ function WaitForMessage( timeout, skipQueue )
         local message, command = HandleGetMessage( timeout )
         if command then
             -- The command runs first; a message that came with it waits in the queue.
-            gYieldResult = command()
+            gYieldResult = runCommand( command )
             if message ~= nil then
                 table.insert( gMessageQueue, message )
             end
         else
             local queuedCommand = takeLast( gCommandQueue )
             if queuedCommand then
-                gYieldResult = queuedCommand()
+                gYieldResult = runCommand( queuedCommand )
                 if message ~= nil then
                     table.insert( gMessageQueue, message )
                 end

@@ -1,6 +1,8 @@
 // The game's program run as a user would run it: started with "-wd=" on the test dialog's folder,
 // driven through SDL input events, one frame captured through the renderer and compared with the
 // stored frame, then closed. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
+#include "support/TTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include "game/driver/FramePng.h"
@@ -19,17 +21,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-fs::path DataHome() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    return home && *home ? fs::path(home) : fs::temp_directory_path() / "lustrin-dialog-test";
-}
+using TS50::support::TTestFolder;
 
 const fs::path kStoredFrame = fs::path(TS_SOURCE_DIR) / "tests" / "data" / "e2e" / "expected-frame.png";
 
@@ -39,10 +31,12 @@ protected:
         std::error_code error;
         fs::remove_all(LogPath().parent_path(), error);
         fs::remove(m_frame, error);
-        fs::create_directories(DataHome());
+        fs::create_directories(TTestFolder::DataHome());
     }
 
-    static fs::path LogPath() { return DataHome() / "Red Lark" / "lustrin_survey" / "logfile.txt"; }
+    static fs::path LogPath() {
+        return TTestFolder::DataHome() / "Red Lark" / "lustrin_survey" / "logfile.txt";
+    }
 
     // Runs the driven program to its end with standard output and error in files; answers its exit
     // code (-1000 when a signal ended it).
@@ -70,13 +64,13 @@ protected:
     }
 
     std::string Report() {
-        return "output:\n" + ReadText(m_output) + "errors:\n" + ReadText(m_errors) + "log:\n" +
-               ReadText(LogPath());
+        return "output:\n" + TTestFolder::ReadText(m_output) + "errors:\n" + TTestFolder::ReadText(m_errors) +
+               "log:\n" + TTestFolder::ReadText(LogPath());
     }
 
-    const fs::path m_frame = DataHome() / "dialog-frame.png";
-    const fs::path m_output = DataHome() / "dialog-output.txt";
-    const fs::path m_errors = DataHome() / "dialog-errors.txt";
+    const fs::path m_frame = TTestFolder::DataHome() / "dialog-frame.png";
+    const fs::path m_output = TTestFolder::DataHome() / "dialog-output.txt";
+    const fs::path m_errors = TTestFolder::DataHome() / "dialog-errors.txt";
 };
 } // namespace
 
@@ -84,15 +78,15 @@ TEST_F(DialogTest, TypingAndClickingGiveTheStoredFrameAndACleanExit) {
     ASSERT_EQ(Run(), 0) << Report();
 
     // Every step of the scripted user was seen to take effect, in order.
-    EXPECT_EQ(ReadText(m_output), "dialog shown\n"
-                                  "typed: Opal ring\n"
-                                  "polish on\n"
-                                  "captured\n"
-                                  "dialog closed: done\n"
-                                  "exit 0\n")
+    EXPECT_EQ(TTestFolder::ReadText(m_output), "dialog shown\n"
+                                               "typed: Opal ring\n"
+                                               "polish on\n"
+                                               "captured\n"
+                                               "dialog closed: done\n"
+                                               "exit 0\n")
         << Report();
 
-    const std::string log = ReadText(LogPath());
+    const std::string log = TTestFolder::ReadText(LogPath());
     for (const char* fault :
          {"Lua error", "Failed to run script", "ERROR: FONT missing", "Error getting the DX",
           "Failed to get a back buffer", "could not be created", "cannot be used"})

@@ -1,5 +1,7 @@
 // The program as a whole: started headless from its program folder, closed with SIGTERM as a
 // desktop session would, and judged by its exit code and its trace log.
+#include "support/TTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,21 +21,11 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-fs::path DataHome() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    return home && *home ? fs::path(home) : fs::temp_directory_path() / "lustrin-test";
-}
+using TS50::support::TTestFolder;
 
 // The program's trace log: the user folder is publisher / game name under the data home.
 fs::path TraceLogPath() {
-    return DataHome() / "Red Lark" / "lustrin_survey" / "logfile.txt";
+    return TTestFolder::DataHome() / "Red Lark" / "lustrin_survey" / "logfile.txt";
 }
 
 class ProgramTest : public ::testing::Test {
@@ -42,7 +34,7 @@ protected:
         // ctest runs each case as its own process, at the same time as the others: every case
         // gets folders of its own, or one program would find the other's single-instance lock.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const fs::path home = DataHome() / name;
+        const fs::path home = TTestFolder::DataHome() / name;
         const fs::path runtime = home / "run";
         std::error_code error;
         fs::create_directories(runtime, error);
@@ -73,7 +65,7 @@ protected:
     // only ends a hung run.
     bool WaitForLog(const std::string& text) {
         for (int turn = 0; turn < 2400; ++turn) {
-            if (ReadText(TraceLogPath()).find(text) != std::string::npos) return true;
+            if (TTestFolder::ReadText(TraceLogPath()).find(text) != std::string::npos) return true;
             if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
                 m_pid = -1;
                 return false;
@@ -105,19 +97,35 @@ TEST_F(ProgramTest, DrawsFramesAndEndsCleanlyOnSigterm) {
 
     Start();
     // The renderer writes its frame-rate line once frames have been drawn for a second.
-    ASSERT_TRUE(WaitForLog("fps:")) << ReadText(TraceLogPath());
+    ASSERT_TRUE(WaitForLog("fps:")) << TTestFolder::ReadText(TraceLogPath());
     EXPECT_EQ(Terminate(), 0);
 
-    const std::string log = ReadText(TraceLogPath());
+    const std::string log = TTestFolder::ReadText(TraceLogPath());
     EXPECT_NE(log.find("lustrin_survey, version "), std::string::npos) << log;
     for (const char* fault : {"Lua error", "Failed to run script", "DX Error", "hvInit returned FALSE",
-                              "could not be created", "cannot be used"})
+                              "could not be created", "cannot be used", "No sound device"})
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in:\n" << log;
+}
+
+TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentAndSaysSoOnce) {
+    // No sound output the library could open: a machine without a sound card or server.
+    setenv("ALSOFT_DRIVERS", "none-such", 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("fps:")) << TTestFolder::ReadText(TraceLogPath());
+    EXPECT_EQ(Terminate(), 0);
+    unsetenv("ALSOFT_DRIVERS");
+
+    const std::string log = TTestFolder::ReadText(TraceLogPath());
+    const std::string warning = "Warning: No DirectSound handle found. No sound device on system?";
+    const size_t first = log.find(warning);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << "said once:\n" << log;
+    EXPECT_EQ(log.find("DX Error"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, SecondLaunchHandsOverToTheFirstAndEnds) {
     Start();
-    ASSERT_TRUE(WaitForLog("fps:")) << ReadText(TraceLogPath());
+    ASSERT_TRUE(WaitForLog("fps:")) << TTestFolder::ReadText(TraceLogPath());
 
     std::string program = TS_PROGRAM;
     char* argv[] = {program.data(), nullptr};
@@ -135,7 +143,7 @@ TEST_F(ProgramTest, SecondLaunchHandsOverToTheFirstAndEnds) {
 // The build's layout step: links to the repository's entries, scripts as assets/scripts, stale
 // links removed, other files left alone.
 TEST(ProgramFolder, LinksAssetsAndScriptsAndDropsStaleLinks) {
-    const fs::path root = DataHome() / "program-folder";
+    const fs::path root = TTestFolder::DataHome() / "program-folder";
     std::error_code error;
     fs::remove_all(root, error);
     fs::create_directories(root / "assets" / "images");
@@ -160,5 +168,5 @@ TEST(ProgramFolder, LinksAssetsAndScriptsAndDropsStaleLinks) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(fs::is_symlink(folder / "gone.txt"));
     EXPECT_TRUE(fs::is_symlink(folder / "settings.xml"));
-    EXPECT_EQ(ReadText(folder / "local.txt"), "kept");
+    EXPECT_EQ(TTestFolder::ReadText(folder / "local.txt"), "kept");
 }

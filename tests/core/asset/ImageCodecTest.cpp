@@ -1,9 +1,8 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
-#include "core/files/FilePaths.h"
-#include "core/system/TTraceLog.h"
-#include "platform/posix/TPosixFileSystem.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -31,47 +29,24 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::filesystem::path TestFolder() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
-    // ctest runs the cases of one program side by side: each process gets a folder of its own.
-    return base / ("image-codecs-" + std::to_string(::getpid()));
-}
-
 // Runs every test against a fresh user folder, with the trace log in a folder of its own.
 class ImageCodecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static TPosixFileSystem fileSystem;
-        TFileSystem::Install(&fileSystem);
-        std::filesystem::remove_all(TestFolder());
-        std::filesystem::create_directories(TestFolder() / "user");
-        SetFolderRoots((TestFolder() / "user").c_str(), (TestFolder() / "common").c_str(),
-                       (TestFolder() / "desktop/").c_str());
-        SetLogFolder((TestFolder() / "log").c_str());
-    }
-    void TearDown() override {
-        SetLogFolder(nullptr);
-        std::filesystem::remove_all(TestFolder());
-    }
+    void SetUp() override { folder.MountEngineFolders(); }
 
-    static void WriteUserFile(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(TestFolder() / "user" / name, std::ios::binary);
+    void WriteUserFile(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(folder / "user" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    static Bytes ReadUserFile(const std::string& name) {
-        std::ifstream in(TestFolder() / "user" / name, std::ios::binary);
+    Bytes ReadUserFile(const std::string& name) const {
+        std::ifstream in(folder / "user" / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
-    static std::string LogText() {
-        std::ifstream in(TestFolder() / "log" / "logfile.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static size_t LogSize() {
-        std::error_code error;
-        auto size = std::filesystem::file_size(TestFolder() / "log" / "logfile.txt", error);
-        return error ? 0 : size;
-    }
+    std::string LogText() const { return traceLog.Text(); }
+    size_t LogSize() const { return traceLog.Size(); }
+
+    support::TTestFolder folder{"image-codecs"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 // A BGRA test picture whose every channel varies across the image.
@@ -528,10 +503,18 @@ Bytes PngChunk(const char* type, const Bytes& data) {
     return chunk;
 }
 
-// A PNG whose header claims 40000 x 40000 pixels: a valid file far too large to allocate.
-Bytes HugePng() {
+Bytes BigEndian(uint32_t value) {
+    return {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+}
+
+// A PNG whose header claims the given size, with hardly any data behind it.
+Bytes PngClaiming(uint32_t width, uint32_t height) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header = {0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x40, 8, 6, 0, 0, 0};
+    Bytes header = BigEndian(width);
+    for (unsigned char b : BigEndian(height))
+        header.push_back(b);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
     for (const Bytes& chunk :
          {PngChunk("IHDR", header), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), PngChunk("IEND", {})})
         out.insert(out.end(), chunk.begin(), chunk.end());
@@ -568,9 +551,14 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
     size_t idat = FindMarker(png, {'I', 'D', 'A', 'T'});
     size_t sof = FindMarker(jpeg, {0xFF, 0xC0});
     size_t siz = FindMarker(j2k, {0xFF, 0x51});
-    // The codestream's image and tile size (Xsiz, Ysiz, then XTsiz, YTsiz) set to 60000 each.
-    Bytes hugeSize = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 0, 0, 0,    0,
-                      0, 0, 0,    0,    0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+    // The codestream's image and tile size (Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz).
+    const auto sizes = [](uint32_t w, uint32_t h) {
+        Bytes out;
+        for (uint32_t v : {w, h, 0u, 0u, w, h})
+            for (unsigned char b : BigEndian(v))
+                out.push_back(b);
+        return out;
+    };
 
     enum Format { kPng, kJpeg, kJpeg2000 };
     struct Case {
@@ -585,22 +573,27 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         {"png cut in its header", kPng, Truncated(png, 20)},
         {"png cut in its data", kPng, Truncated(png, idat + 20)},
         {"png data with a bad checksum", kPng, Patched(png, idat + 10, {0x00, 0xFF, 0x00, 0xFF})},
-        {"png of 40000 x 40000 pixels", kPng, HugePng(), "unusable size 40000x40000"},
+        {"png of 40000 x 40000 pixels", kPng, PngClaiming(40000, 40000), "unusable size 40000x40000"},
+        // More pixels than the largest texture holds, though each side alone might fit one.
+        {"png of 2049 x 2048 pixels", kPng, PngClaiming(2049, 2048), "unusable size 2049x2048"},
         {"text named .png", kPng, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
         {"empty jpeg", kJpeg, {}},
         {"jpeg start marker only", kJpeg, Truncated(jpeg, 2)},
         {"jpeg cut in its tables", kJpeg, Truncated(jpeg, sof - 10)},
-        {"jpeg cut in its data", kJpeg, Truncated(jpeg, jpeg.size() * 3 / 4)},
         {"jpeg with a broken frame header", kJpeg, Patched(jpeg, sof + 4, {0x55, 0x00, 0x00, 0x00, 0x00})},
         {"jpeg of 65000 x 65000 pixels", kJpeg, Patched(jpeg, sof + 5, {0xFD, 0xE8, 0xFD, 0xE8}),
          "unusable size 65000x65000"},
+        {"jpeg of 4100 x 4100 pixels", kJpeg, Patched(jpeg, sof + 5, {0x10, 0x04, 0x10, 0x04}),
+         "unusable size 4100x4100"},
         {"text named .jpg", kJpeg, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
         {"empty jpeg-2000", kJpeg2000, {}},
         {"jp2 cut in its boxes", kJpeg2000, Truncated(jp2, 40)},
         {"jp2 cut in its data", kJpeg2000, Truncated(jp2, jp2.size() * 3 / 4)},
         {"codestream cut in its data", kJpeg2000, Truncated(j2k, j2k.size() / 2)},
-        {"codestream of 60000 x 60000 pixels", kJpeg2000, Patched(j2k, siz + 6, hugeSize),
+        {"codestream of 60000 x 60000 pixels", kJpeg2000, Patched(j2k, siz + 6, sizes(60000, 60000)),
          "unusable size 60000x60000"},
+        {"codestream of 5963782 x 5 pixels", kJpeg2000, Patched(j2k, siz + 6, sizes(5963782, 5)),
+         "unusable size 5963782x5"},
         {"text named .jp2", kJpeg2000, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
     };
     for (const Case& c : cases) {
@@ -631,6 +624,30 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
             EXPECT_NE(LogText().find(c.logged, logBefore), std::string::npos) << LogText();
         }
     }
+}
+
+// A JPEG cut short decodes to its end (the rest of the picture filled in by the decoder), with the
+// decoder's warning in the log.
+TEST_F(ImageCodecTest, TruncatedJpegDecodesWithAWarning) {
+    const int width = 64, height = 256; // so that the cut lies well after the first rows' data
+    Bytes picture = MakePicture(width, height, width * 4, false);
+    ASSERT_TRUE(SaveJpeg("user:whole.jpg", 0.9f, width, height, width * 4, picture.data()));
+    const Bytes whole = ReadUserFile("whole.jpg");
+    WriteUserFile("cut.jpg", Truncated(whole, whole.size() * 3 / 4));
+
+    unsigned char* full = nullptr;
+    unsigned char* cut = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(LoadJpeg("user:whole.jpg", full, w, h));
+    const size_t logBefore = LogSize();
+    ASSERT_TRUE(LoadJpeg("user:cut.jpg", cut, w, h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_NE(LogText().find("Premature end of JPEG file", logBefore), std::string::npos) << LogText();
+    // The rows before the cut are the same as in the whole file.
+    EXPECT_EQ(std::memcmp(full, cut, width * 4), 0);
+    FreeJpegPixels(full);
+    FreeJpegPixels(cut);
 }
 
 TEST_F(ImageCodecTest, MissingFilesAreRefused) {

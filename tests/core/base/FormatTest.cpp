@@ -113,6 +113,18 @@ TEST(Format, PrintfHandlesLongTexts) {
     EXPECT_EQ(S(str::Printf("%d-%s", 4, "x")), "4-x");
 }
 
+// A format from outside (a string table, a script) cannot make the C formatter build a huge text
+// or read a conversion letter that is not one byte.
+TEST(Format, WidthPrecisionAndLetterFromOutsideAreBounded) {
+    EXPECT_EQ(str::Format("%999999999s", str("x")).Length(), 1024);
+    EXPECT_EQ(str::Format("%.99999999f", 1.5).Length(), 1026); // "1." and 1024 digits
+    EXPECT_EQ(S(str::Format("%.999999999s", str("abc"))), "abc");
+    EXPECT_EQ(S(str::Format("%0000000005d", 42)), "00042"); // a flag repeated is the flag once
+    EXPECT_EQ(S(str::Format("%6.2f|", 3.14159)), "  3.14|");
+    // An overlong two-byte form of "s" is no conversion letter: the spec runs on to the real one.
+    EXPECT_EQ(S(str::Format("<%\xC1\xB3|%s>", str("x"))), "<x>");
+}
+
 TEST(Format, StepwiseWalkState) {
     TFormatSpec state;
     const str format("a%5.2fb%3%c");

@@ -76,6 +76,48 @@ TEST(Str, MalformedTextStepsByLeadByteRule) {
     EXPECT_EQ(Utf8ByteCount("ab\xF0", 5), 3);
 }
 
+// A lead byte without its continuation bytes is a character of one byte, so the cached counts
+// stay right however the text is cut and joined, and a search never matches part of a character.
+TEST(Str, MalformedBytesCountAsOneCharacterThroughEveryEdit) {
+    EXPECT_EQ(str("\xF0"
+                  "abc")
+                  .Length(),
+              4);
+    EXPECT_EQ(str("\x07\xF0\x9D\x9D\x07").Length(), 5);
+
+    // Two malformed sequences of different byte lengths are different characters.
+    str s("\x07\x9D");
+    s.Replace("\x07\xF0\x9D\x9D\x07", "x", str::kIgnoreCase);
+    EXPECT_EQ(S(s), "\x07\x9D");
+    EXPECT_EQ(str("\xC1\xA1").Find("a", str::kIgnoreCase), -1); // an overlong "a" is no "a"
+    EXPECT_EQ(str("\xF0\x9D\x84\x9E").Find("\xF0"), -1);        // nor is half of a character
+
+    const auto fresh = [](const str& t) { return Utf8CharCount(t.CStr()); };
+    const str lead("a\xF0");
+    const str tail("\x9D\x84\x9E");
+    str joined = lead + tail;
+    EXPECT_EQ(joined.Length(), fresh(joined));
+    EXPECT_EQ(joined.Length(), 2);
+    str appended(lead);
+    appended += tail;
+    EXPECT_EQ(appended.Length(), 2);
+    str pushed(lead);
+    pushed += 'b';
+    EXPECT_EQ(pushed.Length(), 3);
+    EXPECT_EQ((lead + 'b').Length(), 3);
+    str inserted("a\xF0z");
+    inserted.Insert(2, tail);
+    EXPECT_EQ(inserted.Length(), fresh(inserted));
+    str erased("\xF0xy\x9D\x84\x9E");
+    erased.Erase(1, 2);
+    EXPECT_EQ(erased.Length(), fresh(erased));
+    EXPECT_EQ(erased.CharAt(0), 0x1D11Eu);
+    str replaced("\xF0-");
+    replaced.Replace("-", tail, 0, 1); // from index 1: a search stops at a malformed character
+    EXPECT_EQ(replaced.Length(), fresh(replaced));
+    EXPECT_EQ(replaced.Length(), 1);
+}
+
 TEST(Str, Utf8EncodeRefusesNonCharacters) {
     char out[4];
     struct Case {

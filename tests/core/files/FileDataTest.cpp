@@ -16,7 +16,7 @@
 namespace TS50 {
 namespace {
 
-using testing::TTempFolder;
+using TTempFolder = support::TTestFolder;
 using testing::WriteBytes;
 
 class FileDataTest : public ::testing::Test {

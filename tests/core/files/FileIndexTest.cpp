@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BuildPack;
 using testing::ReadBytes;
-using testing::TTempFolder;
+using TTempFolder = support::TTestFolder;
 using testing::WriteBytes;
 
 // Reads a whole file through the file layer; "<none>" when it does not open.
@@ -139,6 +139,24 @@ TEST_F(FileIndexTest, StartupSettingsChangeTheScan) {
     EXPECT_FALSE(FindFiles("user:", cursor, true));
     EXPECT_FALSE(FileExists("scripts/b.lua"));
     EXPECT_TRUE(FileExists("images/debug/grid.png"));
+}
+
+// Folder links are followed, but two links back to a parent do not make the scan endless: each
+// real folder is indexed once.
+TEST_F(FileIndexTest, StartupScanVisitsEachRealFolderOnce) {
+    const fs::path assets = m_root.Path() / "assets";
+    WriteBytes(assets / "levels/one.txt", "one");
+    WriteBytes(m_root.Path() / "outside/shared.txt", "shared");
+    fs::create_directory_symlink(assets / "levels", assets / "levels/again");
+    fs::create_directory_symlink(assets / "levels", assets / "levels/and-again");
+    fs::create_directory_symlink(m_root.Path() / "outside", assets / "linked");
+    RunStartupFileScan();
+    EXPECT_EQ(ReadAll("levels/one.txt"), "one");
+    EXPECT_EQ(ReadAll("linked/shared.txt"), "shared"); // a link to a folder elsewhere is followed
+    int keys = 0;
+    for (str cursor; FindFiles("", cursor, true);)
+        ++keys;
+    EXPECT_EQ(keys, 2);
 }
 
 TEST_F(FileIndexTest, FindFilesWalksTheIndexInKeyOrder) {
@@ -335,7 +353,7 @@ TEST_F(FileIndexTest, AppDataFolders) {
     ASSERT_EQ(GetAppDataFolder(false, "Game", buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), m_root / "xdg/Game/");
 
-    int needed = int((m_root / "xdg/Game/").size()) + 1;
+    int needed = int((m_root / "xdg/Game/").string().size()) + 1;
     EXPECT_EQ(GetAppDataFolder(false, "Game", buffer, 4), needed);
     EXPECT_EQ(GetAppDataFolder(false, nullptr, buffer, sizeof buffer), -1);
     EXPECT_EQ(GetAppDataFolder(false, "Game", nullptr, 0), -1);

@@ -1,38 +1,17 @@
 #pragma once
 
-// A throw-away folder tree for file-layer tests, and a builder for pack files.
+// Files for file-layer tests, and a builder for pack files.
 
-#include <atomic>
+#include "support/TTestFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace TS50::testing {
-
-// A fresh folder below the temporary folder, removed with everything in it.
-class TTempFolder {
-public:
-    TTempFolder() {
-        static std::atomic<int> counter{0};
-        m_path = std::filesystem::temp_directory_path() /
-                 ("ts-files-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TTempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(const std::string& rest) const { return (m_path / rest).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -40,8 +19,7 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return support::TTestFolder::ReadText(path);
 }
 
 inline void AppendWord(std::string& out, uint32_t value) {

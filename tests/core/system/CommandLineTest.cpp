@@ -33,8 +33,10 @@ TEST(CommandLine, OptionsPairs) {
         {"options=a=1&", {{"a", "1"}}},
         {"no options here", {}},
         {"options=a=1&b=2 -x", {{"a", "1"}, {"b", "2"}}},
-        {"options=a=1 options=b=2", {{"a", "1"}}}, // only the first is read
-        {"options=a=1 -x&b=2", {{"a", "1"}}},      // an "&" in a later argument is not part of it
+        {"options=a=1 options=b=2", {{"a", "1"}}},           // only the first is read
+        {"options=a=1 -x&b=2", {{"a", "1 -x"}, {"b", "2"}}}, // the first "&" ends the value, not the space
+        {"-y \"options=name=Ann Lee&x=1\" -z", {{"name", "Ann Lee"}, {"x", "1"}}}, // one quoted argument
+        {"\"options=a=b c\" -z", {{"a", "b c"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Options(c.commandLine), c.expected) << c.commandLine;
@@ -83,4 +85,19 @@ TEST(CommandLine, JoinQuotesArgumentsWithSpaces) {
     const char* argv[] = {"prog", "-a", "two words", "", "options=x=1"};
     EXPECT_STREQ(TCommandLine::Join(5, argv).CStr(), "-a \"two words\" \"\" options=x=1");
     EXPECT_STREQ(TCommandLine::Join(1, argv).CStr(), "");
+}
+
+// A switch given as one argument holding a space, the normal POSIX way, keeps its whole value.
+TEST(CommandLine, SwitchValuesWithSpacesSurviveJoining) {
+    const char* argv[] = {"prog", "-wd=/tmp/a b/e2e", "-url=http://x/a b", "-host=/opt/my browser",
+                          "options=k=v w"};
+    const str line = TCommandLine::Join(5, argv);
+    str value;
+    ASSERT_TRUE(TCommandLine::GetWorkingFolder(line, value));
+    EXPECT_STREQ(value.CStr(), "/tmp/a b/e2e");
+    ASSERT_TRUE(TCommandLine::GetWord(line, "-url=", value));
+    EXPECT_STREQ(value.CStr(), "http://x/a b");
+    ASSERT_TRUE(TCommandLine::GetHostProgram(line, value));
+    EXPECT_STREQ(value.CStr(), "/opt/my browser");
+    EXPECT_EQ(Options(line.CStr()), (Pairs{{"k", "v w"}}));
 }

@@ -202,8 +202,9 @@ TEST(Loader, WaitEndsWhenTheJobCannotRun) {
         blocker->gate = &gate;
         loader.Load(blocker, false);
         gate.WaitEntered();
-        loader.SetDeviceAbsentQuery([] { return true; });
+        TLoader::SetDeviceAbsentQuery([] { return true; });
         loader.Load(job, true);
+        TLoader::SetDeviceAbsentQuery(nullptr);
         EXPECT_EQ(job->GetLoadState(), kNotLoaded);
         gate.Open();
     }
@@ -245,4 +246,22 @@ TEST(Loader, LoaderThreadItself) {
     EXPECT_EQ(finishedSeenInside, 1u);
     EXPECT_EQ(inner->GetLoadState(), kLoaded);
     EXPECT_EQ(log.Get(), (std::vector<std::string>{"outer", "inner"}));
+}
+
+TEST(Loader, ALoadRequestedWhileTheJobRunsRunsItAgain) {
+    TRunLog log;
+    TLoader loader;
+    TGate gate;
+    auto job = Job("job", log);
+    job->gate = &gate;
+    loader.Load(job, false);
+    gate.WaitEntered();
+    // What the running load read is out of date (a device reset, say): a new load is asked for.
+    job->RequestLoad();
+    loader.Load(job, false);
+    job->gate = nullptr;
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return loader.GetFinishedCount() == 2; }));
+    EXPECT_EQ(job->GetLoadState(), kLoaded);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"job", "job"}));
 }

@@ -145,6 +145,26 @@ TEST_F(PrefsDB, CurrentPlayerIsRememberedAcrossRuns) {
     EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "ann");
 }
 
+// A stored or asked-for player index beyond what the game allows creates no player rows.
+TEST_F(PrefsDB, PlayerIndexBeyondTheGamesLimitIsRefused) {
+    TPrefsDB db(true);
+    db.SetInt("curuser", TPrefsDB::kMaxPlayers, -1, false); // as a damaged file would hold it
+    EXPECT_EQ(db.GetCurrentUser(), -1);
+    db.SetString("volume", "5", -2, false);
+    ASSERT_EQ(db.GetNumUsers(), 0); // before the much larger index below
+    EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5"); // no current player: the globals
+
+    db.SetInt("curuser", 2000000000, -1, false);
+    db.SetString("level", "2", -2, false);
+    db.SetString("name", "x", TPrefsDB::kMaxPlayers, false);
+    db.SetCurrentUser(TPrefsDB::kMaxPlayers);
+    EXPECT_EQ(db.GetNumUsers(), 0);
+    EXPECT_EQ(db.GetCurrentUser(), -1);
+    db.SetCurrentUser(TPrefsDB::kMaxPlayers - 1);
+    db.SetString("name", "last", -2, false);
+    EXPECT_EQ(db.GetNumUsers(), TPrefsDB::kMaxPlayers);
+}
+
 TEST_F(PrefsDB, CacheServesStoredValuesButNotAnotherCallersDefault) {
     TPrefsDB db(true);
     db.SetCurrentUser(0);

@@ -6,6 +6,7 @@
 #include "core/files/FixtureTree.h"
 #include "core/files/TFileSystem.h"
 #include "core/system/TCipher.h"
+#include "core/system/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,34 @@ TEST_F(SettingsTest, SettingsFileSetsOneValuePerChildElement) {
     RegisterMemoryFile("broken.xml", nullptr, 0);
 }
 
+// The XML reader steps over a whole UTF-8 sequence on its lead byte. A text that ends inside one
+// must not carry it past the end of the text: here, past the zero byte that ends it, into what
+// follows (in a file without it: past the buffer).
+TEST_F(SettingsTest, TextEndingInsideACharacterIsReadNoFurther) {
+    using namespace std::string_literals;
+    static const std::string cut = "<?xml ?><settings>\xcc\0<behind>1</behind></settings>"s;
+    RegisterMemoryFile("cut.xml", cut.data(), uint32_t(cut.size()));
+    EXPECT_FALSE(LoadSettingsFile("cut.xml"));
+    EXPECT_FALSE(HasSetting("behind"));
+    RegisterMemoryFile("cut.xml", nullptr, 0);
+
+    // Every lead byte that announces more bytes than are left is replaced; whole characters stay.
+    const struct {
+        std::string bytes, safe;
+    } cases[] = {
+        {"<s>\xcc"s, "<s>?"},
+        {"<s>\xe2\x82"s, "<s>?\x82"},
+        {"<s>\xf0\x9f\x98"s, "<s>?\x9f\x98"},
+        {"<s>\xe2\x82\xac"s, "<s>\xe2\x82\xac"},
+        {"<s>a\0\xcc"s, "<s>a"},
+        {""s, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeXmlText(c.bytes.data(), c.bytes.size()), c.safe);
+}
+
 TEST_F(SettingsTest, StartupSettingsComeFromTheProgramFolder) {
-    testing::TTempFolder program;
+    support::TTestFolder program;
     testing::WriteBytes(program.Path() / "assets/settings.xml", "<s><gamename>Shop</gamename></s>");
     TFakeFileSystem fileSystem;
     fileSystem.m_exePath = program / "bin-game";

@@ -6,6 +6,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTraceLog.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -67,15 +68,12 @@ const char* const kLabels[] = {"SCORE",  "PCT", "BAD", "ZERO", "NAME",  "HELLO",
 
 class StringTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetLogFolder(m_logFolder.Path().c_str());
-        SetSetting("stringtest", "0");
-    }
-    void TearDown() override { SetLogFolder(nullptr); }
+    void SetUp() override { SetSetting("stringtest", "0"); }
 
-    std::string Log() const { return testing::ReadBytes(m_logFolder / "logfile.txt"); }
+    std::string Log() const { return traceLog.Text(); }
 
-    testing::TTempFolder m_logFolder;
+    support::TTestFolder folder{"strings"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 TEST_F(StringTableTest, FillsTextsAndEscapes) {
@@ -210,6 +208,22 @@ TEST_F(StringTableTest, TextTestModeMasksEveryCharacterButSpaces) {
     EXPECT_STREQ(table.GetString("Hi").CStr(), "xx xxx x");
     SetSetting("stringtest", "0"); // read once: the mode stays
     EXPECT_STREQ(table.GetString("NAME").CStr(), "xxx");
+}
+
+// The mode is the process's, not a table's: a table made after the first fill keeps it. Run in a
+// child process of its own, since the first fill of this process decides.
+TEST_F(StringTableTest, TextTestModeIsReadOncePerProcess) {
+    EXPECT_EXIT(
+        {
+            TStringTable first;
+            LoadBytes(first, kWorkbook);
+            const bool plainFirst = first.GetString("NAME") == str("Ann");
+            SetSetting("stringtest", "1");
+            TStringTable second;
+            LoadBytes(second, kWorkbook);
+            std::exit(plainFirst && second.GetString("NAME") == str("Ann") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StringTableTest, FlashLabels) {

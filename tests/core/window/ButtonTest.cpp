@@ -1,9 +1,5 @@
-#include "core/files/FilePaths.h"
 #include "core/script/TWindowScript.h"
-#include "core/sound/TSound.h"
-#include "core/sound/TSoundInstance.h"
 #include "core/system/TKeyCode.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/TButton.h"
 #include "core/window/TMessage.h"
 #include "core/window/TModalWindow.h"
@@ -11,12 +7,13 @@
 #include "core/window/TTextEdit.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
-#include "platform/posix/TPosixFileSystem.h"
+#include "core/window/WindowTestSupport.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
+#include "support/TestSounds.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,35 +22,15 @@ namespace {
 
 using TLog = std::vector<std::string>;
 
-// A sound that logs "play:<name>" each time it is played.
-class RecordingSound : public TSound {
-public:
-    RecordingSound(const str& name, TLog* log) : m_name(name.CStr()), m_log(log) {}
-    std::shared_ptr<TSoundInstance> Play(bool, float) override {
-        m_log->push_back("play:" + m_name);
-        return std::make_shared<TSoundInstance>();
-    }
-
-private:
-    std::string m_name;
-    TLog* m_log;
-};
-
 // A window manager with a 640 x 480 screen, the window script with "Button" and "TextEdit"
 // registered, and a 300 x 200 dialog at (100, 100) whose windows are made from Lua.
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
-        const char* home = std::getenv("XDG_DATA_HOME");
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::path(home ? home : "/tmp") / "button-test" /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::create_directories(m_folder);
-        SetFolderRoots(str(m_folder.c_str()), str(m_folder.c_str()), str(m_folder.c_str()));
-        SetLogFolder((m_folder / "log").c_str());
-        TSound::SetSource(
-            [this](const str& name) { return std::make_shared<RecordingSound>(name, &sounds); });
+        folder.MountEngineFolders();
+        sounds.Add("click.ogg");
+        sounds.Add("over.ogg");
+        sounds.Add("tick.ogg");
         TWindowManager::SetSwallowNextChar(false);
 
         manager = new TWindowManager();
@@ -76,21 +53,13 @@ protected:
     void TearDown() override {
         delete manager; // the windows go first: button commands hold Lua values
         delete script;
-        TSound::SetSource(nullptr);
-        SetLogFolder(nullptr);
     }
 
     void Build(const char* description) { manager->RunScriptInWindow(dialog, description); }
     TButton* ButtonNamed(const char* name) { return CheckedCast<TButton>(dialog->FindChildWindow(name, -1)); }
 
     void Send(int kind, int x = 0, int y = 0, int value = 0, int modifiers = 0) {
-        TEvent event;
-        event.kind = kind;
-        event.x = x;
-        event.y = y;
-        event.value = value;
-        event.modifiers = modifiers;
-        manager->HandleEvent(event);
+        SendEvent(*manager, kind, x, y, value, modifiers);
     }
     void ClickAt(int x, int y) {
         Send(kEventMouseMove, x, y);
@@ -126,8 +95,9 @@ protected:
     TWindowScript* script = nullptr;
     TModalWindow* screen = nullptr;
     TModalWindow* dialog = nullptr;
-    TLog sounds;
-    std::filesystem::path m_folder;
+    TTestSounds sounds;
+    support::TTestFolder folder{"button"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
@@ -176,7 +146,7 @@ TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
     EXPECT_TRUE(large->IsOn());
     EXPECT_TRUE(mute->IsOn());
     EXPECT_EQ(player->GetText(), str("Ann"));
-    EXPECT_EQ(sounds, (TLog{"play:over.ogg?inmemory", "play:tick.ogg?inmemory"}));
+    EXPECT_EQ(sounds.Played(), (TLog{"over.ogg", "tick.ogg"}));
 
     manager->DestroyPendingWindows(); // the closed dialog goes, and says so
     manager->ProcessMessages();

@@ -1,10 +1,9 @@
 #include "core/script/TLuaTable.h"
-#include "core/sound/TSound.h"
-#include "core/sound/TSoundInstance.h"
 #include "core/system/TKeyCode.h"
 #include "core/window/TCustomTextEdit.h"
 #include "core/window/TWindowStyle.h"
 #include "core/window/WindowTestSupport.h"
+#include "support/TestSounds.h"
 
 #include <lua.hpp>
 
@@ -13,25 +12,12 @@
 namespace TS50::test {
 namespace {
 
-// A sound that logs its name each time it is played.
-class NamedSound : public TSound {
-public:
-    NamedSound(const str& name, TLog* log) : m_name(name.CStr()), m_log(log) {}
-    std::shared_ptr<TSoundInstance> Play(bool, float) override {
-        m_log->push_back(m_name);
-        return nullptr;
-    }
-
-private:
-    std::string m_name;
-    TLog* m_log;
-};
-
 class CustomTextEditTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        TSound::SetSource([this](const str& name) { return std::make_shared<NamedSound>(name, &played); });
+        for (int i = 1; i <= 4; ++i)
+            sounds.Add("audio/sfx/sfx_typing_0" + std::to_string(i) + ".ogg");
         dialog = PushDialog("dialog", TRect(0, 0, 400, 300));
         ok = Add(dialog, "ok", TRect(10, 100, 60, 120));
         L = luaL_newstate();
@@ -39,7 +25,6 @@ protected:
     void TearDown() override {
         WindowTest::TearDown();
         lua_close(L);
-        TSound::SetSource(nullptr);
     }
 
     // A focused field of the dialog, initialised from a description table written in Lua.
@@ -60,7 +45,7 @@ protected:
     ProbeModal* dialog = nullptr;
     Probe* ok = nullptr;
     lua_State* L = nullptr;
-    TLog played;
+    TTestSounds sounds;
 };
 
 TEST_F(CustomTextEditTest, TheInitialTextGoesAtTheFirstKey) {
@@ -87,17 +72,16 @@ TEST_F(CustomTextEditTest, TheInitialTextGoesAtTheFirstMouseRelease) {
 TEST_F(CustomTextEditTest, EveryAcceptedCharacterPlaysOneOfTheTypingSoundsInAFixedOrder) {
     auto* first = AddField("{ w = 200, h = 30, length = 3 }");
     Type("abcd"); // the fourth is refused and silent
-    ASSERT_EQ(played.size(), 3u);
-    for (const std::string& name : played) {
+    const TLog firstSounds = sounds.Played();
+    ASSERT_EQ(firstSounds.size(), 3u);
+    for (const std::string& name : firstSounds)
         EXPECT_EQ(name.rfind("audio/sfx/sfx_typing_0", 0), 0u) << name;
-        EXPECT_EQ(name.substr(name.size() - 12), ".ogg?group=0") << name;
-    }
     // A second field plays the same sequence.
-    const TLog firstSounds = played;
-    played.clear();
     AddField("{ w = 200, h = 30, length = 3 }");
     Type("xyz");
-    EXPECT_EQ(played, firstSounds);
+    TLog secondSounds = sounds.Played();
+    secondSounds.erase(secondSounds.begin(), secondSounds.begin() + 3);
+    EXPECT_EQ(secondSounds, firstSounds);
     EXPECT_EQ(first->GetText(), str("abc"));
 }
 

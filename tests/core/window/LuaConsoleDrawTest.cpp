@@ -1,84 +1,36 @@
-#include "core/render/TDxTextureData.h"
-#include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
-#include "core/render/TVertex.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/Settings.h"
 #include "core/system/TEvent.h"
 #include "core/system/TKeyCode.h"
-#include "core/system/TNullPlatformData.h"
-#include "core/system/TPlatform.h"
+#include "core/window/FrameTestSupport.h"
 #include "core/window/TLuaConsole.h"
-#include "core/window/TScreen.h"
 #include "core/window/TTextEdit.h"
-#include "core/window/WindowTestSupport.h"
 #include "platform/posix/TPosixFileSystem.h"
-#include "platform/record/TRecordingDevice.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace TS50::test {
 namespace {
 
-class ReadyPlatformData : public TNullPlatformData {
-public:
-    bool HasDevice() const override { return true; }
-};
-
 // A 640 x 480 frame over the recording device with the window script.
-class LuaConsoleDrawTest : public ::testing::Test {
+class LuaConsoleDrawTest : public FrameTest {
 protected:
     void SetUp() override {
         TPosixFileSystem::InstallDefault();
-        platform.Initialise(std::make_unique<ReadyPlatformData>());
-        device = std::make_shared<TRecordingDevice>(640, 480);
-        ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
-        renderer = TRenderer::GetInstance();
-        renderer->GetImpl().SetDevice(device);
-        renderer->GetImpl().SetScreenSize(640, 480);
-        renderer->SetOption("width", "640");
-        renderer->SetOption("height", "480");
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, 640, 480));
-        renderer->PushClipRect(TRect(0, 0, 640, 480));
-        manager = new TWindowManager();
-        screen = new TScreen();
-        manager->SetScreenWindow(screen);
+        FrameTest::SetUp();
         script = new TWindowScript();
         manager->SetScript(script);
         script->RegisterWindowType("TextEdit", &TTextEdit::Create);
     }
     void TearDown() override {
-        delete manager;
-        // The window script is one of the platform's tasks: the platform's shutdown deletes it.
         SetSetting("cheatmode", "0");
-        TRenderer::DestroyInstance();
-        platform.Shutdown();
+        // The window script is one of the platform's tasks: the platform's shutdown deletes it.
+        FrameTest::TearDown();
     }
 
-    // The 2D vertices the frame drew, in order.
-    std::vector<T2dVertex> AllVertices() {
-        device->ClearCalls();
-        EXPECT_TRUE(manager->Draw());
-        std::vector<T2dVertex> vertices;
-        for (const TGfxCall& call : device->Calls()) {
-            if (call.op.rfind("Draw", 0) != 0 || call.data.size() % sizeof(T2dVertex) != 0) continue;
-            const size_t count = call.data.size() / sizeof(T2dVertex);
-            const size_t at = vertices.size();
-            vertices.resize(at + count);
-            std::memcpy(vertices.data() + at, call.data.data(), call.data.size());
-        }
-        return vertices;
-    }
+    std::vector<T2dVertex> AllVertices() { return FrameVertices(); }
 
-    TPlatform platform;
-    std::shared_ptr<TRecordingDevice> device;
-    TRenderer* renderer = nullptr;
-    TWindowManager* manager = nullptr;
-    TScreen* screen = nullptr;
     TWindowScript* script = nullptr;
 };
 

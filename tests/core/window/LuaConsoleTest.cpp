@@ -15,18 +15,14 @@ namespace {
 constexpr int kF4 = kKeyF1 + 3;
 
 // A console of its own per test over a window manager with the window script.
-class LuaConsoleTest : public WindowTest {
+class LuaConsoleTest : public ScriptedWindowTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
-        WindowTest::SetUp();
-        script = new TWindowScript();
-        manager->SetScript(script);
+        ScriptedWindowTest::SetUp();
         script->RegisterWindowType("TextEdit", &TTextEdit::Create);
     }
     void TearDown() override {
-        WindowTest::TearDown();
-        delete script;
+        ScriptedWindowTest::TearDown();
         SetSetting("cheatmode", "0");
     }
 
@@ -53,7 +49,6 @@ protected:
     std::string Output() { return console.GetOutputText().CStr(); }
 
     TLuaConsole console;
-    TWindowScript* script = nullptr;
 };
 
 TEST_F(LuaConsoleTest, WithoutCheatModeThereIsNoConsoleAndF4PassesThrough) {
@@ -129,6 +124,35 @@ TEST_F(LuaConsoleTest, DebugOutputErrorsAndTablesReachTheConsole) {
     EXPECT_NE(Output().find("Dump Table:"), std::string::npos);
     Enter("error('broken line')");
     EXPECT_NE(Output().find("broken line"), std::string::npos);
+}
+
+TEST_F(LuaConsoleTest, AttachingAScriptAgainRoutesItsOutputOnce) {
+    OpenInCheatMode();
+    console.Attach(script, "windows");
+    Offer(kEventKeyDown, kF4);
+    Enter("DebugOut('once')");
+    EXPECT_EQ(Count(Output(), "\nonce"), 1);
+
+    // Output functions put back by someone else are routed again.
+    Enter("DebugOut = function() end");
+    console.Attach(script, "windows");
+    Enter("DebugOut('again')");
+    EXPECT_EQ(Count(Output(), "\nagain"), 1);
+}
+
+// With the window script's main loop waiting, a typed line runs as a command inside it: one that
+// fails is reported in the console and the log, and the next line still runs.
+TEST_F(LuaConsoleTest, AFailingLineLeavesTheScriptLoopRunning) {
+    ASSERT_EQ(script->DoLuaString("return function() while true do WaitForMessage() end end"), 0);
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    OpenInCheatMode();
+    Offer(kEventKeyDown, kF4);
+    Enter("error('broken line')");
+    EXPECT_NE(Output().find(":1: broken line"), std::string::npos);
+    EXPECT_NE(ReadLog().find(":1: broken line"), std::string::npos);
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    Enter("gRan = 1");
+    EXPECT_EQ(script->GetGlobalNumber("gRan"), 1.0);
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/BuiltinFont.h"
 #include "core/window/MvecBuilder.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TVecFont.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 using namespace TS50;
 using testfont::TPath;
@@ -372,16 +372,17 @@ std::pair<float, float> ScreenStart(THvMiniVecDraw& draw, int* batch = nullptr) 
 } // namespace
 
 TEST(MiniVecDraw, CalibrationPicksTheFirstOffsetsThatLightExactlyTheSpanPixel) {
-    const std::string logFolder = std::string(TS_BINARY_DIR) + "/test-home/calibration-log";
-    SetLogFolder(logFolder.c_str());
-    SetSetting("debugtextcalibration", "1");
+    const support::TTestFolder folder("calibration");
     THvMiniVecDraw draw;
     TFakeSurface surface;
-    draw.Calibrate(surface);
-    SetSetting("debugtextcalibration", "0");
-    SetLogFolder(nullptr);
     std::stringstream log;
-    log << std::ifstream(logFolder + "/logfile.txt").rdbuf();
+    {
+        const support::TTraceLogCapture traceLog(folder / "log");
+        SetSetting("debugtextcalibration", "1");
+        draw.Calibrate(surface);
+        SetSetting("debugtextcalibration", "0");
+        log << traceLog.Text();
+    }
     EXPECT_NE(log.str().find("TEXT CALIBRATION pass 1"), std::string::npos);
     // With both offsets -1 the span lands one pixel to the left, on both rows.
     EXPECT_NE(

@@ -73,6 +73,41 @@ TEST_F(ModalWindowTest, AHotKeyClicksItsButtonAndSwallowsTheNextCharacter) {
     EXPECT_EQ(messages, (TLog{"4:raw:S"}));
 }
 
+// A character event follows only a key that types one: a hot key on any other key must not
+// leave the swallow flag waiting for the next character the player types.
+TEST_F(ModalWindowTest, AHotKeyOnAKeyThatTypesNothingLeavesTheNextCharacterAlone) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
+    AddButton(dialog, "act", 0);
+    auto* field = Add(dialog, "field", TRect(0, 0, 10, 10));
+    const struct {
+        const char* hotKey;
+        int key;
+        int modifiers;
+    } cases[] = {{"@F2", kKeyF1 + 1, 0},
+                 {"@Up", kKeyUp, 0},
+                 {"alt-s", 'S', kModAlt},
+                 {"ctrl-Delete", kKeyDelete, kModControl}};
+    for (const auto& c : cases) {
+        dialog->SetHotKey(c.hotKey, "act");
+        manager->SetFocus(field);
+        log.clear();
+        Key(kEventKeyDown, c.key, c.modifiers);
+        EXPECT_FALSE(TWindowManager::GetSwallowNextChar()) << c.hotKey;
+        Key(kEventChar, 'x');
+        EXPECT_EQ(log, (TLog{"field:key" + std::to_string(static_cast<int8_t>(c.key)), "act:click",
+                             "field:char120"}))
+            << c.hotKey;
+    }
+
+    // Home keeps its key number, which reads like a character: the next key-down ends the wait.
+    dialog->SetHotKey("@$", "act");
+    log.clear();
+    Key(kEventKeyDown, 36);
+    Key(kEventKeyDown, 'X');
+    Key(kEventChar, 'x');
+    EXPECT_EQ(log, (TLog{"field:key36", "act:click", "field:key88", "field:char120"}));
+}
+
 TEST_F(ModalWindowTest, AtHotKeysFireForNamedKeysAndLetters) {
     auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
     AddButton(dialog, "go", 0);

@@ -1,17 +1,8 @@
-#include "core/render/TDxTextureData.h"
-#include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
-#include "core/render/TVertex.h"
-#include "core/system/TNullPlatformData.h"
-#include "core/system/TPlatform.h"
-#include "core/window/TScreen.h"
+#include "core/window/FrameTestSupport.h"
 #include "core/window/TSlider.h"
-#include "core/window/WindowTestSupport.h"
-#include "platform/record/TRecordingDevice.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,37 +13,14 @@ std::shared_ptr<TTexture> Picture(int width, int height) {
     return TTexture::CreateEmpty(width, height, true, 0);
 }
 
-class ReadyPlatformData : public TNullPlatformData {
-public:
-    bool HasDevice() const override { return true; }
-};
-
 // A 640 x 480 frame over the recording device with one slider on the screen.
-class SliderDrawTest : public ::testing::Test {
+class SliderDrawTest : public FrameTest {
 protected:
     void SetUp() override {
-        platform.Initialise(std::make_unique<ReadyPlatformData>());
-        device = std::make_shared<TRecordingDevice>(640, 480);
-        ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
-        renderer = TRenderer::GetInstance();
-        renderer->GetImpl().SetDevice(device);
-        renderer->GetImpl().SetScreenSize(640, 480);
-        renderer->SetOption("width", "640");
-        renderer->SetOption("height", "480");
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, 640, 480));
-        renderer->PushClipRect(TRect(0, 0, 640, 480));
-        manager = new TWindowManager();
-        screen = new TScreen();
-        manager->SetScreenWindow(screen);
+        FrameTest::SetUp();
         screenVertices = AllVertices().size();
         slider = new TSlider();
         screen->AddChild(slider, false);
-    }
-    void TearDown() override {
-        delete manager;
-        TRenderer::DestroyInstance();
-        platform.Shutdown();
     }
 
     // The 2D vertices the frame drew after the screen's own, in order.
@@ -61,25 +29,8 @@ protected:
         all.erase(all.begin(), all.begin() + std::min(all.size(), screenVertices));
         return all;
     }
-    std::vector<T2dVertex> AllVertices() {
-        device->ClearCalls();
-        EXPECT_TRUE(manager->Draw());
-        std::vector<T2dVertex> vertices;
-        for (const TGfxCall& call : device->Calls()) {
-            if (call.op.rfind("Draw", 0) != 0 || call.data.size() % sizeof(T2dVertex) != 0) continue;
-            const size_t count = call.data.size() / sizeof(T2dVertex);
-            const size_t at = vertices.size();
-            vertices.resize(at + count);
-            std::memcpy(vertices.data() + at, call.data.data(), call.data.size());
-        }
-        return vertices;
-    }
+    std::vector<T2dVertex> AllVertices() { return FrameVertices(); }
 
-    TPlatform platform;
-    std::shared_ptr<TRecordingDevice> device;
-    TRenderer* renderer = nullptr;
-    TWindowManager* manager = nullptr;
-    TScreen* screen = nullptr;
     TSlider* slider = nullptr;
     size_t screenVertices = 0;
 };

@@ -157,22 +157,13 @@ TEST_F(SliderTest, ThicknessFitsTheWidestRailPictureOrTheOffsetThumb) {
 }
 
 // Sliders made from descriptions in the window script.
-class ScriptSliderTest : public WindowTest {
+class ScriptSliderTest : public ScriptedWindowTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
-        WindowTest::SetUp();
-        script = new TWindowScript();
-        manager->SetScript(script);
+        ScriptedWindowTest::SetUp();
         script->RegisterWindowType("Slider", &TSlider::Create);
     }
-    void TearDown() override {
-        WindowTest::TearDown();
-        delete script;
-    }
     TSlider* Named(const char* name) { return CheckedCast<TSlider>(screen->FindChildWindow(name, -1)); }
-
-    TWindowScript* script = nullptr;
 };
 
 TEST_F(ScriptSliderTest, OrientationComesFromTheSizeUnlessHsliderSaysOtherwise) {

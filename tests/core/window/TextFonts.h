@@ -66,10 +66,7 @@ public:
         Add(TS50::TTextGraphic::kFallbackFace, FontF());
         Add("Empty", BuildFont({}));
         Add("Flat", BuildFont({{'a', 0, 10, 0, 0, 10, TPath().End().bytes}}));
-        TS50::TTextGraphic::SetFontSource([this](const TS50::str& face) -> TS50::TVecFont* {
-            auto found = m_fonts.find(face.CStr());
-            return found == m_fonts.end() ? nullptr : found->second.get();
-        });
+        TS50::TTextGraphic::SetFontSource([this](const TS50::str& face) { return Find(face.CStr()); });
     }
     ~TTestFonts() { TS50::TTextGraphic::SetFontSource(nullptr); }
 
@@ -77,6 +74,11 @@ public:
         m_fonts[face] = std::make_unique<TS50::TVecFont>(std::move(image));
     }
     TS50::TVecFont* Get(const std::string& face) { return m_fonts.at(face).get(); }
+    // Null for a face it does not have.
+    TS50::TVecFont* Find(const std::string& face) {
+        auto found = m_fonts.find(face);
+        return found == m_fonts.end() ? nullptr : found->second.get();
+    }
 
 private:
     std::map<std::string, std::unique_ptr<TS50::TVecFont>> m_fonts;

@@ -4,6 +4,7 @@
 #include "core/window/TTextLine.h"
 #include "core/window/TextFonts.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace {
 const TVec4 kBlack(0, 0, 0, 1);
 
 // Lines as "H<height> <run> <run> / ...", each run "<first>-<last>:<startX>-<endX>" (or "()" for
-// a run without characters) followed by b(old), i(talic), c(ursor), F(allback font).
+// a run without characters) followed by b(old), i(talic), u(nderline), c(ursor), F(allback font)
+// and "@" with the link id.
 std::string Describe(const TTextGraphic& text) {
     std::ostringstream out;
     for (size_t l = 0; l < text.GetLines().size(); ++l) {
@@ -26,8 +28,9 @@ std::string Describe(const TTextGraphic& text) {
                 out << "()";
             else
                 out << run.first << "-" << run.last << ":" << run.startX << "-" << run.endX;
-            out << (run.bold ? "b" : "") << (run.italic ? "i" : "") << (run.cursor ? "c" : "")
-                << (run.ownFont ? "F" : "");
+            out << (run.bold ? "b" : "") << (run.italic ? "i" : "") << (run.underline ? "u" : "")
+                << (run.cursor ? "c" : "") << (run.ownFont ? "F" : "");
+            if (!run.linkId.IsEmpty()) out << "@" << run.linkId.CStr();
         }
     }
     return out.str();
@@ -100,6 +103,31 @@ TEST_F(TextLayoutTest, MarkupGivesRunsLinesAndHeights) {
         auto text = Make(c.markup, c.width, 1000, c.flags, c.face);
         EXPECT_EQ(Describe(*text), c.expected) << c.name;
     }
+}
+
+// Tags read after a break point and then taken back with the break are read again on the next
+// line: the words moved there keep the style they had before those tags.
+TEST_F(TextLayoutTest, ABreakTakesBackTheStyleOfTheTagsAfterIt) {
+    const std::string shy = "\xC2\xAD";
+    const struct {
+        const char* name;
+        std::string markup;
+        std::string expected;
+    } cases[] = {
+        {"bold", "ab cd<b>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-41b"},
+        {"italic", "ab cd<i>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-42i"},
+        {"underline", "ab cd<u>ef", "H20 0-1:0-21 / H20 3-4:0-21 8-9:21-41u"},
+        {"link", "ab cd<a id='x'>ef", "H20 0-1:0-21 / H20 3-4:0-21 15-16:21-41@x"},
+        {"closing tags", "<b><u>ab cd</u></b>ef", "H20 () ()b 6-7:0-21bu / H20 9-10:0-21bu ()b 19-20:21-41"},
+        {"soft hyphen", "ab" + shy + "cd<b>ef", "H20 0-2:0-27 / H20 3-4:0-21 8-9:21-41b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(*Make(c.markup, 50)), c.expected) << c.name;
+
+    // Clicking the word kept before the link presses nothing.
+    auto text = Make("ab cd<a id='x'>ef", 50);
+    EXPECT_STREQ(text->GetLinkAt(5, 25).CStr(), "");
+    EXPECT_STREQ(text->GetLinkAt(30, 25).CStr(), "x");
 }
 
 TEST_F(TextLayoutTest, BaselineIsTheLargestRunAscent) {
@@ -227,15 +255,58 @@ TEST_F(TextLayoutTest, StacksIgnorePushesPastTheirRoom) {
     EXPECT_EQ(last.x, 0);       // and the box's own alignment
 }
 
+// Sizes and strokes in markup are held to what a screen can show: glyphs up to 2048 pixels,
+// outlines up to 64, pads within 8192 either way and tab positions up to 8192.
+TEST_F(TextLayoutTest, MarkupSizesAreHeldToWhatAScreenShows) {
+    const struct {
+        const char* markup;
+        int height;
+        float outline;
+        int tab;
+    } cases[] = {
+        {"<font size='999999999999'>a", 2048, 0, 0},
+        {"<font size='-40'>a", 0, 0, 0},
+        {"<outline size='999999999999' track='wide'>a", 20 + 2 * 64, 64, 0},
+        {"<outline size='6180'>a", 20, 64, 0},
+        {"<outline size='-3' track='wide'>a", 20, 0, 0},
+        {"<outline size='nan' track='wide'>a", 20, 0, 0},
+        {"a<br pad='99999999'>", 20 + 8192, 0, 0},
+        {"a<br pad='-99999999'>", 20 - 8192, 0, 0},
+        {"a<tab pos='99999999'>b", 20, 0, 8192 * 4},
+    };
+    for (const auto& c : cases) {
+        auto text = Make(c.markup);
+        const TTextLine& line = *text->GetLines()[0];
+        EXPECT_EQ(line.height, c.height) << c.markup;
+        float outline = 0;
+        int tab = 0;
+        for (const TTextRun& run : line.runs) {
+            outline = std::max(outline, run.outlineSize);
+            tab = tab ? tab : run.tabPosition;
+        }
+        EXPECT_FLOAT_EQ(outline, c.outline) << c.markup;
+        EXPECT_EQ(tab, c.tab) << c.markup;
+    }
+}
+
 TEST_F(TextLayoutTest, RelayoutOnlyOnChange) {
+    // Every layout looks its fonts up: counting the look-ups counts the layouts.
+    int lookUps = 0;
+    TTextGraphic::SetFontSource([&](const str& face) {
+        ++lookUps;
+        return fonts.Find(face.CStr());
+    });
     auto text = Make("ab");
-    const TTextLine* first = text->GetLines()[0].get();
+    ASSERT_GT(lookUps, 0);
+    lookUps = 0;
     text->SetText("ab");
     text->SetFont("T");
     text->SetRotation(360.0f, 0, 0);
-    EXPECT_EQ(text->GetLines()[0].get(), first);
+    EXPECT_EQ(lookUps, 0);
+
     text->SetFont("F");
-    EXPECT_NE(text->GetLines()[0].get(), first);
+    EXPECT_GT(lookUps, 0);
+    EXPECT_EQ(text->GetLines()[0]->runs[0].font, fonts.Find("F"));
     text->SetFont("");
     EXPECT_STREQ(text->GetFace().CStr(), "__DEFAULT");
 }

@@ -1,11 +1,11 @@
-#include "core/renderer/RendererTestSupport.h"
+#include "support/RendererTest.h"
 
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
 #include "core/window/TextFonts.h"
 
 using namespace TS50;
-using namespace TS50::testing;
+using namespace TS50::support;
 
 namespace {
 

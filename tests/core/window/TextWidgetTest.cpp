@@ -1,6 +1,7 @@
 #include "core/script/TLuaTable.h"
 #include "core/system/TStringTable.h"
 #include "core/window/PixelTexture.h"
+#include "core/window/StyleDescription.h"
 #include "core/window/TImage.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TText.h"
@@ -16,28 +17,7 @@
 namespace TS50::test {
 namespace {
 
-// A creation table built from Lua text.
-class Description {
-public:
-    explicit Description(const std::string& fields) : m_L(luaL_newstate()) {
-        luaL_openlibs(m_L);
-        const std::string chunk = "return {" + fields + "}";
-        EXPECT_EQ(luaL_dostring(m_L, chunk.c_str()), 0) << lua_tostring(m_L, -1);
-        m_table = std::make_unique<TLuaTable>(m_L);
-        m_style = std::make_unique<TWindowStyle>(*m_table);
-    }
-    ~Description() {
-        m_style.reset();
-        m_table.reset();
-        lua_close(m_L);
-    }
-    const TWindowStyle& Style() const { return *m_style; }
-
-private:
-    lua_State* m_L;
-    std::unique_ptr<TLuaTable> m_table;
-    std::unique_ptr<TWindowStyle> m_style;
-};
+using Description = StyleDescription;
 
 // In font "T" at size 20 every line is 20 pixels high and "aa" spans x 1 to 21.
 const char* const kLinks = "label=\"<a id='ok'>aa</a><br><a id='other'>aa</a><br><a id='missing'>aa</a><br>"

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "core/files/FilePaths.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/BuiltinFont.h"
 #include "core/window/FontCache.h"
 #include "core/window/MvecBuilder.h"
 #include "core/window/TVecFont.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 using namespace TS50;
 using testfont::BuildFont;
@@ -108,18 +109,10 @@ TEST(VecFont, BadImagesLoadWithoutGlyphs) {
 
 class FontCacheTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_logFolder = std::string(TS_BINARY_DIR) + "/test-home/fontcache-log";
-        SetLogFolder(m_logFolder.c_str());
-    }
-    void TearDown() override { SetLogFolder(nullptr); }
-    std::string Log() {
-        std::ifstream in(m_logFolder + "/logfile.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string m_logFolder;
+    std::string Log() const { return traceLog.Text(); }
+
+    support::TTestFolder folder{"fontcache"};
+    support::TTraceLogCapture traceLog{folder / "log"};
 };
 
 TEST_F(FontCacheTest, LoadsFacesOnceAndFallsBackToTheBuiltinFace) {

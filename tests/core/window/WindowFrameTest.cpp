@@ -1,22 +1,16 @@
-#include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
 #include "core/window/WindowTestSupport.h"
+#include "support/TReadyPlatformData.h"
 
 #include <memory>
 
 namespace TS50::test {
 namespace {
 
-// A headless application object whose device is always ready.
-class ReadyPlatformData : public TNullPlatformData {
-public:
-    bool HasDevice() const override { return true; }
-};
-
 class WindowFrameTest : public WindowTest {
 protected:
     void SetUp() override {
-        platform.Initialise(std::make_unique<ReadyPlatformData>());
+        platform.Initialise(std::make_unique<support::TReadyPlatformData>());
         WindowTest::SetUp();
     }
     void TearDown() override {

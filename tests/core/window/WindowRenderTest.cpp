@@ -1,21 +1,7 @@
-#include "core/render/TDxTextureData.h"
-#include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
-#include "core/system/TNullPlatformData.h"
-#include "core/system/TPlatform.h"
-#include "core/window/TScreen.h"
-#include "core/window/WindowTestSupport.h"
-#include "platform/record/TRecordingDevice.h"
-
-#include <memory>
+#include "core/window/FrameTestSupport.h"
 
 namespace TS50::test {
 namespace {
-
-class ReadyPlatformData : public TNullPlatformData {
-public:
-    bool HasDevice() const override { return true; }
-};
 
 // Remembers the viewport and clip rectangle its Draw saw.
 class Viewer : public TWindow {
@@ -30,44 +16,18 @@ public:
     int draws = 0;
 };
 
-// A 640 x 480 frame over the recording device, with the root screen installed.
-class WindowRenderTest : public ::testing::Test {
+// A 640 x 480 frame over the recording device, with the root screen installed and the draw cache
+// unsized.
+class WindowRenderTest : public FrameTest {
 protected:
-    void SetUp() override {
-        platform.Initialise(std::make_unique<ReadyPlatformData>());
-        device = std::make_shared<TRecordingDevice>(640, 480);
-        ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
-        renderer = TRenderer::GetInstance();
-        renderer->GetImpl().SetDevice(device);
-        renderer->GetImpl().SetScreenSize(640, 480);
-        renderer->SetOption("width", "640");
-        renderer->SetOption("height", "480");
-        renderer->SetViewport(TRect(0, 0, 640, 480));
-        renderer->PushClipRect(TRect(0, 0, 640, 480));
-        manager = new TWindowManager();
-        screen = new TScreen();
-        manager->SetScreenWindow(screen);
-    }
-    void TearDown() override {
-        delete manager;
-        TRenderer::DestroyInstance();
-        platform.Shutdown();
-    }
+    WindowRenderTest() { sizedCache = false; }
 
     int FillDraws() {
-        device->ClearCalls();
-        EXPECT_TRUE(manager->Draw());
         int draws = 0;
-        for (const TGfxCall& call : device->Calls())
+        for (const TGfxCall& call : DrawFrame())
             if (call.op.rfind("Draw", 0) == 0) ++draws;
         return draws;
     }
-
-    TPlatform platform;
-    std::shared_ptr<TRecordingDevice> device;
-    TRenderer* renderer = nullptr;
-    TWindowManager* manager = nullptr;
-    TScreen* screen = nullptr;
 };
 
 TEST_F(WindowRenderTest, EachWindowDrawsInItsOwnViewportClippedByItsAncestors) {

@@ -1,6 +1,7 @@
 #include "core/script/TWindowScript.h"
-#include "core/sound/TSound.h"
+#include "core/window/TButton.h"
 #include "core/window/WindowTestSupport.h"
+#include "support/TestSounds.h"
 
 #include <memory>
 
@@ -135,6 +136,70 @@ TEST_F(WindowScriptTest, AModalWindowsFocusWindowIsOfferedTheBoxedMessage) {
     EXPECT_EQ(focus->kind, 1004);
 }
 
+// The script's main loop keeps a message it received and posts it again on request. Posted
+// while its window lives, it starts at that window; posted after the window was destroyed, it
+// names no window any more and is routed like any window-less message.
+TEST_F(WindowScriptTest, AMessageKeptByTheScriptDoesNotOutliveItsWindow) {
+    Run("return function()\n"
+        "  while true do\n"
+        "    local m = WaitForMessage()\n"
+        "    if m and m.type == kButtonPress then gKept = m\n"
+        "    elseif m and m.name == 'repost' then PostMessage(gKept) end\n"
+        "  end\n"
+        "end");
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 100, 100));
+    auto* button = Add(dialog, "button", TRect(0, 0, 10, 10));
+    auto deliver = [this](TMessage* message) {
+        manager->PostMessage(message);
+        manager->ProcessMessages();
+    };
+    deliver(new TMessage(kButtonPress, "ok", button));
+    log.clear();
+    deliver(new TMessage(kUserMessageBase, "repost", dialog));
+    EXPECT_EQ(log, (TLog{"dialog:msg:repost", "button:msg:ok", "dialog:msg:ok"}));
+
+    dialog->RemoveChild(button);
+    manager->SafeDestroyWindow(button);
+    manager->DestroyPendingWindows();
+    log.clear();
+    deliver(new TMessage(kUserMessageBase, "repost", dialog));
+    EXPECT_EQ(log, (TLog{"dialog:msg:repost"}));
+    EXPECT_EQ(messages, (TLog{"3:ok"}));
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+}
+
+// A button command that fails is reported, and the main loop goes on answering: the next
+// commands run, also one that itself waits for a message.
+TEST_F(WindowScriptTest, AFailingButtonCommandLeavesTheMainLoopRunning) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ Button{ name='bad', w=20, h=10, command=function() error('boom') end },\n"
+        "  Button{ name='good', w=20, h=10, command=function() gGood = (gGood or 0) + 1 end },\n"
+        "  Button{ name='wait', w=20, h=10, command=function() gInner = WaitForMessage().name end } }");
+    Run("return function() while true do WaitForMessage() end end");
+    ASSERT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    auto press = [this](const char* name) {
+        auto* button = CheckedCast<TButton>(manager->GetTopModal()->FindChildWindow(name, 1));
+        ASSERT_NE(button, nullptr) << name;
+        button->Click();
+        manager->ProcessMessages();
+    };
+
+    press("bad");
+    EXPECT_EQ(Count(ReadLog(), "boom"), 1);
+    EXPECT_EQ(script->GetCoroutineStatus(), TWindowScript::kWaiting);
+    press("good");
+    press("bad");
+    press("good");
+    EXPECT_EQ(Global("gGood"), "2");
+
+    // The press message that follows the command is the one the command's own wait gets.
+    press("wait");
+    EXPECT_EQ(Global("gInner"), "wait");
+    press("good");
+    EXPECT_EQ(Global("gGood"), "3");
+}
+
 TEST_F(WindowScriptTest, StackAndLookupFunctionsActOnTheTopModalWindow) {
     Run("PushModal('one'); PushModal('two')\n"
         "MakeDialog{ Window{ name='field', w=10, h=10 }, Window{ name='gone', w=10, h=10 } }\n"
@@ -199,19 +264,10 @@ TEST_F(WindowScriptTest, ButtonsAreMadeAndDrivenFromScripts) {
 }
 
 TEST_F(WindowScriptTest, PlaySoundPlaysTheNamedSoundOnce) {
-    class CountingSound : public TSound {
-    public:
-        std::shared_ptr<TSoundInstance> Play(bool loop, float) override {
-            plays += loop ? 100 : 1;
-            return nullptr;
-        }
-        int plays = 0;
-    };
-    auto sound = std::make_shared<CountingSound>();
-    TSound::SetSource([sound](const str& name) { return name == str("ding") ? sound : nullptr; });
+    TTestSounds sounds;
+    sounds.Add("ding.ogg");
     Run("PlaySound('ding'); PlaySound('missing')");
-    TSound::SetSource({});
-    EXPECT_EQ(sound->plays, 1);
+    EXPECT_EQ(sounds.Played(), TLog{"ding.ogg"});
 }
 
 // Script calls made from inside a window's handler while an event is dispatched.

@@ -4,20 +4,19 @@
 // stand-in for the modal windows' default, cancel and hot keys, and a fixture with a window
 // manager, a 640 x 480 screen and a readable trace log.
 
-#include "core/system/TTraceLog.h"
+#include "core/script/TWindowScript.h"
 #include "core/window/TMessage.h"
 #include "core/window/TMessageHandler.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "platform/posix/TPosixFileSystem.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,15 +131,20 @@ private:
     TLog* m_log;
 };
 
+// Hands the manager one input event, as the platform does.
+inline void SendEvent(TWindowManager& manager, int kind, int x, int y, int value = 0, int modifiers = 0) {
+    TEvent event;
+    event.kind = kind;
+    event.x = x;
+    event.y = y;
+    event.value = value;
+    event.modifiers = modifiers;
+    manager.HandleEvent(event);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* home = std::getenv("XDG_DATA_HOME");
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::path(home ? home : "/tmp") / "window-test" /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::create_directories(m_folder);
-        SetLogFolder((m_folder / "log").c_str());
         FakeButton::Install();
         TWindowManager::SetSwallowNextChar(false);
         manager = new TWindowManager();
@@ -151,20 +155,11 @@ protected:
     void TearDown() override {
         delete manager;
         TModalWindow::SetButtonOps({});
-        SetLogFolder(nullptr);
     }
 
-    std::string ReadLog() {
-        std::ifstream in(m_folder / "log" / "logfile.txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadLog() const { return traceLog.Text(); }
     static int Count(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++n;
-        return n;
+        return int(support::TTraceLogCapture::CountIn(text, part));
     }
 
     // A dialog pushed on the stack at the given screen rectangle.
@@ -179,13 +174,7 @@ protected:
         return probe;
     }
     void Send(int kind, int x, int y, int value = 0, int modifiers = 0) {
-        TEvent event;
-        event.kind = kind;
-        event.x = x;
-        event.y = y;
-        event.value = value;
-        event.modifiers = modifiers;
-        manager->HandleEvent(event);
+        SendEvent(*manager, kind, x, y, value, modifiers);
     }
     void Key(int kind, int value, int modifiers = 0) { Send(kind, 0, 0, value, modifiers); }
 
@@ -193,7 +182,26 @@ protected:
     ProbeModal* screen = nullptr;
     TLog log;
     TLog messages;
-    std::filesystem::path m_folder;
+    support::TTestFolder folder{"window"};
+    support::TTraceLogCapture traceLog{folder / "log"};
+};
+
+// A window test with the window script attached to the manager; the file layer reads from disk,
+// so that scripts can load files.
+class ScriptedWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        TPosixFileSystem::InstallDefault();
+        WindowTest::SetUp();
+        script = new TWindowScript();
+        manager->SetScript(script);
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        delete script;
+    }
+
+    TWindowScript* script = nullptr;
 };
 
 } // namespace TS50::test

@@ -1,4 +1,5 @@
 #include "core/script/TLuaTable.h"
+#include "core/window/StyleDescription.h"
 #include "core/window/TWindowStyle.h"
 #include "core/window/WindowTestSupport.h"
 
@@ -12,28 +13,7 @@ namespace {
 constexpr int C = TWindow::kCenter;
 constexpr int M = TWindow::kMax;
 
-// A description table built from Lua text.
-class Description {
-public:
-    explicit Description(const std::string& fields) : m_L(luaL_newstate()) {
-        luaL_openlibs(m_L);
-        const std::string chunk = "return {" + fields + "}";
-        EXPECT_EQ(luaL_dostring(m_L, chunk.c_str()), 0) << lua_tostring(m_L, -1);
-        m_table = std::make_unique<TLuaTable>(m_L);
-        m_style = std::make_unique<TWindowStyle>(*m_table);
-    }
-    ~Description() {
-        m_style.reset();
-        m_table.reset();
-        lua_close(m_L);
-    }
-    const TWindowStyle& Style() const { return *m_style; }
-
-private:
-    lua_State* m_L;
-    std::unique_ptr<TLuaTable> m_table;
-    std::unique_ptr<TWindowStyle> m_style;
-};
+using Description = StyleDescription;
 
 struct LayoutCase {
     const char* fields;

@@ -3,6 +3,7 @@
 #include "core/render/TRendererImpl.h"
 #include "platform/gl/TGlDevice.h"
 #include "platform/record/GfxTestTextures.h"
+#include "support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -37,31 +38,14 @@ uint32_t Rgb(uint32_t argb) {
 
 class GlDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // Mesa gives deleted names out again only when asked to (other drivers do it anyway): the
-        // device must not take a new object for the old one that had its name.
-        setenv("force_gl_names_reuse", "true", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        s_window =
-            SDL_CreateWindow("gl device test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(s_window, nullptr) << SDL_GetError();
-        s_context = SDL_GL_CreateContext(s_window);
-        ASSERT_NE(s_context, nullptr) << SDL_GetError();
-    }
-
-    // The window, its context and SDL stay until the process ends: closing them unloads the GL
-    // driver, whose own allocations would then show up as leaks of an unknown module instead of
-    // being matched by the leak suppressions.
-    static void TearDownTestSuite() {}
-
     void SetUp() override {
-        ASSERT_NE(s_context, nullptr);
-        device = std::make_shared<TGlDevice>(s_window);
+        // Mesa gives deleted names out again only when asked to (other drivers do it anyway): the
+        // device must not take a new object for the old one that had its name. Read when the
+        // context is made.
+        setenv("force_gl_names_reuse", "true", 0);
+        window = support::TGlTestWindow::Open("gl device test", kWidth, kHeight);
+        ASSERT_NE(window, nullptr);
+        device = std::make_shared<TGlDevice>(window);
         ASSERT_TRUE(device->IsValid()) << device->GetError();
         impl = std::make_unique<TRendererImpl>(device);
         impl->SetScreenSize(kWidth, kHeight);
@@ -130,15 +114,11 @@ protected:
         return pixels;
     }
 
-    static SDL_Window* s_window;
-    static SDL_GLContext s_context;
+    SDL_Window* window = nullptr;
     std::shared_ptr<TGlDevice> device;
     std::unique_ptr<TRendererImpl> impl;
     GfxTestTextures textures;
 };
-
-SDL_Window* GlDeviceTest::s_window = nullptr;
-SDL_GLContext GlDeviceTest::s_context = nullptr;
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace TS50 {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TTempFolder;
+using TTempFolder = support::TTestFolder;
 using testing::WriteBytes;
 
 TEST(PosixFileSystemTest, AccessAndMapping) {

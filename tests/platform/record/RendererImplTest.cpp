@@ -7,6 +7,8 @@
 #include "platform/record/TMemorySurface.h"
 #include "platform/record/TNullDevice.h"
 #include "platform/record/TRecordingDevice.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -635,8 +637,8 @@ TEST(RendererImplViewport, RefusedViewportKeepsThePreviousRectangle) {
 }
 
 TEST(RendererImplLog, MessagesReachTheTraceLog) {
-    const std::string folder = std::string(TS_BINARY_DIR) + "/test-home/renderer-impl-log";
-    SetLogFolder(folder.c_str());
+    const support::TTestFolder folder("renderer-impl");
+    const support::TTraceLogCapture traceLog(folder / "log");
     {
         TRendererImpl none;
         GfxTestTextures textures;
@@ -657,15 +659,7 @@ TEST(RendererImplLog, MessagesReachTheTraceLog) {
         impl.BeginScene();
         impl.CreateResourceQuery(true);
     }
-    SetLogFolder(nullptr);
-    std::string text;
-    if (FILE* file = std::fopen((folder + "/logfile.txt").c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, n);
-        std::fclose(file);
-    }
+    const std::string text = traceLog.Text();
     for (const char* line :
          {"BeginRenderTarget called with no D3D device active.",
           "EndRenderTarget called with no D3D device active.", "DirectX Failure: texture:create",

@@ -202,6 +202,19 @@ TEST(RunEngine, KeysAndTextBecomeEngineEvents) {
     EXPECT_EQ(events, expected);
 }
 
+// A termination request during start-up (before the main loop) ends the program at once.
+TEST(RunEngine, TerminationBeforeTheLoopEndsTheProgram) {
+    TGameProcess game({"--multiple", "options=holdinit=1"});
+    ASSERT_TRUE(game.WaitForLine("holding"));
+    game.Terminate();
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) {
+        usleep(50 * 1000);
+        running = game.IsRunning();
+    }
+    EXPECT_FALSE(running) << "still running 5 s after SIGTERM";
+}
+
 TEST(RunEngine, FailedInitSkipsTheLoopButShutsDown) {
     TGameProcess game({"--multiple", "options=failinit=1"});
     const std::vector<std::string> lines = game.ReadAll();
@@ -219,8 +232,10 @@ TEST(RunEngine, HostWindowSwitchExitsAtOnce) {
 }
 
 TEST(RunEngine, SecondInstanceHandsOverAndExits) {
+    // "update" comes from the first frame: the main loop runs (a request to end before it ends
+    // the program at once).
     TGameProcess first({"options=closeafter=0"});
-    ASSERT_TRUE(first.WaitForLine("ready"));
+    ASSERT_TRUE(first.WaitForLine("update"));
 
     TGameProcess second({"options=closeafter=0"});
     const std::vector<std::string> lines = second.ReadAll();
@@ -231,7 +246,7 @@ TEST(RunEngine, SecondInstanceHandsOverAndExits) {
 
     // With "--multiple" a second one runs beside the first.
     TGameProcess third({"--multiple", "options=closeafter=0"});
-    ASSERT_TRUE(third.WaitForLine("ready"));
+    ASSERT_TRUE(third.WaitForLine("update"));
     EXPECT_TRUE(first.IsRunning());
     EXPECT_TRUE(third.IsRunning());
 

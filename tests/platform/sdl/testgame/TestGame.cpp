@@ -1,5 +1,6 @@
 // A minimal game: it opens a small window, counts frames, and after "closeafter" frames (a
-// setting, 3 by default; 0 never) asks its own window to close, as a user would. Every callback
+// setting, 3 by default; 0 never) asks its own window to close, as a user would. With "holdinit"
+// its init waits 20 seconds first. Every callback
 // and every shutdown step it can see is printed on one line of standard output.
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
@@ -32,6 +33,11 @@ public:
 bool Init(const str& commandLine) {
     Say("init");
     if (GetSettingBool("failinit")) return false;
+    if (GetSettingBool("holdinit")) { // a long start-up, for termination requests during it
+        Say("holding");
+        for (int i = 0; i < 400; ++i)
+            SDL_Delay(50);
+    }
     gCloseAfter = GetSetting("closeafter", "3").ToInt();
     TPlatform* platform = TPlatform::Instance();
     platform->GetPlatformData()->SetDeviceListener(&gDevices);

@@ -1,0 +1,57 @@
+# Fuzz harnesses: one libFuzzer target per reader of outside bytes (fuzz/<name>/).
+#
+# ts_fuzz(NAME [DEPS target...])
+# The folder holds <Name>Fuzz.cpp (LLVMFuzzerTestOneInput), an optional seeds/ folder of small
+# committed inputs and an optional <Name>Seeds.cpp, a program that writes binary seeds into the
+# folder it is given; the build runs it.
+# - With TS_FUZZ (clang): fuzz_NAME is a libFuzzer program; `make fuzz` runs it.
+# - Otherwise, with the tests: fuzz_NAME is the harness with a replay main, and the ctest test
+#   fuzz_NAME_replay feeds it every seed, so that a regression fails the test run.
+function(ts_fuzz name)
+    cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
+    file(GLOB harness CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Fuzz.cpp)
+    file(GLOB maker CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Seeds.cpp)
+    set(seed_dirs)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+        list(APPEND seed_dirs ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+    endif()
+    if(maker)
+        set(out ${CMAKE_BINARY_DIR}/fuzz/seeds/${name})
+        add_executable(fuzz_${name}_seeds ${maker})
+        set_target_properties(fuzz_${name}_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+        target_link_libraries(fuzz_${name}_seeds PRIVATE ts_fuzz_support ${F_DEPS} Threads::Threads)
+        add_custom_command(
+            OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/${name}.made
+            COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fuzz_${name}_seeds> ${out}
+            COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/${name}.made
+            DEPENDS fuzz_${name}_seeds
+            COMMENT "Making the ${name} fuzz seeds")
+        add_custom_target(fuzz_${name}_seedset ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/seeds/${name}.made)
+        list(APPEND seed_dirs ${out})
+    endif()
+
+    if(TS_FUZZ)
+        add_executable(fuzz_${name} ${harness})
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+        string(REPLACE ";" "\t" seed_list "${seed_dirs}")
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzz/harnesses.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/fuzz_${name}\t${seed_list}\n")
+    else()
+        add_executable(fuzz_${name} ${harness} $<TARGET_OBJECTS:ts_fuzz_replay>)
+    endif()
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(fuzz_${name} PRIVATE ts_fuzz_support ${F_DEPS} Threads::Threads)
+    if(maker)
+        add_dependencies(fuzz_${name} fuzz_${name}_seedset)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TS_FUZZ_TARGETS fuzz_${name})
+
+    if(NOT TS_FUZZ AND TS_TESTS)
+        add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name} ${seed_dirs})
+        set_tests_properties(fuzz_${name}_replay PROPERTIES
+            TIMEOUT 300
+            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
+    endif()
+endfunction()

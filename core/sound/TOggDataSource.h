@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "core/sound/TSoundDataSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OggVorbis_File;
+
+namespace TS50 {
+
+class TFile;
+
+// An Ogg Vorbis file decoded as it is read: streamed from its file, or from a copy of the whole
+// compressed file in memory. Reading at a position other than where the last read ended seeks
+// the decoder first (several instances of a sound share one source).
+class TOggDataSource : public TSoundDataSource {
+public:
+    TOggDataSource();
+    ~TOggDataSource() override;
+    TOggDataSource(const TOggDataSource&) = delete;
+    TOggDataSource& operator=(const TOggDataSource&) = delete;
+
+    uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
+    uint64_t GetSize() const override { return mSize; }
+    int GetSampleRate() const override { return mSampleRate; }
+    int GetChannels() const override { return mChannels; }
+    float GetLength() const override { return mLength; }
+
+    // Opens the file (or the name with ".ogg" added) and its stream headers. False, with the log
+    // line "OGG file could not be opened" when the data is not Ogg Vorbis, and quietly when
+    // there is no such file.
+    bool Open(const str& name, bool streaming);
+
+private:
+    // The decoder's input callbacks, over the engine file or over the memory image.
+    static size_t ReadFile(void* destination, size_t size, size_t count, void* self);
+    static int SeekFile(void* self, int64_t offset, int origin);
+    static long TellFile(void* self);
+    static size_t ReadImage(void* destination, size_t size, size_t count, void* self);
+    static int SeekImage(void* self, int64_t offset, int origin);
+    static long TellImage(void* self);
+
+    void CloseInput();
+
+    int mSampleRate = 0;
+    int mChannels = 0;
+    float mLength = 0.0f;
+    uint64_t mSize = 0;
+    std::unique_ptr<OggVorbis_File> mDecoder;
+    // Where the decoder's next byte lies; unknown after a failed seek, so that the next read
+    // seeks again.
+    uint32_t mPosition = 0;
+    bool mPositionKnown = false;
+    std::unique_ptr<TFile> mFile;
+    std::vector<uint8_t> mImage;
+    size_t mImagePosition = 0;
+};
+
+} // namespace TS50

@@ -1,0 +1,27 @@
+#include "core/sound/TOggDataSourceBuilder.h"
+
+#include "core/sound/TMemDataSource.h"
+#include "core/sound/TOggDataSource.h"
+#include "core/system/Settings.h"
+
+namespace TS50 {
+
+namespace {
+constexpr float kDecodeWholeBelowSeconds = 2.0f;
+}
+
+std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const str& name, bool streaming) {
+    auto ogg = std::make_shared<TOggDataSource>();
+    if (!ogg->Open(name, streaming)) return nullptr;
+    if (streaming) return ogg;
+    if (ogg->GetLength() < kDecodeWholeBelowSeconds || GetSettingBool("keepogguncompressed"))
+        return std::make_shared<TMemDataSource>(*ogg);
+    return ogg;
+}
+
+TOggDataSourceBuilder& TOggDataSourceBuilder::Instance() {
+    static TOggDataSourceBuilder builder;
+    return builder;
+}
+
+} // namespace TS50

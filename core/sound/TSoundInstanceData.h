@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/sound/TSoundSpooler.h"
+#include "core/sound/TSoundTypes.h"
+#include "core/system/TMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace TS50 {
+
+class TClock;
+class TSoundFade;
+class TSoundVoice;
+
+// What plays one sound instance: a voice whose ring of kSoundBufferSize bytes is used as two
+// halves. While one half plays, the sound thread decodes the next stretch of the sound into the
+// other. It also keeps the instance's volume, its fade, and whether it plays and has finished.
+// Every operation holds the instance's lock, which is taken after the sound manager's.
+class TSoundInstanceData : public TSoundSpooler {
+public:
+    // Halves are numbered 1 (the first) and 2 (the second).
+    static constexpr uint32_t kHalfSize = kSoundBufferSize / 2;
+
+    // Makes the voice on the published sound device; without a device the instance plays
+    // nothing and is finished only when stopped.
+    TSoundInstanceData(std::shared_ptr<TClock> clock, const std::shared_ptr<TSoundDataSource>& source,
+                       const std::shared_ptr<TSound>& sound, bool looping);
+    ~TSoundInstanceData() override;
+
+    void SetInstance(std::weak_ptr<TSoundInstance> instance);
+    // The listener told about segment and sound ends (the sound thread reads it while filling).
+    void SetListener(TSoundListener* listener);
+
+    // Starts playing (with restart: from the start of the sound, also when it plays already),
+    // fading in from silence over fadeIn seconds when above 0. The next service fills the first
+    // half and starts the voice.
+    void Play(bool restart, float fadeIn);
+    // Stops at once, or fades out over fadeOut seconds and stops then.
+    void Stop(float fadeOut);
+    // Pauses (at once or after a fade) keeping the voice's place, or resumes from there.
+    void SetPaused(bool pause, float fade);
+    // The volume (a linear factor) times the fade's factor goes to the voice; this also moves
+    // fades on and ends them.
+    void SetVolume(float volume);
+    // The sound thread's refill: chooses the half that is due, decodes into it and starts the
+    // voice when a start is pending; finds the end of a sound that does not loop.
+    void Service(bool force);
+
+    bool IsFinished() const { return mFinished.load(); }
+
+    // The voice attenuation for a linear volume, in hundredths of a decibel: -10000 (silence) for
+    // 0, else -5000 * (1 - volume) truncated toward zero.
+    static int32_t AttenuationFor(float volume);
+
+private:
+    void StopVoice(int line);
+
+    TMutex mMutex;
+    std::shared_ptr<TClock> mClock;
+    std::shared_ptr<TSoundVoice> mVoice;
+    TSoundFormat mFormat;
+    float mBufferSeconds = 0.0f;
+    float mVolume = 1.0f;
+    std::unique_ptr<TSoundFade> mFade;
+    uint32_t mLastFilledHalf = 2;
+    uint32_t mEndHalf = 0;
+    bool mStartPending = false;
+    bool mPlaying = false;
+    std::atomic<bool> mFinished{false};
+    bool mLooping;
+    bool mDataEnded = false;
+};
+
+} // namespace TS50

@@ -1,0 +1,83 @@
+#include "core/sound/TSoundSpooler.h"
+
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundCallback.h"
+#include "core/sound/TSoundDataSource.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
+
+#include <cstring>
+
+namespace TS50 {
+
+TSoundSpooler::TSoundSpooler(const std::shared_ptr<TSound>& sound,
+                             const std::shared_ptr<TSoundDataSource>& source) {
+    mSegments.push_back(TSegment{sound, source});
+}
+
+TSoundSpooler::~TSoundSpooler() = default;
+
+const std::shared_ptr<TSoundDataSource>& TSoundSpooler::GetFrontSource() const {
+    static const std::shared_ptr<TSoundDataSource> none;
+    return mSegments.empty() ? none : mSegments.front().source;
+}
+
+bool TSoundSpooler::Fill(uint32_t count, uint8_t* destination, uint32_t& written, bool looping) {
+    std::memset(destination, 0, count);
+    written = 0;
+    bool ended = mSegments.empty();
+    while (count > 0 && !ended) {
+        TSoundDataSource* source = mSegments.front().source.get();
+        const uint64_t size = source ? source->GetSize() : 0;
+        const uint32_t start = mPosition;
+        uint32_t n = count;
+        if (size <= UINT32_MAX && uint64_t(mPosition) + count >= size) {
+            n = size > mPosition ? static_cast<uint32_t>(size - mPosition) : 0;
+            ended = true;
+        }
+        const uint32_t got = source && n > 0 ? source->Read(destination + written, mPosition, n) : 0;
+        if (got < n) {
+            n = got;
+            ended = true;
+        }
+        mPosition += n;
+        written += n;
+        count -= n;
+        if (!ended) continue;
+        // A segment that gives nothing from its very start would loop for ever without a byte.
+        const bool empty = start == 0 && n == 0;
+        if (looping && !empty) {
+            ended = false;
+            mPosition = 0;
+            continue;
+        }
+        mSegments.pop_front();
+        mPosition = 0;
+        ended = mSegments.empty();
+        std::shared_ptr<TSoundInstance> instance = mInstance.lock();
+        if (!instance) continue;
+        if (!ended) instance->SetOwner(mSegments.front().sound.lock());
+        if (mListener) {
+            std::shared_ptr<TSound> owner = instance->GetOwner();
+            const uint32_t at =
+                ended && owner ? static_cast<uint32_t>(static_cast<double>(owner->GetLength()) * 1000.0) : 0;
+            if (TSoundManager* manager = GetSoundManager())
+                manager->QueueCallback(TSoundCallback{instance, mListener, at});
+        }
+    }
+    return !ended;
+}
+
+bool TSoundSpooler::Rewind() {
+    mPosition = 0;
+    return GetTotalLength() > 0.0f;
+}
+
+float TSoundSpooler::GetTotalLength() const {
+    float total = 0.0f;
+    for (const TSegment& segment : mSegments)
+        if (segment.source) total += segment.source->GetLength();
+    return total;
+}
+
+} // namespace TS50

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace TS50 {
+
+class TSound;
+class TSoundDataSource;
+class TSoundInstance;
+class TSoundListener;
+
+// The queue of segments an instance plays one after another (each a sound and its data source)
+// and the byte position reached in the front one.
+class TSoundSpooler {
+public:
+    struct TSegment {
+        // Watched only: the instance decides whether its sound is kept alive.
+        std::weak_ptr<TSound> sound;
+        std::shared_ptr<TSoundDataSource> source;
+    };
+
+    TSoundSpooler(const std::shared_ptr<TSound>& sound, const std::shared_ptr<TSoundDataSource>& source);
+    virtual ~TSoundSpooler();
+
+    // Decodes up to count bytes into destination, which is zeroed first (what is not written
+    // stays silence); written gets the number of bytes delivered. A looping spooler starts its
+    // segment over at its end, without a gap; one that yields nothing at all ends all the same.
+    // Returns whether data remains.
+    bool Fill(uint32_t count, uint8_t* destination, uint32_t& written, bool looping);
+    // Back to the start of the front segment; false when there is nothing to play.
+    bool Rewind();
+    // The seconds of every queued segment.
+    float GetTotalLength() const;
+
+    void SetListener(TSoundListener* listener) { mListener = listener; }
+    const std::shared_ptr<TSoundDataSource>& GetFrontSource() const;
+
+protected:
+    std::weak_ptr<TSoundInstance> mInstance;
+
+private:
+    std::deque<TSegment> mSegments;
+    uint32_t mPosition = 0;
+    TSoundListener* mListener = nullptr;
+};
+
+} // namespace TS50

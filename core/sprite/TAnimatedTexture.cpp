@@ -1,0 +1,421 @@
+#include "core/sprite/TAnimatedTexture.h"
+
+#include "core/asset/TAssetManager.h"
+#include "core/files/FileFunctions.h"
+#include "core/files/TFile.h"
+#include "core/render/TDrawState.h"
+#include "core/render/TProxyTexture.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextureAtlas.h"
+#include "core/render/TexturePixelOwner.h"
+#include "core/sprite/TAnimationAnmReader.h"
+#include "core/sprite/TAnimationXmlReader.h"
+#include "core/sprite/TKeyFramedAnimation.h"
+#include "core/system/Settings.h"
+
+#include <vector>
+
+namespace TS50 {
+
+namespace {
+
+// The text from the name's "?" on; empty when it has none.
+str OptionsOf(const str& name) {
+    const int question = name.FindChar('?');
+    return question < 0 ? str() : name.Substr(question);
+}
+
+bool HasOption(const str& name, const char* option) {
+    return OptionsOf(name).Find(option) >= 0;
+}
+
+// The value of "key=" in the options, up to the next "," or "?"; empty when absent.
+str OptionValue(const str& options, const char* key) {
+    const int at = options.Find(key, str::kIndexAfterMatch);
+    if (at < 0) return str();
+    str value = options.Substr(at);
+    const int end = value.FindFirstOf(",?");
+    return end < 0 ? value : value.Substr(0, end);
+}
+
+// Old binary files are read only when the setting asks for them; it is read once.
+bool OldFilesEnabled() {
+    static const bool enabled = GetSettingBool("animreadoldscript");
+    return enabled;
+}
+
+bool ReadWholeFile(const str& path, std::vector<char>& bytes) {
+    TFile file;
+    if (!file.Open(path, kFileRead)) return false;
+    bytes.resize(static_cast<size_t>(file.GetLength()));
+    bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    return true;
+}
+
+} // namespace
+
+str ResolveAnimationFile(const str& name) {
+    str path = StripAssetOptions(name);
+    path.ToLower();
+    if (path.Length() < 4 || !(path.Substr(-4) == str(".xml"))) path += ".xml";
+    if (!FileExists(path)) return str();
+    return path + OptionsOf(name);
+}
+
+str GetAssetFolder(const str& name) {
+    str folder = StripAssetOptions(name);
+    int length = folder.Length();
+    while (length > 0 && folder.CharAt(length - 1) != '/' && folder.CharAt(length - 1) != '\\')
+        --length;
+    return folder.Substr(0, length);
+}
+
+std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared_ptr<TTexture>& texture) {
+    if (!texture || !texture->IsA(&TAnimatedTexture::GetTypeTag)) return nullptr;
+    return std::static_pointer_cast<TAnimatedTexture>(texture);
+}
+
+TAnimatedTexture::TAnimatedTexture(const str& assetName) {
+    m_data.assetName = assetName;
+}
+
+TAnimatedTexture::~TAnimatedTexture() = default;
+
+const void* TAnimatedTexture::GetTypeTag() {
+    return reinterpret_cast<const void*>(&TAnimatedTexture::GetTypeTag);
+}
+
+void TAnimatedTexture::Install() {
+    TTextureAtlas::SetAnimationFinder([](const str& name) -> std::shared_ptr<TAtlasAnimation> {
+        return TAnimatedTexture::Get(name, false);
+    });
+    SetFrameTextureHook([](TTexture& texture, std::shared_ptr<TTexture>& frame) {
+        if (!texture.IsA(&TAnimatedTexture::GetTypeTag)) return false;
+        frame = static_cast<TAnimatedTexture&>(texture).GetCurrentFrameTexture();
+        return true;
+    });
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindRegistered(const str& name) {
+    TAssetManager* manager = GetAssetManager();
+    std::shared_ptr<TAsset> asset = manager ? manager->FindAsset(name) : nullptr;
+    if (!asset || !asset->IsA(&TAnimatedTexture::GetTypeTag)) return nullptr;
+    return std::static_pointer_cast<TAnimatedTexture>(asset);
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool loadNow) {
+    if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
+    if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) return found;
+    const str options = OptionsOf(name);
+    if (options.Find("mask=") >= 0) {
+        if (TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty()) return nullptr;
+    }
+    std::shared_ptr<TAnimatedTexture> texture = Create(name, loadNow);
+    if (loadNow) texture->GetData();
+    return texture;
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool loadNow) {
+    auto texture = std::make_shared<TAnimatedTexture>(name);
+    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(name, texture, true);
+    const str options = OptionsOf(name);
+    bool proxyLoad = false;
+    if (!options.IsEmpty()) {
+        TAnimatedTextureData& data = texture->m_data;
+        data.keepSurface = options.Find("keepsurface") >= 0;
+        proxyLoad = options.Find("proxyload") >= 0;
+        data.noRotate = options.Find("norotate") >= 0;
+        if (options.Find("image=") >= 0) data.image = OptionValue(options, "image=");
+        texture->m_imageOption = data.image;
+    }
+    // With "proxyload" nothing loads until a frame is needed (an atlas binds the frames).
+    if (!proxyLoad) texture->QueueLoad(loadNow);
+    return texture;
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::SharedFromThis() {
+    return std::static_pointer_cast<TAnimatedTexture>(weak_from_this().lock());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Loading
+
+void TAnimatedTexture::ReleaseResources() {
+    if (m_data.atlasLink || !m_data.sheet) return;
+    m_data.sheet->ReleaseResources();
+}
+
+void TAnimatedTexture::RestoreResources() {
+    if (m_data.atlasLink || !m_data.sheet) return;
+    m_data.sheet->RestoreResources();
+}
+
+bool TAnimatedTexture::DoLoad() {
+    if (!LoadAnimationFile(m_imageOption, str())) return false;
+    if (!LoadSheet()) return false;
+    if (!HasOption(m_data.assetName, "proxyload")) {
+        // Frames that exist already (an atlas's entries) are used as they are.
+        if (m_data.borrowsFrames)
+            BuildFrameNames();
+        else
+            BuildFrameTextures();
+    }
+    return true;
+}
+
+bool TAnimatedTexture::LoadAnimationFile(const str& imageOverride, const str& maskOverride) {
+    const bool oldFiles = OldFilesEnabled();
+    str path = StripAssetOptions(m_data.assetName);
+    if (!FileExists(path)) {
+        path += ".xml";
+        if (!FileExists(path)) return false;
+    }
+    bool read = false;
+    if (path.Find(".xml", str::kIgnoreCase) >= 0)
+        read = ReadXml(path);
+    else if (oldFiles && path.Find(".anm", str::kIgnoreCase) >= 0)
+        read = ReadAnm(path);
+    if (!read) return false;
+    m_data.folder = GetAssetFolder(m_data.assetName);
+    if (!imageOverride.IsEmpty()) m_data.image = imageOverride;
+    if (!maskOverride.IsEmpty()) m_data.mask = maskOverride;
+    // The sheet is loaded with the animation's own options.
+    m_data.image += OptionsOf(m_data.assetName);
+    return true;
+}
+
+bool TAnimatedTexture::ReadXml(const str& file) {
+    std::vector<char> bytes;
+    ReadWholeFile(file, bytes); // a missing file reads as an empty document, which the reader reports
+    return TAnimationXmlReader(*this, OldFilesEnabled()).Read(bytes.data(), bytes.size());
+}
+
+bool TAnimatedTexture::ReadAnm(const str& file) {
+    std::vector<char> bytes;
+    if (!ReadWholeFile(file, bytes)) return false;
+    return TAnimationAnmReader(*this).Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool TAnimatedTexture::LoadSheet() {
+    TAssetManager* manager = GetAssetManager();
+    if (manager && manager->FindAsset(m_data.assetName + "[0]")) {
+        m_data.borrowsFrames = true;
+        return true;
+    }
+    m_data.borrowsFrames = false;
+    const int question = m_data.image.FindChar('?');
+    const str file = question < 0 ? m_data.image : m_data.image.Substr(0, question);
+    const str extra = question < 0 ? str() : str(",") + m_data.image.Substr(question + 1);
+    const str& folder = m_data.folder;
+    std::shared_ptr<TSurfaceTexture> sheet;
+    if (!m_data.mask.IsEmpty()) {
+        sheet = TSurfaceTexture::CreateMasked(folder + file + "?alpha,noqueue" + extra, folder + m_data.mask,
+                                              false);
+        if (!sheet)
+            sheet = TSurfaceTexture::CreateMasked(file + "?alpha,noqueue" + extra, m_data.mask, false);
+    } else {
+        sheet = TSurfaceTexture::CreateFromFile(folder + file + "?noqueue" + extra, false);
+        if (!sheet) sheet = TSurfaceTexture::CreateFromFile(file + "?noqueue" + extra, false);
+    }
+    if (!sheet) return false;
+    if (sheet->GetLoadState() == kNotLoaded) sheet->EnsureLoaded();
+    if (sheet->GetLoadState() != kLoaded) return false;
+    sheet->MarkLoaded();
+    m_data.sheet = sheet;
+    m_data.sheetHasAlpha = sheet->HasAlpha();
+    return true;
+}
+
+void TAnimatedTexture::BuildFrameTextures() {
+    m_data.frameTextures.clear();
+    const str base = StripAssetOptions(m_data.assetName);
+    for (int i = 0; i < m_data.GetFrameCount(); ++i) {
+        const TAnimationFrame& frame = m_data.frames[i];
+        m_data.frameTextures.push_back(
+            TProxyTexture::Create(str::Printf("%s[%d]", base.CStr(), i), m_data.sheet,
+                                  TRect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h), false));
+    }
+}
+
+void TAnimatedTexture::BuildFrameNames() {
+    m_data.frameTextures.clear();
+    const str base = StripAssetOptions(m_data.assetName);
+    for (int i = 0; i < m_data.GetFrameCount(); ++i)
+        m_data.frameTextures.push_back(TTexture::Find(str::Printf("%s[%d]", base.CStr(), i)));
+}
+
+void TAnimatedTexture::BuildMainAnimation() {
+    auto main = std::make_shared<TKeyFramedAnimation>("main", 50);
+    for (int i = 0; i < m_data.GetFrameCount(); ++i) {
+        T2dKeyFrame keyFrame;
+        keyFrame.time = T2dKeyFrame::kTimeDefault;
+        keyFrame.frame = i;
+        keyFrame.kind = T2dKeyFrame::kFrame;
+        main->AddKeyFrame(keyFrame);
+    }
+    main->Finalize();
+    main->SetTexture(SharedFromThis());
+    m_data.animations["main"] = main;
+}
+
+void TAnimatedTexture::DropSheet() {
+    m_data.sheet.reset();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Frames
+
+TAnimatedTextureData& TAnimatedTexture::GetData() {
+    if (GetLoadState() == kNotLoaded) EnsureLoaded();
+    if (m_data.atlasLink && m_data.atlasLink->GetLoadState() == kNotLoaded) m_data.atlasLink->EnsureLoaded();
+    return m_data;
+}
+
+int TAnimatedTexture::GetFrameCount() {
+    return GetData().GetFrameCount();
+}
+
+void TAnimatedTexture::SetFrame(int index) {
+    TAnimatedTextureData& data = GetData();
+    if (index < -1 || index >= data.GetFrameCount()) return;
+    data.currentFrame = index;
+}
+
+int TAnimatedTexture::GetCurrentFrame() {
+    return GetData().currentFrame;
+}
+
+TRect TAnimatedTexture::GetFrameRect(int index) {
+    TAnimatedTextureData& data = GetData();
+    if (!data.IsValidFrame(index)) return TRect();
+    const TAnimationFrame& frame = data.frames[index];
+    return TRect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h);
+}
+
+bool TAnimatedTexture::GetFrameRegPoint(int index, int& x, int& y) {
+    TAnimatedTextureData& data = GetData();
+    x = y = 0;
+    if (!data.IsValidFrame(index)) return false;
+    x = data.frames[index].regX;
+    y = data.frames[index].regY;
+    return true;
+}
+
+bool TAnimatedTexture::GetFrameMatrix(int index, TMat3& matrix) {
+    TAnimatedTextureData& data = GetData();
+    if (!data.IsValidFrame(index) || !data.frames[index].HasTransform()) return false;
+    matrix = data.frames[index].GetMatrix();
+    return true;
+}
+
+std::shared_ptr<TTexture> TAnimatedTexture::GetCurrentFrameTexture() {
+    TAnimatedTextureData& data = GetData();
+    const int index = data.currentFrame;
+    if (index < 0 || index >= static_cast<int>(data.frameTextures.size())) return nullptr;
+    return data.frameTextures[index];
+}
+
+TTexture* TAnimatedTexture::CurrentFrameTexture() {
+    const int index = m_data.currentFrame;
+    if (index < 0 || index >= static_cast<int>(m_data.frameTextures.size())) return nullptr;
+    return m_data.frameTextures[index].get();
+}
+
+std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::FindAnimation(const str& name) {
+    TAnimatedTextureData& data = GetData();
+    auto it = data.animations.find(name);
+    return it == data.animations.end() ? nullptr : it->second;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Texture
+
+void TAnimatedTexture::Draw(const TDrawState& state) {
+    if (m_data.currentFrame == -1) return;
+    TAnimatedTextureData& data = GetData();
+    // A frame index outside the table draws nothing (it is never read).
+    if (!data.IsValidFrame(data.currentFrame)) return;
+    const TAnimationFrame& frame = data.frames[data.currentFrame];
+    TTexture* texture = CurrentFrameTexture();
+    if (!texture) return;
+    TDrawState framed = state;
+    if (!(framed.flags & TDrawState::kOriginAtPivot)) {
+        framed.flags |= TDrawState::kOriginAtPivot;
+        framed.origin = TVec2(static_cast<float>(frame.regX), static_cast<float>(frame.regY));
+    }
+    if (frame.HasTransform()) framed.transform = frame.GetMatrix() * framed.transform;
+    framed.alpha = frame.alpha * framed.alpha;
+    texture->Draw(framed);
+}
+
+void TAnimatedTexture::DrawAt(float x, float y, float alpha, float scale, float angle, int flags) {
+    TDrawState state(TVec2(x, y), alpha, scale, flags);
+    state.transform.Rotate(angle);
+    Draw(state);
+}
+
+void TAnimatedTexture::CopyTo(int x, int y, const TRect* source,
+                              const std::shared_ptr<TTexture>& destination) {
+    GetData();
+    if (TTexture* texture = CurrentFrameTexture()) texture->CopyTo(x, y, source, destination);
+}
+
+bool TAnimatedTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
+    GetData();
+    std::shared_ptr<TTexture> target = m_data.sheet;
+    if (!target) target = GetCurrentFrameTexture();
+    if (!target || !target->Lock(pixels, pitch, mode)) return false;
+    m_locked = target;
+    return true;
+}
+
+void TAnimatedTexture::Unlock() {
+    if (!m_locked) return;
+    m_locked->Unlock();
+    m_locked.reset();
+}
+
+int TAnimatedTexture::GetWidth() {
+    TAnimatedTextureData& data = GetData();
+    return data.IsValidFrame(data.currentFrame) ? data.frames[data.currentFrame].w : 0;
+}
+
+int TAnimatedTexture::GetHeight() {
+    TAnimatedTextureData& data = GetData();
+    return data.IsValidFrame(data.currentFrame) ? data.frames[data.currentFrame].h : 0;
+}
+
+bool TAnimatedTexture::IsSlow() {
+    return m_data.sheet && m_data.sheet->IsSlow();
+}
+
+bool TAnimatedTexture::IsRenderTarget() {
+    return m_data.sheet && m_data.sheet->IsRenderTarget();
+}
+
+bool TAnimatedTexture::HasAlpha() {
+    return m_data.sheet ? m_data.sheet->HasAlpha() : m_data.sheetHasAlpha;
+}
+
+void TAnimatedTexture::Clear() {
+    GetData();
+    if (m_data.sheet)
+        m_data.sheet->Clear();
+    else if (TTexture* texture = CurrentFrameTexture())
+        texture->Clear();
+}
+
+bool TAnimatedTexture::Save(const str& file, float quality) {
+    GetData();
+    if (m_data.sheet) return m_data.sheet->Save(file, quality);
+    TTexture* texture = CurrentFrameTexture();
+    return texture && texture->Save(file, quality);
+}
+
+bool TAnimatedTexture::IsRotated() {
+    GetData();
+    TTexture* texture = CurrentFrameTexture();
+    return texture && texture->IsRotated();
+}
+
+} // namespace TS50

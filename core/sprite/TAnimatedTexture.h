@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/render/TAtlasAnimation.h"
+#include "core/render/TTexture.h"
+#include "core/sprite/TAnimatedTextureData.h"
+
+#include <memory>
+
+namespace TS50 {
+
+class TKeyFramedAnimation;
+
+// A texture made of frames cut from one sheet image, each with a registration point, anchors, an
+// optional transform and an opacity, plus named timelines. It is described by an animation file
+// (".xml", or the older binary ".anm" when the setting "animreadoldscript" is on) and behaves like
+// the texture of its current frame: drawing, size and pixel access go to that frame's texture (a
+// proxy onto the sheet, or an atlas entry) or to the sheet. The current frame belongs to the
+// texture, which every sprite using it shares.
+//
+// The file is read where the asset manager runs loads (usually the loader thread); every frame
+// accessor first waits for that load.
+class TAnimatedTexture : public TTexture, public TAtlasAnimation {
+public:
+    explicit TAnimatedTexture(const str& assetName);
+    ~TAnimatedTexture() override;
+
+    static const void* GetTypeTag();
+
+    // The animated texture of that name (options after "?"): the registered one, else a new one
+    // whose load is queued (done at once with loadNow). Empty when no ".xml" file answers the name
+    // or a "mask=" image does not exist; nothing is registered then.
+    static std::shared_ptr<TAnimatedTexture> Get(const str& name, bool loadNow = false);
+    // Creates and registers the texture and queues its load unless the options say "proxyload".
+    static std::shared_ptr<TAnimatedTexture> Create(const str& name, bool loadNow);
+    // The registered asset of that name when it is an animated texture.
+    static std::shared_ptr<TAnimatedTexture> FindRegistered(const str& name);
+    // Lets the atlases find animations by name and drawing follow an animated texture to its
+    // current frame. Called once at start-up.
+    static void Install();
+
+    // --- Asset ---
+    const char* GetClassName() const override { return "TAnimatedTexture"; }
+    bool IsA(TClassId id) const override {
+        return id == &TAnimatedTexture::GetTypeTag || id == &TTexture::GetTypeTag || id == &TAsset::ClassId;
+    }
+    bool IsKindOf(TClassId id) const override { return IsA(id); }
+    // Passed to the sheet, unless an atlas owns the frames or there is no sheet.
+    void ReleaseResources() override;
+    void RestoreResources() override;
+    // Reads the file, loads the sheet and, unless "proxyload", makes one proxy texture per frame.
+    bool DoLoad() override;
+
+    // --- Texture: the current frame's, or the sheet's ---
+    // Draws the current frame with its registration point as the pivot (unless the state sets its
+    // own, flag 8), its transform applied first and its opacity multiplied in.
+    void Draw(const TDrawState& state) override;
+    // Draw at (x, y) with a uniform scale and a rotation (radians); no renderer-state check.
+    void DrawAt(float x, float y, float alpha, float scale, float angle, int flags) override;
+    void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
+    // The sheet's pixels, else the current frame's.
+    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    void Unlock() override;
+    bool IsLocked() override { return false; }
+    // The current frame's size; 0 without one.
+    int GetWidth() override;
+    int GetHeight() override;
+    str GetSourceName() override { return m_data.assetName; }
+    bool IsSlow() override;
+    bool IsRenderTarget() override;
+    bool HasAlpha() override;
+    void Clear() override;
+    bool Save(const str& file, float quality) override;
+    bool IsRotated() override;
+    bool IsNoRotate() override { return m_data.noRotate; }
+    bool GetUVRect(TUVRect&, bool&) override { return false; }
+
+    // --- Frames and timelines (each loads the texture first when it is not loaded) ---
+    // The record, loaded (and the atlas it borrows from, when it has one).
+    TAnimatedTextureData& GetData();
+    int GetFrameCount() override;
+    // -1 selects no frame; other indexes outside the frames are ignored.
+    void SetFrame(int index);
+    int GetCurrentFrame();
+    // (x, y, x + w, y + h) of the frame; all 0 for an index outside the frames.
+    TRect GetFrameRect(int index) override;
+    // The frame's registration point; false, and (0, 0), for an index outside the frames.
+    bool GetFrameRegPoint(int index, int& x, int& y);
+    // The frame's transform as a matrix; false for an index outside the frames or a frame without one.
+    bool GetFrameMatrix(int index, TMat3& matrix);
+    std::shared_ptr<TTexture> GetCurrentFrameTexture();
+    std::shared_ptr<TKeyFramedAnimation> FindAnimation(const str& name);
+    // Binds frame k to the texture registered as "<name without options>[k]" (atlas entries).
+    void BuildFrameNames() override;
+    std::shared_ptr<TAnimatedTexture> SharedFromThis();
+
+    // --- Atlas ---
+    TAsset& GetAnimationAsset() override { return *this; }
+    str GetAnimationName() override { return m_data.assetName; }
+    std::shared_ptr<TTexture> GetSheet() override { return m_data.sheet; }
+    void DropSheet() override;
+    bool BorrowsFrames() override { return m_data.borrowsFrames; }
+
+    // --- Loading, used by the load and the readers ---
+    // The record as it stands, without loading.
+    TAnimatedTextureData& GetRecord() { return m_data; }
+    // The timeline "main": one key frame per frame at the frame time of 50 ms.
+    void BuildMainAnimation();
+    bool ReadXml(const str& file);
+    bool ReadAnm(const str& file);
+
+private:
+    bool LoadAnimationFile(const str& imageOverride, const str& maskOverride);
+    bool LoadSheet();
+    void BuildFrameTextures();
+    // The current frame's texture without loading; null when there is none.
+    TTexture* CurrentFrameTexture();
+
+    TAnimatedTextureData m_data;
+    // The sheet image named by the "image=" option; it wins over the file's.
+    str m_imageOption;
+    // Where the open lock went.
+    std::shared_ptr<TTexture> m_locked;
+};
+
+// The texture as an animated texture, or empty.
+std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared_ptr<TTexture>& texture);
+
+// The ".xml" file of an animation name (lower case, options kept), or empty when there is none.
+str ResolveAnimationFile(const str& name);
+// The folder of an asset name, options removed, with its "/" or "\" separator; empty for none.
+str GetAssetFolder(const str& name);
+
+} // namespace TS50

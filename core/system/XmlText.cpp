@@ -1,0 +1,37 @@
+#include "core/system/XmlText.h"
+
+#include <cstring>
+#include <tinyxml.h>
+
+namespace TS50 {
+
+namespace {
+
+// Bytes the XML reader skips when it meets this byte in UTF-8 text.
+size_t SequenceBytes(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+} // namespace
+
+std::string SafeXmlText(const char* bytes, size_t size) {
+    if (!bytes) return std::string();
+    const void* zero = std::memchr(bytes, 0, size);
+    std::string text(bytes, zero ? static_cast<const char*>(zero) - bytes : size);
+    // Only the last three bytes can start a sequence longer than what is left.
+    const size_t length = text.size();
+    for (size_t i = length > 3 ? length - 3 : 0; i < length; ++i)
+        if (i + SequenceBytes(static_cast<unsigned char>(text[i])) > length) text[i] = '?';
+    return text;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size) {
+    const std::string text = SafeXmlText(bytes, size);
+    document.Parse(text.c_str());
+    return !document.Error();
+}
+
+} // namespace TS50

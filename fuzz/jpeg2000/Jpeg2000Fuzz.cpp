@@ -1,0 +1,22 @@
+// The JPEG-2000 decoder on an arbitrary file (".jp2" boxes or a bare codestream).
+#include "core/asset/Jpeg2000Codec.h"
+#include "fuzz/support/FuzzEnvironment.h"
+#include "fuzz/support/FuzzInputFile.h"
+
+#include <cstdint>
+
+using namespace TS50;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEnvironment::Prepare();
+    FuzzInputFile input("fuzz.jp2", data, size);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    bool alpha = false;
+    if (LoadJpeg2000(input.Name(), pixels, width, height, alpha)) {
+        volatile unsigned char last = pixels[size_t(width) * size_t(height) * 4 - 1];
+        (void)last;
+        FreeJpeg2000Pixels(pixels);
+    }
+    return 0;
+}

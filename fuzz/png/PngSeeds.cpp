@@ -1,0 +1,65 @@
+// Small PNG files of the colour types and depths the decoder expands.
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Write(const std::string& path, int width, int height, int colourType, int depth, bool withTransparency,
+           bool withGamma, bool interlaced) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        png_set_PLTE(png, info, palette, 4);
+    }
+    if (withTransparency) {
+        png_byte alpha[4] = {0, 128, 255, 255};
+        png_color_16 grey{};
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alpha, 4, nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    if (withGamma) png_set_gAMA(png, info, 0.45455);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const size_t rowBytes = (size_t(width) * channels * depth + 7) / 8;
+    std::vector<png_byte> row(rowBytes);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = png_byte((i * 37 + y * 11) & 0xFF);
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 1;
+    const std::string folder = argv[1];
+    Write(folder + "/rgba8.png", 5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false);
+    Write(folder + "/rgb16-gamma.png", 3, 2, PNG_COLOR_TYPE_RGB, 16, false, true, false);
+    Write(folder + "/palette-trns.png", 4, 4, PNG_COLOR_TYPE_PALETTE, 2, true, false, false);
+    Write(folder + "/grey1.png", 9, 2, PNG_COLOR_TYPE_GRAY, 1, false, false, false);
+    Write(folder + "/grey-alpha-interlaced.png", 6, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, true);
+    Write(folder + "/grey-trns.png", 2, 2, PNG_COLOR_TYPE_GRAY, 8, true, false, false);
+    return 0;
+}

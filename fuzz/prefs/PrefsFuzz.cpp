@@ -1,0 +1,36 @@
+// The preferences file ("user:prefsdb.dat") as found on disk: opening it, reading the globals and
+// every player's values, and one write to the current player (never saved: commits are off).
+#include "core/system/Settings.h"
+#include "core/system/TPrefsDB.h"
+#include "fuzz/support/FuzzEnvironment.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace TS50;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEnvironment::Prepare();
+    SetSetting("encryptionkey", "c2VjcmV0a2V5");
+    const std::string user = FuzzEnvironment::ScratchFolder() + "/user";
+    std::error_code error;
+    std::filesystem::remove_all(user, error);
+    std::filesystem::create_directories(user, error);
+    if (std::FILE* out = std::fopen((user + "/prefsdb.dat").c_str(), "wb")) {
+        std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+    TPrefsDB db(false);
+    const int current = db.GetCurrentUser();
+    if (current >= TPrefsDB::kMaxPlayers) __builtin_trap();
+    (void)db.GetString("fullscreen", "0", TPrefsDB::kGlobals);
+    for (int player = 0; player < db.GetNumUsers() && player < 8; ++player) {
+        (void)db.GetString("name", "", player);
+        (void)db.GetInt("level", 0, player);
+    }
+    db.SetString("level", "3", TPrefsDB::kCurrentUser, false);
+    (void)db.GetString("level", "", TPrefsDB::kCurrentUser);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "game/framework/KGameEvent.h"
+
+namespace TS50 {
+
+KGameEvent::~KGameEvent() = default;
+
+} // namespace TS50

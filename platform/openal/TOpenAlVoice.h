@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/sound/TSoundVoice.h"
+
+#include <AL/al.h>
+
+#include <deque>
+#include <memory>
+
+namespace TS50 {
+
+class TOpenAlContext;
+
+// A voice on an OpenAL source. The two halves of the ring are two AL buffers: writing a half
+// queues its buffer behind the one playing, so the halves play back to back without a gap. The
+// play cursor is the front buffer's half plus the source's offset in it. When the queue runs dry
+// before the next half was written (the source stops: an underrun), the ring goes round as a
+// ring does: the next half is queued again as it stands and the source restarts. Writes take
+// whole halves, which is all the spooler writes.
+class TOpenAlVoice : public TSoundVoice {
+public:
+    TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSoundFormat& format, uint32_t bytes);
+    ~TOpenAlVoice() override;
+    TOpenAlVoice(const TOpenAlVoice&) = delete;
+    TOpenAlVoice& operator=(const TOpenAlVoice&) = delete;
+
+    // False when the source or its buffers could not be made.
+    bool IsValid() const { return mValid; }
+
+    TSoundResult GetCurrentPosition(uint32_t& play, uint32_t& write) override;
+    // Snaps to the start of the half that holds the position.
+    TSoundResult SetCurrentPosition(uint32_t position) override;
+    TSoundResult Write(uint32_t offset, const void* bytes, uint32_t count) override;
+    TSoundResult Play() override;
+    TSoundResult Stop() override;
+    TSoundResult SetVolume(int32_t attenuation) override;
+
+    // The source gain for an attenuation in hundredths of a decibel: 10^(attenuation / 2000), and
+    // 0 for -10000 and below. A linear volume x thus plays at 10^(-2.5 (1 - x)).
+    static float GainFor(int32_t attenuation);
+
+private:
+    // Takes the buffers that have played off the queue.
+    void Reclaim();
+    // After an underrun: queues the next half again if nothing is queued, and restarts.
+    void KeepPlaying();
+    void Queue(int half);
+    // Stops the source and empties its queue.
+    void Clear();
+    bool IsSourcePlaying() const;
+    TSoundResult Result() const;
+
+    std::shared_ptr<TOpenAlContext> mContext;
+    bool mValid = false;
+    ALuint mSource = 0;
+    ALuint mBuffers[2] = {0, 0};
+    ALenum mFormat = 0;
+    ALsizei mRate = 0;
+    uint32_t mSize;
+    uint32_t mHalf;
+    // The halves queued on the source, in play order.
+    std::deque<int> mQueue;
+    // Where the cursor stands while nothing is queued: behind the last half played.
+    uint32_t mIdlePosition = 0;
+    bool mWanted = false;
+};
+
+} // namespace TS50

@@ -1,0 +1,36 @@
+#include "platform/record/TFakeSoundDevice.h"
+
+#include "platform/record/TFakeSoundVoice.h"
+
+namespace TS50 {
+
+TSoundResult TFakeSoundDevice::CreateVoice(const TSoundFormat& format, uint32_t bytes,
+                                           std::shared_ptr<TSoundVoice>& voice) {
+    if (format.channels == 0 || format.sampleRate == 0 || bytes == 0) return Snd::ERR_INVALIDCALL;
+    auto fake = std::make_shared<TFakeSoundVoice>(format, bytes);
+    std::lock_guard<std::mutex> lock(mLock);
+    mVoices.push_back(fake);
+    mFormats.push_back(format);
+    voice = fake;
+    return Snd::OK;
+}
+
+std::vector<std::shared_ptr<TFakeSoundVoice>> TFakeSoundDevice::Voices() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    std::vector<std::shared_ptr<TFakeSoundVoice>> live;
+    for (const auto& weak : mVoices)
+        if (auto voice = weak.lock()) live.push_back(voice);
+    return live;
+}
+
+std::shared_ptr<TFakeSoundVoice> TFakeSoundDevice::LastVoice() const {
+    std::vector<std::shared_ptr<TFakeSoundVoice>> live = Voices();
+    return live.empty() ? nullptr : live.back();
+}
+
+std::vector<TSoundFormat> TFakeSoundDevice::CreatedFormats() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mFormats;
+}
+
+} // namespace TS50

@@ -1,0 +1,161 @@
+// Ogg Vorbis data sources: streamed and in-memory decoding agree, reads seek, short sounds are
+// kept as PCM, and damaged files are refused or end cleanly.
+
+#include "core/sound/SoundTestSupport.h"
+#include "core/sound/TMemDataSource.h"
+#include "core/sound/TOggDataSource.h"
+#include "core/sound/TOggDataSourceBuilder.h"
+
+#include <random>
+
+namespace TS50::test {
+namespace {
+
+class OggDataSourceTest : public SoundTest {
+protected:
+    static std::vector<uint8_t> ReadAll(TSoundDataSource& source) {
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[10000];
+        for (uint32_t got; (got = source.Read(chunk, uint32_t(bytes.size()), sizeof chunk)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        return bytes;
+    }
+    static std::vector<size_t> PageOffsets(const std::string& ogg) {
+        std::vector<size_t> offsets;
+        for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 1))
+            offsets.push_back(at);
+        return offsets;
+    }
+    // A tone with noise in it: it fills many pages, as real sounds do.
+    static std::string NoisyOgg(double seconds, int channels, int rate) {
+        std::vector<float> samples = SineWave(440.0, seconds, 0.4f, channels, rate);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+        for (float& sample : samples)
+            sample += noise(random);
+        return EncodeOgg(samples, channels, rate, 0.3f);
+    }
+    static std::string RandomBytes(size_t n, unsigned seed) {
+        std::mt19937 random(seed);
+        std::string bytes(n, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        return bytes;
+    }
+};
+
+TEST_F(OggDataSourceTest, StreamedAndInMemoryDecodingGiveTheSameSoundFromAnyPosition) {
+    sounds.Write("tone.ogg", EncodeOgg(SineWave(440.0, 1.0, 0.5f, 2, 44100), 2, 44100));
+    TOggDataSource streamed, image;
+    ASSERT_TRUE(streamed.Open("tone", true)) << "the name without its extension";
+    ASSERT_TRUE(image.Open("tone.ogg", false));
+    TMemDataSource pcm(image);
+    for (TSoundDataSource* source : std::initializer_list<TSoundDataSource*>{&streamed, &pcm}) {
+        EXPECT_EQ(source->GetSize(), 44100u * 4);
+        EXPECT_EQ(source->GetChannels(), 2);
+        EXPECT_EQ(source->GetSampleRate(), 44100);
+        EXPECT_NEAR(source->GetLength(), 1.0f, 0.001f);
+    }
+    const std::vector<uint8_t> all = ReadAll(streamed);
+    ASSERT_EQ(all.size(), 44100u * 4);
+    EXPECT_EQ(ReadAll(image), all);
+    EXPECT_EQ(ReadAll(pcm), all);
+
+    // Out of order, as instances sharing the source read it: each read seeks first.
+    for (uint32_t position : {120000u, 4000u, 176396u, 0u}) {
+        std::vector<uint8_t> part(400, 0xee);
+        const uint32_t got = streamed.Read(part.data(), position, 400);
+        part.resize(got);
+        EXPECT_EQ(part, std::vector<uint8_t>(all.begin() + position, all.begin() + position + got))
+            << position;
+    }
+    // A position past the end cannot be sought: nothing is delivered, and reading goes on.
+    uint8_t frame[4] = {};
+    EXPECT_EQ(streamed.Read(frame, 44100 * 4 + 40000, 4), 0u);
+    EXPECT_EQ(streamed.Read(frame, 8, 4), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(frame, frame + 4),
+              std::vector<uint8_t>(all.begin() + 8, all.begin() + 12));
+}
+
+TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
+    sounds.Write("short.ogg", EncodeOgg(SineWave(440.0, 1.5, 0.5f, 1, 8000), 1, 8000, 0.1f));
+    sounds.Write("long.ogg", EncodeOgg(SineWave(440.0, 10.0, 0.5f, 1, 8000), 1, 8000, 0.1f));
+    struct Case {
+        const char* file;
+        bool streaming;
+        bool keepUncompressed;
+        bool pcm;
+    };
+    const Case cases[] = {
+        {"short.ogg", false, false, true}, {"long.ogg", false, false, false}, {"long.ogg", false, true, true},
+        {"short.ogg", true, false, false}, {"short.ogg", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SetSetting("keepogguncompressed", c.keepUncompressed ? "1" : "0");
+        auto source = TOggDataSourceBuilder::Instance().Create(c.file, c.streaming);
+        ASSERT_TRUE(source) << c.file;
+        EXPECT_EQ(dynamic_cast<TMemDataSource*>(source.get()) != nullptr, c.pcm)
+            << c.file << " streaming " << c.streaming << " keep " << c.keepUncompressed;
+    }
+}
+
+TEST_F(OggDataSourceTest, DamagedFilesAreRefusedOrEndCleanly) {
+    const std::string good = NoisyOgg(2.0, 2, 22050);
+    const std::vector<size_t> pages = PageOffsets(good);
+    ASSERT_GE(pages.size(), 5u);
+    const size_t headerEnd = pages[2]; // identification, then comment and codebooks
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"noise", RandomBytes(30000, 1), true},
+        {"headers only", good.substr(0, headerEnd), false},
+        {"garbage after the headers", good.substr(0, headerEnd) + RandomBytes(30000, 2), false},
+        {"truncated", good.substr(0, good.size() / 2), false},
+        {"cut inside the headers", good.substr(0, headerEnd - 100), true},
+    };
+    for (const Case& c : cases) {
+        for (bool streaming : {true, false}) {
+            sounds.Write("bad.ogg", c.bytes);
+            TOggDataSource source;
+            const bool opened = source.Open("bad.ogg", streaming);
+            if (c.refused) {
+                EXPECT_FALSE(opened) << c.name;
+                continue;
+            }
+            if (!opened) continue; // refusing is as good as ending cleanly
+            const std::vector<uint8_t> all = ReadAll(source);
+            EXPECT_LE(all.size(), source.GetSize()) << c.name;
+            EXPECT_EQ(all.size() % 4, 0u) << c.name << ": whole frames only";
+            TMemDataSource pcm(source);
+            EXPECT_EQ(pcm.GetSize(), all.size()) << c.name << ": no byte that was not decoded";
+        }
+    }
+    EXPECT_GE(Occurrences(LogText(), "OGG file could not be opened"), 6u);
+}
+
+TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {
+    std::string ogg = NoisyOgg(6.0, 1, 22050);
+    const std::vector<size_t> pages = PageOffsets(ogg);
+    ASSERT_GE(pages.size(), 6u);
+    // A byte in the body of an audio page: its checksum fails and the page is lost.
+    const size_t lost = pages.size() / 2;
+    ogg[pages[lost] + 60] = static_cast<char>(ogg[pages[lost] + 60] ^ 0x5a);
+    // The frames complete before the lost page (the previous page's granule position).
+    int64_t before = 0;
+    std::memcpy(&before, ogg.data() + pages[lost - 1] + 6, sizeof before);
+    sounds.Write("holed.ogg", ogg);
+    TOggDataSource source;
+    ASSERT_TRUE(source.Open("holed.ogg", true));
+    // One read for the whole sound, as a refill asks: a short answer would end the sound.
+    std::vector<uint8_t> bytes(source.GetSize());
+    const size_t delivered = source.Read(bytes.data(), 0, uint32_t(bytes.size()));
+    EXPECT_GT(delivered, size_t(before) * 2 + 4096) << "the part behind the hole is decoded too";
+    EXPECT_LE(delivered, source.GetSize());
+}
+
+} // namespace
+} // namespace TS50::test

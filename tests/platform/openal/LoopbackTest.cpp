@@ -1,0 +1,191 @@
+// Sounds played end to end through OpenAL Soft's loopback device: the mix is rendered here and
+// measured. Tolerances: frequency within 0.5 Hz, level within 3 % (a quarter of a decibel),
+// and at a loop's wrap no step between samples larger than 0.05 (a 440 Hz sine of amplitude 0.5
+// steps at most 0.031; a gap or click steps by up to its whole amplitude).
+
+#include "core/asset/TAssetManager.h"
+#include "core/sound/TSound.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundInstanceData.h"
+#include "platform/openal/TOpenAlDevice.h"
+#include "platform/openal/TOpenAlVoice.h"
+#include "support/TestSounds.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace TS50::test {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChunk = kRate * 30 / 1000; // one sound-thread period
+
+// One channel of a stereo capture.
+std::vector<float> Channel(const std::vector<float>& stereo, int channel) {
+    std::vector<float> samples(stereo.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = stereo[2 * i + channel];
+    return samples;
+}
+
+std::vector<float> Slice(const std::vector<float>& samples, double from, double to) {
+    return std::vector<float>(samples.begin() + size_t(from * kRate), samples.begin() + size_t(to * kRate));
+}
+
+double Rms(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
+}
+
+// The frequency from the first and last rising zero crossings (interpolated between samples).
+double Frequency(const std::vector<float>& samples) {
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double at = double(i - 1) + samples[i - 1] / double(samples[i - 1] - samples[i]);
+            if (first < 0.0) first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * kRate / (last - first);
+}
+
+// The amplitude of the frequency's component (a single-bin Fourier transform).
+double Amplitude(const std::vector<float>& samples, double frequency) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double phase = 2.0 * std::numbers::pi * frequency * double(i) / kRate;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+    }
+    return 2.0 * std::hypot(re, im) / samples.size();
+}
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto device = TOpenAlDevice::OpenLoopback(kRate, 2);
+        ASSERT_TRUE(device) << "OpenAL Soft offers no loopback device";
+        loopback = device.get();
+        sounds = std::make_unique<TTestSounds>(std::move(device), ThreadRuns());
+    }
+    void TearDown() override { sounds.reset(); }
+    virtual bool ThreadRuns() const { return false; }
+
+    void AddTone(const std::string& file, double frequency, double seconds, float amplitude) {
+        sounds->Write(file, EncodeOgg(SineWave(frequency, seconds, amplitude, 2, kRate), 2, kRate));
+    }
+
+    // Renders the seconds of mix, one sound-thread period at a time. Without the thread each
+    // period begins with its pass; with it, rendering keeps to three times real time.
+    std::vector<float> Render(double seconds, const std::function<void(double)>& at = nullptr) {
+        std::vector<float> mix;
+        const int periods = int(seconds * 1000 / 30);
+        for (int i = 0; i < periods; ++i) {
+            if (at) at(i * 0.03);
+            if (ThreadRuns())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else
+                sounds->Manager().Update();
+            const size_t end = mix.size();
+            mix.resize(end + 2 * kChunk);
+            loopback->RenderSamples(mix.data() + end, kChunk);
+        }
+        return mix;
+    }
+
+    TAssetManager assets;
+    TOpenAlDevice* loopback = nullptr;
+    std::unique_ptr<TTestSounds> sounds;
+};
+
+TEST_F(LoopbackTest, AToneComesOutAtItsFrequencyAndLevelAndEnds) {
+    AddTone("a440.ogg", 440.0, 1.0, 0.5f);
+    ASSERT_TRUE(TSound::Get("a440")->Play());
+    const std::vector<float> mix = Render(1.8);
+    for (int channel : {0, 1}) {
+        const std::vector<float> samples = Channel(mix, channel);
+        const std::vector<float> tone = Slice(samples, 0.1, 0.9);
+        EXPECT_NEAR(Frequency(tone), 440.0, 0.5) << channel;
+        EXPECT_NEAR(Rms(tone) * std::sqrt(2.0), 0.5, 0.015) << channel;
+        EXPECT_GT(Rms(Slice(samples, 0.0, 0.01)), 0.2) << channel << ": it starts at once";
+        EXPECT_LT(Rms(Slice(samples, 1.05, 1.8)), 0.001) << channel << ": and then it is quiet";
+    }
+}
+
+TEST_F(LoopbackTest, TheVolumeSetsTheGainOfTheVoice) {
+    const std::pair<int32_t, float> gains[] = {
+        {0, 1.0f}, {-2500, 0.0562341f}, {-5000, 0.00316228f}, {-10000, 0.0f}, {-12000, 0.0f}};
+    for (const auto& [attenuation, gain] : gains)
+        EXPECT_NEAR(TOpenAlVoice::GainFor(attenuation), gain, gain * 1e-4f) << attenuation;
+
+    AddTone("a440.ogg", 440.0, 0.6, 0.5f);
+    for (float volume : {1.0f, 0.75f, 0.5f, 0.0f}) {
+        sounds->Manager().SetMasterVolume(volume);
+        ASSERT_TRUE(TSound::Get("a440")->Play());
+        const std::vector<float> tone = Slice(Channel(Render(0.6), 0), 0.1, 0.5);
+        const double expected = 0.5 * (volume == 0.0f ? 0.0 : std::pow(10.0, -2.5 * (1.0 - volume)));
+        EXPECT_NEAR(Rms(tone) * std::sqrt(2.0), expected, expected * 0.03 + 1e-5) << volume;
+        sounds->Manager().StopGroup(-1);
+        Render(0.06);
+    }
+}
+
+TEST_F(LoopbackTest, ALoopingStreamWrapsWithoutAGapOrAClick) {
+    // 110 whole periods of 440 Hz: played round and round it is one unbroken sine. It wraps
+    // every quarter second, inside the refills and across the two halves of the ring.
+    AddTone("loop.ogg", 440.0, 0.25, 0.5f);
+    ASSERT_TRUE(TSound::Get("loop")->Play(true));
+    const std::vector<float> mix = Render(3.3);
+    const std::vector<float> samples = Slice(Channel(mix, 0), 0.01, 3.29);
+    float largestStep = 0.0f;
+    for (size_t i = 1; i < samples.size(); ++i)
+        largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
+    EXPECT_LT(largestStep, 0.05f);
+    double quietest = 1.0;
+    for (size_t from = 0; from + 441 <= samples.size(); from += 441)
+        quietest =
+            std::min(quietest, Rms(std::vector<float>(samples.begin() + from, samples.begin() + from + 441)));
+    EXPECT_GT(quietest, 0.33) << "no stretch of 10 ms falls silent";
+    EXPECT_NEAR(Frequency(samples), 440.0, 0.5);
+}
+
+class LoopbackThreadTest : public LoopbackTest {
+protected:
+    bool ThreadRuns() const override { return true; }
+};
+
+TEST_F(LoopbackThreadTest, TwoSoundsMixWhileTheThreadRefillsAndTheMainThreadStopsAndReleases) {
+    AddTone("low.ogg", 440.0, 2.0, 0.25f);
+    AddTone("high.ogg", 660.0, 2.0, 0.25f);
+    AddTone("extra.ogg", 550.0, 2.0, 0.25f);
+    ASSERT_TRUE(TSound::Get("low")->Play());
+    ASSERT_TRUE(TSound::Get("high?inmemory")->Play());
+    std::shared_ptr<TSoundInstance> extra;
+    const std::vector<float> mix = Render(1.5, [&](double time) {
+        // A third sound comes and goes; its sound asset is let go at once.
+        if (std::abs(time - 0.9) < 0.01) extra = TSound::Get("extra")->Play();
+        if (std::abs(time - 1.05) < 0.01) extra->Kill(0.0f);
+        if (std::abs(time - 1.2) < 0.01) {
+            extra.reset();
+            sounds->Manager().StopGroup(0);
+        }
+    });
+    const std::vector<float> both = Slice(Channel(mix, 1), 0.3, 0.85);
+    EXPECT_NEAR(Amplitude(both, 440.0), 0.25, 0.0075);
+    EXPECT_NEAR(Amplitude(both, 660.0), 0.25, 0.0075);
+    EXPECT_LT(Amplitude(both, 550.0), 0.01);
+    EXPECT_LT(Rms(Slice(Channel(mix, 1), 1.35, 1.5)), 0.001) << "everything stopped";
+    EXPECT_EQ(sounds->Manager().GetInstanceCount(), 0u);
+}
+
+} // namespace
+} // namespace TS50::test

@@ -1,0 +1,50 @@
+#include "support/TTestFolder.h"
+
+#include "core/files/FilePaths.h"
+#include "platform/posix/TPosixFileSystem.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unistd.h>
+
+namespace TS50::support {
+
+namespace fs = std::filesystem;
+
+TTestFolder::TTestFolder(const std::string& topic) {
+    static std::atomic<int> counter{0};
+    m_path = DataHome() / (topic + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    Clear();
+}
+
+TTestFolder::~TTestFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+fs::path TTestFolder::DataHome() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    return home && home[0] == '/' ? fs::path(home) : fs::temp_directory_path();
+}
+
+std::string TTestFolder::ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void TTestFolder::Clear() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+    fs::create_directories(m_path);
+}
+
+void TTestFolder::MountEngineFolders() {
+    TPosixFileSystem::InstallDefault();
+    fs::create_directories(m_path / "user");
+    SetFolderRoots((m_path / "user").c_str(), (m_path / "common").c_str(), (m_path / "desktop/").c_str());
+}
+
+} // namespace TS50::support
