@@ -240,7 +240,7 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
     mData->CopyRect(x, y, &rect, target);
 }
 
-bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
+bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     if (mData->flagsB & TTextureData::kLockOpen) return false;
     if (IsMainThread()) LoadIfNeeded();
     if ((mData->flagsA & TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;
