@@ -79,7 +79,7 @@ protected:
         impl->SetBlendSwitch(true);
         impl->SetAlphaWrite(true);
         impl->SetAlphaTest(alphaTest ? 1 : 0);
-        impl->SetCullMode(1);
+        impl->SetCullMode(kCullNone);
         impl->SetDepthTest(false);
         impl->SetDepthWrite(false);
     }
@@ -335,10 +335,11 @@ TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
                                    {0, 4, 0.1f, 0xFFFFFFFF, 0, 0}};
     const Vertex2d counter[4] = {clockwise[0], clockwise[3], clockwise[2], clockwise[1]};
     const struct {
-        int cull;
+        TCullMode cull;
         bool clockwiseDrawn;
         bool counterDrawn;
-    } cases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    } cases[] = {
+        {kCullNone, true, true}, {kCullClockwise, false, true}, {kCullCounterClockwise, true, false}};
     for (bool intoTarget : {false, true}) {
         for (const auto& c : cases) {
             bool drawn[2];
