@@ -1,8 +1,8 @@
 #include "game/framework/KDataDrawSpecification.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/files/TFile.h"
-#include "core/system/TTraceLog.h"
 #include "core/system/XmlText.h"
 #include "game/framework/KEntityDisplay.h"
 #include "game/framework/KTinyXmlAux.h"

@@ -1,4 +1,4 @@
-#include "support/TAssetFolder.h"
+#include "tests/support/TAssetFolder.h"
 
 #include "core/files/FilePaths.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <filesystem>
 #include <string>

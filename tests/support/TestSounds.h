@@ -8,15 +8,14 @@
 #include "core/sound/TSoundManager.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TFakeSoundDevice.h"
-#include "support/OggEncoder.h"
+#include "tests/support/OggEncoder.h"
+#include "tests/support/TTestFolder.h"
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace TS50::test {
@@ -26,12 +25,7 @@ public:
     // With runThread the manager's sound thread services the sounds every 30 ms.
     explicit TTestSounds(bool runThread = false) : TTestSounds(nullptr, runThread) {}
     // The same on another device (null: the fake one).
-    TTestSounds(std::unique_ptr<TSoundDevice> output, bool runThread) {
-        static std::atomic<int> counter{0};
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("ts-sounds-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
+    TTestSounds(std::unique_ptr<TSoundDevice> output, bool runThread) : mFolder("sounds") {
         TPosixFileSystem::InstallDefault();
         RegisterOggDataSourceBuilder();
         if (!output) {
@@ -44,8 +38,6 @@ public:
     ~TTestSounds() {
         mManager.reset();
         ClearFileIndex();
-        std::error_code error;
-        std::filesystem::remove_all(mFolder, error);
     }
 
     // Writes an Ogg file (a short 440 Hz tone) under the asset path and enters it in the file
@@ -62,7 +54,7 @@ public:
         const std::filesystem::path file = mFolder / path;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
-        ScanFolderIntoIndex(str(mFolder.c_str()), str());
+        ScanFolderIntoIndex(str(mFolder.Path().c_str()), str());
     }
 
     // The files of the sounds that started playing, in order.
@@ -80,7 +72,7 @@ public:
     TSoundManager& Manager() { return *mManager; }
 
 private:
-    std::filesystem::path mFolder;
+    support::TTestFolder mFolder;
     std::map<int, std::string> mNames;
     TFakeSoundDevice* mDevice = nullptr;
     std::unique_ptr<TSoundManager> mManager;

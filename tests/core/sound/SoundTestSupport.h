@@ -5,6 +5,7 @@
 // test moves, and "counting" sounds whose every sample tells its own position.
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSound.h"
@@ -14,16 +15,15 @@
 #include "core/sound/TSoundManager.h"
 #include "core/system/Settings.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 #include "platform/record/TFakeSoundVoice.h"
-#include "support/TestSounds.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
+#include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,11 +89,6 @@ protected:
     explicit SoundTest(bool runSoundThread = false) : sounds(runSoundThread) {}
 
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mLogFolder = std::filesystem::temp_directory_path() /
-                     ("ts-sound-log-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(mLogFolder);
-        SetLogFolder(mLogFolder.c_str());
         static TCountingBuilder counting;
         RegisterSoundDataSourceBuilder("pcm", &counting);
         sNow = 1000;
@@ -102,20 +97,11 @@ protected:
     void TearDown() override {
         TTimeSource::SetReader(nullptr);
         ClearSettings();
-        SetLogFolder(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(mLogFolder, error);
     }
 
-    std::string LogText() const {
-        std::ifstream in(mLogFolder / "logfile.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string LogText() const { return log.Text(); }
     static size_t Occurrences(const std::string& text, const std::string& part) {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++count;
-        return count;
+        return support::TTraceLogCapture::CountIn(text, part);
     }
 
     // A counting sound file "<name>.pcm".
@@ -142,11 +128,10 @@ protected:
     TSoundManager& Manager() { return sounds.Manager(); }
 
     static inline uint32_t sNow = 1000;
+    support::TTestFolder logFolder{"sound-log"};
+    support::TTraceLogCapture log{logFolder.Path()};
     TAssetManager assets;
     TTestSounds sounds;
-
-private:
-    std::filesystem::path mLogFolder;
 };
 
 } // namespace TS50::test
