@@ -58,9 +58,17 @@ protected:
         assets.Write(path, "");
         std::filesystem::rename(assets / "user/picture.png", assets.Root() / path);
     }
-    // A short tone as an Ogg Vorbis file below the asset root.
-    void WriteSound(const std::string& path) {
-        assets.Write(path, EncodeOgg(SineWave(440.0, 0.05, 0.5f, 1, 8000), 1, 8000));
+    // A short tone as an Ogg Vorbis file below the asset root; the sample rate tells sounds apart
+    // on the fake device.
+    void WriteSound(const std::string& path, int rate = 8000) {
+        assets.Write(path, EncodeOgg(SineWave(440.0, 0.05, 0.5f, 1, rate), 1, rate));
+    }
+    // The sample rates of the sounds that started playing, in order.
+    std::vector<int> PlayedRates() const {
+        std::vector<int> rates;
+        for (const TSoundFormat& format : soundDevice->CreatedFormats())
+            rates.push_back(static_cast<int>(format.sampleRate));
+        return rates;
     }
 
     support::TAssetFolder assets{"gameassets"};
