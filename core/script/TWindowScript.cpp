@@ -1,14 +1,15 @@
 #include "core/script/TWindowScript.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/script/EmbeddedScripts.h"
 #include "core/script/GameStateLua.h"
 #include "core/script/TLuaFunction.h"
+#include "core/script/TWindowScriptTimelines.h"
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 const char* const kLibraryName = "engine/windowlib.lua";
 const char* const kLibraryChunkName = "gScreenInit";
+const char* const kTimelineChunkName = "gTimelineInit";
 
 // Makes the constructor of a window class; the class name arrives as a value.
 const char* const kConstructorMaker = "local name = ...\n"
@@ -40,6 +42,9 @@ TWindowScript::TWindowScript() {
     RegisterScriptFunctions();
     RegisterWindowFunctions();
     RunLibrary();
+    // Animation timelines run their Lua key frames here.
+    m_timelines = std::make_unique<TWindowScriptTimelines>(*this);
+    TTimelineScript::Install(m_timelines.get());
     // The game-state table binds its functions here when it is created (at once when the
     // platform already exists).
     InstallGameStateBinder(*this);
@@ -47,6 +52,7 @@ TWindowScript::TWindowScript() {
 }
 
 TWindowScript::~TWindowScript() {
+    TTimelineScript::Uninstall(m_timelines.get());
     TGameState::SetBinder(nullptr);
     StopMovie();
     lua_gc(m_L, LUA_GCCOLLECT, 0);
@@ -75,10 +81,14 @@ void TWindowScript::RegisterScriptFunctions() {
 }
 
 void TWindowScript::RunLibrary() {
-    const char* text = FindEmbeddedScript(kLibraryName);
+    RunLibraryText(FindEmbeddedScript(kLibraryName), kLibraryChunkName);
+    RunLibraryText(TTimelineScript::GetLibrary(), kTimelineChunkName);
+}
+
+void TWindowScript::RunLibraryText(const char* text, const char* chunkName) {
     if (!text) return;
     int top = lua_gettop(m_L);
-    if (luaL_loadbuffer(m_L, text, std::strlen(text), kLibraryChunkName) == 0) {
+    if (luaL_loadbuffer(m_L, text, std::strlen(text), chunkName) == 0) {
         lua_getfield(m_L, LUA_GLOBALSINDEX, "_ALERT");
         lua_insert(m_L, -2);
         lua_pcall(m_L, 0, 0, -2);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace TS50 {
@@ -13,6 +14,7 @@ namespace TS50 {
 class TLuaFunction;
 class TStringTable;
 class TWindow;
+class TWindowScriptTimelines;
 
 // The script that drives the windows. Its main coroutine ("scripts/mainloop.lua") waits in
 // "HandleGetMessage" for messages and commands from the C++ side; calls that arrive while it
@@ -85,6 +87,7 @@ private:
     // with the window classes.
     void RegisterWindowFunctions();
     void RunLibrary();
+    void RunLibraryText(const char* text, const char* chunkName);
     // One 32-bit draw: the installed draw, else the platform's generator.
     uint32_t Draw();
     void AppendToQueue(const char* queue);
@@ -116,6 +119,7 @@ private:
     bool m_labelTranslation = false;
     const TStringTable* m_stringTable = nullptr;
     TRandomDraw m_randomDraw;
+    std::unique_ptr<TWindowScriptTimelines> m_timelines;
 };
 
 } // namespace TS50

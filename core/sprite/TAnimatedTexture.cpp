@@ -230,10 +230,8 @@ void TAnimatedTexture::BuildFrameTextures() {
     m_data.frameTextures.clear();
     const str base = StripAssetOptions(m_data.assetName);
     for (int i = 0; i < m_data.GetFrameCount(); ++i) {
-        const TAnimationFrame& frame = m_data.frames[i];
-        m_data.frameTextures.push_back(
-            TProxyTexture::Create(str::Printf("%s[%d]", base.CStr(), i), m_data.sheet,
-                                  TRect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h), false));
+        m_data.frameTextures.push_back(TProxyTexture::Create(
+            str::Printf("%s[%d]", base.CStr(), i), m_data.sheet, m_data.frames[i].GetRect(), false));
     }
 }
 
@@ -288,8 +286,7 @@ int TAnimatedTexture::GetCurrentFrame() {
 TRect TAnimatedTexture::GetFrameRect(int index) {
     TAnimatedTextureData& data = GetData();
     if (!data.IsValidFrame(index)) return TRect();
-    const TAnimationFrame& frame = data.frames[index];
-    return TRect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h);
+    return data.frames[index].GetRect();
 }
 
 bool TAnimatedTexture::GetFrameRegPoint(int index, int& x, int& y) {

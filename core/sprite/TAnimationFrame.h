@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/base/TMat3.h"
+#include "core/base/TRect.h"
 #include "core/base/str.h"
 #include "core/sprite/TAnimationAnchor.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace TS50 {
@@ -22,6 +25,13 @@ struct TAnimationFrame {
     float alpha = 1.0f;
 
     bool HasTransform() const { return transform[0] != kNoTransform; }
+    // (x, y, x + w, y + h), the sums held inside the integer range (file values may be anything).
+    TRect GetRect() const {
+        auto sum = [](int a, int b) {
+            return static_cast<int>(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+        };
+        return TRect(x, y, sum(x, w), sum(y, h));
+    }
     // The rows (a, b, 0), (c, d, 0), (tx, ty, 1).
     TMat3 GetMatrix() const {
         return TMat3(transform[0], transform[1], 0, transform[2], transform[3], 0, transform[4], transform[5],

@@ -1,14 +1,14 @@
 #include "core/sprite/TAnimationXmlReader.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
-#include "core/system/TTraceLog.h"
+#include "core/system/XmlText.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <climits>
-#include <string>
 
 namespace TS50 {
 
@@ -42,10 +42,10 @@ bool TAnimationXmlReader::Read(const char* text, size_t size) {
     TAnimatedTextureData& data = m_texture.GetRecord();
     data.animations.clear();
 
+    // Parsed through the system's safe text: the XML library reads past a cut UTF-8 sequence.
     TiXmlDocument document;
-    const std::string source(text ? text : "", text ? size : 0);
-    document.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.RootElement();
+    const bool parsed = ParseXmlText(document, text ? text : "", text ? size : 0);
+    const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
     if (!root) return Fail("Animation %s does not contain a sequence node");
 
     if (const char* name = Text(*root, "name")) data.name = name;

@@ -2,6 +2,7 @@
 
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
+#include "core/sound/TSoundManager.h"
 #include "core/system/TClock.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TScreen.h"
@@ -107,6 +108,8 @@ void KGameLogic::PauseAnimations(bool paused) {
         if (modalClock) modalClock->Pause();
         GetGameClock()->Pause();
         GetState()->SetState(kPaused);
+        // Sound effects stop; music plays on.
+        if (TSoundManager* sound = GetSoundManager()) sound->StopGroup(0);
     } else {
         if (modalClock) modalClock->Resume();
         GetGameClock()->Resume();

@@ -38,7 +38,8 @@ public:
     // Applies the replayed input that is due, before any entity of the step is updated.
     void OnUpdate(int32_t step) override;
     // Stops (true) or restarts (false) the game clock, the top modal window's clock and the
-    // tree; a paused tree takes no presses, releases or moves.
+    // tree; a paused tree takes no presses, releases or moves. Pausing also stops the sound
+    // effects.
     void PauseAnimations(bool paused);
 
     // How far the game is between the last step and the next, from 0 to 15/16.

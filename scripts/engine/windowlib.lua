@@ -71,7 +71,6 @@ gClosedWindows = {}
 gCommandQueue = {}
 gMessageQueue = {}
 gDialogTable = {}
-gAnimData = {}
 local delayedUnloads = {}
 
 -- Each closure keeps its own arguments; select('#') keeps trailing nils.
@@ -460,40 +459,6 @@ function Flush()
         Unload( pair[1], pair[2] )
     end
     delayedUnloads = {}
-end
-
----------------------------------------------------------------------------------------------
--- Animation timelines (the player provides thisAnim)
-
-kTimePause = -1
-kTimeDefault = -2
-
-function Gosub( timeline, frame )
-    table.insert( thisAnim.stack, thisAnim.current )
-    thisAnim.switchtotimeline = timeline
-    if frame then
-        thisAnim.jumpto = frame
-    end
-end
-
-function Returnsub()
-    local stack = thisAnim.stack
-    if #stack == 0 then
-        _ALERT( "Error! Animation stack empty, but Returnsub() was called!" )
-        return
-    end
-    local entry = table.remove( stack )
-    thisAnim.switchtotimeline = entry.a
-    thisAnim.jumpto = entry.kf + 1
-end
-
-function GotoFrame( frame ) thisAnim.jumpto = frame end
-
-function GotoTimeline( timeline, frame )
-    thisAnim.timeline = timeline
-    if frame then
-        thisAnim.jumpto = frame
-    end
 end
 
 ---------------------------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include "core/script/GameStateLua.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TWindowScript.h"
+#include "core/sprite/T2dAnimationInstance.h"
+#include "core/sprite/TKeyFramedAnimation.h"
+#include "core/sprite/TTimelineScript.h"
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
 
@@ -444,4 +447,29 @@ unmuted = tostring(QueryMuteGame())
 }
 
 } // namespace
+} // namespace TS50::test
+
+namespace TS50::test {
+
+TEST_F(TWindowScriptTest, TimelinesRunTheirLuaKeyFramesInTheWindowScript) {
+    ASSERT_EQ(TTimelineScript::Get() != nullptr, true);
+    EXPECT_EQ(TTimelineScript::Get()->GetLuaState(), script->GetLuaState());
+    auto timeline = std::make_shared<TKeyFramedAnimation>("main", 0);
+    T2dKeyFrame lua;
+    lua.kind = T2dKeyFrame::kLua;
+    lua.text = "seen = thisAnim.current.kf + kTimeDefault; thisAnim.delay = kTimePause";
+    timeline->AddKeyFrame(lua);
+    timeline->Finalize();
+    auto instance = T2dAnimationInstance::Create(timeline);
+    instance->Update();
+    EXPECT_EQ(script->GetGlobalNumber("seen"), -2);
+    EXPECT_TRUE(instance->IsPaused());
+    instance.reset();
+    ASSERT_EQ(script->DoLuaString("entries = tostring(next(gAnimData))"), 0);
+    EXPECT_EQ(Global(*script, "entries"), "nil") << "the entry goes with the instance";
+
+    script.reset();
+    EXPECT_EQ(TTimelineScript::Get(), nullptr);
+}
+
 } // namespace TS50::test

@@ -2,9 +2,20 @@
 // offscreen driver): every frame, mirrored and not, captured and compared with the stored frame
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
-#include "core/render/TextureTestSupport.h"
 #include "game/driver/FramePng.h"
+#include "support/TGlTestWindow.h"
+#include "support/TRendererRig.h"
+#include "support/TTestFolder.h"
+#include "support/TTraceLogCapture.h"
 
+#include <gtest/gtest.h>
+
+#include "core/asset/PngCodec.h"
+#include "core/asset/TAssetManager.h"
+#include "core/system/Settings.h"
+#include "core/system/TThread.h"
+
+#include "core/files/FilePaths.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
@@ -15,16 +26,19 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TSprite.h"
 #include "platform/gl/TGlDevice.h"
-
-#include <SDL2/SDL.h>
+#include "tests/support/TGlTestWindow.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace TS50;
-using namespace TS50::testing;
 
 namespace {
 
@@ -55,45 +69,25 @@ std::vector<uint32_t> Sheet() {
 
 class AnimationCaptureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        s_window =
-            SDL_CreateWindow("sprite test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(s_window, nullptr) << SDL_GetError();
-        s_context = SDL_GL_CreateContext(s_window);
-        ASSERT_NE(s_context, nullptr) << SDL_GetError();
-    }
-    // The window and context stay until the process ends (closing them unloads the GL driver).
-    static void TearDownTestSuite() {}
-
     void SetUp() override {
-        ASSERT_NE(s_context, nullptr);
+        SDL_Window* window = support::TGlTestWindow::Open("sprite test", kWidth, kHeight);
+        ASSERT_NE(window, nullptr);
         RegisterCurrentThread();
         folder.MountEngineFolders();
+        ClearFileIndex(); // paths resolved for an earlier test's folder
         std::filesystem::create_directories(folder / "user/anims");
         ClearSettings();
-        device = std::make_shared<TGlDevice>(s_window);
+        device = std::make_shared<TGlDevice>(window);
         ASSERT_TRUE(device->IsValid()) << device->GetError();
-        ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
-        renderer = TRenderer::GetInstance();
-        renderer->GetImpl().SetDevice(device);
-        renderer->GetImpl().SetScreenSize(kWidth, kHeight);
-        renderer->SetOption("width", str::FromInt(kWidth));
-        renderer->SetOption("height", str::FromInt(kHeight));
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-        renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+        renderer = rig.Start(device, kWidth, kHeight);
+        ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         TAnimatedTexture::Install();
 
         const std::vector<uint32_t> sheet = Sheet();
         ASSERT_TRUE(SavePng("user:anims/gems.png", kFrameSize * kFrames, kFrameSize, kFrameSize * kFrames * 4,
                             reinterpret_cast<const unsigned char*>(sheet.data())));
-        std::ofstream(folder / "user/anims/gems.xml")
+        std::ofstream(folder / "user" / "anims" / "gems.xml")
             << "<sequence name='gems'><img name='gems.png'/><framelist>"
                "<frame x='0' y='0' w='24' h='24' regx='12' regy='12'/>"
                "<frame x='24' y='0' w='24' h='24'/>"
@@ -106,7 +100,7 @@ protected:
         TTextureAtlas::SetAnimationFinder(nullptr);
         SetFrameTextureHook(nullptr);
         manager.reset();
-        TRenderer::DestroyInstance();
+        rig.Stop();
         device.reset();
         ClearSettings();
     }
@@ -147,17 +141,13 @@ protected:
             }
     }
 
+    support::TTestFolder folder{"sprites"};
+    support::TTraceLogCapture traceLog{folder / "log"};
+    support::TRendererRig rig;
     std::shared_ptr<TGlDevice> device;
     TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;
-    support::TTestFolder folder{"sprites"};
-    support::TTraceLogCapture traceLog{folder / "log"};
-    static SDL_Window* s_window;
-    static SDL_GLContext s_context;
 };
-
-SDL_Window* AnimationCaptureTest::s_window = nullptr;
-SDL_GLContext AnimationCaptureTest::s_context = nullptr;
 
 std::string FirstDifference(const FramePng& a, const FramePng& b) {
     if (a.width != b.width || a.height != b.height) return "sizes differ";

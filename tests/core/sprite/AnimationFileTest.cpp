@@ -3,6 +3,7 @@
 // that records the quads).
 #include "core/render/TextureTestSupport.h"
 
+#include "core/files/FilePaths.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimationAnmReader.h"
@@ -10,7 +11,6 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -83,13 +83,14 @@ class AnimationFileTest : public TextureTest {
 protected:
     void SetUp() override {
         TextureTest::SetUp();
+        ClearFileIndex(); // paths resolved for an earlier test's folder
         // Read once per process: set before the first animation loads.
         SetSetting("animreadoldscript", "1");
-        std::filesystem::create_directories(folder / "user/anims");
+        std::filesystem::create_directories(folder.Path() / "user" / "anims");
     }
 
     void WriteText(const std::string& name, const std::string& text) {
-        std::ofstream(folder / ("user/" + name), std::ios::binary) << text;
+        std::ofstream(folder.Path() / "user" / name, std::ios::binary) << text;
     }
 
     // A texture whose record is filled by the XML reader from the text.
@@ -444,4 +445,29 @@ TEST_F(AnimationFileTest, FramesDrawFromTheirRegistrationPointWithTheirTransform
     texture->SetFrame(0);
     texture->DrawAt(50, 60, 1.0f, 2.0f, 0.0f, 0);
     EXPECT_EQ(host->quads.back().corners[0], TVec2(50 - 8, 60 - 12));
+}
+
+TEST_F(AnimationFileTest, AnimationsLoadOnTheLoaderThreadWhileTheMainThreadUsesThem) {
+    WritePng("anims/sheet.png", 64, 32, Picture(64, 32));
+    for (int i = 0; i < 8; ++i)
+        WriteText("anims/walk" + std::to_string(i) + ".xml",
+                  "<sequence><img name='sheet.png'/><framelist><frame w='32' h='32' regx='4'/>"
+                  "<frame x='32' w='32' h='32'/></framelist></sequence>");
+    manager->Service(); // the loader thread
+    std::vector<std::shared_ptr<TAnimatedTexture>> textures;
+    for (int i = 0; i < 8; ++i)
+        textures.push_back(TAnimatedTexture::Get(str::Printf("user:anims/walk%d.xml", i)));
+    // Each accessor waits for its texture's load, which may be running at that moment.
+    host->in2d = true;
+    for (const auto& texture : textures) {
+        ASSERT_EQ(texture->GetFrameCount(), 2);
+        EXPECT_EQ(texture->GetLoadState(), kLoaded);
+        texture->SetFrame(1);
+        texture->Draw(TDrawState(TVec2(0, 0), 1.0f, 1.0f, 0));
+        ASSERT_TRUE(texture->FindAnimation("main"));
+        EXPECT_EQ(texture->FindAnimation("main")->GetTexture(), texture);
+    }
+    EXPECT_EQ(host->quads.size(), textures.size());
+    textures.clear();
+    manager->Service(); // drops what the loader finished with, on this thread
 }

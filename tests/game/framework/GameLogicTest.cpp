@@ -3,6 +3,9 @@
 #include "EntityTestSupport.h"
 
 #include "core/script/TWindowScript.h"
+#include "core/sound/TSoundDevice.h"
+#include "core/sound/TSoundInstance.h"
+#include "core/sound/TSoundManager.h"
 #include "core/system/TClock.h"
 #include "core/window/TScreen.h"
 #include "core/window/TWindowManager.h"
@@ -118,6 +121,18 @@ TEST_F(PauseTest, PausingStopsTheClocksAndTheTreeButNotTheFrames) {
     EXPECT_EQ(fired, 1);
     ASSERT_EQ(script->DoLuaString("PauseAnimations(0)"), 0);
     EXPECT_EQ(root->GetState()->GetCurrent(), 1);
+}
+
+TEST_F(PauseTest, PausingStopsTheSoundEffects) {
+    TSoundManager sound(nullptr, false);
+    auto effect = std::make_shared<TSoundInstance>(nullptr, false);
+    effect->AttachData();
+    sound.AddInstance(effect);
+    KGameLogic::GetInstance()->PauseAnimations(false);
+    EXPECT_EQ(sound.GetInstanceCount(), 1u);
+    KGameLogic::GetInstance()->PauseAnimations(true);
+    EXPECT_EQ(sound.GetInstanceCount(), 0u);
+    EXPECT_TRUE(effect->IsKilled());
 }
 
 TEST_F(PauseTest, LuaReachesTheCurrentRootOnly) {

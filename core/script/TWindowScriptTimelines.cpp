@@ -1,0 +1,15 @@
+#include "core/script/TWindowScriptTimelines.h"
+
+#include "core/script/TScript.h"
+
+namespace TS50 {
+
+lua_State* TWindowScriptTimelines::GetLuaState() {
+    return m_script.GetLuaState();
+}
+
+bool TWindowScriptTimelines::DoLuaString(const str& text) {
+    return m_script.DoLuaString(text) == 0;
+}
+
+} // namespace TS50

@@ -1,0 +1,218 @@
+// The timeline walker on a clock moved by hand: the frame shown at given times, carried time, the
+// 200 ms cap, pauses, rewinding, clocks, key-frame commands and Lua key frames in a real LuaJIT
+// state, and the walks that would never end.
+#include "SpriteTestSupport.h"
+
+#include "core/sprite/T2dAnimationInstance.h"
+
+using namespace TS50;
+using namespace TS50::testing;
+
+namespace {
+
+constexpr int F = T2dKeyFrame::kFrame;
+constexpr int J = T2dKeyFrame::kJump;
+constexpr int S = T2dKeyFrame::kSwitch;
+constexpr int L = T2dKeyFrame::kLua;
+constexpr int T = T2dKeyFrame::kTimeOnly;
+constexpr int C = T2dKeyFrame::kComment;
+constexpr int kNone = T2dKeyFrame::kTimeDefault;
+
+struct Step {
+    int time;
+    int frame;
+    bool playing = true;
+};
+
+class AnimationInstanceTest : public SpriteTest {
+protected:
+    // Updates the instance at each step's time (and, with a tick, every tick milliseconds on the way,
+    // as drawing would) and checks what it shows.
+    void Walk(T2dAnimationInstance& instance, const std::vector<Step>& steps, int tick = 0) {
+        for (const Step& step : steps) {
+            for (int t = m_last + tick; tick > 0 && t < step.time; t += tick) {
+                At(t);
+                instance.Update();
+            }
+            m_last = step.time;
+            At(step.time);
+            instance.Update();
+            EXPECT_EQ(instance.GetFrame(), step.frame) << "at " << step.time;
+            EXPECT_EQ(instance.IsPlaying(), step.playing) << "at " << step.time;
+        }
+    }
+
+    int m_last = 0;
+};
+
+} // namespace
+
+TEST_F(AnimationInstanceTest, FramesShowForTheirTimesWithCarryAndCap) {
+    const auto three = {Key(F, 100, 10), Key(F, 100, 11), Key(F, 100, 12)};
+    const auto looping = {Key(F, 100, 10), Key(F, 100, 11), Key(F, 100, 12), Key(J, kNone, 0, "0")};
+    const struct {
+        const char* what;
+        std::shared_ptr<TKeyFramedAnimation> timeline;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"three frames, then the end",
+         Timeline(0, three),
+         {{0, 10}, {99, 10}, {100, 11}, {199, 11}, {200, 12}, {299, 12}, {300, 12, false}, {900, 12, false}}},
+        {"a final jump loops", Timeline(0, looping), {{0, 10}, {100, 11}, {200, 12}, {300, 10}, {400, 11}}},
+        {"time left over carries", Timeline(0, looping), {{0, 10}, {130, 11}, {199, 11}, {200, 12}}},
+        {"a stalled frame catches up 200 ms",
+         Timeline(0, looping),
+         {{0, 10}, {1000, 12}, {1099, 12}, {1100, 10}}},
+        {"no time: the frame time",
+         Timeline(80, {Key(F, kNone, 10), Key(F, kNone, 11), Key(J, kNone, 0, "0")}),
+         {{0, 10}, {79, 10}, {80, 11}, {160, 10}}},
+        {"a frame whose time is 0 never gives way",
+         Timeline(0, {Key(F, kNone, 10), Key(F, 100, 11)}),
+         {{0, 10}, {500, 10}, {5000, 10}}},
+        {"comments pass at once, time-only frames keep the frame",
+         Timeline(0, {Key(F, 100, 10), Key(C, 500, 0, "note"), Key(T, 50), Key(F, 100, 11)}),
+         {{0, 10}, {100, 10}, {149, 10}, {150, 11}, {250, 11, false}}},
+        {"a jump by name",
+         Timeline(0, {Key(F, 100, 10), Key(F, 100, 11, "", "two"), Key(F, 100, 12), Key(J, kNone, 0, "two")}),
+         {{0, 10}, {100, 11}, {200, 12}, {300, 11}, {400, 12}, {500, 11}}},
+        {"an illegal jump target goes to key frame 0",
+         Timeline(0, {Key(F, 100, 10), Key(F, 100, 11), Key(J, kNone, 0, "7")}),
+         {{0, 10}, {100, 11}, {200, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        At(0);
+        Walk(*T2dAnimationInstance::Create(c.timeline, clock), c.steps);
+    }
+    EXPECT_NE(
+        LogText().find("Animation failure: Timeline main has a jumpto command that references an illegal "
+                       "keyframe 7"),
+        std::string::npos);
+}
+
+TEST_F(AnimationInstanceTest, PausesHoldTheWalkAndResumingMovesOn) {
+    // A pause key frame holds its frame until the owner resumes; then the next key frame starts.
+    auto instance =
+        T2dAnimationInstance::Create(Timeline(0, {Key(F, 100, 10), Key(F, -1, 11), Key(F, 100, 12)}), clock);
+    Walk(*instance, {{0, 10}, {100, 11}, {5000, 11}});
+    EXPECT_TRUE(instance->IsPaused());
+    instance->SetPaused(false);
+    EXPECT_EQ(instance->GetFrame(), 12) << "at once";
+    Walk(*instance, {{5050, 12}, {5100, 12}, {5102, 12, false}});
+
+    // The owner's pause stops the time; the key frame gets its whole time after the resume.
+    At(0);
+    instance = T2dAnimationInstance::Create(Timeline(0, {Key(F, 100, 10), Key(F, 100, 11)}), clock);
+    Walk(*instance, {{0, 10}, {60, 10}});
+    instance->SetPaused(true);
+    Walk(*instance, {{900, 10}});
+    instance->SetPaused(false);
+    Walk(*instance, {{939, 10}, {940, 11}});
+
+    // A clock that stands still stops the walk as well.
+    clock->Pause();
+    Walk(*instance, {{5000, 11}});
+    clock->Resume();
+    Walk(*instance, {{5099, 11}, {5100, 11, false}});
+}
+
+TEST_F(AnimationInstanceTest, SetTimeAndANewClockRewindToKeyFrameZero) {
+    auto instance =
+        T2dAnimationInstance::Create(Timeline(0, {Key(F, 100, 10), Key(F, 100, 11), Key(F, 100, 12)}), clock);
+    Walk(*instance, {{0, 10}, {150, 11}, {250, 12}, {300, 12, false}});
+    instance->SetTime(0.0f);
+    EXPECT_TRUE(instance->IsPlaying());
+    // Key frame 0 counts as used up: the next update moves on from it.
+    Walk(*instance, {{310, 11}, {399, 11}, {400, 12}});
+    EXPECT_EQ(LogText().find("rewinding"), std::string::npos);
+
+    // A new clock keeps the elapsed time, which rewinds (and says so).
+    auto other = TClock::Create();
+    other->Resume();
+    instance->SetClock(other);
+    EXPECT_FLOAT_EQ(instance->GetElapsed(), 0.1f);
+    EXPECT_NE(LogText().find("Tumbleset doesn't support arbitrary time offsets within a keyframed animation; "
+                             "rewinding."),
+              std::string::npos);
+    Walk(*instance, {{420, 11}});
+}
+
+TEST_F(AnimationInstanceTest, LuaKeyFramesDelayJumpShowFramesAndCallSubTimelines) {
+    auto texture = Animation("lua", "<timeline name='main'>"
+                                    "<keyframe frame='1' time='100'/>"
+                                    "<keyframe lua='thisAnim.delay = 500; GotoFrame(\"late\")'/>"
+                                    "<keyframe frame='2' time='100'/>"
+                                    "<keyframe frame='3' time='100' name='late'/>"
+                                    "<keyframe lua='thisAnim.textureframe = 5; thisAnim.delay = 50'/>"
+                                    "<keyframe lua='Gosub(\"sub\")'/>"
+                                    "<keyframe frame='7' time='100'/>"
+                                    "</timeline>"
+                                    "<timeline name='sub'>"
+                                    "<keyframe frame='9' time='100'/>"
+                                    "<keyframe lua='Returnsub()'/>"
+                                    "</timeline>"
+                                    "<timeline name='bad'>"
+                                    "<keyframe lua='Returnsub()'/>"
+                                    "<keyframe frame='4' time='100'/>"
+                                    "</timeline>");
+    ASSERT_TRUE(texture);
+    auto instance = T2dAnimationInstance::Create(texture->FindAnimation("main"), clock);
+    const std::string entry = "gAnimData['" + std::string(instance->GetIdentity().CStr()) + "']";
+    Walk(*instance, {{0, 0}, {100, 0}, {599, 0}, {600, 2}, {700, 5}, {749, 5}}, 10);
+    EXPECT_EQ(lua->Eval(entry + ".defaultframetime"), "-2");
+    EXPECT_FALSE(instance->TakePendingTexture());
+    Walk(*instance, {{750, 8}, {849, 8}}, 10);
+    EXPECT_EQ(lua->Eval("#" + entry + ".stack"), "1");
+    EXPECT_EQ(lua->Eval(entry + ".stack[1].a"), "user:anims/lua.xml<main>");
+    Walk(*instance, {{850, 6}, {949, 6}}, 10);
+    EXPECT_EQ(lua->Eval("#" + entry + ".stack"), "0");
+    // The return named the texture, which the sprite adopts (here: the same one).
+    EXPECT_EQ(instance->TakePendingTexture(), texture);
+    EXPECT_FALSE(instance->TakePendingTexture());
+    EXPECT_TRUE(lua->messages.empty());
+
+    // The entry goes with the instance.
+    instance.reset();
+    EXPECT_EQ(lua->Eval(entry), "nil");
+
+    // Returnsub with nothing to return to reports it and the timeline goes on.
+    At(0);
+    m_last = 0;
+    instance = T2dAnimationInstance::Create(texture->FindAnimation("bad"), clock);
+    Walk(*instance, {{0, 3}, {100, 3, false}});
+    ASSERT_EQ(lua->messages.size(), 1u);
+    EXPECT_EQ(lua->messages[0], "Error! Animation stack empty, but Returnsub() was called!");
+}
+
+TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {
+    const struct {
+        const char* what;
+        std::shared_ptr<TKeyFramedAnimation> timeline;
+        std::vector<Step> steps;
+        const char* log;
+    } cases[] = {
+        {"a switch to nothing as the last key frame ends the timeline",
+         Timeline(0, {Key(F, 100, 10), Key(S, kNone, 0, "nowhere")}),
+         {{0, 10}, {100, 10, false}},
+         "Animation switch-to command has invalid target animation nowhere"},
+        {"a switch to nothing moves on",
+         Timeline(0, {Key(F, 100, 10), Key(S, kNone, 0, "nowhere<x>"), Key(F, 100, 11)}),
+         {{0, 10}, {100, 11}, {200, 11, false}},
+         "invalid target animation nowhere<x>"},
+        {"a jump to itself",
+         Timeline(0, {Key(F, 100, 10), Key(J, kNone, 0, "1")}, "spin"),
+         {{0, 10}, {100, 10, false}, {500, 10, false}},
+         "Animation failure: Timeline spin ran 1000 key frames without holding time; it is stopped"},
+        {"Lua that jumps to itself",
+         Timeline(0, {Key(L, kNone, 0, "GotoFrame(0)")}, "lua"),
+         {{0, 0, false}},
+         "Timeline lua ran 1000 key frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        At(0);
+        auto instance = T2dAnimationInstance::Create(c.timeline, clock);
+        Walk(*instance, c.steps);
+        EXPECT_NE(LogText().find(c.log), std::string::npos);
+    }
+}
