@@ -6,7 +6,6 @@
 #include "core/sprite/ParticleFunctionTable.h"
 #include "core/sprite/SpriteScripts.h"
 #include "core/sprite/T2dParticleRenderer.h"
-#include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TFailure.h"
 #include "core/sprite/TLuaParticleSystemLua.h"
 #include "core/sprite/TParticleCompiler.h"
@@ -40,12 +39,6 @@ std::shared_ptr<TTexture> UsableTexture(const std::shared_ptr<TAsset>& asset) {
     if (asset->GetLoadState() == kNotLoaded) asset->EnsureLoaded();
     if (asset->GetLoadState() == kLoadFailed) return nullptr;
     return std::static_pointer_cast<TTexture>(asset);
-}
-
-// An animation or an image of that name, made and loaded as its getters do, quietly.
-std::shared_ptr<TTexture> LoadTexture(const str& name) {
-    if (std::shared_ptr<TTexture> animation = UsableTexture(TAnimatedTexture::Get(name))) return animation;
-    return UsableTexture(TTexture::Get(name));
 }
 
 } // namespace
@@ -208,13 +201,13 @@ void TLuaParticleSystem::SetNumParticles(int count) {
 }
 
 void TLuaParticleSystem::SetTextureByName(const str& name) {
-    std::shared_ptr<TTexture> texture;
-    if (TAssetManager* manager = GetAssetManager()) {
-        texture = UsableTexture(manager->FindAsset(name));
-        if (!texture) texture = UsableTexture(manager->FindAsset(InFolder(name)));
-    }
-    if (!texture) texture = LoadTexture(name);
-    if (!texture && !m_scriptFolder.IsEmpty()) texture = LoadTexture(InFolder(name));
+    TAssetManager* manager = GetAssetManager();
+    if (!manager) return;
+    // Cached under the name or beside the script, else made from a file found for either.
+    std::shared_ptr<TTexture> texture = UsableTexture(manager->FindAsset(name));
+    if (!texture) texture = UsableTexture(manager->FindAsset(InFolder(name)));
+    if (!texture) texture = UsableTexture(manager->LoadAsset(name, false, true));
+    if (!texture) texture = UsableTexture(manager->LoadAsset(InFolder(name), false, true));
     if (texture) m_renderer->SetTexture(texture);
 }
 

@@ -79,6 +79,8 @@ protected:
         renderer = rig.Start(device, kWidth, kHeight);
         ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
+        // As start-up wires it: pictures load as textures.
+        manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
         TAnimatedTexture::Install();
         TParticleRandom::SetFixedSeed(kKey);
 
