@@ -242,7 +242,7 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
     m_data->CopyRect(x, y, &rect, target);
 }
 
-bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
+bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     if (m_data->flagsB & TTextureData::kLockOpen) return false;
     if (IsMainThread()) LoadIfNeeded();
     if ((m_data->flagsA & TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;

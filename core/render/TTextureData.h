@@ -2,6 +2,7 @@
 
 #include "core/base/TRect.h"
 #include "core/base/str.h"
+#include "core/render/TLockMode.h"
 #include "core/render/TUVRect.h"
 
 #include <atomic>
@@ -49,7 +50,7 @@ public:
     // Zeroes the image area.
     virtual void Clear() = 0;
     // Mode 0 read and write, 1 read only, 2 write only (old contents undefined); the pitch is in pixels.
-    virtual bool Lock(uint32_t*& pixels, int& pitch, int mode) = 0;
+    virtual bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) = 0;
     virtual void Unlock() = 0;
     // Asks the device to make the texture resident.
     virtual void PreLoad() {}
