@@ -8,6 +8,7 @@ namespace TS50 {
 void TAssetLink::Create() {
     auto* assets = new TAssetManager();
     if (TPlatformData* data = TPlatformData::PeekCurrent()) data->SetAssetManager(assets);
+    if (m_prepare) m_prepare(*assets);
 }
 
 void TAssetLink::Delete() {

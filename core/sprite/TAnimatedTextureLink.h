@@ -11,6 +11,11 @@ class TAnimatedTextureLink : public TAtlasAnimationSource, public TFrameTextureS
 public:
     std::shared_ptr<TAtlasAnimation> FindAnimation(const str& name) override;
     bool GetFrameTexture(TTexture& texture, std::shared_ptr<TTexture>& frame) override;
+
+    // Binds one process-wide instance as the engine's atlas animation source and frame texture
+    // source; Unbind empties both slots again when they hold it.
+    static void BindDefault();
+    static void UnbindDefault();
 };
 
 } // namespace TS50

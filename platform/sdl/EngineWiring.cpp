@@ -1,10 +1,15 @@
 #include "platform/sdl/EngineWiring.h"
 
 #include "core/asset/TAssetLink.h"
+#include "core/asset/TAssetManager.h"
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/render/TRendererLink.h"
+#include "core/render/TTexture.h"
+#include "core/script/TScriptCode.h"
+#include "core/sound/TSound.h"
 #include "core/sound/TSoundLink.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/window/TTextOverlaySource.h"
 #include "core/window/TWindowLink.h"
@@ -41,14 +46,24 @@ std::unique_ptr<TSoundDevice> OpenSoundDevice() {
 
 } // namespace
 
+void RegisterAssetTypes(TAssetManager& assets) {
+    for (const char* picture : {"jpg", "png", "jp2", "pvr"})
+        assets.SetAssetCreator(picture, [](const str& request) { return TTexture::Get(request); });
+    for (const char* animation : {"xml", "anm"})
+        assets.SetAssetCreator(animation,
+                               [](const str& request) { return TAnimatedTexture::Get(request, false); });
+    for (const char* sound : {"ogg", "spx"})
+        assets.SetAssetCreator(sound, [](const str& request) { return TSound::Get(request, false); });
+    assets.SetAssetCreator("lua", [](const str& request) { return GetScriptCode(request, str()); });
+}
+
 void WireEngineServices() {
     // Every implementation lives as long as the process: the slots are read until it ends.
     static TGlDeviceLink deviceLink;
     static TPosixSystemReport systemReport;
     static TTextOverlaySource overlayText;
-    static TAnimatedTextureLink animatedTextures;
     static TWindowLink windows;
-    static TAssetLink assets;
+    static TAssetLink assets(&RegisterAssetTypes);
     static TRendererLink renderer(&deviceLink);
     static TSoundLink sound(&OpenSoundDevice);
 
@@ -58,8 +73,7 @@ void WireEngineServices() {
     InstallLibraryCollation(ProgramFolder());
     services.systemReport.Bind(&systemReport);
     services.overlayText.Bind(&overlayText);
-    services.atlasAnimations.Bind(&animatedTextures);
-    services.frameTextures.Bind(&animatedTextures);
+    TAnimatedTextureLink::BindDefault();
     services.windows.Bind(&windows);
     services.assets.Bind(&assets);
     services.renderer.Bind(&renderer);

@@ -2,6 +2,8 @@
 
 namespace TS50 {
 
+class TAssetManager;
+
 // The program's composition root: binds every slot of the engine's services
 // (core/base/TEngineServices) to the real implementations: the POSIX file system and system report,
 // the library collation, the window, asset, render and sound subsystems (the renderer on the OpenGL
@@ -9,5 +11,10 @@ namespace TS50 {
 // subsystems still to come stay empty: online, host, movie and model. Called once by the program,
 // first thing, before its settings are read.
 void WireEngineServices();
+
+// The kinds of asset a name loads as, by the extension of its file: pictures as textures,
+// animation files as animated textures, sounds, and compiled scripts. The asset subsystem applies
+// them to every asset manager it makes.
+void RegisterAssetTypes(TAssetManager& assets);
 
 } // namespace TS50
