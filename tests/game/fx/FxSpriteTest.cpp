@@ -136,4 +136,19 @@ TEST_F(FxSpriteTest, AKeptCreateFxOfAParentThatIsGonePlacesNothing) {
     EXPECT_EQ(TFxSpriteAnimTask::PeekInstance(), nullptr) << "no effect was started";
 }
 
+TEST_F(FxSpriteTest, PausingTheGameHoldsEveryEffect) {
+    auto running = TFxSprite::Create(0, "fx/count.lua");
+    TFxSpriteAnimTask* task = TFxSpriteAnimTask::PeekInstance();
+    ASSERT_TRUE(task && task->IsScheduled());
+    std::shared_ptr<KGameLogic> root = KGameLogic::GetInstance();
+    root->PauseAnimations(true);
+    EXPECT_FALSE(task->IsScheduled());
+    auto started = TFxSprite::Create(0, "fx/count.lua");
+    EXPECT_EQ(TFxSpriteAnimTask::PeekInstance(), task);
+    EXPECT_FALSE(task->IsScheduled()) << "an effect started during the pause waits too";
+    root->PauseAnimations(false);
+    EXPECT_TRUE(task->IsScheduled());
+    EXPECT_EQ(task->GetWakeTime(), int(gFxNow + TFxSpriteAnimTask::kInterval));
+}
+
 } // namespace
