@@ -88,6 +88,8 @@ protected:
         renderer = rig.Start(device, kWidth, kHeight);
         ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
+        // The effect finds its particle picture by name through the asset manager.
+        manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
 
         Picture("buttons/buttonup.png", 96, 32, Panel(96, 32, 0xFFE8C36Au, 0xFF8A5A1Eu, 2));
         Picture("buttons/buttonrollover.png", 96, 32, Panel(96, 32, 0xFFF4D98Au, 0xFF8A5A1Eu, 2));
