@@ -17,7 +17,9 @@
 #include "game/shell/GameCursor.h"
 #include "game/shell/TSettings.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "platform/record/TRecordingDevice.h"
 #include "support/TReadyPlatformData.h"
+#include "support/TRendererRig.h"
 #include "support/TTestFolder.h"
 #include "support/TTraceLogCapture.h"
 
@@ -55,9 +57,16 @@ protected:
         TSettings::Destroy();
         ReleaseCursors();
         delete manager;
+        rig.Stop();
         sound.reset();
         // The application object adopted the script as one of its tasks and deletes it.
         platform.Shutdown();
+    }
+
+    // The renderer over a 1024 x 768 recording device, for tests that draw.
+    void StartRenderer() {
+        device = std::make_shared<TRecordingDevice>(1024, 768);
+        ASSERT_NE(rig.Start(device, 1024, 768), nullptr);
     }
 
     // The settings object as the game makes it, with the recording client.
@@ -79,6 +88,8 @@ protected:
     support::TTestFolder folder{"shell"};
     support::TTraceLogCapture traceLog{folder / "log"};
     TPlatform platform;
+    support::TRendererRig rig;
+    std::shared_ptr<TRecordingDevice> device;
     TWindowManager* manager = nullptr;
     TModalWindow* screen = nullptr;
     TWindowScript* script = nullptr;
