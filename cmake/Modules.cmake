@@ -18,7 +18,10 @@ endfunction()
 
 # ts_module(NAME [DEPS target...] [SOURCES file...])
 # A static library ts_NAME from the folder's .cpp files (or the given SOURCES), with the
-# repository root on the include path. Modules under core/ and platform/ form the engine.
+# repository root on the include path. DEPS declares, in one line, every module whose headers the
+# folder's files include (ts_base, ts_render, ...) and the system libraries they use (ts::png, ...);
+# what a module links follows from it. The build checks every quoted include of the folder's
+# files against DEPS (see ts_check_modules). Modules under core/ and platform/ form the engine.
 function(ts_module name)
     cmake_parse_arguments(M "" "" "DEPS;SOURCES" ${ARGN})
     if(NOT M_SOURCES)
@@ -32,12 +35,94 @@ function(ts_module name)
     add_library(ts_${name} STATIC ${M_SOURCES} ${stub})
     target_include_directories(ts_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(ts_${name} PUBLIC ${M_DEPS} Threads::Threads)
-    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/game" in_game)
-    if(in_game EQUAL 0)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set_target_properties(ts_${name} PROPERTIES TS_FOLDER "${folder}" TS_DEPS "${M_DEPS}")
+    set_property(GLOBAL APPEND PROPERTY TS_MODULES ts_${name})
+    if(folder MATCHES "^game/")
         set_property(GLOBAL APPEND PROPERTY TS_GAME_MODULES ts_${name})
-    else()
+    elseif(folder MATCHES "^(core|platform)/")
         set_property(GLOBAL APPEND PROPERTY TS_ENGINE_MODULES ts_${name})
     endif()
+endfunction()
+
+# The layer of a module folder: core < platform < game, and tests/ may use them all.
+function(_ts_layer folder out)
+    if(folder MATCHES "^core/")
+        set(${out} 1 PARENT_SCOPE)
+    elseif(folder MATCHES "^platform/")
+        set(${out} 2 PARENT_SCOPE)
+    elseif(folder MATCHES "^game/")
+        set(${out} 3 PARENT_SCOPE)
+    else()
+        set(${out} 4 PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Walks the declared graph from module; a module met again on the current path is a cycle.
+function(_ts_visit module path)
+    get_property(done GLOBAL PROPERTY _TS_VISITED)
+    if(module IN_LIST done)
+        return()
+    endif()
+    if(module IN_LIST path)
+        list(APPEND path ${module})
+        string(REPLACE ";" " -> " cycle "${path}")
+        message(FATAL_ERROR "The declared module graph has a cycle: ${cycle}")
+    endif()
+    list(APPEND path ${module})
+    get_property(modules GLOBAL PROPERTY TS_MODULES)
+    get_target_property(deps ${module} TS_DEPS)
+    foreach(dep ${deps})
+        if(dep IN_LIST modules)
+            _ts_visit(${dep} "${path}")
+        endif()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY _TS_VISITED ${module})
+endfunction()
+
+# Called once, after every module is known. Refuses a declared graph with a cycle or a dependency
+# that points up the layers (core/ on platform/ or game/, platform/ on game/), and makes each
+# module's build wait for a check of its folder's includes (cmake/CheckIncludes.cmake): a quoted
+# include of another module's header that DEPS does not declare stops the build.
+function(ts_check_modules)
+    get_property(modules GLOBAL PROPERTY TS_MODULES)
+    set(owners)
+    foreach(module ${modules})
+        get_target_property(folder ${module} TS_FOLDER)
+        list(APPEND owners "${folder}=${module}")
+    endforeach()
+    string(REPLACE ";" "|" owners "${owners}")
+    foreach(module ${modules})
+        _ts_visit(${module} "")
+        get_target_property(folder ${module} TS_FOLDER)
+        get_target_property(deps ${module} TS_DEPS)
+        _ts_layer(${folder} layer)
+        set(allowed ${module})
+        foreach(dep ${deps})
+            if(dep IN_LIST modules)
+                get_target_property(dep_folder ${dep} TS_FOLDER)
+                _ts_layer(${dep_folder} dep_layer)
+                if(dep_layer GREATER layer)
+                    message(FATAL_ERROR "${folder}/CMakeLists.txt: ${module} may not depend on ${dep} "
+                                        "(${dep_folder} is a higher layer)")
+                endif()
+                list(APPEND allowed ${dep})
+            endif()
+        endforeach()
+        string(REPLACE ";" "|" allowed "${allowed}")
+        file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+        set(stamp ${CMAKE_BINARY_DIR}/include-check/${module}.stamp)
+        add_custom_command(
+            OUTPUT ${stamp}
+            COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFOLDER=${folder} -DMODULE=${module}
+                    -DALLOWED=${allowed} -DOWNERS=${owners} -DSTAMP=${stamp}
+                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+            DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+            COMMENT "Checking the includes of ${folder}"
+            VERBATIM)
+        add_custom_target(${module}_includes DEPENDS ${stamp})
+        add_dependencies(${module} ${module}_includes)
+    endforeach()
 endfunction()
 
 # ts_test(NAME [DEPS target...] [SOURCES file...] [ENV VAR=value...])

@@ -1,9 +1,9 @@
 #include "core/asset/Jpeg2000Codec.h"
 
 #include "core/asset/ImageCodecSupport.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/files/TFile.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cstring>

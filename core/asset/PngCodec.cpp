@@ -1,8 +1,8 @@
 #include "core/asset/PngCodec.h"
 
 #include "core/asset/ImageCodecSupport.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
-#include "core/system/TTraceLog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "core/asset/TAssetManager.h"
 
 #include "core/asset/TAsset.h"
+#include "core/base/TMutexLock.h"
 #include "core/system/TLoader.h"
-#include "core/system/TMutexLock.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/base/str.h"
-#include "core/system/TMutex.h"
 
 #include <map>
 #include <memory>

@@ -1,18 +1,15 @@
 #include "core/files/FilePaths.h"
 
+#include "core/base/TMutexLock.h"
 #include "core/files/TDirectoryListing.h"
 #include "core/files/TFileIndex.h"
 #include "core/files/TFileMapHandler.h"
 #include "core/files/TFileSystem.h"
-#include "core/system/Settings.h"
-#include "core/system/TMutexLock.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <vector>
 
 namespace TS50 {
 
@@ -201,29 +198,6 @@ void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix) {
     ScanFolder(index, diskFolder.CStr(), keyPrefix.CStr(), visited);
 }
 
-void RunStartupFileScan() {
-    // The options file is a plain file in the current folder, not an engine path.
-    const char* optionsName = GetSettingBool("tallyline") ? "tallyline.txt" : "final.txt";
-    if (std::FILE* options = std::fopen(optionsName, "rb")) {
-        constexpr long kLargestOptionsFile = 100000;
-        long length = -1;
-        if (std::fseek(options, 0, SEEK_END) == 0) length = std::ftell(options);
-        if (length >= 0 && length < kLargestOptionsFile && std::fseek(options, 0, SEEK_SET) == 0) {
-            std::vector<char> text(size_t(length) + 1);
-            size_t got = std::fread(text.data(), 1, size_t(length), options);
-            ParseExclusions(text.data(), uint32_t(got)); // only what was read
-        }
-        std::fclose(options);
-    }
-    ScanFolderIntoIndex("assets", str());
-    if (GetSetting("activex") == str("1")) return;
-    TFileIndex& index = TFileIndex::Instance();
-    std::string user = index.UserRoot();
-    std::string common = index.CommonRoot();
-    if (!user.empty()) ScanFolderIntoIndex(ToStr(user), "user:");
-    if (!common.empty()) ScanFolderIntoIndex(ToStr(common), "common:");
-}
-
 str GetFullPath(const str& path) {
     std::error_code error;
     fs::path full = fs::absolute(path.CStr(), error);
@@ -236,32 +210,6 @@ int GetDesktopFolder(char* buffer, int size) {
     std::string folder = fileSystem ? fileSystem->DesktopFolder() : std::string();
     if (!buffer || folder.empty()) return -1;
     return CopyOut(JoinPath(folder, ""), buffer, size);
-}
-
-int GetAppDataFolder(bool common, const char* gameFolder, char* buffer, int size) {
-    if (!gameFolder || !buffer) return -1;
-    std::string base;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && dataHome[0] == '/')
-        base = dataHome; // relative values are to be ignored
-    else if (home && home[0] == '/')
-        base = std::string(home) + "/.local/share";
-    else
-        return -1;
-    std::error_code error;
-    fs::create_directories(base, error);
-    if (error) return -1;
-
-    std::string folder = JoinPath(base, "");
-    if (!HasSetting("publisher"))
-        folder += "Halvery/";
-    else if (str publisher = GetSetting("publisher"); !publisher.IsEmpty())
-        folder += std::string(publisher.CStr()) + "/";
-    if (common) folder += "common/";
-    folder += std::string(gameFolder) + "/";
-    fs::create_directories(folder, error);
-    return CopyOut(folder, buffer, size);
 }
 
 } // namespace TS50

@@ -45,24 +45,11 @@ void ClearExclusions();
 // files win over pack members. Excluded keys, and ".svn" and ".cvs" folders, are left out.
 void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix);
 
-// The start-up file scan: the options file ("final.txt", or "tallyline.txt" when setting
-// "tallyline" is true) from the current folder, the "assets" folder, then unless setting
-// "activex" is "1" the user folder as "user:" and the common folder as "common:".
-void RunStartupFileScan();
-
 // The full path of a path; empty on failure.
 str GetFullPath(const str& path);
 
 // The desktop folder with a trailing "/". Returns -1 on failure, the needed length when it does
 // not fit in size bytes (terminator included), else 0.
 int GetDesktopFolder(char* buffer, int size);
-
-// The data folder of a game, created when missing, with a trailing "/":
-//   per user: $XDG_DATA_HOME/<publisher>/<game>/
-//   common:   $XDG_DATA_HOME/<publisher>/common/<game>/
-// where $XDG_DATA_HOME defaults to ~/.local/share and the publisher is setting "publisher"
-// ("Halvery" when the setting is absent, no folder when it is empty). Returns -1 when the name
-// or the buffer is null or no base folder is known, the needed length when it does not fit, else 0.
-int GetAppDataFolder(bool common, const char* gameFolder, char* buffer, int size);
 
 } // namespace TS50

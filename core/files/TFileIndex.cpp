@@ -1,6 +1,6 @@
 #include "core/files/TFileIndex.h"
 
-#include "core/system/TMutexLock.h"
+#include "core/base/TMutexLock.h"
 
 namespace TS50 {
 

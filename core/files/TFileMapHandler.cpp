@@ -1,11 +1,11 @@
 #include "core/files/TFileMapHandler.h"
 
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/TDirectoryListing.h"
 #include "core/files/TFile.h"
 #include "core/files/TFileIndex.h"
 #include "core/files/TFileMapData.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cstdio>

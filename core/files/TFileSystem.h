@@ -21,6 +21,9 @@ public:
     // The user's desktop folder without a trailing "/", empty when there is none.
     virtual std::string DesktopFolder() = 0;
 
+    // The base folder of per-user application data, empty when none is known.
+    virtual std::string DataHome() = 0;
+
     // The running program's full path, empty when it cannot be found.
     virtual std::string ExecutablePath() = 0;
 

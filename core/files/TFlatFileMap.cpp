@@ -1,9 +1,9 @@
 #include "core/files/TFlatFileMap.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFileMapData.h"
 #include "core/files/TFileMapHandler.h"
 #include "core/files/TMemoryRange.h"
-#include "core/system/TTraceLog.h"
 
 #include <cstdlib>
 #include <cstring>

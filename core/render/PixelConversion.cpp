@@ -1,7 +1,7 @@
 #include "core/render/PixelConversion.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/system/TLoader.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
 #include "core/render/TDxTextureData.h"
 
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/PixelConversion.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureHost.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <atomic>

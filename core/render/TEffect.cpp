@@ -1,9 +1,9 @@
 #include "core/render/TEffect.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/model/proto/effect.pb.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TRendererImpl.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

@@ -1,7 +1,7 @@
 #include "core/render/TFrameStatistics.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/base/str.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

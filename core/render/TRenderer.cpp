@@ -1,6 +1,7 @@
 #include "core/render/TRenderer.h"
 
 #include "core/base/TColor.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/QuadVertices.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
@@ -17,7 +18,6 @@
 #include "core/system/TLoader.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "core/render/TRendererImpl.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/base/TRect.h"
 #include "core/render/TFrameStatistics.h"
 #include "core/render/TRenderStateCache.h"
-#include "core/system/TMutex.h"
 
 #include <atomic>
 #include <memory>

@@ -3,15 +3,15 @@
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TMutexLock.h"
 #include "core/base/TThreadId.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TTextureHost.h"
 #include "core/system/Settings.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cinttypes>

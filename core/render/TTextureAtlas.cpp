@@ -1,9 +1,9 @@
 #include "core/render/TTextureAtlas.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureAtlasData.h"
-#include "core/system/TTraceLog.h"
 
 #include <cinttypes>
 #include <string>

@@ -1,6 +1,8 @@
 #include "core/render/TTextureAtlasData.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/RectPack.h"
 #include "core/render/TAtlasAnimation.h"
 #include "core/render/TProxyTexture.h"
@@ -8,8 +10,6 @@
 #include "core/render/TTexture.h"
 #include "core/render/TTextureHost.h"
 #include "core/system/TLoader.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/base/TRect.h"
 #include "core/render/TTextureImageInfo.h"
-#include "core/system/TMutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 

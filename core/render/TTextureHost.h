@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/base/TRect.h"
 #include "core/base/TVec2.h"
 #include "core/base/str.h"
-#include "core/system/TMutex.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "core/render/TTextureImageInfo.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TTexture.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "core/script/TScript.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/script/ScriptFiles.h"
 #include "core/script/TLuaFunction.h"
@@ -7,7 +8,6 @@
 #include "core/script/TLuaThread.h"
 #include "core/script/TScriptCode.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 
 #include <luajit.h>
 

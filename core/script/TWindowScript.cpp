@@ -1,5 +1,6 @@
 #include "core/script/TWindowScript.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/script/EmbeddedScripts.h"
 #include "core/script/GameStateLua.h"
 #include "core/script/TLuaFunction.h"
@@ -9,7 +10,6 @@
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/sound/TOggDataSource.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
-#include "core/system/TTraceLog.h"
 
 #include <vorbis/vorbisfile.h>
 

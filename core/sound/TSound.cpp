@@ -1,11 +1,11 @@
 #include "core/sound/TSound.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSoundDataSource.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

@@ -1,11 +1,11 @@
 #include "core/sound/TSoundInstance.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstanceData.h"
 #include "core/sound/TSoundManager.h"
 #include "core/system/Settings.h"
 #include "core/system/TClock.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

@@ -1,12 +1,12 @@
 #include "core/sound/TSoundInstanceData.h"
 
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/sound/TSoundDataSource.h"
 #include "core/sound/TSoundDevice.h"
 #include "core/sound/TSoundFade.h"
 #include "core/sound/TSoundManagerData.h"
 #include "core/sound/TSoundVoice.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TTraceLog.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/sound/TSoundSpooler.h"
 #include "core/sound/TSoundTypes.h"
-#include "core/system/TMutex.h"
 
 #include <atomic>
 #include <cstdint>

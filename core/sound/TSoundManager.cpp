@@ -1,11 +1,11 @@
 #include "core/sound/TSoundManager.h"
 
+#include "core/base/TMutexLock.h"
 #include "core/sound/TSoundDevice.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundListener.h"
 #include "core/sound/TSoundManagerData.h"
 #include "core/sound/TSoundThread.h"
-#include "core/system/TMutexLock.h"
 
 #include <vector>
 

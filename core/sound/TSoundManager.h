@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/sound/TSoundCallback.h"
-#include "core/system/TMutex.h"
 
 #include <atomic>
 #include <deque>

@@ -4,7 +4,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/sprite/TTimelineScript.h"
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "core/sprite/TAnimationAnmReader.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sprite/TAnimatedTexture.h"
-#include "core/system/TTraceLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "core/sprite/TAnimationXmlReader.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
-#include "core/system/TTraceLog.h"
 #include "core/system/XmlText.h"
 
 #include <tinyxml.h>

@@ -1,6 +1,6 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 namespace TS50 {
 

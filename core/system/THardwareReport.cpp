@@ -1,8 +1,8 @@
 #include "core/system/THardwareReport.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 #include "core/system/XmlText.h"
 
 #include <tinyxml.h>

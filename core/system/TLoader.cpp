@@ -1,8 +1,8 @@
 #include "core/system/TLoader.h"
 
+#include "core/base/TMutexLock.h"
+#include "core/base/TMutexUnlocker.h"
 #include "core/base/TThreadId.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TMutexUnlocker.h"
 
 #include <algorithm>
 #include <chrono>

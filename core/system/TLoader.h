@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/TMutex.h"
 #include "core/system/THvSemaphore.h"
 #include "core/system/TLoadJob.h"
-#include "core/system/TMutex.h"
 #include "core/system/TThread.h"
 
 #include <atomic>

@@ -1,8 +1,10 @@
 #include "core/system/TPlatform.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/DefaultCursorImage.h"
 #include "core/system/Settings.h"
+#include "core/system/StartupFiles.h"
 #include "core/system/TCommandLine.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
@@ -12,7 +14,6 @@
 #include "core/system/TStringTable.h"
 #include "core/system/TTaskList.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 
 #include <random>
 #include <string_view>

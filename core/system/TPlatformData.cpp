@@ -1,7 +1,9 @@
 #include "core/system/TPlatformData.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
+#include "core/system/StartupFiles.h"
 #include "core/system/TCommandLine.h"
 #include "core/system/TDeviceListener.h"
 #include "core/system/TEngineServices.h"
@@ -10,7 +12,6 @@
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTaskList.h"
-#include "core/system/TTraceLog.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "core/system/TPrefsDB.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

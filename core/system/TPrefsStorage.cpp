@@ -1,6 +1,6 @@
 #include "core/system/TPrefsStorage.h"
 
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #include "core/system/TStringTable.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 
 #include <zlib.h>
 

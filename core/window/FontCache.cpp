@@ -1,7 +1,7 @@
 #include "core/window/FontCache.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/BuiltinFont.h"
 
 namespace TS50 {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <iterator>
 
+#include "core/base/TTraceLog.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 
 namespace TS50 {
 

@@ -1,11 +1,11 @@
 #include "core/window/TModalWindow.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/system/TClock.h"
 #include "core/system/TEvent.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTask.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/TMessage.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"

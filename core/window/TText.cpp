@@ -1,11 +1,11 @@
 #include "core/window/TText.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaTable.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowManager.h"

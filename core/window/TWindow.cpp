@@ -1,7 +1,7 @@
 #include "core/window/TWindow.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TRenderer.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/TLuaMessageWrapper.h"
 #include "core/window/TMessage.h"
 #include "core/window/TModalWindow.h"

@@ -1,5 +1,6 @@
 #include "core/window/TWindowManager.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererState.h"
 #include "core/script/TLuaFunction.h"
@@ -9,7 +10,6 @@
 #include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTaskList.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
 #include "core/window/TLuaConsole.h"
 #include "core/window/TLuaMessageWrapper.h"

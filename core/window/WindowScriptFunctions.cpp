@@ -1,5 +1,6 @@
 #include "core/window/WindowScriptFunctions.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBind.h"
@@ -7,7 +8,6 @@
 #include "core/script/TLuaTable.h"
 #include "core/script/TWindowScript.h"
 #include "core/sound/TSound.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/LuaMessageBox.h"
 #include "core/window/TButton.h"
 #include "core/window/TImage.h"

@@ -1,7 +1,7 @@
 #include "fuzz/support/FuzzEnvironment.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
-#include "core/system/TTraceLog.h"
 #include "platform/posix/TPosixFileSystem.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "game/framework/KGameInput.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/system/TPlatform.h"
-#include "core/system/TTraceLog.h"
 #include "game/framework/KEntityInput.h"
 #include "game/framework/KGameKeyEvent.h"
 #include "game/framework/KGameLogic.h"

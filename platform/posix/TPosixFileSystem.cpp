@@ -89,6 +89,14 @@ std::string TPosixFileSystem::DesktopFolder() {
     return std::string(home) + "/Desktop";
 }
 
+std::string TPosixFileSystem::DataHome() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return dataHome;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share";
+    return {};
+}
+
 std::string TPosixFileSystem::ExecutablePath() {
     char buffer[4096];
     ssize_t got = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -1,6 +1,7 @@
 #include "platform/sdl/EngineWiring.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
@@ -12,7 +13,6 @@
 #include "core/system/THardwareReport.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
-#include "core/system/TTraceLog.h"
 #include "core/window/FontCache.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TRendererCalibrationSurface.h"

@@ -1,12 +1,12 @@
 #include "platform/sdl/RunEngine.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TCommandLine.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
 #include "core/system/TPlatform.h"
-#include "core/system/TTraceLog.h"
 #include "platform/posix/TDynamicLibrary.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/posix/TSingleInstance.h"

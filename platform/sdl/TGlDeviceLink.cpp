@@ -1,9 +1,9 @@
 #include "platform/sdl/TGlDeviceLink.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/system/Settings.h"
-#include "core/system/TTraceLog.h"
 #include "platform/gl/TGlDevice.h"
 #include "platform/sdl/TSdlPlatformData.h"
 

@@ -1,7 +1,7 @@
 #include "platform/sdl/TSdlPlatformData.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/system/TEngineServices.h"
-#include "core/system/TTraceLog.h"
 #include "platform/posix/TProcessLauncher.h"
 #include "platform/sdl/TSdlKeyMap.h"
 

@@ -1,7 +1,7 @@
 // The game's program run as a user would run it: started with "-wd=" on the test dialog's folder,
 // driven through SDL input events, one frame captured through the renderer and compared with the
 // stored frame, then closed. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The program as a whole: started headless from its program folder, closed with SIGTERM as a
 // desktop session would, and judged by its exit code and its trace log.
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <gtest/gtest.h>
 

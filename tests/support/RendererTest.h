@@ -9,9 +9,9 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/system/Settings.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

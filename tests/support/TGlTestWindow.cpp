@@ -1,4 +1,4 @@
-#include "support/TGlTestWindow.h"
+#include "tests/support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

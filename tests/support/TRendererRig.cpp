@@ -1,4 +1,4 @@
-#include "support/TRendererRig.h"
+#include "tests/support/TRendererRig.h"
 
 #include "core/base/TRect.h"
 #include "core/render/TDxTextureData.h"

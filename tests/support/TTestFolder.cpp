@@ -1,4 +1,4 @@
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include "core/files/FilePaths.h"
 #include "platform/posix/TPosixFileSystem.h"

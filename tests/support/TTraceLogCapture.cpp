@@ -1,7 +1,7 @@
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTraceLogCapture.h"
 
-#include "core/system/TTraceLog.h"
-#include "support/TTestFolder.h"
+#include "core/base/TTraceLog.h"
+#include "tests/support/TTestFolder.h"
 
 #include <system_error>
 

@@ -8,8 +8,8 @@
 #include "core/sound/TSoundManager.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TFakeSoundDevice.h"
-#include "support/OggEncoder.h"
-#include "support/TTestFolder.h"
+#include "tests/support/OggEncoder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "core/files/TFile.h"
 #include "core/files/TFileMapHandler.h"
 #include "core/system/Settings.h"
+#include "core/system/StartupFiles.h"
 #include "platform/posix/TPosixFileSystem.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Files for file-layer tests, and a builder for pack files.
 
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <cstdint>
 #include <filesystem>

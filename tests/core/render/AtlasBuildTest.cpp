@@ -7,7 +7,7 @@
 #include "core/render/TTextureImageInfo.h"
 #include "core/system/TLoader.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TexturePixels.h"
+#include "tests/support/TexturePixels.h"
 
 #include <cinttypes>
 

@@ -8,7 +8,7 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlasData.h"
 #include "platform/gl/TGlDevice.h"
-#include "support/TGlTestWindow.h"
+#include "tests/support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>
 

@@ -13,9 +13,9 @@
 #include "core/render/TTextureAtlas.h"
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

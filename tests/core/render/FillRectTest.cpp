@@ -1,5 +1,5 @@
-#include "support/RendererTest.h"
-#include "support/TexturePixels.h"
+#include "tests/support/RendererTest.h"
+#include "tests/support/TexturePixels.h"
 
 #include <cstring>
 

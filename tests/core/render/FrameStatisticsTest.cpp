@@ -1,4 +1,4 @@
-#include "support/RendererTest.h"
+#include "tests/support/RendererTest.h"
 
 #include "core/render/TFrameStatistics.h"
 #include "core/render/TOverlayText.h"

@@ -4,6 +4,8 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TRenderer.h"
@@ -13,10 +15,8 @@
 #include "core/system/TDeviceListener.h"
 #include "core/system/TEngineServices.h"
 #include "core/system/TLoader.h"
-#include "core/system/TMutexLock.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TThread.h"
-#include "core/system/TTraceLog.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TRecordingDevice.h"
 

@@ -9,9 +9,9 @@
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
-#include "support/TexturePixels.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
+#include "tests/support/TexturePixels.h"
 
 #include <gtest/gtest.h>
 

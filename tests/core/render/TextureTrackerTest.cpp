@@ -1,4 +1,4 @@
-#include "support/RendererTest.h"
+#include "tests/support/RendererTest.h"
 
 #include "core/render/TNullTexture.h"
 #include "core/render/TProxyTexture.h"

@@ -5,8 +5,8 @@
 
 #include "core/script/TScript.h"
 #include "core/system/TTimeSource.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 // test moves, and "counting" sounds whose every sample tells its own position.
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSound.h"
@@ -14,11 +15,10 @@
 #include "core/sound/TSoundManager.h"
 #include "core/system/Settings.h"
 #include "core/system/TTimeSource.h"
-#include "core/system/TTraceLog.h"
 #include "platform/record/TFakeSoundVoice.h"
-#include "support/TTraceLogCapture.h"
-#include "support/TTestFolder.h"
-#include "support/TestSounds.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
+#include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
 

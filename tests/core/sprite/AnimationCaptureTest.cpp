@@ -26,6 +26,10 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TSprite.h"
 #include "platform/gl/TGlDevice.h"
+#include "tests/support/TGlTestWindow.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +87,7 @@ protected:
         const std::vector<uint32_t> sheet = Sheet();
         ASSERT_TRUE(SavePng("user:anims/gems.png", kFrameSize * kFrames, kFrameSize, kFrameSize * kFrames * 4,
                             reinterpret_cast<const unsigned char*>(sheet.data())));
-        std::ofstream(folder / "user/anims/gems.xml")
+        std::ofstream(folder / "user" / "anims" / "gems.xml")
             << "<sequence name='gems'><img name='gems.png'/><framelist>"
                "<frame x='0' y='0' w='24' h='24' regx='12' regy='12'/>"
                "<frame x='24' y='0' w='24' h='24'/>"

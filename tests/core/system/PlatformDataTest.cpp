@@ -7,6 +7,7 @@
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
+#include "platform/posix/TPosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,7 @@ TEST(PlatformShutdown, ClearsTheFacadeAndSettings) {
 }
 
 TEST(DataFolders, UserCommonDesktopAndWorkingFolder) {
+    TPosixFileSystem::InstallDefault(); // the data folders follow the desktop's rules
     namespace fs = std::filesystem;
     const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "data-folders";
     fs::remove_all(home);
@@ -412,6 +414,7 @@ std::string Workbook(const char* label, const char* text) {
 } // namespace
 
 TEST(PlatformStartUp, CommandLineSettingsAndUserStringTables) {
+    TPosixFileSystem::InstallDefault(); // the data folders follow the desktop's rules
     namespace fs = std::filesystem;
     const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "startup-strings";
     fs::remove_all(home);

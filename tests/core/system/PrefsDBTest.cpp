@@ -151,7 +151,7 @@ TEST_F(PrefsDB, PlayerIndexBeyondTheGamesLimitIsRefused) {
     db.SetInt("curuser", TPrefsDB::kMaxPlayers, -1, false); // as a damaged file would hold it
     EXPECT_EQ(db.GetCurrentUser(), -1);
     db.SetString("volume", "5", -2, false);
-    ASSERT_EQ(db.GetNumUsers(), 0); // before the much larger index below
+    ASSERT_EQ(db.GetNumUsers(), 0);                           // before the much larger index below
     EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5"); // no current player: the globals
 
     db.SetInt("curuser", 2000000000, -1, false);

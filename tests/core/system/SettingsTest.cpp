@@ -29,6 +29,7 @@ public:
     const uint8_t* MapFile(const std::string&, uint64_t&) override { return nullptr; }
     void UnmapFile(const uint8_t*, uint64_t) override {}
     std::string DesktopFolder() override { return {}; }
+    std::string DataHome() override { return {}; }
     std::string ExecutablePath() override { return m_exePath; }
     std::string m_exePath;
 };

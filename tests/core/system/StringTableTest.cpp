@@ -1,12 +1,12 @@
 // The string table: reading spreadsheet XML (plain and "ZXML"), filling texts, text test mode and
 // the Flash label lists.
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/files/FixtureTree.h"
 #include "core/system/Settings.h"
 #include "core/system/TStringTable.h"
-#include "core/system/TTraceLog.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

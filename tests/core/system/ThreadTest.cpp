@@ -1,8 +1,8 @@
+#include "core/base/TMutex.h"
+#include "core/base/TMutexLock.h"
+#include "core/base/TMutexUnlocker.h"
 #include "core/base/TThreadId.h"
 #include "core/system/THvSemaphore.h"
-#include "core/system/TMutex.h"
-#include "core/system/TMutexLock.h"
-#include "core/system/TMutexUnlocker.h"
 #include "core/system/TThread.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
 #include "core/window/WindowTestSupport.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
-#include "support/TestSounds.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
+#include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
 

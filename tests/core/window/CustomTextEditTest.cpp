@@ -3,7 +3,7 @@
 #include "core/window/TCustomTextEdit.h"
 #include "core/window/TWindowStyle.h"
 #include "core/window/WindowTestSupport.h"
-#include "support/TestSounds.h"
+#include "tests/support/TestSounds.h"
 
 #include <lua.hpp>
 

@@ -9,8 +9,8 @@
 #include "core/window/TScreen.h"
 #include "core/window/TWindowManager.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TReadyPlatformData.h"
-#include "support/TRendererRig.h"
+#include "tests/support/TReadyPlatformData.h"
+#include "tests/support/TRendererRig.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TRendererCalibrationSurface.h"
 #include "platform/gl/TGlDevice.h"
-#include "support/TGlTestWindow.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TGlTestWindow.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

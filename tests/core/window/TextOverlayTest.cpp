@@ -1,4 +1,4 @@
-#include "support/RendererTest.h"
+#include "tests/support/RendererTest.h"
 
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"

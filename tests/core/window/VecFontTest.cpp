@@ -10,8 +10,8 @@
 #include "core/window/FontCache.h"
 #include "core/window/MvecBuilder.h"
 #include "core/window/TVecFont.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 using namespace TS50;
 using testfont::BuildFont;

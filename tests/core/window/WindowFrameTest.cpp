@@ -1,6 +1,6 @@
 #include "core/system/TPlatform.h"
 #include "core/window/WindowTestSupport.h"
-#include "support/TReadyPlatformData.h"
+#include "tests/support/TReadyPlatformData.h"
 
 #include <memory>
 

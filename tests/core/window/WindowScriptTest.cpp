@@ -1,7 +1,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/window/TButton.h"
 #include "core/window/WindowTestSupport.h"
-#include "support/TestSounds.h"
+#include "tests/support/TestSounds.h"
 
 #include <memory>
 

@@ -10,8 +10,8 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "platform/posix/TPosixFileSystem.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/render/TRendererImpl.h"
 #include "platform/gl/TGlDevice.h"
 #include "platform/record/GfxTestTextures.h"
-#include "support/TGlTestWindow.h"
+#include "tests/support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

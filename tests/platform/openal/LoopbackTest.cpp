@@ -9,7 +9,7 @@
 #include "core/sound/TSoundInstanceData.h"
 #include "platform/openal/TOpenAlDevice.h"
 #include "platform/openal/TOpenAlVoice.h"
-#include "support/TestSounds.h"
+#include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/base/str.h"
 #include "core/system/TDllCollateHandler.h"
 #include "platform/posix/LibraryCollation.h"
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <gtest/gtest.h>
 

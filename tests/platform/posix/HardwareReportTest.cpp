@@ -3,8 +3,8 @@
 #include "core/system/THardwareReport.h"
 #include "platform/posix/SystemFactsReport.h"
 #include "platform/posix/TPosixFileSystem.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The back end over the recording device: what reaches the device, in which order, and when.
+#include "core/base/TTraceLog.h"
 #include "core/render/TRendererImpl.h"
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
-#include "core/system/TTraceLog.h"
 #include "platform/record/GfxTestTextures.h"
 #include "platform/record/TMemorySurface.h"
 #include "platform/record/TNullDevice.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

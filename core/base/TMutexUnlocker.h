@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/system/TMutex.h"
+#include "core/base/TMutex.h"
 
 namespace TS50 {
 

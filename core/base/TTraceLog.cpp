@@ -1,4 +1,4 @@
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 #include <cstdio>
 #include <ctime>

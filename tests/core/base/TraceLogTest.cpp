@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/system/TTraceLog.h"
+#include "core/base/TTraceLog.h"
 
 using namespace TS50;
 namespace fs = std::filesystem;

@@ -1,0 +1,161 @@
+#include "core/sprite/FFade.h"
+
+#include "core/sprite/TParticleBatchCall.h"
+#include "core/sprite/TParticleStack.h"
+
+#include <algorithm>
+
+namespace TS50 {
+
+namespace {
+
+// Whether (t, v0, d1, v1, ..., dk, vk) has an even count, scalar t and durations and values of one
+// size of at most 4 floats.
+bool FitsFade(int count, const uint8_t* sizes) {
+    if (count < 2 || count % 2 != 0 || sizes[0] != 1) return false;
+    const int m = sizes[1];
+    if (m > TParticleFunction::kMaxComputeSize) return false;
+    for (int i = 2; i < count; i += 2)
+        if (sizes[i] != 1 || sizes[i + 1] != m) return false;
+    return true;
+}
+
+// The fade of one particle: `arg(i)` gives argument i's floats. Writes m floats to `out`.
+template <class Arg> void Fade(int count, int m, Arg arg, float* out) {
+    float t = std::max(arg(0)[0], 0.0f);
+    int i = 1;
+    float d = 0.0f;
+    if (count > 2) {
+        for (;;) {
+            d = arg(i + 1)[0];
+            if (d > t) break;
+            t = t - d;
+            i += 2;
+            if (i + 1 >= count) break;
+        }
+    }
+    const float* from = arg(i);
+    if (i >= count - 2) {
+        for (int j = 0; j < m; ++j)
+            out[j] = from[j];
+        return;
+    }
+    const float* to = arg(i + 2);
+    const float ratio = t / d;
+    for (int j = 0; j < m; ++j)
+        out[j] = from[j] + ratio * (to[j] - from[j]);
+}
+
+// The fade of a batch whose durations and values the program fixes (the usual case): the same
+// steps as Fade, taken by all lanes in step and without branches.
+template <int M> void FadeFixed(const TParticleBatchCall& call) {
+    constexpr int kLanes = TParticleBatchCall::kLanes;
+    constexpr int kMaxSegments = (TParticleStack::kMaxValues - 2) / 2;
+    const int segments = (call.argCount - 2) / 2;
+    float duration[kMaxSegments + 1];
+    float value[kMaxSegments + 1][M];
+    for (int k = 0; k <= segments; ++k) {
+        duration[k] = k < segments ? call.constants[2 + 2 * k][0] : 1.0f;
+        for (int j = 0; j < M; ++j)
+            value[k][j] = call.constants[1 + 2 * k][j];
+    }
+    const float* time = call.Row(0, 0);
+    float t[kLanes];
+    int segment[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        t[l] = std::max(time[l], 0.0f);
+        segment[l] = 0;
+    }
+    for (int k = 0; k < segments; ++k) {
+        const float d = duration[k];
+        for (int l = 0; l < kLanes; ++l) {
+            const bool passed = (segment[l] == k) & !(d > t[l]);
+            t[l] = passed ? t[l] - d : t[l];
+            segment[l] += passed;
+        }
+    }
+    // Past the last duration the last value holds; inside segment k the value moves from value k
+    // towards value k + 1.
+    for (int j = 0; j < M; ++j) {
+        float* out = call.OutRow(j);
+        for (int l = 0; l < kLanes; ++l)
+            out[l] = value[segments][j];
+    }
+    for (int k = 0; k < segments; ++k) {
+        float ratio[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            ratio[l] = t[l] / duration[k];
+        for (int j = 0; j < M; ++j) {
+            const float from = value[k][j];
+            const float change = value[k + 1][j] - from;
+            float* out = call.OutRow(j);
+            for (int l = 0; l < kLanes; ++l)
+                out[l] = segment[l] == k ? from + ratio[l] * change : out[l];
+        }
+    }
+}
+
+} // namespace
+
+TParticleFunctionPtr FFade::Create() {
+    return std::make_shared<FFade>();
+}
+
+int FFade::ResultSize(int argCount, const uint8_t* argSizes) const {
+    return argCount > 1 ? argSizes[1] : 0;
+}
+
+bool FFade::Evaluate(TParticleContext&, TParticleStack& stack) {
+    const int count = stack.ArgCount();
+    uint8_t sizes[TParticleStack::kMaxValues];
+    for (int i = 0; i < count; ++i)
+        sizes[i] = static_cast<uint8_t>(stack.ArgSize(i));
+    if (!FitsFade(count, sizes)) return Reject("expects a time, then values and durations of one size");
+    const int m = sizes[1];
+    float result[kMaxComputeSize];
+    Fade(
+        count, m, [&stack](int i) { return stack.Arg(i); }, result);
+    return stack.Push(result, m) || Reject("stack full");
+}
+
+int FFade::BatchSize(int argCount, const uint8_t* argSizes, const float* const*) const {
+    return FitsFade(argCount, argSizes) ? argSizes[1] : -1;
+}
+
+void FFade::EvaluateBatch(const TParticleBatchCall& call) const {
+    const int m = call.sizes[1];
+    bool fixed = true;
+    for (int i = 1; i < call.argCount; ++i)
+        fixed = fixed && call.constants[i];
+    if (fixed) {
+        switch (m) {
+        case 1:
+            return FadeFixed<1>(call);
+        case 2:
+            return FadeFixed<2>(call);
+        case 3:
+            return FadeFixed<3>(call);
+        case 4:
+            return FadeFixed<4>(call);
+        default:
+            break;
+        }
+    }
+    for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
+        // One lane's arguments, gathered from the rows.
+        float lane[TParticleStack::kMaxValues][kMaxComputeSize];
+        float result[kMaxComputeSize];
+        Fade(
+            call.argCount, m,
+            [&](int i) {
+                for (int c = 0; c < call.sizes[i]; ++c)
+                    lane[i][c] = call.Row(i, c)[l];
+                return static_cast<const float*>(lane[i]);
+            },
+            result);
+        for (int j = 0; j < m; ++j)
+            call.OutRow(j)[l] = result[j];
+    }
+}
+
+} // namespace TS50
