@@ -12,9 +12,9 @@ enum KCursorKind {
     kCursorNormal = 0,
     kCursorOver = 1,
     kCursorDrag = 2,
-    kCursorOverDrag = 3,
+    kCursorDragOver = 3,
     kCursorPress = 4,
-    kCursorForbidden = 5,
+    kCursorNotAllowed = 5,
 };
 
 constexpr int kCursorSlotCount = 20;

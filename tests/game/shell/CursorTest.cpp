@@ -77,12 +77,12 @@ TEST_F(CursorTest, ChangesInTheBackgroundWaitForTheForegroundAndOnlyTheLastIsSho
     Data()->foreground = false;
     gCursorKind = kCursorDrag;
     UpdateCursor();
-    gCursorKind = kCursorForbidden;
+    gCursorKind = kCursorNotAllowed;
     UpdateCursor();
     EXPECT_EQ(GetAppliedCursorKind(), kCursorNormal);
     Data()->foreground = true;
     UpdateCursor();
-    EXPECT_EQ(GetAppliedCursorKind(), kCursorForbidden);
+    EXPECT_EQ(GetAppliedCursorKind(), kCursorNotAllowed);
 }
 
 TEST_F(CursorTest, WithTheSystemCursorChosenTheWindowKeepsWhatItHad) {
