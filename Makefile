@@ -32,6 +32,13 @@ build-test: deps
 test: build-test
 	@ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
+# Every C and C++ source against the repository's .clang-format, changing nothing; any file that
+# would change fails the check.
+SOURCE_FOLDERS := $(wildcard core platform game tests tools bench fuzz)
+check-format: deps
+	@find $(SOURCE_FOLDERS) \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | \
+		xargs -0 clang-format-14 --dry-run --Werror
+
 build-fuzz:
 	@bash tools/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_FUZZ=ON -DTS_TESTS=OFF -DTS_BENCH=OFF $(LAUNCHER) >/dev/null

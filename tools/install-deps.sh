@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format-14
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libopenal-dev libopenal1
   libluajit-5.1-dev

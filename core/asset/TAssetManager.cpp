@@ -29,10 +29,10 @@ TAssetManager::TAssetManager() {
 
 TAssetManager::~TAssetManager() {
     ReleaseAll();
-    mLoader.reset();
+    m_loader.reset();
     {
         TMutexLock lock(GetAssetMutex());
-        mCache.clear();
+        m_cache.clear();
     }
     if (gAssetManager == this) gAssetManager = nullptr;
 }
@@ -41,7 +41,7 @@ void TAssetManager::RestoreAll() {
     std::vector<std::weak_ptr<TAsset>> assets;
     {
         TMutexLock lock(GetAssetMutex());
-        for (const auto& entry : mCache)
+        for (const auto& entry : m_cache)
             assets.push_back(entry.second);
     }
     for (const auto& weak : assets)
@@ -50,12 +50,12 @@ void TAssetManager::RestoreAll() {
 
 void TAssetManager::ReleaseAll() {
     TMutexLock lock(GetAssetMutex());
-    for (auto it = mCache.begin(); it != mCache.end();) {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
         if (auto asset = it->second.lock()) {
             asset->ReleaseResources();
             ++it;
         } else {
-            it = mCache.erase(it);
+            it = m_cache.erase(it);
         }
     }
 }
@@ -75,29 +75,29 @@ void TAssetManager::DeferRelease(const std::shared_ptr<TAsset>& asset) {
 
 std::shared_ptr<TAsset> TAssetManager::FindAsset(const str& name) {
     TMutexLock lock(GetAssetMutex());
-    auto it = mCache.find(name);
-    return it == mCache.end() ? nullptr : it->second.lock();
+    auto it = m_cache.find(name);
+    return it == m_cache.end() ? nullptr : it->second.lock();
 }
 
 void TAssetManager::RegisterAsset(const str& name, const std::shared_ptr<TAsset>& asset, bool shortNames) {
     TMutexLock lock(GetAssetMutex());
-    mCache[name] = asset;
+    m_cache[name] = asset;
     if (!shortNames) return;
     str shortName = StripAssetOptions(name);
-    if (name.FindChar('?') >= 0) mCache[shortName] = asset;
+    if (name.FindChar('?') >= 0) m_cache[shortName] = asset;
     if (shortName.Length() > 0 && shortName.CharAt(-1) == ']') return;
     int dot = shortName.FindChar('.', str::kBackwards);
     if (dot >= 0) shortName = shortName.Substr(0, dot);
-    mCache[shortName] = asset;
+    m_cache[shortName] = asset;
 }
 
 void TAssetManager::RemoveAsset(const str& name) {
     TMutexLock lock(GetAssetMutex());
-    mCache.erase(name);
+    m_cache.erase(name);
 }
 
 void TAssetManager::Service() {
-    if (!mLoader && TLoader::Instance() == nullptr) mLoader = std::make_unique<TLoader>();
+    if (!m_loader && TLoader::Instance() == nullptr) m_loader = std::make_unique<TLoader>();
     if (TLoader* loader = TLoader::Instance()) loader->ReleaseFinished();
 }
 

@@ -47,8 +47,8 @@ public:
     static TMutex& GetAssetMutex();
 
 private:
-    std::map<str, std::weak_ptr<TAsset>> mCache;
-    std::unique_ptr<TLoader> mLoader;
+    std::map<str, std::weak_ptr<TAsset>> m_cache;
+    std::unique_ptr<TLoader> m_loader;
 };
 
 // The asset manager, or null before one exists.

@@ -38,7 +38,7 @@ public:
     static uint32_t GetOpaqueFormat();
 
     // The device texture, or null while there is none.
-    const std::shared_ptr<TGfxTexture>& GetDeviceTexture() const { return mTexture; }
+    const std::shared_ptr<TGfxTexture>& GetDeviceTexture() const { return m_texture; }
 
 private:
     // What an open lock handed out.
@@ -47,14 +47,14 @@ private:
     bool LockRenderTarget(uint32_t*& pixels, int& pitch, int mode);
     uint32_t ChooseFormat() const;
 
-    std::shared_ptr<TGfxTexture> mTexture;
-    uint32_t mLevelCount = 0;
-    std::vector<uint32_t> mConversion;
-    uint32_t mConversionWidth = 0;
-    uint32_t mConversionHeight = 0;
-    bool mReadOnly = false;
-    TLockKind mLockKind = TLockKind::kNone;
-    std::shared_ptr<TGfxSurface> mSystemSurface;
+    std::shared_ptr<TGfxTexture> m_texture;
+    uint32_t m_levelCount = 0;
+    std::vector<uint32_t> m_conversion;
+    uint32_t m_conversionWidth = 0;
+    uint32_t m_conversionHeight = 0;
+    bool m_readOnly = false;
+    TLockKind m_lockKind = TLockKind::kNone;
+    std::shared_ptr<TGfxSurface> m_systemSurface;
 };
 
 } // namespace TS50

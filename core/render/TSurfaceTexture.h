@@ -66,13 +66,13 @@ public:
     // The texture-coordinate rectangle of the image when it is smaller than the surface.
     void UpdateUVRect();
 
-    TTextureData& GetData() { return *mData; }
+    TTextureData& GetData() { return *m_data; }
 
 private:
     void LoadIfNeeded();
 
-    std::unique_ptr<TTextureData> mData;
-    str mGeneratedName;
+    std::unique_ptr<TTextureData> m_data;
+    str m_generatedName;
 };
 
 } // namespace TS50
