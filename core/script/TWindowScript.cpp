@@ -1,8 +1,10 @@
 #include "core/script/TWindowScript.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/script/EmbeddedScripts.h"
 #include "core/script/GameStateLua.h"
+#include "core/script/TGameStateLuaBinder.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TWindowScriptTimelines.h"
 #include "core/system/Settings.h"
@@ -46,13 +48,14 @@ TWindowScript::TWindowScript() {
     TTimelineScript::Install(m_timelines.get());
     // The game-state table binds its functions here when it is created (at once when the
     // platform already exists).
-    InstallGameStateBinder(*this);
-    if (TGameState* state = TGameState::Instance()) BindGameStateFunctions(*this, *state);
+    m_gameStateBinder = std::make_unique<TGameStateLuaBinder>(*this);
+    TEngineServices::Get().gameStateBinder.Bind(m_gameStateBinder.get());
+    if (TGameState* state = TGameState::GetInstance()) BindGameStateFunctions(*this, *state);
 }
 
 TWindowScript::~TWindowScript() {
     TTimelineScript::Uninstall(m_timelines.get());
-    TGameState::SetBinder(nullptr);
+    TEngineServices::Get().gameStateBinder.Unbind(m_gameStateBinder.get());
     StopMovie();
     lua_gc(m_L, LUA_GCCOLLECT, 0);
     m_windowClasses.clear();
@@ -245,7 +248,7 @@ bool TWindowScript::SetLabelTranslation(bool translate) {
 
 uint32_t TWindowScript::Draw() {
     if (m_randomDraw) return m_randomDraw();
-    if (TPlatform* platform = TPlatform::Instance()) return platform->Random();
+    if (TPlatform* platform = TPlatform::PeekInstance()) return platform->Random();
     static std::mt19937 fallback{std::random_device{}()};
     return static_cast<uint32_t>(fallback());
 }
@@ -291,12 +294,12 @@ int TWindowScript::StripKeyFromLabel(lua_State* L) {
 }
 
 double TWindowScript::GetTimer() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     return platform ? platform->GetTime() : TTimeSource::Now();
 }
 
 bool TWindowScript::StringToClipboard(const str& text) {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     return platform && platform->SetClipboardText(text);
 }
 
@@ -313,7 +316,7 @@ str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const 
                              const str& a5) {
     if (id.CharAt(0) == '#') return id.Substr(1);
     const TStringTable* table = m_stringTable;
-    if (!table && TPlatform::Instance()) table = TPlatform::Instance()->GetStringTable();
+    if (!table && TPlatform::PeekInstance()) table = TPlatform::PeekInstance()->GetStringTable();
     // Without a table every label reads as missing.
     if (!table) return str("#####");
     return table->GetString(id, a1, a2, a3, a4, a5);

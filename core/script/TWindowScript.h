@@ -14,6 +14,7 @@ namespace TS50 {
 class TLuaFunction;
 class TStringTable;
 class TWindow;
+class TGameStateLuaBinder;
 class TWindowScriptTimelines;
 
 // The script that drives the windows. Its main coroutine ("scripts/mainloop.lua") waits in
@@ -120,6 +121,7 @@ private:
     const TStringTable* m_stringTable = nullptr;
     TRandomDraw m_randomDraw;
     std::unique_ptr<TWindowScriptTimelines> m_timelines;
+    std::unique_ptr<TGameStateLuaBinder> m_gameStateBinder;
 };
 
 } // namespace TS50

@@ -59,7 +59,7 @@ void UseSystemCursors() {
     gCursorSprite = TSprite::Create(0);
     // The hardware cursor was hidden while the game drew its own: show it, and stop drawing the
     // game's, or the player would see both or neither.
-    if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(true);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(true);
     if (TSettings* settings = TSettings::Instance())
         if (TCustomCursor* window = settings->GetCursorWindow()) window->SetSprite(TVec2(0, 0), nullptr);
 }
@@ -79,7 +79,7 @@ void ReleaseCursors() {
 
 void UpdateCursor() {
     if (gCursorKind == gAppliedKind) return;
-    if (TPlatform* platform = TPlatform::Instance(); platform && !platform->IsAppForeground()) return;
+    if (TPlatform* platform = TPlatform::PeekInstance(); platform && !platform->IsAppForeground()) return;
     const int kind = gCursorKind;
     if (kind < 0 || kind >= kCursorSlotCount) return;
     const CursorSlot& slot = gSlots[kind];
@@ -92,7 +92,7 @@ void UpdateCursor() {
         if (TSettings* settings = TSettings::Instance())
             if (TCustomCursor* window = settings->GetCursorWindow())
                 window->SetSprite(hotSpot, gCursorSprite);
-        if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(false);
+        if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(false);
     }
     gAppliedKind = kind;
 }

@@ -10,7 +10,6 @@
 #include "game/framework/KGameEvent.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
-#include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/EngineWiring.h"
 
 namespace TS50 {
@@ -21,10 +20,9 @@ constexpr int kScreenHeight = 600;
 } // namespace
 
 void KGameShell::Prepare() {
-    TPosixFileSystem::InstallDefault();
+    WireEngineServices();
     LoadAssetSettings();
     ApplyGameSettings();
-    WireEngineServices();
 }
 
 TGameCallbacks KGameShell::Callbacks() {
@@ -47,28 +45,28 @@ void KGameShell::ApplyGameSettings() {
 }
 
 bool KGameShell::Init(const str&) {
-    TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
-    if (TWindowManager* manager = GetWindowManager())
+    TPlatform::PeekInstance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
+    if (TWindowManager* manager = PeekWindowManager())
         if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
     // The script console exists only in cheat mode; it does nothing otherwise. Opening it also
     // attaches it to the window script.
-    TLuaConsole::Instance().Open(kScreenWidth, kScreenHeight);
+    TLuaConsole::GetInstance().Open(kScreenWidth, kScreenHeight);
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
     // Taken before the windows see the event: one that closes a dialog which holds the game's
     // input back is itself still held back.
-    TWindowManager* manager = GetWindowManager();
+    TWindowManager* manager = PeekWindowManager();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const str topName = top ? top->GetName() : str();
-    if (TLuaConsole::Instance().HandleEvent(*event)) return true;
+    if (TLuaConsole::GetInstance().HandleEvent(*event)) return true;
     if (manager) manager->HandleEvent(*event);
     if (!KGameInput::SuspendsInput(topName)) HandToGame(*event);
     // Closing the window ends the program (the close event is a deferred one, so the answer
     // alone would not).
     if (event->kind == kEventClose) {
-        TPlatform::Instance()->PostQuit(0);
+        TPlatform::PeekInstance()->PostQuit(0);
         return false;
     }
     return true;
@@ -104,17 +102,17 @@ void KGameShell::HandToGame(const TEvent& event) {
 }
 
 void KGameShell::Update(float) {
-    if (TWindowManager* manager = GetWindowManager()) manager->Idle();
+    if (TWindowManager* manager = PeekWindowManager()) manager->Idle();
 }
 
 void KGameShell::Draw() {
-    if (TWindowManager* manager = GetWindowManager()) manager->Draw();
+    if (TWindowManager* manager = PeekWindowManager()) manager->Draw();
 }
 
 void KGameShell::Shutdown() {
     KGameInput::Release();
     KGameLogic::ClearInstances();
-    TLuaConsole::Instance().Shutdown();
+    TLuaConsole::GetInstance().Shutdown();
 }
 
 } // namespace TS50

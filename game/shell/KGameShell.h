@@ -11,7 +11,8 @@ struct TEvent;
 // callbacks the engine's main loop calls. The program's entry and the whole-program tests share it.
 class KGameShell {
 public:
-    // The engine's start-up settings, then the game's own, then the engine's services.
+    // The engine's services (the program's composition root), then its start-up settings, then
+    // the game's own.
     static void Prepare();
     static TGameCallbacks Callbacks();
 

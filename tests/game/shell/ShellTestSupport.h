@@ -41,7 +41,7 @@ public:
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         platform.Initialise(std::make_unique<support::TReadyPlatformData>());
         folder.MountEngineFolders();
         SetSetting("encryptionkey", "ShellTestKey");
