@@ -20,6 +20,13 @@ bool HasSuffix(const str& text, const char* suffix) {
     return at >= 0 && std::memcmp(text.CStr() + at, suffix, length) == 0;
 }
 
+// Whether a stored name is the file, with or without options. Names that begin with the file
+// follow it in the set.
+bool StandsFor(const str& stored, const str& file) {
+    const int length = file.ByteLength();
+    return HasPrefix(stored, file) && (stored.ByteLength() == length || stored.CStr()[length] == '?');
+}
+
 // Animations load their own images; ".xml" ones name them after themselves.
 bool IsXmlAnimation(const str& name) {
     return HasSuffix(StripAssetOptions(name), ".xml");
@@ -55,14 +62,15 @@ str TAssetListFiles::ApplyFlags(const str& file) const {
 
 void TAssetListFiles::Include(const str& file) {
     std::set<str>& target = Target();
-    if (target.count(file) == 0) target.insert(ApplyFlags(file));
+    for (auto it = target.lower_bound(file); it != target.end() && HasPrefix(*it, file); ++it)
+        if (StandsFor(*it, file)) return;
+    target.insert(ApplyFlags(file));
 }
 
 void TAssetListFiles::Exclude(const str& file) {
     std::set<str>& target = Target();
-    const str withOptions = file + "?";
     for (auto it = target.lower_bound(file); it != target.end() && HasPrefix(*it, file);) {
-        if (*it == file || HasPrefix(*it, withOptions))
+        if (StandsFor(*it, file))
             it = target.erase(it);
         else
             ++it;

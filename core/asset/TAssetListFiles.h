@@ -21,7 +21,7 @@ public:
     str ApplyFlags(const str& file) const;
 
     // Adds the file with its options to the atlas group while one is open, else to the separate
-    // files; a file that is already there as it stands stays.
+    // files; a file that is already there, with whatever options, stays as it is.
     void Include(const str& file);
     // Takes the file out of the same set, whatever options it was stored with.
     void Exclude(const str& file);

@@ -43,11 +43,14 @@ TEST(AssetListFilesTest, FlagsOfEveryEnclosingPrefixApplyDeepestFirst) {
     }
 }
 
-TEST(AssetListFilesTest, ExcludeFindsAFileWhateverItsOptions) {
+TEST(AssetListFilesTest, IncludeAndExcludeFindAFileWhateverItsOptions) {
     TAssetListFiles files;
     files.SetFlags(str("images/"), str("slow"));
     files.Include(str("images/a.png"));
     files.Include(str("images/a.png.bak"));
+    files.Include(str("images/b.png"));
+    // Options changed on the way neither load a file twice nor hide it from "-".
+    files.SetFlags(str("images/"), str("fast"));
     files.Include(str("images/b.png"));
     files.Exclude(str("images/a.png"));
     EXPECT_EQ(Names(files.TakePending()),
