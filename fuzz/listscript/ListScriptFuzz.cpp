@@ -51,7 +51,10 @@ bool EndsWith(const std::string& text, const char* suffix) {
 void CheckLoads(const TAssetLoader& loader, bool checkCompanions) {
     std::set<std::string> loaded;
     for (const auto& asset : loader.GetLoadedAssets()) {
-        const str file = StripAssetOptions(static_cast<const TNamedAsset&>(*asset).request);
+        // An empty mask takes the whole index, the list itself (compiled script code) included.
+        const auto* named = dynamic_cast<const TNamedAsset*>(asset.get());
+        if (!named) continue;
+        const str file = StripAssetOptions(named->request);
         if (!FileExists(file)) std::abort();
         if (!loaded.insert(file.CStr()).second && checkCompanions) std::abort();
     }
