@@ -185,6 +185,10 @@ void RegisterLuaFunction(lua_State* L, const char* name, Obj* object, R (Obj::*m
     }
 }
 
+// Sets the global `name` to nil when it is still a function bound to `object`. An object that
+// registered a global which a later object has taken over since leaves that global alone.
+void ClearLuaFunctionOf(lua_State* L, const char* name, const void* object);
+
 template <class R, class... Args>
 void RegisterLuaFunction(lua_State* L, const char* name, R (*function)(Args...)) {
     if constexpr (sizeof...(Args) == 1 && std::is_same_v<std::tuple<Args...>, std::tuple<lua_State*>> &&

@@ -70,8 +70,9 @@ void LoadPlugins(TPlatformData& data) {
 }
 
 // Termination requests (SIGTERM, SIGINT). Before the main loop nothing would act on one, so it
-// ends the program as the signal's default action does; in the loop it becomes the system's quit
-// request, which the game answers.
+// ends the program as the signal's default action does; in the loop it ends the loop as a quit
+// does. It is not the window's close request: a game may ask the player about that one, while a
+// session that ends cannot wait for an answer.
 std::atomic<bool> gLoopRunning{false};
 volatile std::sig_atomic_t gTerminationRequested = 0;
 
@@ -102,9 +103,7 @@ public:
         for (;;) {
             if (gTerminationRequested) {
                 gTerminationRequested = 0;
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
+                m_data.PostQuit(0);
             }
             m_data.DrainEvents();
             SDL_Event event;

@@ -1,4 +1,5 @@
-// The game's program run as a user would run it: started with "-wd=" on the test dialog's folder,
+// The engine's windows run as a user would run them, through the program's start-up and platform:
+// started with "-wd=" on the test dialog's folder,
 // driven through SDL input events, one frame captured through the renderer and compared with the
 // stored frame, then closed. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include "tests/support/TTestFolder.h"

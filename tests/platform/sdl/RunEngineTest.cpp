@@ -250,10 +250,12 @@ TEST(RunEngine, SecondInstanceHandsOverAndExits) {
     EXPECT_TRUE(first.IsRunning());
     EXPECT_TRUE(third.IsRunning());
 
-    // A request to end becomes a close event, which the game answers by quitting.
+    // A request to end ends the loop as a quit does, without asking the game: no close event.
     first.Terminate();
     third.Terminate();
-    EXPECT_TRUE(first.WaitForLine("event 0 0"));
+    const std::vector<std::string> rest = first.ReadAll();
+    EXPECT_EQ(IndexOf(rest, "event 0 0"), rest.size());
+    EXPECT_LT(IndexOf(rest, "shutdown"), rest.size());
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(third.Wait(), 0);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace TS50 {
+
+// The game's mouse cursor. Game code asks for a cursor by writing the wanted kind into
+// gCursorKind; UpdateCursor, run after every input event the game handles, applies it when it
+// changed: the kind's image goes to the custom cursor window, or, when the current player chose
+// the system's cursor, nothing is drawn by the game. Main thread only.
+
+// Cursor kinds: the slot that holds each kind's image.
+enum KCursorKind {
+    kCursorNormal = 0,
+    kCursorOver = 1,
+    kCursorDrag = 2,
+    kCursorDragOver = 3,
+    kCursorPress = 4,
+    kCursorNotAllowed = 5,
+};
+
+constexpr int kCursorSlotCount = 20;
+
+// The kind the game wants; -1 at program start.
+extern int gCursorKind;
+
+// Loads the slots for the current player's choice and asks for the ordinary cursor.
+void InitCursors();
+// The six images of the game's own cursor, and a new cursor sprite.
+void LoadCustomCursors();
+// Empty slots and a new cursor sprite; the system's cursor shows again and the custom cursor
+// window draws nothing.
+void UseSystemCursors();
+void ClearCursorSlots();
+// Drops the cursor sprite and empties the slots (game shutdown).
+void ReleaseCursors();
+// Applies gCursorKind when it differs from the kind applied last and the game's window is in the
+// foreground; otherwise a later call tries again.
+void UpdateCursor();
+void SetCursorHotSpot(int kind, int x, int y);
+// The kind applied last; -1 before the first.
+int GetAppliedCursorKind();
+
+} // namespace TS50

@@ -1,0 +1,373 @@
+#include "game/shell/TSettings.h"
+
+#include "core/online/THvHiscores.h"
+#include "core/script/TWindowScript.h"
+#include "core/sound/TSoundManager.h"
+#include "core/system/Settings.h"
+#include "core/system/TGameState.h"
+#include "core/system/TPlatform.h"
+#include "core/system/TPrefsDB.h"
+#include "core/window/TModalWindow.h"
+#include "core/window/TWindowManager.h"
+#include "game/shell/GameCursor.h"
+#include "game/shell/TCustomCursor.h"
+
+namespace TS50 {
+
+namespace {
+TSettings* gSettings = nullptr;
+
+const char* const kGameModes[] = {"tumbleset-skeleton_gamemode1", "tumbleset-skeleton_gamemode2"};
+const char* const kMedals[] = {"tumbleset-skeleton_medal1", "tumbleset-skeleton_medal2"};
+
+// The names the scripts call, in the order they are registered.
+const char* const kLuaNames[] = {
+    "CheatsEnabled",      "ToggleFullScreen",      "ToggleSoundMute",  "ToggleLetterbox",
+    "ToggleCustomCursor", "SetCurrentGameMode",    "GetNumUsers",      "CreateNewUser",
+    "SetCurrentUser",     "ChangeCurrentUserName", "DeleteUser",       "IsNameInUse",
+    "QuitToMainMenu",     "NumMedalsToSubmit",     "NumEarnedMedals",  "GetMedalName",
+    "GetMedalType",       "GetMedalGameMode",      "GetMedalGameData", "GetHVGameModeName",
+    "GetHVMedalName",     "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
+};
+
+// Progress keys a new player starts with (the stem and the level or venue number joined).
+const char* const kUnlockedLevel1 = "unlocked_level1";
+const char* const kStarsLevel1 = "stars_level1";
+const char* const kStartedVenue1 = "started_venue1";
+
+constexpr int kGlobals = TPrefsDB::kGlobals;
+constexpr int kCurrent = TPrefsDB::kCurrentUser;
+
+TWindowScript* Script() {
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager ? manager->GetScript() : nullptr;
+}
+} // namespace
+
+TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
+    RegisterLuaFunctions(Script());
+    m_prefs = std::make_unique<TPrefsDB>(true);
+    m_hiscores = hiscores ? std::move(hiscores) : std::make_unique<THvHiscores>(true);
+    m_gameMode = 0;
+    m_hiscores->SetPlayerInfo(THvHiscores::kGameModeName, GetGameModeName(0));
+    // The stored current player becomes current again, with its volumes and cursor.
+    gSettings = this;
+    SetCurrentUser(m_prefs->GetCurrentUser());
+    RunLua(str::Printf("gMaxVenues = %d;", kMaxVenues));
+    RunLua(str::Printf("gMaxLevels = %d;", kMaxLevels));
+    RunLua(str::Printf("gMaxMedals = %d;", kMaxMedals));
+    RunLua(str::Printf("gMaxPlayers = %d;", kMaxPlayers));
+    PublishPlayerCount();
+}
+
+TSettings::~TSettings() {
+    if (m_cursorWindow) {
+        m_cursorWindow->SetSprite(TVec2(0, 0), nullptr);
+        if (TWindowManager* manager = TWindowManager::Instance())
+            manager->RemoveOverlayWindow(m_cursorWindow);
+        delete m_cursorWindow;
+        m_cursorWindow = nullptr;
+    }
+    // The scripts' functions point at this object: none may outlive it.
+    ClearLuaFunctions(Script());
+    m_prefs.reset();
+    m_hiscores.reset();
+    if (gSettings == this) gSettings = nullptr;
+}
+
+TSettings* TSettings::Create() {
+    Destroy();
+    gSettings = new TSettings();
+    return gSettings;
+}
+
+TSettings* TSettings::Instance() {
+    return gSettings;
+}
+
+void TSettings::Destroy() {
+    delete gSettings;
+    gSettings = nullptr;
+}
+
+void TSettings::RegisterLuaFunctions(TWindowScript* script) {
+    if (!script) return;
+    script->RegisterFunction("CheatsEnabled", this, &TSettings::CheatsEnabled);
+    script->RegisterFunction("ToggleFullScreen", this, &TSettings::ToggleFullScreen);
+    script->RegisterFunction("ToggleSoundMute", this, &TSettings::ToggleSoundMute);
+    script->RegisterFunction("ToggleLetterbox", this, &TSettings::ToggleLetterbox);
+    script->RegisterFunction("ToggleCustomCursor", this, &TSettings::ToggleCustomCursor);
+    script->RegisterFunction("SetCurrentGameMode", this, &TSettings::SetCurrentGameMode);
+    script->RegisterFunction("GetNumUsers", this, &TSettings::GetNumUsers);
+    script->RegisterFunction("CreateNewUser", this, &TSettings::CreateNewUser);
+    script->RegisterFunction("SetCurrentUser", this, &TSettings::SetCurrentUser);
+    script->RegisterFunction("ChangeCurrentUserName", this, &TSettings::ChangeCurrentUserName);
+    script->RegisterFunction("DeleteUser", this, &TSettings::DeleteUser);
+    script->RegisterFunction("IsNameInUse", this, &TSettings::IsNameInUse);
+    script->RegisterFunction("QuitToMainMenu", this, &TSettings::QuitToMainMenu);
+    script->RegisterFunction("NumMedalsToSubmit", this, &TSettings::NumMedalsToSubmit);
+    script->RegisterFunction("NumEarnedMedals", this, &TSettings::NumEarnedMedals);
+    script->RegisterFunction("GetMedalName", this, &TSettings::GetMedalNameOf);
+    script->RegisterFunction("GetMedalType", this, &TSettings::GetMedalType);
+    script->RegisterFunction("GetMedalGameMode", this, &TSettings::GetMedalGameMode);
+    script->RegisterFunction("GetMedalGameData", this, &TSettings::GetMedalGameData);
+    script->RegisterFunction("GetHVGameModeName", this, &TSettings::GetHVGameModeName);
+    script->RegisterFunction("GetHVMedalName", this, &TSettings::GetHVMedalName);
+    script->RegisterFunction("isSoundMuted", this, &TSettings::isSoundMuted);
+    script->RegisterFunction("isSetDifficulty", this, &TSettings::isSetDifficulty);
+    script->RegisterFunction("showCustomCursor", this, &TSettings::showCustomCursor);
+}
+
+void TSettings::ClearLuaFunctions(TWindowScript* script) {
+    if (!script) return;
+    for (const char* name : kLuaNames)
+        ClearLuaFunctionOf(script->GetOwnState(), name, this);
+}
+
+void TSettings::RunLua(const str& text) {
+    if (TWindowScript* script = Script()) script->DoLuaString(text);
+}
+
+void TSettings::PublishPlayerCount() {
+    RunLua(str::Printf("gCurrentPlayers = %d;", m_prefs->GetNumUsers()));
+}
+
+void TSettings::SetMasterVolume(float volume) {
+    if (TSoundManager* sound = GetSoundManager()) sound->SetMasterVolume(volume);
+}
+
+void TSettings::Init() {
+    const bool full = m_prefs->GetInt("fullscreen", 1, kGlobals) == 1;
+    const bool letterbox = m_prefs->GetInt("letterbox", 0, kGlobals) == 1;
+    if (TPlatform* platform = TPlatform::Instance()) platform->SetDisplayMode(1024, 768, full, letterbox, 0);
+    ApplyUserVolumes();
+    if (!m_cursorWindow) {
+        m_cursorWindow = new TCustomCursor();
+        if (TWindowManager* manager = TWindowManager::Instance()) manager->AddOverlayWindow(m_cursorWindow);
+    }
+}
+
+str TSettings::GetCurrentUserName() {
+    return m_prefs->GetString("name", str(), kCurrent);
+}
+
+str TSettings::GetUserName(int index) {
+    if (index < 0 || index >= m_prefs->GetNumUsers()) return str();
+    return m_prefs->GetString("name", str(), index);
+}
+
+void TSettings::ApplyUserVolumes() {
+    const int sound = m_prefs->GetInt("soundlevel", kDefaultLevel, kCurrent);
+    const int music = m_prefs->GetInt("musiclevel", kDefaultLevel, kCurrent);
+    const int off = m_prefs->GetInt("soundoff", 0, kCurrent);
+    if (TSoundManager* manager = GetSoundManager()) {
+        manager->SetGroupVolume(0, static_cast<float>(sound) / 1000.0f);
+        manager->SetGroupVolume(1, static_cast<float>(music) / 1000.0f);
+        const bool muted = off == 1 && m_prefs->GetNumUsers() > 0;
+        manager->SetMasterVolume(muted ? 0.0f : 1.0f);
+    }
+    UpdateSoundButtons(off);
+}
+
+void TSettings::UpdateSoundButtons(int muted) {
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
+    if (!screen) return;
+    TWindow* target = nullptr;
+    if (TWindow* options = screen->FindChildWindow("optionsmenu", -1)) {
+        TWindow* parent = options->GetParent();
+        if (parent && parent->GetName() == str("mainmenu")) target = parent;
+        if (parent && parent->GetName() == str("pausemenu")) target = parent->GetParent();
+    } else {
+        target = screen->FindChildWindow("mainmenu", -1);
+    }
+    if (!target) return;
+    if (TWindow* on = target->FindChildWindow("btnSoundOn", -1)) on->SetShown(muted == 0);
+    if (TWindow* off = target->FindChildWindow("btnSoundOff", -1)) off->SetShown(muted == 1);
+}
+
+str TSettings::GetGameModeName(int index) {
+    return index == 0 || index == 1 ? str(kGameModes[index]) : str();
+}
+
+str TSettings::GetMedalName(int index) {
+    return index == 0 || index == 1 ? str(kMedals[index]) : str();
+}
+
+bool TSettings::CheatsEnabled() {
+    return GetSettingBool("cheatmode");
+}
+
+bool TSettings::ToggleFullScreen() {
+    TPlatform* platform = TPlatform::Instance();
+    if (!platform) return false;
+    const bool target = !platform->IsFullScreen();
+    if (!platform->SetFullScreen(target)) return false;
+    m_prefs->SetInt("fullscreen", target ? 1 : 0, kGlobals, true);
+    return true;
+}
+
+void TSettings::ToggleSoundMute() {
+    const int was = m_prefs->GetInt("soundoff", 0, kCurrent);
+    SetMasterVolume(was != 0 ? 1.0f : 0.0f);
+    const int now = (was + 1) % 2;
+    if (TGameState* state = TGameState::Instance()) state->SetStateInt("mute", now);
+    m_prefs->SetInt("soundoff", now, kCurrent, true);
+    UpdateSoundButtons(now);
+}
+
+bool TSettings::ToggleLetterbox() {
+    if (TPlatform* platform = TPlatform::Instance()) platform->SetLetterbox(false);
+    return true;
+}
+
+bool TSettings::ToggleCustomCursor() {
+    if (m_prefs->GetInt("setSystemCursor", 0, kCurrent) == 0) {
+        m_prefs->SetInt("setSystemCursor", 1, kCurrent, true);
+        UseSystemCursors();
+    } else {
+        m_prefs->SetInt("setSystemCursor", 0, kCurrent, true);
+        LoadCustomCursors();
+    }
+    UpdateCursor();
+    return true;
+}
+
+void TSettings::SetCurrentGameMode(int index) {
+    if (index != 0 && index != 1) return;
+    m_gameMode = index;
+    m_hiscores->SetPlayerInfo(THvHiscores::kGameModeName, GetGameModeName(index));
+}
+
+int TSettings::GetNumUsers() {
+    return m_prefs->GetNumUsers();
+}
+
+void TSettings::CreateNewUser(const str& name) {
+    const int n = m_prefs->GetNumUsers();
+    m_prefs->SetString("name", name, n, true);
+    // A player the database refused (the game's limit) gets nothing else written for it.
+    if (m_prefs->GetNumUsers() <= n) return;
+    const int cur = m_prefs->GetCurrentUser();
+    const int previous = cur >= 0 ? cur : kGlobals;
+    m_prefs->SetInt("soundlevel", m_prefs->GetInt("soundlevel", kDefaultLevel, previous), n, true);
+    m_prefs->SetInt("musiclevel", m_prefs->GetInt("musiclevel", kDefaultLevel, previous), n, true);
+    m_prefs->SetInt("soundoff", 0, n, true);
+    // Lands on the previous current player (or the globals): the new one is not current yet.
+    m_prefs->SetInt("setSystemCursor", 0, kCurrent, true);
+    LoadCustomCursors();
+    UpdateCursor();
+    SetCurrentUser(n);
+    if (m_prefs->GetInt(kUnlockedLevel1, 0, kCurrent) == 0) {
+        m_prefs->SetInt(kUnlockedLevel1, 1, kCurrent, true);
+        m_prefs->SetInt(kStarsLevel1, 0, kCurrent, true);
+    }
+    if (m_prefs->GetInt(kStartedVenue1, 0, kCurrent) == 0) m_prefs->SetInt(kStartedVenue1, 1, kCurrent, true);
+    PublishPlayerCount();
+}
+
+void TSettings::SetCurrentUser(int index) {
+    if (index >= m_prefs->GetNumUsers()) return;
+    m_prefs->SetCurrentUser(index);
+    if (index >= 0) {
+        m_hiscores->SetPlayerInfo(THvHiscores::kPlayerName, GetCurrentUserName());
+        ApplyUserVolumes();
+    } else {
+        SetMasterVolume(1.0f);
+    }
+    if (m_prefs->GetInt("setSystemCursor", 0, kCurrent) == 0)
+        LoadCustomCursors();
+    else
+        UseSystemCursors();
+    UpdateCursor();
+}
+
+void TSettings::ChangeCurrentUserName(const str& name) {
+    m_prefs->SetString("name", name, kCurrent, true);
+}
+
+void TSettings::DeleteUser(int index) {
+    const int count = m_prefs->GetNumUsers();
+    // An index that names no player has no scores to remove: its empty name must not match the
+    // scores of every nameless entry.
+    if (index >= 0 && index < count) {
+        m_hiscores->RemoveUserScores(GetUserName(index));
+        m_prefs->DeleteUser(index);
+    }
+    int next = index - 1;
+    if (next < 0) next = m_prefs->GetNumUsers() - 1;
+    SetCurrentUser(next);
+    PublishPlayerCount();
+}
+
+bool TSettings::IsNameInUse(const str& name) {
+    for (int i = 0; i < m_prefs->GetNumUsers(); ++i)
+        if (m_prefs->GetString("name", str(), i) == name) return true;
+    return false;
+}
+
+void TSettings::QuitToMainMenu() {
+    TWindowManager* manager = TWindowManager::Instance();
+    if (!manager) return;
+    while (TModalWindow* top = manager->GetTopModal()) {
+        if (!top->GetParent()) break;
+        const int depth = manager->GetModalDepth();
+        manager->CloseModal(top->GetTag());
+        if (manager->GetModalDepth() >= depth) break;
+    }
+}
+
+int TSettings::NumMedalsToSubmit() {
+    return m_hiscores->GetNumMedalsToSubmit();
+}
+
+int TSettings::NumEarnedMedals() {
+    return m_hiscores->GetNumEarnedMedals();
+}
+
+str TSettings::GetMedalNameOf(int index) {
+    str name;
+    m_hiscores->GetMedalInfo(index, &name, nullptr, nullptr, nullptr);
+    return name;
+}
+
+int TSettings::GetMedalType(int index) {
+    // An index that names no medal answers -1, a type no medal has.
+    int type = -1;
+    m_hiscores->GetMedalInfo(index, nullptr, &type, nullptr, nullptr);
+    return type;
+}
+
+str TSettings::GetMedalGameMode(int index) {
+    str mode;
+    m_hiscores->GetMedalInfo(index, nullptr, nullptr, &mode, nullptr);
+    return mode;
+}
+
+str TSettings::GetMedalGameData(int index) {
+    str data;
+    m_hiscores->GetMedalInfo(index, nullptr, nullptr, nullptr, &data);
+    return data;
+}
+
+str TSettings::GetHVGameModeName(int index) {
+    return GetGameModeName(index);
+}
+
+str TSettings::GetHVMedalName(int index) {
+    return GetMedalName(index);
+}
+
+bool TSettings::isSoundMuted() {
+    return m_prefs->GetInt("soundoff", 0, kCurrent) == 1;
+}
+
+bool TSettings::isSetDifficulty() {
+    return m_prefs->GetInt("selected_difficulty", 0, kCurrent) == 1;
+}
+
+void TSettings::showCustomCursor(bool show) {
+    if (m_cursorWindow) m_cursorWindow->SetShown(show);
+}
+
+} // namespace TS50

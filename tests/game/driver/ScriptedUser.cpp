@@ -1,0 +1,64 @@
+#include "game/driver/ScriptedUser.h"
+
+#include "core/system/TPlatform.h"
+
+#include <cstdio>
+#include <cstring>
+
+void ScriptedUser::Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ScriptedUser::Move(int x, int y) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+}
+
+void ScriptedUser::Click(int x, int y) {
+    Move(x, y);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event button{};
+        button.type = type;
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = 1;
+        button.button.x = x;
+        button.button.y = y;
+        SDL_PushEvent(&button);
+    }
+}
+
+void ScriptedUser::Type(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+    SDL_PushEvent(&event);
+}
+
+void ScriptedUser::Key(SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        SDL_PushEvent(&event);
+    }
+}
+
+bool ScriptedUser::Stuck(int step) {
+    if (step != m_watched) {
+        m_watched = step;
+        m_since = std::chrono::steady_clock::now();
+        return false;
+    }
+    if (std::chrono::steady_clock::now() - m_since < std::chrono::seconds(60)) return false;
+    Say("stuck at step " + std::to_string(step));
+    TS50::TPlatform::Instance()->PostQuit(3);
+    m_watched = -1;
+    return true;
+}

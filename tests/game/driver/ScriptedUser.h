@@ -1,0 +1,27 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <string>
+
+// What a driven program's scripted user does: SDL input events pushed as a person would make them,
+// and one line of standard output for each step seen to take effect. A step that waits for a minute
+// ends the program with code 3.
+class ScriptedUser {
+public:
+    static void Say(const std::string& line);
+    // A move to the point, then a left press and release there.
+    static void Click(int x, int y);
+    static void Move(int x, int y);
+    static void Type(const char* text);
+    static void Key(SDL_Scancode code);
+
+    // Call on every update with the current step's number: answers true (and has ended the
+    // program) when that step has waited too long.
+    bool Stuck(int step);
+
+private:
+    int m_watched = -1;
+    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+};
