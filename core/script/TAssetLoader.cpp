@@ -105,7 +105,7 @@ void TAssetLoader::EndAtlas() {
 
 void TAssetLoader::LoadPending() {
     if (!m_files->HasPending()) return;
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     for (const str& file : m_files->TakePending()) {
         std::shared_ptr<TAsset> asset = manager ? manager->LoadAsset(file, false, false) : nullptr;
         if (asset)

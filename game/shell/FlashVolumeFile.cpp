@@ -22,7 +22,7 @@ str FlashVolumeRow(int volume) {
 }
 
 int FlashVolumeOf(TPrefsDB& prefs) {
-    TGameState* state = TGameState::Instance();
+    TGameState* state = TGameState::GetInstance();
     if (state && state->QueryMuteGame()) return 0;
     return prefs.GetInt("soundlevel", kDefaultLevel, prefs.GetCurrentUser()) / 10;
 }
@@ -35,7 +35,7 @@ bool ExportFlashVolumeFile(TPrefsDB& prefs) {
     const bool written = FileWrite(file, row.CStr(), length) == length;
     FileClose(file);
     if (!written) return false;
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (TStringTable* table = platform ? platform->GetStringTable() : nullptr) table->LoadFile(kFileName);
     return true;
 }

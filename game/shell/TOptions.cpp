@@ -26,7 +26,7 @@ struct TVolumeSlider {
 const TVolumeSlider kSliders[] = {{"sfxlevelslider", "soundlevel", 0}, {"musiclevelslider", "musiclevel", 1}};
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 
@@ -69,7 +69,7 @@ bool TOptions::IsKindOf(TClassId id) const {
 void TOptions::PostChildrenInit(const TWindowStyle& style) {
     TPrefsDB* prefs = Prefs();
     if (auto* fullScreen = CheckedCast<TButton>(FindChildWindow("fullscreen", -1))) {
-        TPlatform* platform = TPlatform::Instance();
+        TPlatform* platform = TPlatform::PeekInstance();
         fullScreen->SetToggleState(platform && platform->IsFullScreen());
     }
     if (auto* mute = CheckedCast<TButton>(FindChildWindow("mutebox", -1)))
@@ -91,7 +91,8 @@ bool TOptions::OnMessage(TMessage* message) {
         if (!(message->GetCommand() == str(volume.window))) continue;
         auto* slider = CheckedCast<KCustomSlider>(FindChildWindow(volume.window, -1));
         if (!slider) return false;
-        if (TSoundManager* sound = GetSoundManager()) sound->SetGroupVolume(volume.group, slider->GetValue());
+        if (TSoundManager* sound = PeekSoundManager())
+            sound->SetGroupVolume(volume.group, slider->GetValue());
         return true;
     }
     return false;

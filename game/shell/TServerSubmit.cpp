@@ -21,7 +21,7 @@ constexpr int kSubmitScore = -1;
 constexpr int kPollInterval = 20;
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 
@@ -30,7 +30,7 @@ void RunLua(const char* text) {
 }
 
 void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 } // namespace
@@ -107,7 +107,7 @@ bool TServerSubmit::Update() {
     if (status == THvHiscores::kDone) {
         RunLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
         TModalWindow* modal = GetModalWindow();
-        TWindowManager* manager = TWindowManager::Instance();
+        TWindowManager* manager = TWindowManager::PeekInstance();
         if (modal && manager) manager->CloseModal(modal->GetTag());
         return false;
     }

@@ -6,7 +6,7 @@
 namespace TS50 {
 
 void DefineUsageMetrics() {
-    TGameState* state = TGameState::Instance();
+    TGameState* state = TGameState::GetInstance();
     if (!state) return;
     state->SetStateInt("SessionTime", 1);
     state->SetState("begin-session", "SessionData");

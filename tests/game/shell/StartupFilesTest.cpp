@@ -39,11 +39,11 @@ private:
 class StartupFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         platform.Initialise(std::make_unique<support::TReadyPlatformData>());
         folder.MountEngineFolders();
         SetSetting("encryptionkey", "StartupKey");
-        TGameState::Instance()->AddHandler(std::make_unique<Recorder>(&seen));
+        TGameState::GetInstance()->AddHandler(std::make_unique<Recorder>(&seen));
     }
     void TearDown() override {
         TGameState::DestroyInstance();
@@ -91,7 +91,7 @@ TEST_F(StartupFilesTest, TheMovieVolumeFileHoldsTheSoundLevelOrZeroWhileMuted) {
     EXPECT_TRUE(ExportFlashVolumeFile(prefs));
     EXPECT_EQ(VolumeLabel(), "100");
 
-    TGameState::Instance()->SetStateInt("mute", 1);
+    TGameState::GetInstance()->SetStateInt("mute", 1);
     EXPECT_TRUE(ExportFlashVolumeFile(prefs));
     EXPECT_EQ(VolumeLabel(), "0");
     EXPECT_EQ(FileText(), FlashVolumeRow(0).CStr());
