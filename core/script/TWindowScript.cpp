@@ -4,6 +4,7 @@
 #include "core/base/TTraceLog.h"
 #include "core/script/EmbeddedScripts.h"
 #include "core/script/GameStateLua.h"
+#include "core/script/TAssetLoader.h"
 #include "core/script/TGameStateLuaBinder.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TWindowScriptTimelines.h"
@@ -58,6 +59,8 @@ TWindowScript::~TWindowScript() {
     TEngineServices::Get().gameStateBinder.Unbind(m_gameStateBinder.get());
     StopMovie();
     lua_gc(m_L, LUA_GCCOLLECT, 0);
+    m_loaders.clear();
+    m_startedLoaders.clear();
     m_windowClasses.clear();
     m_creationStack.clear();
 }
@@ -65,6 +68,9 @@ TWindowScript::~TWindowScript() {
 void TWindowScript::RegisterScriptFunctions() {
     RegisterFunction("RandRange", this, &TWindowScript::RandRange);
     RegisterFunction("RandFloat", this, &TWindowScript::RandFloat);
+    RegisterFunction("LoaderReset", this, &TWindowScript::LoaderReset);
+    RegisterFunction("_Load", this, &TWindowScript::LoadAssetList);
+    RegisterFunction("_Unload", this, &TWindowScript::UnloadAssetList);
     RegisterFunction("TagHotKey", this, &TWindowScript::TagHotKey);
     RegisterFunction("StripKeyFromLabel", this, &TWindowScript::StripKeyFromLabel);
     RegisterFunction("GetTimer", this, &TWindowScript::GetTimer);
@@ -265,6 +271,27 @@ double TWindowScript::RandRange(int lo, int hi) {
 
 double TWindowScript::RandFloat() {
     return static_cast<double>(static_cast<float>(Draw() * 2.3283063671497593e-10));
+}
+
+void TWindowScript::LoaderReset() {
+    m_startedLoaders.clear();
+}
+
+// Each load runs the list again: files already loaded come from the asset cache, and the loader
+// holds them once more.
+void TWindowScript::LoadAssetList(const str& file, const str& group) {
+    const str key = file + ":" + group;
+    std::unique_ptr<TAssetLoader>& loader = m_loaders[key];
+    if (!loader) {
+        loader = std::make_unique<TAssetLoader>();
+        m_startedLoaders.push_back(key);
+    }
+    loader->RunScript(file, group);
+    loader->Start();
+}
+
+void TWindowScript::UnloadAssetList(const str& file, const str& group) {
+    m_loaders.erase(file + ":" + group);
 }
 
 str TWindowScript::TagHotKey(const str& key, const str& label, const str&) {

@@ -67,7 +67,7 @@ TPlatform* TPlatform::PeekInstance() {
 }
 
 TWindowManager* PeekWindowManager() {
-    return gPlatform ? gPlatform->GetWindowManager() : nullptr;
+    return gPlatform ? gPlatform->PeekWindowManager() : nullptr;
 }
 
 void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
@@ -174,11 +174,11 @@ void TPlatform::Shutdown() {
     if (m_resetTasks) m_resetTasks->DeleteAll();
 }
 
-TWindowManager* TPlatform::GetWindowManager() const {
-    return m_data ? m_data->GetWindowManager() : nullptr;
+TWindowManager* TPlatform::PeekWindowManager() const {
+    return m_data ? m_data->PeekWindowManager() : nullptr;
 }
-TAssetManager* TPlatform::GetAssetManager() const {
-    return m_data ? m_data->GetAssetManager() : nullptr;
+TAssetManager* TPlatform::PeekAssetManager() const {
+    return m_data ? m_data->PeekAssetManager() : nullptr;
 }
 TStringTable* TPlatform::GetStringTable() const {
     return m_data ? m_data->GetStringTable() : nullptr;

@@ -37,8 +37,8 @@ public:
     void Shutdown();
 
     TPlatformData* GetPlatformData() const { return m_data.get(); }
-    TWindowManager* GetWindowManager() const;
-    TAssetManager* GetAssetManager() const;
+    TWindowManager* PeekWindowManager() const;
+    TAssetManager* PeekAssetManager() const;
     TStringTable* GetStringTable() const;
 
     // The per-frame task list (run by the window manager's draw).

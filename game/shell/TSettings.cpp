@@ -9,6 +9,7 @@
 #include "core/system/TPrefsDB.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/shell/FlashVolumeFile.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/TCustomCursor.h"
 
@@ -147,6 +148,11 @@ void TSettings::Init() {
         if (TWindowManager* manager = TWindowManager::PeekInstance())
             manager->AddOverlayWindow(m_cursorWindow);
     }
+    ExportFlashVolume();
+}
+
+void TSettings::ExportFlashVolume() {
+    if (gSettings) ExportFlashVolumeFile(*gSettings->m_prefs);
 }
 
 str TSettings::GetCurrentUserName() {
