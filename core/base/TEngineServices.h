@@ -22,6 +22,7 @@ class TRenderSubsystem;      // core/system: the renderer as the platform drives
 class TSoundSubsystem;       // core/system: the sound manager as the platform drives it
 class TSystemReport;         // core/system: the system facts report
 class TTextureHost;          // core/render: what textures need of the renderer
+class TThreadPriority;       // core/system: engine thread priorities as the system knows them
 class TTextureResolver;      // core/render: what the back end binds for a texture
 class TWindowSubsystem;      // core/system: the window manager as the platform drives it
 
@@ -34,6 +35,7 @@ class TEngineServices {
 public:
     TSlot<TFileSystem> fileSystem{"fileSystem"};
     TSlot<TSystemReport> systemReport{"systemReport"};
+    TSlot<TThreadPriority> threadPriority{"threadPriority"};
     TSlot<TGameStateBinder> gameStateBinder{"gameStateBinder"};
     TSlot<TLoaderHost> loaderHost{"loaderHost"};
     TSlot<TTextureHost> textureHost{"textureHost"};
@@ -68,7 +70,8 @@ public:
 private:
     // Every slot, once: a new slot is added here as well as above.
     template <class Self, class F> static void Visit(Self& self, F&& visit) {
-        visit(self.fileSystem), visit(self.systemReport), visit(self.gameStateBinder);
+        visit(self.fileSystem), visit(self.systemReport), visit(self.threadPriority),
+            visit(self.gameStateBinder);
         visit(self.loaderHost), visit(self.textureHost), visit(self.textureResolver), visit(self.overlayText);
         visit(self.atlasAnimations), visit(self.frameTextures), visit(self.windows), visit(self.assets);
         visit(self.renderer), visit(self.sound), visit(self.online), visit(self.host), visit(self.movie);

@@ -59,4 +59,12 @@ bool TRendererLink::GetDeviceCaps(THardwareReport::TCaps& caps) {
     return true;
 }
 
+void TRendererLink::CollectResourceStats(bool on) {
+    if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().CreateResourceQuery(on);
+}
+
+void TRendererLink::LogResourceStats() {
+    if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->GetImpl().LogResourceStats();
+}
+
 } // namespace TS50

@@ -23,6 +23,8 @@ public:
     void SetOption(const str& key, const str& value) override;
     void SetNoFlipCenter() override;
     bool GetDeviceCaps(THardwareReport::TCaps& caps) override;
+    void CollectResourceStats(bool on) override;
+    void LogResourceStats() override;
 
 private:
     TDeviceListener* m_deviceListener;

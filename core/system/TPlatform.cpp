@@ -29,6 +29,16 @@ namespace TS50 {
 namespace {
 TPlatform* gPlatform = nullptr;
 
+// The settings that ask the renderer for the device's resource statistics.
+void HandleRendererSetting(TRenderSubsystem& renderer, const str& key) {
+    if (key == str("collectdxspecs"))
+        renderer.CollectResourceStats(true);
+    else if (key == str("stopdxspecs"))
+        renderer.CollectResourceStats(false);
+    else if (key == str("dumpdxspecs"))
+        renderer.LogResourceStats();
+}
+
 uint32_t ReadPlatformTime() {
     return gPlatform ? gPlatform->GetTime() : 0;
 }
@@ -79,8 +89,10 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
             SetLogFolder(str::Printf("__MEMORYMAX__=%d", value.ToInt()).CStr());
         else if (key == str("viewportscale"))
             m_data->SetViewportScale(value.ToFloat());
-        else
-            THardwareReport::HandleSetting(key, value);
+        else if (THardwareReport::HandleSetting(key, value))
+            return;
+        else if (TRenderSubsystem* renderer = TEngineServices::Get().renderer.Peek())
+            HandleRendererSetting(*renderer, key);
     });
     TTimeSource::SetReader(&ReadPlatformTime);
 

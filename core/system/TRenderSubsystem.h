@@ -28,6 +28,10 @@ public:
     virtual void SetNoFlipCenter() = 0;
     // The device's limits for the hardware report; false without a device.
     virtual bool GetDeviceCaps(THardwareReport::TCaps& caps) = 0;
+    // The device's resource statistics (settings "collectdxspecs" and "stopdxspecs" switch the
+    // collection on and off, "dumpdxspecs" writes them to the trace log).
+    virtual void CollectResourceStats(bool on) = 0;
+    virtual void LogResourceStats() = 0;
 };
 
 } // namespace TS50

@@ -1,6 +1,8 @@
 #include "core/system/TThread.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TThreadId.h"
+#include "core/system/TThreadPriority.h"
 
 namespace TS50 {
 
@@ -26,11 +28,13 @@ void TThread::RequestStop() {
     m_stop->store(true);
 }
 
-void TThread::Start(int) {
+void TThread::Start(int priority) {
     // A thread left over from an earlier start is let go, as closing its handle would.
     if (m_thread.joinable()) m_thread.detach();
-    m_thread = std::thread([this, stop = m_stop] {
+    TThreadPriority* priorities = TEngineServices::Get().threadPriority.Peek();
+    m_thread = std::thread([this, stop = m_stop, priorities, priority] {
         RegisterCurrentThread();
+        if (priorities) priorities->ApplyToCurrentThread(priority);
         Run(*stop);
     });
 }

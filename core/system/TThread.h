@@ -25,7 +25,8 @@ public:
     // Sets the stop flag; subclasses may also wake their thread.
     virtual void RequestStop();
 
-    // Starts the thread. Priority (1 above normal, -1 below, -2 idle) is a hint and is ignored here.
+    // Starts the thread. Priority (1 above normal, -1 below, -2 idle, anything else as it starts)
+    // is a hint the bound thread priority (TThreadPriority) applies on the new thread.
     void Start(int priority = 0);
     bool IsStopRequested() const;
     // Asks the thread to stop, waits for it to end and clears the stop flag, so that the object

@@ -17,6 +17,7 @@
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/posix/TPosixSystemReport.h"
+#include "platform/posix/TPosixThreadPriority.h"
 #include "platform/record/TNullSoundDevice.h"
 #include "platform/sdl/TGlDeviceLink.h"
 
@@ -61,6 +62,7 @@ void WireEngineServices() {
     // Every implementation lives as long as the process: the slots are read until it ends.
     static TGlDeviceLink deviceLink;
     static TPosixSystemReport systemReport;
+    static TPosixThreadPriority threadPriority;
     static TTextOverlaySource overlayText;
     static TWindowLink windows;
     static TAssetLink assets(&RegisterAssetTypes);
@@ -72,6 +74,7 @@ void WireEngineServices() {
     // Before the first string comparison, which looks for the collation library once.
     InstallLibraryCollation(ProgramFolder());
     services.systemReport.Bind(&systemReport);
+    services.threadPriority.Bind(&threadPriority);
     services.overlayText.Bind(&overlayText);
     TAnimatedTextureLink::BindDefault();
     services.windows.Bind(&windows);

@@ -5,7 +5,8 @@ namespace TS50 {
 class TAssetManager;
 
 // The program's composition root: binds every slot of the engine's services
-// (core/base/TEngineServices) to the real implementations: the POSIX file system and system report,
+// (core/base/TEngineServices) to the real implementations: the POSIX file system, system report and
+// thread priorities,
 // the library collation, the window, asset, render and sound subsystems (the renderer on the OpenGL
 // device, sound through OpenAL Soft), the rich-text overlay and the animated textures. The slots of
 // subsystems still to come stay empty: online, host, movie and model. Called once by the program,

@@ -49,7 +49,9 @@ public:
         void Restore() override { Run(restore); }
     };
     struct Renderer : TRenderSubsystem {
-        std::function<void()> create, destroy, pushViewport, resetStates, toggleDebugOverlay, setNoFlipCenter;
+        std::function<void()> create, destroy, pushViewport, resetStates, toggleDebugOverlay, setNoFlipCenter,
+            logResourceStats;
+        std::function<void(bool)> collectResourceStats;
         std::function<void(int, int)> setScreenSize, setTopClip;
         std::function<void(const str&, const str&)> setOption;
         std::function<bool(THardwareReport::TCaps&)> deviceCaps;
@@ -69,6 +71,10 @@ public:
         }
         void SetNoFlipCenter() override { Run(setNoFlipCenter); }
         bool GetDeviceCaps(THardwareReport::TCaps& caps) override { return deviceCaps && deviceCaps(caps); }
+        void CollectResourceStats(bool on) override {
+            if (collectResourceStats) collectResourceStats(on);
+        }
+        void LogResourceStats() override { Run(logResourceStats); }
     };
     struct Sound : TSoundSubsystem {
         std::function<void()> registerDataSources, create, remove, pumpCallbacks;

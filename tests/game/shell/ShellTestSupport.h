@@ -18,10 +18,10 @@
 #include "game/shell/TSettings.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/TReadyPlatformData.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TReadyPlatformData.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

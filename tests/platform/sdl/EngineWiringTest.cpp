@@ -2,11 +2,22 @@
 // subsystems still to come, and the objects that bind themselves do so for as long as they live.
 #include "platform/sdl/EngineWiring.h"
 #include "core/base/TEngineServices.h"
+#include "core/render/TTexture.h"
 #include "core/script/TWindowScript.h"
+#include "core/system/Settings.h"
+#include "core/system/TLoadJob.h"
+#include "core/system/TLoader.h"
+#include "core/system/TNullPlatformData.h"
+#include "core/system/TPlatform.h"
 #include "core/system/TRenderSubsystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -54,6 +65,36 @@ TEST(EngineWiring, TheRendererAndTheWindowScriptBindThemselvesWhileTheyLive) {
         EXPECT_TRUE(IsBound("gameStateBinder"));
     }
     EXPECT_FALSE(IsBound("gameStateBinder"));
+}
+
+TEST(EngineWiring, StartUpWithNoFlipCenterMakesTexturesTurnAboutTheirCorner) {
+    WireEngineServices();
+    SetSetting("noflipcenter", "1");
+    TPlatform platform;
+    platform.Initialise(std::make_unique<TNullPlatformData>());
+    EXPECT_TRUE(TTexture::IsNoFlipCenter());
+    platform.Shutdown();
+}
+
+// Notes the nice value of the thread that runs it.
+class NiceProbe : public TLoadJob {
+public:
+    bool DoLoad() override {
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        return true;
+    }
+    std::atomic<int> nice{-100};
+};
+
+TEST(EngineWiring, TheLoaderRunsBelowNormalPriority) {
+    WireEngineServices();
+    const int started = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    TLoader loader;
+    auto probe = std::make_shared<NiceProbe>();
+    loader.Load(probe, true);
+    ASSERT_EQ(probe->GetLoadState(), kLoaded);
+    // Nicer than the thread that started it, as far as nice values go.
+    EXPECT_EQ(probe->nice.load(), std::min(started + 5, 19));
 }
 
 } // namespace
