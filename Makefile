@@ -15,7 +15,7 @@ FUZZ_TIME ?= 300
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_ONLY ?=
 
-.PHONY: run test deps build build-test tsan build-tsan fuzz build-fuzz clean
+.PHONY: run test deps build build-test tsan build-tsan check-format fuzz build-fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -40,6 +40,13 @@ build-tsan: deps
 
 tsan: build-tsan
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+
+# Every C and C++ source against the repository's .clang-format, changing nothing; any file that
+# would change fails the check.
+SOURCE_FOLDERS := $(wildcard core platform game tests tools bench fuzz)
+check-format: deps
+	@find $(SOURCE_FOLDERS) \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | \
+		xargs -0 clang-format-14 --dry-run --Werror
 
 build-fuzz:
 	@bash tools/install-deps.sh fuzz

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format-14
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libopenal-dev libopenal1
   libluajit-5.1-dev
@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev
   libboost-dev
   libfreetype-dev fonts-dejavu-core librsvg2-bin sox libsox-fmt-all
+  fonts-ebgaramond
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps
 )

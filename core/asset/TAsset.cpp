@@ -12,7 +12,7 @@ void TAsset::QueueLoad(bool wait) {
     // A waiting request is made for an asset that is not loaded yet. Resetting the state there
     // could undo a load that finished on the loader thread a moment ago and start it once more.
     if (!wait) RequestLoad();
-    if (mLoadsOnCaller) {
+    if (m_loadsOnCaller) {
         if (wait && GetLoadState() == kNotLoaded) SetLoadState(DoLoad() ? kLoaded : kLoadFailed);
         return;
     }

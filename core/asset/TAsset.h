@@ -36,10 +36,10 @@ public:
 
 protected:
     // Set before the asset is shared ("noqueue" textures).
-    void SetLoadsOnCaller(bool on) { mLoadsOnCaller = on; }
+    void SetLoadsOnCaller(bool on) { m_loadsOnCaller = on; }
 
 private:
-    bool mLoadsOnCaller = false;
+    bool m_loadsOnCaller = false;
 };
 
 } // namespace TS50

@@ -51,7 +51,7 @@ bool Check(TGfxResult result, int line) {
 } // namespace
 
 TDxTextureData::~TDxTextureData() {
-    if (mLockKind != TLockKind::kNone) Unlock();
+    if (m_lockKind != TLockKind::kNone) Unlock();
     ReleaseDevice();
 }
 
@@ -81,8 +81,8 @@ uint32_t TDxTextureData::ChooseFormat() const {
 void TDxTextureData::ReleaseDevice() {
     // The loader thread may be filling this texture: it does so under the renderer mutex.
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
-    mTexture.reset();
-    mSystemSurface.reset();
+    m_texture.reset();
+    m_systemSurface.reset();
 }
 
 bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
@@ -99,8 +99,11 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
         if (caps.textureCaps & Gfx::PTEXTURECAPS_POW2) {
             surfaceWidth = PowerOfTwoAtLeast(width);
             surfaceHeight = PowerOfTwoAtLeast(height);
-            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight)
-                surfaceWidth = surfaceHeight = std::max(surfaceWidth, surfaceHeight);
+            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight) {
+                const uint32_t side = std::max(surfaceWidth.load(), surfaceHeight.load());
+                surfaceWidth = side;
+                surfaceHeight = side;
+            }
         }
     }
     // Without a usable device nothing is created now; the restore after the reset creates it.
@@ -129,8 +132,8 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
         return false;
     {
         TMutexLock lock(host->GetRendererMutex());
-        mTexture = texture;
-        mLevelCount = texture->GetLevelCount();
+        m_texture = texture;
+        m_levelCount = texture->GetLevelCount();
     }
     if (clear && !target) Clear();
     return true;
@@ -138,22 +141,23 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
 
 bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint32_t* pixels) {
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
-    if (!mTexture || pixels == nullptr) return false;
+    if (!m_texture || pixels == nullptr) return false;
     TGfxLockedRect locked;
-    if (!Check(mTexture->LockRect(0, locked, nullptr, (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u),
-               __LINE__))
+    if (!Check(
+            m_texture->LockRect(0, locked, nullptr, (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u),
+            __LINE__))
         return false;
     TGfxSurfaceDesc desc;
-    bool ok = Check(mTexture->GetLevelDesc(0, desc), __LINE__) &&
+    bool ok = Check(m_texture->GetLevelDesc(0, desc), __LINE__) &&
               WritePixelsToSurface(locked, desc, width, height, (flagsA & kAlpha) != 0, pixels);
-    return Check(mTexture->UnlockRect(0), __LINE__) && ok;
+    return Check(m_texture->UnlockRect(0), __LINE__) && ok;
 }
 
-bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
+bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, TLockMode mode) {
     TGfxDevice* device = GetTextureHost()->GetDevice();
     TGfxSurfaceDesc desc;
-    if (device == nullptr || !Check(mTexture->GetLevelDesc(0, desc), __LINE__)) return false;
-    if (!mSystemSurface) {
+    if (device == nullptr || !Check(m_texture->GetLevelDesc(0, desc), __LINE__)) return false;
+    if (!m_systemSurface) {
         std::shared_ptr<TGfxSurface> surface;
         if (!Check(device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
                                                        Gfx::POOL_SYSTEMMEM, surface),
@@ -166,52 +170,52 @@ bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
             std::memset(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, 0,
                         static_cast<size_t>(desc.width) * Gfx::BytesPerPixel(desc.format));
         surface->UnlockRect();
-        mSystemSurface = surface;
+        m_systemSurface = surface;
     }
     std::shared_ptr<TGfxSurface> level;
-    if (!Check(mTexture->GetSurfaceLevel(0, level), __LINE__) ||
-        !Check(device->GetRenderTargetData(level, mSystemSurface), __LINE__))
+    if (!Check(m_texture->GetSurfaceLevel(0, level), __LINE__) ||
+        !Check(device->GetRenderTargetData(level, m_systemSurface), __LINE__))
         return false;
 
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
     if (IsLoaderHeldForDevice()) return false;
     TGfxLockedRect locked;
-    if (!Check(mSystemSurface->LockRect(locked, nullptr, Gfx::LOCK_READONLY), __LINE__)) return false;
-    mReadOnly = mode == 1;
+    if (!Check(m_systemSurface->LockRect(locked, nullptr, Gfx::LOCK_READONLY), __LINE__)) return false;
+    m_readOnly = mode == kLockReadOnly;
     if (desc.format == Gfx::FMT_A8R8G8B8) {
         pixels = static_cast<uint32_t*>(locked.bits);
         pitch = locked.pitch / 4;
-        mLockKind = TLockKind::kSystemSurface;
+        m_lockKind = TLockKind::kSystemSurface;
         return true;
     }
-    mConversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
-    mConversionWidth = desc.width;
-    mConversionHeight = desc.height;
-    bool ok = ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0, mConversion.data(),
-                             locked);
-    Check(mSystemSurface->UnlockRect(), __LINE__);
+    m_conversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
+    m_conversionWidth = desc.width;
+    m_conversionHeight = desc.height;
+    bool ok = ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0,
+                             m_conversion.data(), locked);
+    Check(m_systemSurface->UnlockRect(), __LINE__);
     if (!ok) {
-        mConversion.clear();
+        m_conversion.clear();
         return false;
     }
-    pixels = mConversion.data();
+    pixels = m_conversion.data();
     pitch = static_cast<int>(desc.width);
-    mLockKind = TLockKind::kConversion;
+    m_lockKind = TLockKind::kConversion;
     return true;
 }
 
-bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
-    if (!mTexture || mLockKind != TLockKind::kNone) return false;
+bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
+    if (!m_texture || m_lockKind != TLockKind::kNone) return false;
     if (flagsA & kRenderTarget) return LockRenderTarget(pixels, pitch, mode);
 
     uint32_t flags = 0;
     switch (mode) {
-    case 0:
+    case kLockReadWrite:
         break;
-    case 1:
+    case kLockReadOnly:
         flags = Gfx::LOCK_READONLY;
         break;
-    case 2:
+    case kLockWriteOnly:
         flags = (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u;
         break;
     default:
@@ -219,46 +223,46 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
     }
     TGfxSurfaceDesc desc;
     TGfxLockedRect locked;
-    if (!Check(mTexture->GetLevelDesc(0, desc), __LINE__) ||
-        !Check(mTexture->LockRect(0, locked, nullptr, flags), __LINE__))
+    if (!Check(m_texture->GetLevelDesc(0, desc), __LINE__) ||
+        !Check(m_texture->LockRect(0, locked, nullptr, flags), __LINE__))
         return false;
-    mReadOnly = mode == 1;
+    m_readOnly = mode == kLockReadOnly;
     if (desc.format == Gfx::FMT_A8R8G8B8) {
         pixels = static_cast<uint32_t*>(locked.bits);
         pitch = locked.pitch / 4;
-        mLockKind = TLockKind::kDevice;
+        m_lockKind = TLockKind::kDevice;
         return true;
     }
-    mConversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
-    mConversionWidth = desc.width;
-    mConversionHeight = desc.height;
-    bool ok = mode == 2 || ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0,
-                                          mConversion.data(), locked);
-    Check(mTexture->UnlockRect(0), __LINE__);
+    m_conversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
+    m_conversionWidth = desc.width;
+    m_conversionHeight = desc.height;
+    bool ok = mode == kLockWriteOnly || ExtractSurface(desc.format, desc.width, desc.height,
+                                                       (flagsA & kAlpha) != 0, m_conversion.data(), locked);
+    Check(m_texture->UnlockRect(0), __LINE__);
     if (!ok) {
-        mConversion.clear();
+        m_conversion.clear();
         return false;
     }
-    pixels = mConversion.data();
+    pixels = m_conversion.data();
     pitch = static_cast<int>(desc.width);
-    mLockKind = TLockKind::kConversion;
+    m_lockKind = TLockKind::kConversion;
     return true;
 }
 
 void TDxTextureData::Unlock() {
-    TLockKind kind = mLockKind;
-    mLockKind = TLockKind::kNone;
+    TLockKind kind = m_lockKind;
+    m_lockKind = TLockKind::kNone;
     switch (kind) {
     case TLockKind::kConversion:
-        if (!mReadOnly) Upload(mConversionWidth, mConversionHeight, mConversion.data());
-        mConversion.clear();
-        mConversion.shrink_to_fit();
+        if (!m_readOnly) Upload(m_conversionWidth, m_conversionHeight, m_conversion.data());
+        m_conversion.clear();
+        m_conversion.shrink_to_fit();
         break;
     case TLockKind::kSystemSurface:
-        if (mSystemSurface) Check(mSystemSurface->UnlockRect(), __LINE__);
+        if (m_systemSurface) Check(m_systemSurface->UnlockRect(), __LINE__);
         break;
     case TLockKind::kDevice:
-        if (mTexture) Check(mTexture->UnlockRect(0), __LINE__);
+        if (m_texture) Check(m_texture->UnlockRect(0), __LINE__);
         break;
     case TLockKind::kNone:
         break;
@@ -268,10 +272,10 @@ void TDxTextureData::Unlock() {
 void TDxTextureData::Clear() {
     if (flagsA & kRenderTarget) return;
     TMutexLock lock(GetTextureHost()->GetRendererMutex());
-    if (!mTexture || IsLoaderHeldForDevice()) return;
+    if (!m_texture || IsLoaderHeldForDevice()) return;
     uint32_t* pixels = nullptr;
     int pitch = 0;
-    if (!Lock(pixels, pitch, 2)) {
+    if (!Lock(pixels, pitch, kLockWriteOnly)) {
         TraceLog("TDxTextureData::Clear failed to lock");
         return;
     }
@@ -286,10 +290,10 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
     if (IsLoaderHeldForDevice()) return;
     uint32_t* source = nullptr;
     int sourcePitch = 0;
-    if (!Lock(source, sourcePitch, 1)) return;
+    if (!Lock(source, sourcePitch, kLockReadOnly)) return;
     uint32_t* target = nullptr;
     int targetPitch = 0;
-    if (!destination->Lock(target, targetPitch, 0)) {
+    if (!destination->Lock(target, targetPitch, kLockReadWrite)) {
         Unlock();
         return;
     }
@@ -313,9 +317,11 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
 }
 
 bool TDxTextureData::Restore() {
+    // A load on the loader thread may be filling this storage meanwhile.
+    TMutexLock lock(GetTextureHost()->GetRendererMutex());
     // A file texture that does not keep its pixels is reloaded by its owner.
     if (!sourceName.IsEmpty() && !(flagsA & kKeepPixels)) return true;
-    if (!mTexture) {
+    if (!m_texture) {
         if (!Create(imageWidth, imageHeight, true)) {
             TraceLog(str::Printf("TDxTextureData::Restore: Failed to restore %dx%d texture (%d,%d)",
                                  static_cast<int>(imageWidth), static_cast<int>(imageHeight),
@@ -330,7 +336,7 @@ bool TDxTextureData::Restore() {
 }
 
 void TDxTextureData::PreLoad() {
-    if (mTexture) mTexture->PreLoad();
+    if (m_texture) m_texture->PreLoad();
 }
 
 } // namespace TS50

@@ -26,7 +26,7 @@ public:
     bool Create(uint32_t width, uint32_t height, bool clear) override;
     void CopyRect(int x, int y, const TRect* rect, const std::shared_ptr<TTexture>& destination) override;
     void Clear() override;
-    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;
     void Unlock() override;
     void PreLoad() override;
 
@@ -38,23 +38,23 @@ public:
     static uint32_t GetOpaqueFormat();
 
     // The device texture, or null while there is none.
-    const std::shared_ptr<TGfxTexture>& GetDeviceTexture() const { return mTexture; }
+    const std::shared_ptr<TGfxTexture>& GetDeviceTexture() const { return m_texture; }
 
 private:
     // What an open lock handed out.
     enum class TLockKind { kNone, kDevice, kSystemSurface, kConversion };
 
-    bool LockRenderTarget(uint32_t*& pixels, int& pitch, int mode);
+    bool LockRenderTarget(uint32_t*& pixels, int& pitch, TLockMode mode);
     uint32_t ChooseFormat() const;
 
-    std::shared_ptr<TGfxTexture> mTexture;
-    uint32_t mLevelCount = 0;
-    std::vector<uint32_t> mConversion;
-    uint32_t mConversionWidth = 0;
-    uint32_t mConversionHeight = 0;
-    bool mReadOnly = false;
-    TLockKind mLockKind = TLockKind::kNone;
-    std::shared_ptr<TGfxSurface> mSystemSurface;
+    std::shared_ptr<TGfxTexture> m_texture;
+    uint32_t m_levelCount = 0;
+    std::vector<uint32_t> m_conversion;
+    uint32_t m_conversionWidth = 0;
+    uint32_t m_conversionHeight = 0;
+    bool m_readOnly = false;
+    TLockKind m_lockKind = TLockKind::kNone;
+    std::shared_ptr<TGfxSurface> m_systemSurface;
 };
 
 } // namespace TS50

@@ -1,8 +1,8 @@
 #include "core/render/TProxyTexture.h"
 
 #include "core/asset/TAssetManager.h"
-#include "core/render/TSurfaceTexture.h"
 #include "core/render/TDrawState.h"
+#include "core/render/TSurfaceTexture.h"
 
 #include <utility>
 
@@ -17,55 +17,55 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Create(const str& name, const std:
     if (!source || !source->IsA(&TSurfaceTexture::GetTypeTag)) return nullptr;
     auto proxy = std::make_shared<TProxyTexture>();
     int question = name.FindChar('?');
-    proxy->mNoRotate = question >= 0 && name.Substr(question + 1).Find("norotate") >= 0;
-    proxy->mSource = source;
-    proxy->mRect = rect;
-    proxy->mRotated = rotated;
+    proxy->m_noRotate = question >= 0 && name.Substr(question + 1).Find("norotate") >= 0;
+    proxy->m_source = source;
+    proxy->m_rect = rect;
+    proxy->m_rotated = rotated;
     int surfaceWidth = 0, surfaceHeight = 0;
     std::static_pointer_cast<TSurfaceTexture>(source)->GetSurfaceSize(surfaceWidth, surfaceHeight);
     if (surfaceWidth > 0 && surfaceHeight > 0) {
         const float sw = static_cast<float>(surfaceWidth);
         const float sh = static_cast<float>(surfaceHeight);
-        proxy->mUVRect = TUVRect{rect.left / sw, rect.top / sh, (rect.right - rect.left) / sw,
-                                 (rect.bottom - rect.top) / sh};
+        proxy->m_uVRect = TUVRect{rect.left / sw, rect.top / sh, (rect.right - rect.left) / sw,
+                                  (rect.bottom - rect.top) / sh};
     }
     if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(name, proxy, true);
-    proxy->mName = name;
+    proxy->m_name = name;
     proxy->SetLoadState(kLoaded);
     return proxy;
 }
 
 int TProxyTexture::GetWidth() {
-    return mRotated ? mRect.bottom - mRect.top : mRect.right - mRect.left;
+    return m_rotated ? m_rect.bottom - m_rect.top : m_rect.right - m_rect.left;
 }
 
 int TProxyTexture::GetHeight() {
-    return mRotated ? mRect.right - mRect.left : mRect.bottom - mRect.top;
+    return m_rotated ? m_rect.right - m_rect.left : m_rect.bottom - m_rect.top;
 }
 
 void TProxyTexture::Draw(const TDrawState& state) {
-    if (!mSource) return;
+    if (!m_source) return;
     TDrawState copy;
     copy.Copy(state);
     if (state.flags & TDrawState::kUseSourceRect) {
-        if (mRotated) {
+        if (m_rotated) {
             std::swap(copy.sourceRect.left, copy.sourceRect.top);
             std::swap(copy.sourceRect.right, copy.sourceRect.bottom);
         }
-        copy.sourceRect.left += mRect.left;
-        copy.sourceRect.right += mRect.left;
-        copy.sourceRect.top += mRect.top;
-        copy.sourceRect.bottom += mRect.top;
+        copy.sourceRect.left += m_rect.left;
+        copy.sourceRect.right += m_rect.left;
+        copy.sourceRect.top += m_rect.top;
+        copy.sourceRect.bottom += m_rect.top;
     } else {
-        copy.sourceRect = mRect;
+        copy.sourceRect = m_rect;
     }
     copy.flags |= TDrawState::kUseSourceRect;
-    if (mRotated) copy.flags |= TDrawState::kQuarterTurned;
-    mSource->Draw(copy);
+    if (m_rotated) copy.flags |= TDrawState::kQuarterTurned;
+    m_source->Draw(copy);
 }
 
 void TProxyTexture::GetQuadCorners(const TDrawState& state, TVec2 corners[4], TVec2* coordinates) {
-    if (!mRotated) {
+    if (!m_rotated) {
         TTexture::GetQuadCorners(state, corners, coordinates);
         return;
     }
@@ -75,8 +75,8 @@ void TProxyTexture::GetQuadCorners(const TDrawState& state, TVec2 corners[4], TV
 }
 
 bool TProxyTexture::GetUVRect(TUVRect& rect, bool& rotated) {
-    rect = mUVRect;
-    rotated = mRotated;
+    rect = m_uVRect;
+    rotated = m_rotated;
     return true;
 }
 

@@ -23,36 +23,36 @@ public:
     bool DoLoad() override { return false; }
     void Draw(const TDrawState& state) override;
     void CopyTo(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(uint32_t*&, int&, int) override { return false; }
+    bool Lock(uint32_t*&, int&, TLockMode) override { return false; }
     void Unlock() override {}
     // The rectangle's size, swapped when it is stored turned.
     int GetWidth() override;
     int GetHeight() override;
-    str GetSourceName() override { return mName; }
-    bool IsSlow() override { return mSource && mSource->IsSlow(); }
-    bool IsRenderTarget() override { return mSource && mSource->IsRenderTarget(); }
-    bool HasAlpha() override { return mSource && mSource->HasAlpha(); }
+    str GetSourceName() override { return m_name; }
+    bool IsSlow() override { return m_source && m_source->IsSlow(); }
+    bool IsRenderTarget() override { return m_source && m_source->IsRenderTarget(); }
+    bool HasAlpha() override { return m_source && m_source->HasAlpha(); }
     void Clear() override {}
     bool Save(const str&, float) override { return false; }
     void GetQuadCorners(const TDrawState& state, TVec2 corners[4], TVec2* coordinates) override;
-    bool IsRotated() override { return mRotated; }
-    bool IsNoRotate() override { return mNoRotate; }
+    bool IsRotated() override { return m_rotated; }
+    bool IsNoRotate() override { return m_noRotate; }
     bool GetUVRect(TUVRect& rect, bool& rotated) override;
 
     virtual void GetSurfaceSize(int& width, int& height) { width = height = 0; }
     virtual void OnLoaded() {}
 
     // The texture that owns the pixels.
-    const std::shared_ptr<TTexture>& GetSource() const { return mSource; }
-    const TRect& GetRect() const { return mRect; }
+    const std::shared_ptr<TTexture>& GetSource() const { return m_source; }
+    const TRect& GetRect() const { return m_rect; }
 
 private:
-    std::shared_ptr<TTexture> mSource;
-    TUVRect mUVRect;
-    TRect mRect;
-    bool mRotated = false;
-    bool mNoRotate = false;
-    str mName;
+    std::shared_ptr<TTexture> m_source;
+    TUVRect m_uVRect;
+    TRect m_rect;
+    bool m_rotated = false;
+    bool m_noRotate = false;
+    str m_name;
 };
 
 } // namespace TS50

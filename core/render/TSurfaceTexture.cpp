@@ -39,12 +39,12 @@ std::shared_ptr<TSurfaceTexture> AsSurface(const std::shared_ptr<TAsset>& asset)
 
 } // namespace
 
-TSurfaceTexture::TSurfaceTexture() : mData(std::make_unique<TDxTextureData>()) {}
+TSurfaceTexture::TSurfaceTexture() : m_data(std::make_unique<TDxTextureData>()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
-    if (mData->flagsB & TTextureData::kLockOpen) Unlock();
-    if (!mGeneratedName.IsEmpty())
-        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(mGeneratedName);
+    if (m_data->flagsB & TTextureData::kLockOpen) Unlock();
+    if (!m_generatedName.IsEmpty())
+        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(m_generatedName);
 }
 
 const void* TSurfaceTexture::GetTypeTag() {
@@ -74,8 +74,8 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name
         if (auto asset = manager->FindAsset(name)) return AsSurface(asset);
     }
     auto texture = std::make_shared<TSurfaceTexture>();
-    texture->mData->sourceName = name;
-    texture->mData->flagsA |= TTextureData::kAlphaFromFile;
+    texture->m_data->sourceName = name;
+    texture->m_data->flagsA |= TTextureData::kAlphaFromFile;
     int question = name.FindChar('?');
     bool noQueue = question >= 0 && name.Substr(question + 1).Find("noqueue") >= 0;
     texture->SetLoadsOnCaller(noQueue);
@@ -94,9 +94,9 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const str& image,
         if (auto asset = manager->FindAsset(key)) return AsSurface(asset);
     }
     auto texture = std::make_shared<TSurfaceTexture>();
-    texture->mData->flagsA |= TTextureData::kAlpha;
-    texture->mData->sourceName = image;
-    texture->mData->maskName = mask;
+    texture->m_data->flagsA |= TTextureData::kAlpha;
+    texture->m_data->sourceName = image;
+    texture->m_data->maskName = mask;
     if (manager != nullptr) manager->RegisterAsset(key, texture, false);
     if (loadNow) {
         texture->EnsureLoaded();
@@ -109,13 +109,13 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int hei
                                                               bool doNotRegister, bool clear) {
     if (width <= 0 || height <= 0) return nullptr;
     auto texture = std::make_shared<TSurfaceTexture>();
-    TTextureData& data = *texture->mData;
+    TTextureData& data = *texture->m_data;
     if (!doNotRegister) {
         if (TAssetManager* manager = GetAssetManager()) {
             // The full address, so that two live textures never share a name.
-            texture->mGeneratedName =
+            texture->m_generatedName =
                 str::Printf("%" PRIxPTR ":tex:r", reinterpret_cast<uintptr_t>(texture.get()));
-            manager->RegisterAsset(texture->mGeneratedName, texture, false);
+            manager->RegisterAsset(texture->m_generatedName, texture, false);
         }
     }
     if (alpha) data.flagsA |= TTextureData::kAlpha;
@@ -151,7 +151,7 @@ void TSurfaceTexture::LoadIfNeeded() {
 }
 
 void TSurfaceTexture::UpdateUVRect() {
-    TTextureData& data = *mData;
+    TTextureData& data = *m_data;
     if (data.imageWidth != data.surfaceWidth || data.imageHeight != data.surfaceHeight) {
         data.flagsA |= TTextureData::kSmallerThanSurface;
         data.uvRect =
@@ -164,16 +164,18 @@ void TSurfaceTexture::UpdateUVRect() {
 }
 
 void TSurfaceTexture::ReleaseResources() {
-    mData->ReleaseDevice();
+    m_data->ReleaseDevice();
 }
 
 void TSurfaceTexture::RestoreResources() {
-    mData->Restore();
-    if (!(mData->flagsA & TTextureData::kKeepPixels) && !mData->sourceName.IsEmpty()) QueueLoad(false);
+    m_data->Restore();
+    if (!(m_data->flagsA & TTextureData::kKeepPixels) && !m_data->sourceName.IsEmpty()) QueueLoad(false);
 }
 
 bool TSurfaceTexture::DoLoad() {
-    if (!mData->Load(mData->sourceName, mData->maskName)) return false;
+    const str source = m_data->sourceName;
+    const str mask = m_data->maskName;
+    if (!m_data->Load(source, mask)) return false;
     UpdateUVRect();
     OnLoaded();
     return true;
@@ -182,7 +184,7 @@ bool TSurfaceTexture::DoLoad() {
 void TSurfaceTexture::Draw(const TDrawState& state) {
     LoadIfNeeded();
     TTextureHost* host = GetTextureHost();
-    if (!host->IsIn2d() || (mData->flagsA & TTextureData::kSlow)) return;
+    if (!host->IsIn2d() || (m_data->flagsA & TTextureData::kSlow)) return;
 
     TVec2 corners[4];
     TVec2 uv[2];
@@ -219,8 +221,8 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
     // Drawing and copying never interleave on the main thread.
     if (host->IsDrawing() && IsMainThread()) return;
 
-    const int width = static_cast<int>(mData->imageWidth);
-    const int height = static_cast<int>(mData->imageHeight);
+    const int width = static_cast<int>(m_data->imageWidth);
+    const int height = static_cast<int>(m_data->imageHeight);
     TRect rect = source ? *source : TRect(0, 0, width, height);
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
@@ -237,68 +239,68 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
     rect.right = std::min(rect.right, rect.left + target->GetWidth() - x);
     rect.bottom = std::min(rect.bottom, rect.top + target->GetHeight() - y);
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-    mData->CopyRect(x, y, &rect, target);
+    m_data->CopyRect(x, y, &rect, target);
 }
 
-bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
-    if (mData->flagsB & TTextureData::kLockOpen) return false;
+bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
+    if (m_data->flagsB & TTextureData::kLockOpen) return false;
     if (IsMainThread()) LoadIfNeeded();
-    if ((mData->flagsA & TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;
+    if ((m_data->flagsA & TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;
     TMutex& mutex = GetTextureHost()->GetRendererMutex();
     mutex.Lock(-1);
     // The renderer mutex stays held while the lock is open.
-    if (!mData->Lock(pixels, pitch, mode)) {
+    if (!m_data->Lock(pixels, pitch, mode)) {
         mutex.Unlock();
         return false;
     }
-    mData->flagsB |= TTextureData::kLockOpen;
+    m_data->flagsB |= TTextureData::kLockOpen;
     return true;
 }
 
 void TSurfaceTexture::Unlock() {
-    if (!(mData->flagsB & TTextureData::kLockOpen)) return;
-    mData->flagsB &= static_cast<uint8_t>(~TTextureData::kLockOpen);
-    mData->Unlock();
+    if (!(m_data->flagsB & TTextureData::kLockOpen)) return;
+    m_data->flagsB &= static_cast<uint8_t>(~TTextureData::kLockOpen);
+    m_data->Unlock();
     GetTextureHost()->GetRendererMutex().Unlock();
 }
 
 bool TSurfaceTexture::IsLocked() {
-    return (mData->flagsB & TTextureData::kLockOpen) != 0;
+    return (m_data->flagsB & TTextureData::kLockOpen) != 0;
 }
 
 int TSurfaceTexture::GetWidth() {
-    if (mData->imageWidth == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
-    return static_cast<int>(mData->imageWidth);
+    if (m_data->imageWidth == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
+    return static_cast<int>(m_data->imageWidth);
 }
 
 int TSurfaceTexture::GetHeight() {
-    if (mData->imageHeight == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
-    return static_cast<int>(mData->imageHeight);
+    if (m_data->imageHeight == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
+    return static_cast<int>(m_data->imageHeight);
 }
 
 str TSurfaceTexture::GetSourceName() {
-    return mData->sourceName;
+    return m_data->sourceName;
 }
 
 bool TSurfaceTexture::IsSlow() {
     LoadIfNeeded();
-    return (mData->flagsA & TTextureData::kSlow) != 0;
+    return (m_data->flagsA & TTextureData::kSlow) != 0;
 }
 
 bool TSurfaceTexture::IsRenderTarget() {
-    return (mData->flagsA & TTextureData::kRenderTarget) != 0;
+    return (m_data->flagsA & TTextureData::kRenderTarget) != 0;
 }
 
 bool TSurfaceTexture::HasAlpha() {
     LoadIfNeeded();
-    return (mData->flagsA & TTextureData::kAlpha) != 0;
+    return (m_data->flagsA & TTextureData::kAlpha) != 0;
 }
 
 void TSurfaceTexture::Clear() {
     if (IsRenderTarget())
         GetTextureHost()->FillTarget(std::static_pointer_cast<TTexture>(shared_from_this()), 0);
     else
-        mData->Clear();
+        m_data->Clear();
 }
 
 bool TSurfaceTexture::Save(const str& file, float quality) {
@@ -314,8 +316,8 @@ bool TSurfaceTexture::Save(const str& file, float quality) {
     int pitch = 0;
     if (!Lock(pixels, pitch, kLockReadOnly)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
-    const int width = static_cast<int>(mData->imageWidth);
-    const int height = static_cast<int>(mData->imageHeight);
+    const int width = static_cast<int>(m_data->imageWidth);
+    const int height = static_cast<int>(m_data->imageHeight);
     bool saved = jpeg ? SaveJpeg(file, quality, width, height, pitch * 4, bytes)
                       : SavePng(file, width, height, pitch * 4, bytes);
     Unlock();
@@ -323,20 +325,20 @@ bool TSurfaceTexture::Save(const str& file, float quality) {
 }
 
 bool TSurfaceTexture::IsNoRotate() {
-    return (mData->flagsB & TTextureData::kNoRotate) != 0;
+    return (m_data->flagsB & TTextureData::kNoRotate) != 0;
 }
 
 bool TSurfaceTexture::GetUVRect(TUVRect& rect, bool& rotated) {
-    if (!(mData->flagsA & TTextureData::kSmallerThanSurface)) return false;
-    rect = mData->uvRect;
+    if (!(m_data->flagsA & TTextureData::kSmallerThanSurface)) return false;
+    rect = m_data->uvRect;
     rotated = false;
     return true;
 }
 
 void TSurfaceTexture::GetSurfaceSize(int& width, int& height) {
     LoadIfNeeded();
-    width = static_cast<int>(mData->surfaceWidth);
-    height = static_cast<int>(mData->surfaceHeight);
+    width = static_cast<int>(m_data->surfaceWidth);
+    height = static_cast<int>(m_data->surfaceHeight);
 }
 
 } // namespace TS50

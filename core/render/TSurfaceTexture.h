@@ -43,7 +43,7 @@ public:
     bool DoLoad() override;
     void Draw(const TDrawState& state) override;
     void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
-    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;
     void Unlock() override;
     bool IsLocked() override;
     int GetWidth() override;
@@ -66,13 +66,13 @@ public:
     // The texture-coordinate rectangle of the image when it is smaller than the surface.
     void UpdateUVRect();
 
-    TTextureData& GetData() { return *mData; }
+    TTextureData& GetData() { return *m_data; }
 
 private:
     void LoadIfNeeded();
 
-    std::unique_ptr<TTextureData> mData;
-    str mGeneratedName;
+    std::unique_ptr<TTextureData> m_data;
+    str m_generatedName;
 };
 
 } // namespace TS50

@@ -19,47 +19,13 @@ TAtlasAnimationFinder& AnimationFinder() {
     return finder;
 }
 
-// The name with each comma-separated option merged into its option set (added when absent).
-str AddAssetOptions(const str& name, const char* options) {
-    std::string text = name.CStr();
-    const size_t question = text.find('?');
-    std::vector<std::string> words;
-    if (question != std::string::npos) {
-        const std::string existing = text.substr(question + 1);
-        size_t start = 0;
-        while (start <= existing.size()) {
-            size_t comma = existing.find(',', start);
-            if (comma == std::string::npos) comma = existing.size();
-            if (comma > start) words.push_back(existing.substr(start, comma - start));
-            start = comma + 1;
-        }
-        text.resize(question);
-    }
-    const std::string added = options;
-    size_t start = 0;
-    while (start <= added.size()) {
-        size_t comma = added.find(',', start);
-        if (comma == std::string::npos) comma = added.size();
-        const std::string word = added.substr(start, comma - start);
-        bool present = word.empty();
-        for (const std::string& w : words)
-            present = present || w == word;
-        if (!present) words.push_back(word);
-        start = comma + 1;
-    }
-    std::string joined;
-    for (const std::string& word : words)
-        joined += (joined.empty() ? "" : ",") + word;
-    return str((text + "?" + joined).c_str());
-}
-
 } // namespace
 
-TTextureAtlas::TTextureAtlas() : mData(std::make_unique<TTextureAtlasData>()) {}
+TTextureAtlas::TTextureAtlas() : m_data(std::make_unique<TTextureAtlasData>()) {}
 
 TTextureAtlas::~TTextureAtlas() {
-    if (!mGeneratedName.IsEmpty())
-        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(mGeneratedName);
+    if (!m_generatedName.IsEmpty())
+        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(m_generatedName);
 }
 
 const void* TTextureAtlas::GetTypeTag() {
@@ -75,32 +41,32 @@ std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const str& name) {
     str key = name;
     if (key.IsEmpty()) {
         key = str::Printf("atlas:%" PRIxPTR, reinterpret_cast<uintptr_t>(atlas.get()));
-        atlas->mGeneratedName = key;
+        atlas->m_generatedName = key;
     }
     if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(key, atlas, false);
     return atlas;
 }
 
 void TTextureAtlas::ReleaseResources() {
-    mData->ReleaseResources();
+    m_data->ReleaseResources();
 }
 
 void TTextureAtlas::RestoreResources() {
-    mData->RestoreResources();
+    m_data->RestoreResources();
 }
 
 bool TTextureAtlas::DoLoad() {
-    return mData->Process();
+    return m_data->Process();
 }
 
 float TTextureAtlas::GetProgress() {
-    const int total = mData->totalSteps.load();
-    if (!mData->closed.load() || total == 0) return 0.0f;
-    return static_cast<float>(mData->doneSteps.load()) / static_cast<float>(total);
+    const int total = m_data->totalSteps.load();
+    if (!m_data->closed.load() || total == 0) return 0.0f;
+    return static_cast<float>(m_data->doneSteps.load()) / static_cast<float>(total);
 }
 
 void TTextureAtlas::AddFile(const str& name) {
-    TTextureAtlasData& data = *mData;
+    TTextureAtlasData& data = *m_data;
     // The queues belong to the build once the atlas is closed.
     if (data.closed.load()) {
         TraceLog(
@@ -122,7 +88,7 @@ void TTextureAtlas::AddFile(const str& name) {
 }
 
 void TTextureAtlas::Close(bool wait) {
-    TTextureAtlasData& data = *mData;
+    TTextureAtlasData& data = *m_data;
     if (data.closed.exchange(true)) return;
     if (wait) {
         for (const auto& texture : data.textureQueue)

@@ -41,14 +41,14 @@ public:
     // otherwise the build is queued on the loader.
     void Close(bool wait);
 
-    TTextureAtlasData& GetData() { return *mData; }
+    TTextureAtlasData& GetData() { return *m_data; }
 
     // How animations are found by name; until one is installed, no name is an animation.
     static void SetAnimationFinder(TAtlasAnimationFinder finder);
 
 private:
-    std::unique_ptr<TTextureAtlasData> mData;
-    str mGeneratedName;
+    std::unique_ptr<TTextureAtlasData> m_data;
+    str m_generatedName;
 };
 
 } // namespace TS50

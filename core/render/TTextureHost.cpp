@@ -9,7 +9,7 @@ namespace {
 // Pixels only: no device, no drawing.
 class TStandInTextureHost : public TTextureHost {
 public:
-    TMutex& GetRendererMutex() override { return mMutex; }
+    TMutex& GetRendererMutex() override { return m_mutex; }
     TGfxDevice* GetDevice() override { return nullptr; }
     bool IsDeviceAvailable() override { return false; }
     bool IsDrawing() override { return false; }
@@ -22,7 +22,7 @@ public:
                   const TDrawState&) override {}
 
 private:
-    TMutex mMutex;
+    TMutex m_mutex;
 };
 
 TTextureHost& StandIn() {

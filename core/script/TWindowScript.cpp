@@ -40,7 +40,6 @@ bool IsHiddenSetting(const str& key) {
 
 TWindowScript::TWindowScript() {
     RegisterScriptFunctions();
-    RegisterWindowFunctions();
     RunLibrary();
     // Animation timelines run their Lua key frames here.
     m_timelines = std::make_unique<TWindowScriptTimelines>(*this);

@@ -82,10 +82,10 @@ public:
     void SetRandomDraw(TRandomDraw draw) { m_randomDraw = std::move(draw); }
 
 private:
+    // The functions that act on windows and the built-in window classes are registered by the
+    // window manager when it takes the script (TWindowManager::SetScript), so that a script without
+    // a manager runs without them and nothing is registered twice.
     void RegisterScriptFunctions();
-    // Registers the functions that act on windows and the built-in window classes; defined
-    // with the window classes.
-    void RegisterWindowFunctions();
     void RunLibrary();
     void RunLibraryText(const char* text, const char* chunkName);
     // One 32-bit draw: the installed draw, else the platform's generator.

@@ -12,24 +12,24 @@ constexpr uint32_t kStep = 65536;
 } // namespace
 
 TMemDataSource::TMemDataSource(TSoundDataSource& source)
-    : mChannels(source.GetChannels()), mSampleRate(source.GetSampleRate()), mLength(source.GetLength()) {
+    : m_channels(source.GetChannels()), m_sampleRate(source.GetSampleRate()), m_length(source.GetLength()) {
     const uint32_t size = static_cast<uint32_t>(source.GetSize());
     uint32_t done = 0;
     while (done < size) {
         const uint32_t want = std::min(kStep, size - done);
-        mBytes.resize(done + want);
-        const uint32_t got = source.Read(mBytes.data() + done, done, want);
+        m_bytes.resize(done + want);
+        const uint32_t got = source.Read(m_bytes.data() + done, done, want);
         done += got;
         if (got < want) break;
     }
-    mBytes.resize(done);
-    mBytes.shrink_to_fit();
+    m_bytes.resize(done);
+    m_bytes.shrink_to_fit();
 }
 
 uint32_t TMemDataSource::Read(void* destination, uint32_t position, uint32_t count) {
-    if (position >= mBytes.size()) return 0;
-    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(mBytes.size()) - position);
-    std::memcpy(destination, mBytes.data() + position, n);
+    if (position >= m_bytes.size()) return 0;
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(m_bytes.size()) - position);
+    std::memcpy(destination, m_bytes.data() + position, n);
     return n;
 }
 

@@ -14,16 +14,16 @@ public:
     explicit TMemDataSource(TSoundDataSource& source);
 
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
-    uint64_t GetSize() const override { return mBytes.size(); }
-    int GetSampleRate() const override { return mSampleRate; }
-    int GetChannels() const override { return mChannels; }
-    float GetLength() const override { return mLength; }
+    uint64_t GetSize() const override { return m_bytes.size(); }
+    int GetSampleRate() const override { return m_sampleRate; }
+    int GetChannels() const override { return m_channels; }
+    float GetLength() const override { return m_length; }
 
 private:
-    std::vector<uint8_t> mBytes;
-    int mChannels = 0;
-    int mSampleRate = 0;
-    float mLength = 0.0f;
+    std::vector<uint8_t> m_bytes;
+    int m_channels = 0;
+    int m_sampleRate = 0;
+    float m_length = 0.0f;
 };
 
 } // namespace TS50

@@ -31,30 +31,30 @@ int64_t SeekTarget(int64_t offset, int origin, int64_t current, int64_t size) {
 TOggDataSource::TOggDataSource() = default;
 
 TOggDataSource::~TOggDataSource() {
-    if (mDecoder) ov_clear(mDecoder.get());
+    if (m_decoder) ov_clear(m_decoder.get());
     CloseInput();
 }
 
 void TOggDataSource::CloseInput() {
-    mFile.reset();
-    mImage.clear();
-    mImage.shrink_to_fit();
-    mImagePosition = 0;
+    m_file.reset();
+    m_image.clear();
+    m_image.shrink_to_fit();
+    m_imagePosition = 0;
 }
 
 size_t TOggDataSource::ReadFile(void* destination, size_t size, size_t count, void* self) {
     auto* source = static_cast<TOggDataSource*>(self);
     if (size == 0 || count == 0) return 0;
     const size_t wanted = std::min<size_t>(size * count, UINT32_MAX);
-    const uint32_t got = source->mFile->Read(destination, static_cast<uint32_t>(wanted));
+    const uint32_t got = source->m_file->Read(destination, static_cast<uint32_t>(wanted));
     // Only whole elements count: a partial one is read again next time.
     const size_t partial = got % size;
-    if (partial != 0) source->mFile->Seek(-static_cast<int32_t>(partial), kSeekCurrent);
+    if (partial != 0) source->m_file->Seek(-static_cast<int32_t>(partial), kSeekCurrent);
     return got / size;
 }
 
 int TOggDataSource::SeekFile(void* self, int64_t offset, int origin) {
-    TFile& file = *static_cast<TOggDataSource*>(self)->mFile;
+    TFile& file = *static_cast<TOggDataSource*>(self)->m_file;
     const int64_t size = file.GetLength();
     const int64_t target = SeekTarget(offset, origin, file.Tell(), size);
     if (target < 0 || target > size) return -1;
@@ -63,33 +63,33 @@ int TOggDataSource::SeekFile(void* self, int64_t offset, int origin) {
 }
 
 long TOggDataSource::TellFile(void* self) {
-    return static_cast<TOggDataSource*>(self)->mFile->Tell();
+    return static_cast<TOggDataSource*>(self)->m_file->Tell();
 }
 
 size_t TOggDataSource::ReadImage(void* destination, size_t size, size_t count, void* self) {
     auto* source = static_cast<TOggDataSource*>(self);
-    const size_t n = std::min(size * count, source->mImage.size() - source->mImagePosition);
+    const size_t n = std::min(size * count, source->m_image.size() - source->m_imagePosition);
     if (n == 0) return 0;
-    std::memcpy(destination, source->mImage.data() + source->mImagePosition, n);
-    source->mImagePosition += n;
+    std::memcpy(destination, source->m_image.data() + source->m_imagePosition, n);
+    source->m_imagePosition += n;
     return n;
 }
 
 int TOggDataSource::SeekImage(void* self, int64_t offset, int origin) {
     auto* source = static_cast<TOggDataSource*>(self);
     if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return -1;
-    const int64_t size = static_cast<int64_t>(source->mImage.size());
-    const int64_t target = SeekTarget(offset, origin, static_cast<int64_t>(source->mImagePosition), size);
-    source->mImagePosition = static_cast<size_t>(std::clamp<int64_t>(target, 0, size));
+    const int64_t size = static_cast<int64_t>(source->m_image.size());
+    const int64_t target = SeekTarget(offset, origin, static_cast<int64_t>(source->m_imagePosition), size);
+    source->m_imagePosition = static_cast<size_t>(std::clamp<int64_t>(target, 0, size));
     return 0;
 }
 
 long TOggDataSource::TellImage(void* self) {
-    return static_cast<long>(static_cast<TOggDataSource*>(self)->mImagePosition);
+    return static_cast<long>(static_cast<TOggDataSource*>(self)->m_imagePosition);
 }
 
 bool TOggDataSource::Open(const str& name, bool streaming) {
-    if (mDecoder) ov_clear(mDecoder.get());
+    if (m_decoder) ov_clear(m_decoder.get());
     CloseInput();
     auto decoder = std::make_unique<OggVorbis_File>();
     std::memset(decoder.get(), 0, sizeof(OggVorbis_File));
@@ -100,7 +100,7 @@ bool TOggDataSource::Open(const str& name, bool streaming) {
     // The input stays ours: the decoder gets no close callback and we close it ourselves.
     ov_callbacks callbacks{};
     if (streaming) {
-        mFile = std::move(file);
+        m_file = std::move(file);
         callbacks.read_func = &TOggDataSource::ReadFile;
         callbacks.seek_func = &TOggDataSource::SeekFile;
         callbacks.tell_func = &TOggDataSource::TellFile;
@@ -108,8 +108,8 @@ bool TOggDataSource::Open(const str& name, bool streaming) {
         file->Seek(0, kSeekEnd);
         const int32_t size = std::max<int32_t>(file->Tell(), 0);
         file->Seek(0, kSeekStart);
-        mImage.resize(static_cast<size_t>(size));
-        mImage.resize(file->Read(mImage.data(), static_cast<uint32_t>(size)));
+        m_image.resize(static_cast<size_t>(size));
+        m_image.resize(file->Read(m_image.data(), static_cast<uint32_t>(size)));
         file->Close();
         callbacks.read_func = &TOggDataSource::ReadImage;
         callbacks.seek_func = &TOggDataSource::SeekImage;
@@ -129,39 +129,39 @@ bool TOggDataSource::Open(const str& name, bool streaming) {
         CloseInput();
         return false;
     }
-    mDecoder = std::move(decoder);
-    mSampleRate = static_cast<int>(info->rate);
-    mChannels = info->channels;
-    mLength = static_cast<float>(ov_time_total(mDecoder.get(), -1));
-    mSize = static_cast<uint64_t>(frames) * static_cast<uint64_t>(mChannels) * 2u;
-    mPositionKnown = ov_pcm_seek(mDecoder.get(), 0) == 0;
-    mPosition = 0;
+    m_decoder = std::move(decoder);
+    m_sampleRate = static_cast<int>(info->rate);
+    m_channels = info->channels;
+    m_length = static_cast<float>(ov_time_total(m_decoder.get(), -1));
+    m_size = static_cast<uint64_t>(frames) * static_cast<uint64_t>(m_channels) * 2u;
+    m_positionKnown = ov_pcm_seek(m_decoder.get(), 0) == 0;
+    m_position = 0;
     return true;
 }
 
 uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t count) {
-    if (!mDecoder) return 0;
-    if (!mPositionKnown || position != mPosition) {
-        const ogg_int64_t frame = position / (static_cast<uint32_t>(mChannels) * 2u);
-        if (ov_pcm_seek(mDecoder.get(), frame) != 0) {
-            mPositionKnown = false;
+    if (!m_decoder) return 0;
+    if (!m_positionKnown || position != m_position) {
+        const ogg_int64_t frame = position / (static_cast<uint32_t>(m_channels) * 2u);
+        if (ov_pcm_seek(m_decoder.get(), frame) != 0) {
+            m_positionKnown = false;
             return 0;
         }
-        mPosition = position;
-        mPositionKnown = true;
+        m_position = position;
+        m_positionKnown = true;
     }
     auto* bytes = static_cast<char*>(destination);
     uint32_t done = 0;
     while (done < count) {
         const int want = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));
         int link = 0;
-        const long got = ov_read(mDecoder.get(), bytes + done, want, 0, 2, 1, &link);
+        const long got = ov_read(m_decoder.get(), bytes + done, want, 0, 2, 1, &link);
         // A hole (lost or damaged pages) is skipped; the end or any other error ends the stream.
         if (got == OV_HOLE) continue;
         if (got <= 0) break;
         done += static_cast<uint32_t>(got);
     }
-    mPosition += done;
+    m_position += done;
     return done;
 }
 

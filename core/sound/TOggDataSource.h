@@ -24,10 +24,10 @@ public:
     TOggDataSource& operator=(const TOggDataSource&) = delete;
 
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
-    uint64_t GetSize() const override { return mSize; }
-    int GetSampleRate() const override { return mSampleRate; }
-    int GetChannels() const override { return mChannels; }
-    float GetLength() const override { return mLength; }
+    uint64_t GetSize() const override { return m_size; }
+    int GetSampleRate() const override { return m_sampleRate; }
+    int GetChannels() const override { return m_channels; }
+    float GetLength() const override { return m_length; }
 
     // Opens the file (or the name with ".ogg" added) and its stream headers. False, with the log
     // line "OGG file could not be opened" when the data is not Ogg Vorbis, and quietly when
@@ -45,18 +45,18 @@ private:
 
     void CloseInput();
 
-    int mSampleRate = 0;
-    int mChannels = 0;
-    float mLength = 0.0f;
-    uint64_t mSize = 0;
-    std::unique_ptr<OggVorbis_File> mDecoder;
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    float m_length = 0.0f;
+    uint64_t m_size = 0;
+    std::unique_ptr<OggVorbis_File> m_decoder;
     // Where the decoder's next byte lies; unknown after a failed seek, so that the next read
     // seeks again.
-    uint32_t mPosition = 0;
-    bool mPositionKnown = false;
-    std::unique_ptr<TFile> mFile;
-    std::vector<uint8_t> mImage;
-    size_t mImagePosition = 0;
+    uint32_t m_position = 0;
+    bool m_positionKnown = false;
+    std::unique_ptr<TFile> m_file;
+    std::vector<uint8_t> m_image;
+    size_t m_imagePosition = 0;
 };
 
 } // namespace TS50

@@ -18,7 +18,7 @@ int GroupOption(const str& options) {
 } // namespace
 
 TSound::TSound(const str& fileName, int group, bool inMemory)
-    : mGroup(group), mFileName(fileName), mInMemory(inMemory) {}
+    : m_group(group), m_fileName(fileName), m_inMemory(inMemory) {}
 
 const void* TSound::GetTypeTag() {
     return reinterpret_cast<const void*>(&TSound::GetTypeTag);
@@ -66,21 +66,21 @@ std::shared_ptr<TSound> TSound::Create(const str& key, const str& fileName, int 
 }
 
 std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const {
-    std::lock_guard<std::mutex> lock(mSourceLock);
-    return mDataSource;
+    std::lock_guard<std::mutex> lock(m_sourceLock);
+    return m_dataSource;
 }
 
 bool TSound::DoLoad() {
-    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory);
+    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(m_fileName, !m_inMemory);
     {
-        std::lock_guard<std::mutex> lock(mSourceLock);
-        mDataSource = source;
+        std::lock_guard<std::mutex> lock(m_sourceLock);
+        m_dataSource = source;
     }
     if (source) {
         SetLoadState(kLoaded);
         return true;
     }
-    TraceLog(str::Printf("TSound Loader: No valid sound file found: %s", mFileName.CStr()));
+    TraceLog(str::Printf("TSound Loader: No valid sound file found: %s", m_fileName.CStr()));
     SetLoadState(kLoadFailed);
     return false;
 }
@@ -99,7 +99,7 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fadeIn) {
     auto instance = std::make_shared<TSoundInstance>(self, looping);
     instance->AttachData();
     TSoundManager* manager = GetSoundManager();
-    instance->SetVolume(manager ? manager->GetEffectiveVolume(mGroup) : 1.0f);
+    instance->SetVolume(manager ? manager->GetEffectiveVolume(m_group) : 1.0f);
     instance->Play(fadeIn);
     if (manager) manager->AddInstance(instance);
     return instance;

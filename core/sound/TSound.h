@@ -45,18 +45,18 @@ public:
 
     bool DoLoad() override;
 
-    int GetGroup() const { return mGroup; }
-    const str& GetFileName() const { return mFileName; }
-    bool IsInMemory() const { return mInMemory; }
+    int GetGroup() const { return m_group; }
+    const str& GetFileName() const { return m_fileName; }
+    bool IsInMemory() const { return m_inMemory; }
     std::shared_ptr<TSoundDataSource> GetDataSource() const;
 
 private:
-    const int mGroup;
-    const str mFileName;
-    const bool mInMemory;
+    const int m_group;
+    const str m_fileName;
+    const bool m_inMemory;
     // Set by the load (loader thread), read by players (main thread).
-    mutable std::mutex mSourceLock;
-    std::shared_ptr<TSoundDataSource> mDataSource;
+    mutable std::mutex m_sourceLock;
+    std::shared_ptr<TSoundDataSource> m_dataSource;
 };
 
 } // namespace TS50

@@ -5,17 +5,17 @@
 namespace TS50 {
 
 TSoundFade::TSoundFade(float seconds, float from, float to, bool stopAtEnd, bool pauseAtEnd)
-    : mClock(TClock::Create()), mDuration(seconds), mFrom(from), mTo(to), mStopAtEnd(stopAtEnd),
-      mPauseAtEnd(pauseAtEnd) {
-    mClock->Resume();
+    : m_clock(TClock::Create()), m_duration(seconds), m_from(from), m_to(to), m_stopAtEnd(stopAtEnd),
+      m_pauseAtEnd(pauseAtEnd) {
+    m_clock->Resume();
 }
 
 float TSoundFade::Evaluate(bool& over) const {
-    const float t = static_cast<float>(mClock->GetTime()) / 1000.0f;
-    over = t > mDuration;
-    if (over) return mTo;
-    const float f = t / mDuration;
-    return mFrom * (1.0f - f) + mTo * f;
+    const float t = static_cast<float>(m_clock->GetTime()) / 1000.0f;
+    over = t > m_duration;
+    if (over) return m_to;
+    const float f = t / m_duration;
+    return m_from * (1.0f - f) + m_to * f;
 }
 
 } // namespace TS50

@@ -16,16 +16,16 @@ public:
     // end value).
     float Evaluate(bool& over) const;
 
-    bool StopsAtEnd() const { return mStopAtEnd; }
-    bool PausesAtEnd() const { return mPauseAtEnd; }
+    bool StopsAtEnd() const { return m_stopAtEnd; }
+    bool PausesAtEnd() const { return m_pauseAtEnd; }
 
 private:
-    std::shared_ptr<TClock> mClock;
-    float mDuration;
-    float mFrom;
-    float mTo;
-    bool mStopAtEnd;
-    bool mPauseAtEnd;
+    std::shared_ptr<TClock> m_clock;
+    float m_duration;
+    float m_from;
+    float m_to;
+    bool m_stopAtEnd;
+    bool m_pauseAtEnd;
 };
 
 } // namespace TS50

@@ -10,95 +10,95 @@
 namespace TS50 {
 
 TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool looping)
-    : mLooping(looping), mGroup(sound ? sound->GetGroup() : 0), mClock(TClock::Create()),
-      mWatchOwner(GetSettingBool("warnondeadsound")) {
-    if (mWatchOwner) {
-        mWatchedOwner = sound;
-        if (sound) mOwnerName = sound->GetFileName();
+    : m_looping(looping), m_group(sound ? sound->GetGroup() : 0), m_clock(TClock::Create()),
+      m_watchOwner(GetSettingBool("warnondeadsound")) {
+    if (m_watchOwner) {
+        m_watchedOwner = sound;
+        if (sound) m_ownerName = sound->GetFileName();
     } else {
-        mHeldOwner = sound;
+        m_heldOwner = sound;
     }
-    mData = std::make_unique<TSoundInstanceData>(mClock, sound ? sound->GetDataSource() : nullptr, sound,
-                                                 looping);
+    m_data = std::make_unique<TSoundInstanceData>(m_clock, sound ? sound->GetDataSource() : nullptr, sound,
+                                                  looping);
 }
 
 TSoundInstance::~TSoundInstance() = default;
 
 void TSoundInstance::AttachData() {
-    mData->SetInstance(weak_from_this());
+    m_data->SetInstance(weak_from_this());
 }
 
 void TSoundInstance::SetListener(TSoundListener* listener) {
-    mData->SetListener(listener);
+    m_data->SetListener(listener);
 }
 
 void TSoundInstance::Play(float fadeIn) {
     TSoundManager* manager = GetSoundManager();
     SetPaused(manager && manager->IsPaused());
-    if (!mPaused.load()) mData->Play(true, fadeIn);
-    mClock->Stop();
-    mClock->Resume();
+    if (!m_paused.load()) m_data->Play(true, fadeIn);
+    m_clock->Stop();
+    m_clock->Resume();
 }
 
 void TSoundInstance::SetPaused(bool pause) {
-    if (mKilled.load()) {
+    if (m_killed.load()) {
         // A killed instance stays silent: a pause stops it again, a resume does nothing.
-        if (pause) mData->Stop(0.0f);
+        if (pause) m_data->Stop(0.0f);
         return;
     }
-    if (pause == mPaused.load()) return;
-    mPaused = pause;
-    mData->SetPaused(pause, 0.0f);
+    if (pause == m_paused.load()) return;
+    m_paused = pause;
+    m_data->SetPaused(pause, 0.0f);
     if (pause)
-        mClock->Pause();
+        m_clock->Pause();
     else
-        mClock->Resume();
+        m_clock->Resume();
 }
 
 void TSoundInstance::Kill(float fadeOut) {
-    mKilled = true;
-    mData->Stop(fadeOut);
+    m_killed = true;
+    m_data->Stop(fadeOut);
 }
 
 void TSoundInstance::SetVolume(float volume) {
-    mData->SetVolume(volume);
+    m_data->SetVolume(volume);
 }
 
 void TSoundInstance::Service() {
-    mData->Service(false);
+    m_data->Service(false);
 }
 
 int TSoundInstance::GetPlayTime() const {
-    return mClock->GetTime();
+    return m_clock->GetTime();
 }
 
 std::shared_ptr<TSound> TSoundInstance::GetOwner() const {
-    std::lock_guard<std::mutex> lock(mOwnerLock);
-    if (std::shared_ptr<TSound> watched = mWatchedOwner.lock()) return watched;
-    return mHeldOwner;
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    if (std::shared_ptr<TSound> watched = m_watchedOwner.lock()) return watched;
+    return m_heldOwner;
 }
 
 void TSoundInstance::SetOwner(const std::shared_ptr<TSound>& sound) {
-    std::lock_guard<std::mutex> lock(mOwnerLock);
-    if (mWatchOwner)
-        mWatchedOwner = sound;
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    if (m_watchOwner)
+        m_watchedOwner = sound;
     else
-        mHeldOwner = sound;
+        m_heldOwner = sound;
 }
 
 int TSoundInstance::GetGroup() const {
     std::shared_ptr<TSound> owner = GetOwner();
-    return owner ? owner->GetGroup() : mGroup;
+    return owner ? owner->GetGroup() : m_group;
 }
 
 bool TSoundInstance::IsDonePlaying() {
-    if ((GetGroup() != 0 || mLooping) && mWatchOwner) {
+    if ((GetGroup() != 0 || m_looping) && m_watchOwner) {
         bool ownerGone;
         str name;
         {
-            std::lock_guard<std::mutex> lock(mOwnerLock);
-            ownerGone = mWatchedOwner.expired();
-            name = mOwnerName;
+            std::lock_guard<std::mutex> lock(m_ownerLock);
+            ownerGone = m_watchedOwner.expired();
+            name = m_ownerName;
         }
         if (ownerGone) {
             TraceLog(str::Printf("TSoundInstance[%p:%s]::IsDonePlaying() notices no owner - calls Kill.",
@@ -107,7 +107,7 @@ bool TSoundInstance::IsDonePlaying() {
             return true;
         }
     }
-    return mData->IsFinished();
+    return m_data->IsFinished();
 }
 
 } // namespace TS50

@@ -42,9 +42,9 @@ public:
     // The listener told about the end of segments and of the sound; not owned.
     void SetListener(TSoundListener* listener);
 
-    bool IsLooping() const { return mLooping; }
-    bool IsPaused() const { return mPaused.load(); }
-    bool IsKilled() const { return mKilled.load(); }
+    bool IsLooping() const { return m_looping; }
+    bool IsPaused() const { return m_paused.load(); }
+    bool IsKilled() const { return m_killed.load(); }
     // The owner's group, or the group the instance was made with when it has no owner.
     int GetGroup() const;
     // The sound while it lives (either may be empty).
@@ -54,18 +54,18 @@ public:
     int GetPlayTime() const;
 
 private:
-    std::atomic<bool> mPaused{false};
-    std::atomic<bool> mKilled{false};
-    const bool mLooping;
-    const int mGroup;
-    std::shared_ptr<TClock> mClock;
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_killed{false};
+    const bool m_looping;
+    const int m_group;
+    std::shared_ptr<TClock> m_clock;
     // The owner fields change on the sound thread (a new segment) and are read on the main thread.
-    mutable std::mutex mOwnerLock;
-    const bool mWatchOwner;
-    std::weak_ptr<TSound> mWatchedOwner;
-    str mOwnerName;
-    std::shared_ptr<TSound> mHeldOwner;
-    std::unique_ptr<TSoundInstanceData> mData;
+    mutable std::mutex m_ownerLock;
+    const bool m_watchOwner;
+    std::weak_ptr<TSound> m_watchedOwner;
+    str m_ownerName;
+    std::shared_ptr<TSound> m_heldOwner;
+    std::unique_ptr<TSoundInstanceData> m_data;
 };
 
 } // namespace TS50

@@ -32,14 +32,15 @@ bool Check(TSoundResult result, int line) {
 TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock,
                                        const std::shared_ptr<TSoundDataSource>& source,
                                        const std::shared_ptr<TSound>& sound, bool looping)
-    : TSoundSpooler(sound, source), mClock(std::move(clock)), mLooping(looping) {
+    : TSoundSpooler(sound, source), m_clock(std::move(clock)), m_looping(looping) {
     if (source) {
-        mFormat.channels = static_cast<uint32_t>(source->GetChannels());
-        mFormat.sampleRate = static_cast<uint32_t>(source->GetSampleRate());
+        m_format.channels = static_cast<uint32_t>(source->GetChannels());
+        m_format.sampleRate = static_cast<uint32_t>(source->GetSampleRate());
     }
-    mFormat.bitsPerSample = 16;
-    if (mFormat.BytesPerSecond() > 0)
-        mBufferSeconds = static_cast<float>(kSoundBufferSize) / static_cast<float>(mFormat.BytesPerSecond());
+    m_format.bitsPerSample = 16;
+    if (m_format.BytesPerSecond() > 0)
+        m_bufferSeconds =
+            static_cast<float>(kSoundBufferSize) / static_cast<float>(m_format.BytesPerSecond());
 
     TSoundDevice* device = GetSoundDevice();
     if (!device) {
@@ -48,24 +49,24 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock,
         return;
     }
     std::shared_ptr<TSoundVoice> voice;
-    if (!Check(device->CreateVoice(mFormat, kSoundBufferSize, voice), 128) || !voice) return;
-    mVoice = std::move(voice);
-    mStartPending = true;
+    if (!Check(device->CreateVoice(m_format, kSoundBufferSize, voice), 128) || !voice) return;
+    m_voice = std::move(voice);
+    m_startPending = true;
 }
 
 TSoundInstanceData::~TSoundInstanceData() {
-    TMutexLock lock(mMutex);
+    TMutexLock lock(m_mutex);
     Stop(0.0f);
-    mVoice.reset();
+    m_voice.reset();
 }
 
 void TSoundInstanceData::SetInstance(std::weak_ptr<TSoundInstance> instance) {
-    TMutexLock lock(mMutex);
-    mInstance = std::move(instance);
+    TMutexLock lock(m_mutex);
+    m_instance = std::move(instance);
 }
 
 void TSoundInstanceData::SetListener(TSoundListener* listener) {
-    TMutexLock lock(mMutex);
+    TMutexLock lock(m_mutex);
     TSoundSpooler::SetListener(listener);
 }
 
@@ -75,120 +76,120 @@ int32_t TSoundInstanceData::AttenuationFor(float volume) {
 }
 
 void TSoundInstanceData::StopVoice(int line) {
-    Check(mVoice->Stop(), line);
+    Check(m_voice->Stop(), line);
 }
 
 void TSoundInstanceData::Play(bool restart, float fadeIn) {
-    TMutexLock lock(mMutex);
-    mFade.reset();
-    if (fadeIn > 0.0f) mFade = std::make_unique<TSoundFade>(fadeIn, 0.0f, 1.0f, false, false);
-    SetVolume(mVolume);
+    TMutexLock lock(m_mutex);
+    m_fade.reset();
+    if (fadeIn > 0.0f) m_fade = std::make_unique<TSoundFade>(fadeIn, 0.0f, 1.0f, false, false);
+    SetVolume(m_volume);
     if (restart) {
-        if (mVoice) {
+        if (m_voice) {
             StopVoice(252);
             // Back to the start of the ring, both halves due again, so that the sound starts
             // over from its first half (also when it was playing).
-            Check(mVoice->SetCurrentPosition(0), 252);
+            Check(m_voice->SetCurrentPosition(0), 252);
         }
-        mLastFilledHalf = 2;
-        mEndHalf = 0;
-        mDataEnded = !Rewind();
+        m_lastFilledHalf = 2;
+        m_endHalf = 0;
+        m_dataEnded = !Rewind();
     }
-    if (mVoice && (!mPlaying || restart)) {
-        mStartPending = true;
-        mPlaying = true;
+    if (m_voice && (!m_playing || restart)) {
+        m_startPending = true;
+        m_playing = true;
     }
 }
 
 void TSoundInstanceData::Stop(float fadeOut) {
-    TMutexLock lock(mMutex);
-    mFade.reset();
-    if (!mVoice || !mPlaying) {
-        mFinished = true;
+    TMutexLock lock(m_mutex);
+    m_fade.reset();
+    if (!m_voice || !m_playing) {
+        m_finished = true;
     } else if (fadeOut > 0.0f) {
         // Plays on while it fades; the stop at the fade's end marks the start as pending.
-        mFade = std::make_unique<TSoundFade>(fadeOut, 1.0f, 0.0f, true, false);
+        m_fade = std::make_unique<TSoundFade>(fadeOut, 1.0f, 0.0f, true, false);
         return;
     } else {
         StopVoice(434);
-        mPlaying = false;
-        mFinished = true;
+        m_playing = false;
+        m_finished = true;
     }
-    mStartPending = true;
+    m_startPending = true;
 }
 
 void TSoundInstanceData::SetPaused(bool pause, float fade) {
-    TMutexLock lock(mMutex);
-    mFade.reset();
+    TMutexLock lock(m_mutex);
+    m_fade.reset();
     if (!pause) {
         // A voice that never got its first half is filled before it plays: the next service
         // does both.
-        if (mVoice && !mStartPending) Check(mVoice->Play(), 552);
-        mPlaying = true;
+        if (m_voice && !m_startPending) Check(m_voice->Play(), 552);
+        m_playing = true;
     } else if (fade > 0.0f) {
-        mFade = std::make_unique<TSoundFade>(fade, 1.0f, 0.0f, false, true);
-    } else if (mVoice && mPlaying) {
+        m_fade = std::make_unique<TSoundFade>(fade, 1.0f, 0.0f, false, true);
+    } else if (m_voice && m_playing) {
         StopVoice(545);
-        mPlaying = false;
+        m_playing = false;
     }
 }
 
 void TSoundInstanceData::SetVolume(float volume) {
-    TMutexLock lock(mMutex);
-    mVolume = volume;
+    TMutexLock lock(m_mutex);
+    m_volume = volume;
     float factor = 1.0f;
-    if (mFade) {
+    if (m_fade) {
         bool over = false;
-        factor = mFade->Evaluate(over);
+        factor = m_fade->Evaluate(over);
         if (over) {
-            const bool stop = mFade->StopsAtEnd();
-            const bool pause = mFade->PausesAtEnd();
-            mFade.reset();
+            const bool stop = m_fade->StopsAtEnd();
+            const bool pause = m_fade->PausesAtEnd();
+            m_fade.reset();
             if (stop) Stop(0.0f);
             if (pause) SetPaused(true, 0.0f);
         }
     }
-    if (mVoice) Check(mVoice->SetVolume(AttenuationFor(volume * factor)), 487);
+    if (m_voice) Check(m_voice->SetVolume(AttenuationFor(volume * factor)), 487);
 }
 
 void TSoundInstanceData::Service(bool force) {
-    TMutexLock lock(mMutex);
-    if (!mVoice || !mPlaying) return;
+    TMutexLock lock(m_mutex);
+    if (!m_voice || !m_playing) return;
     uint32_t play = 0;
     uint32_t write = 0;
-    if (!Check(mVoice->GetCurrentPosition(play, write), 307)) return;
+    if (!Check(m_voice->GetCurrentPosition(play, write), 307)) return;
 
     uint32_t half = 1;
-    if (!mStartPending && !force) {
+    if (!m_startPending && !force) {
         if (write < kHalfSize)
             half = 2;
         else if (play <= kHalfSize)
             return;
     }
-    if (half == mLastFilledHalf) {
-        if (mStartPending) {
-            mStartPending = false;
-            Check(mVoice->Play(), 348);
+    if (half == m_lastFilledHalf) {
+        if (m_startPending) {
+            m_startPending = false;
+            Check(m_voice->Play(), 348);
         }
         return;
     }
-    if (mDataEnded && mEndHalf != 0 && half != mEndHalf) {
+    if (m_dataEnded && m_endHalf != 0 && half != m_endHalf) {
         // Playback has left the half that holds the end of the sound.
-        mFinished = true;
+        m_finished = true;
         StopVoice(360);
-        mPlaying = false;
+        m_playing = false;
         return;
     }
 
-    mLastFilledHalf = half;
+    m_lastFilledHalf = half;
     uint32_t written = 0;
-    mDataEnded = !Fill(kHalfSize, gScratch, written, mLooping);
-    if (written == 0) mEndHalf = half;
+    m_dataEnded = !Fill(kHalfSize, gScratch, written, m_looping);
+    if (written == 0) m_endHalf = half;
     // The whole half goes out: the decoded bytes and silence behind them.
-    if (!Check(mVoice->Write(half == 1 ? 0 : kHalfSize, gScratch, kHalfSize), 389)) return;
-    if (mStartPending) {
-        mStartPending = false;
-        Check(mVoice->Play(), 410);
+    if (!Check(m_voice->Write(half == 1 ? 0 : kHalfSize, gScratch, kHalfSize), 389)) return;
+    if (m_startPending) {
+        m_startPending = false;
+        Check(m_voice->Play(), 410);
     }
 }
 

@@ -48,7 +48,7 @@ public:
     // voice when a start is pending; finds the end of a sound that does not loop.
     void Service(bool force);
 
-    bool IsFinished() const { return mFinished.load(); }
+    bool IsFinished() const { return m_finished.load(); }
 
     // The voice attenuation for a linear volume, in hundredths of a decibel: -10000 (silence) for
     // 0, else -5000 * (1 - volume) truncated toward zero.
@@ -57,20 +57,20 @@ public:
 private:
     void StopVoice(int line);
 
-    TMutex mMutex;
-    std::shared_ptr<TClock> mClock;
-    std::shared_ptr<TSoundVoice> mVoice;
-    TSoundFormat mFormat;
-    float mBufferSeconds = 0.0f;
-    float mVolume = 1.0f;
-    std::unique_ptr<TSoundFade> mFade;
-    uint32_t mLastFilledHalf = 2;
-    uint32_t mEndHalf = 0;
-    bool mStartPending = false;
-    bool mPlaying = false;
-    std::atomic<bool> mFinished{false};
-    bool mLooping;
-    bool mDataEnded = false;
+    TMutex m_mutex;
+    std::shared_ptr<TClock> m_clock;
+    std::shared_ptr<TSoundVoice> m_voice;
+    TSoundFormat m_format;
+    float m_bufferSeconds = 0.0f;
+    float m_volume = 1.0f;
+    std::unique_ptr<TSoundFade> m_fade;
+    uint32_t m_lastFilledHalf = 2;
+    uint32_t m_endHalf = 0;
+    bool m_startPending = false;
+    bool m_playing = false;
+    std::atomic<bool> m_finished{false};
+    bool m_looping;
+    bool m_dataEnded = false;
 };
 
 } // namespace TS50

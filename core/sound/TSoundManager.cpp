@@ -21,53 +21,53 @@ TSoundManager* GetSoundManager() {
 
 TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread) {
     gSoundManager.store(this);
-    mData = std::make_unique<TSoundManagerData>(std::move(device));
-    mThread = std::make_unique<TSoundThread>(*this);
-    if (startThread) mThread->Start(0);
+    m_data = std::make_unique<TSoundManagerData>(std::move(device));
+    m_thread = std::make_unique<TSoundThread>(*this);
+    if (startThread) m_thread->Start(0);
 }
 
 TSoundManager::~TSoundManager() {
-    mThread.reset();
+    m_thread.reset();
     StopGroup(-1);
     std::unordered_set<std::shared_ptr<TSoundInstance>> instances;
     {
-        TMutexLock lock(mMutex);
-        mCallbacks.clear();
-        instances.swap(mInstances);
+        TMutexLock lock(m_mutex);
+        m_callbacks.clear();
+        instances.swap(m_instances);
     }
     // Instances die outside the lock; those the game still holds play nothing from here on.
     instances.clear();
-    mData.reset();
+    m_data.reset();
     TSoundManager* self = this;
     gSoundManager.compare_exchange_strong(self, nullptr);
 }
 
 void TSoundManager::SetPaused(bool paused) {
-    if (paused == mPaused.load()) return;
-    mPaused = paused;
-    TMutexLock lock(mMutex);
-    for (const auto& instance : mInstances)
+    if (paused == m_paused.load()) return;
+    m_paused = paused;
+    TMutexLock lock(m_mutex);
+    for (const auto& instance : m_instances)
         instance->SetPaused(paused);
 }
 
 void TSoundManager::SetMuted(bool muted) {
-    if (muted == mMuted) return;
-    mMuted = muted;
+    if (muted == m_muted) return;
+    m_muted = muted;
     if (muted) {
-        mVolumeBeforeMute = GetGroupVolume(-1);
+        m_volumeBeforeMute = GetGroupVolume(-1);
         SetMasterVolume(0.0f);
     } else if (GetGroupVolume(-1) == 0.0f) {
-        SetMasterVolume(mVolumeBeforeMute);
+        SetMasterVolume(m_volumeBeforeMute);
     }
 }
 
 void TSoundManager::StopSound(const std::shared_ptr<TSound>& sound) {
     if (!sound) return;
-    TMutexLock lock(mMutex);
-    for (auto it = mInstances.begin(); it != mInstances.end();) {
+    TMutexLock lock(m_mutex);
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
         if ((*it)->GetOwner() == sound) {
             (*it)->Kill(0.0f);
-            it = mInstances.erase(it);
+            it = m_instances.erase(it);
         } else {
             ++it;
         }
@@ -75,11 +75,11 @@ void TSoundManager::StopSound(const std::shared_ptr<TSound>& sound) {
 }
 
 void TSoundManager::StopGroup(int group) {
-    TMutexLock lock(mMutex);
-    for (auto it = mInstances.begin(); it != mInstances.end();) {
+    TMutexLock lock(m_mutex);
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
         if (group == -1 || (*it)->GetGroup() == group) {
             (*it)->Kill(0.0f);
-            it = mInstances.erase(it);
+            it = m_instances.erase(it);
         } else {
             ++it;
         }
@@ -88,39 +88,39 @@ void TSoundManager::StopGroup(int group) {
 
 void TSoundManager::AddInstance(const std::shared_ptr<TSoundInstance>& instance) {
     if (!instance) return;
-    TMutexLock lock(mMutex);
-    mInstances.insert(instance);
+    TMutexLock lock(m_mutex);
+    m_instances.insert(instance);
 }
 
 size_t TSoundManager::GetInstanceCount() {
-    TMutexLock lock(mMutex);
-    return mInstances.size();
+    TMutexLock lock(m_mutex);
+    return m_instances.size();
 }
 
 void TSoundManager::QueueCallback(const TSoundCallback& callback) {
-    TMutexLock lock(mMutex);
-    mCallbacks.push_back(callback);
+    TMutexLock lock(m_mutex);
+    m_callbacks.push_back(callback);
 }
 
 void TSoundManager::PumpCallbacks() {
-    if (mPumpCounter == 1) {
-        mPumpCounter = 0;
+    if (m_pumpCounter == 1) {
+        m_pumpCounter = 0;
         DispatchCallbacks();
     } else {
-        ++mPumpCounter;
+        ++m_pumpCounter;
     }
 }
 
 void TSoundManager::DispatchCallbacks() {
-    mMutex.Lock();
+    m_mutex.Lock();
     // Records put back, or queued by listeners, wait for the next pass.
-    size_t n = mCallbacks.size();
-    while (n > 0 && !mCallbacks.empty()) {
+    size_t n = m_callbacks.size();
+    while (n > 0 && !m_callbacks.empty()) {
         --n;
-        TSoundCallback record = std::move(mCallbacks.front());
-        mCallbacks.pop_front();
+        TSoundCallback record = std::move(m_callbacks.front());
+        m_callbacks.pop_front();
         // Listeners are called without the lock.
-        mMutex.Unlock();
+        m_mutex.Unlock();
         bool putBack = false;
         if (record.instance && record.listener && record.instance->GetOwner()) {
             if (record.position == 0)
@@ -131,54 +131,54 @@ void TSoundManager::DispatchCallbacks() {
                 record.listener->OnSoundFinished(*record.instance);
         }
         if (!putBack) record = TSoundCallback();
-        mMutex.Lock();
-        if (putBack) mCallbacks.push_back(std::move(record));
+        m_mutex.Lock();
+        if (putBack) m_callbacks.push_back(std::move(record));
     }
-    mMutex.Unlock();
+    m_mutex.Unlock();
 }
 
 float TSoundManager::GetGroupVolume(int group) const {
-    if (group == -1) return mMasterVolume;
-    auto it = mGroupVolumes.find(group);
-    return it == mGroupVolumes.end() ? mMasterVolume : mMasterVolume * it->second;
+    if (group == -1) return m_masterVolume;
+    auto it = m_groupVolumes.find(group);
+    return it == m_groupVolumes.end() ? m_masterVolume : m_masterVolume * it->second;
 }
 
 float TSoundManager::GetEffectiveVolume(int group) {
-    TMutexLock lock(mMutex);
-    auto it = mGroupVolumes.find(group);
-    return it == mGroupVolumes.end() ? mMasterVolume : mMasterVolume * it->second;
+    TMutexLock lock(m_mutex);
+    auto it = m_groupVolumes.find(group);
+    return it == m_groupVolumes.end() ? m_masterVolume : m_masterVolume * it->second;
 }
 
 void TSoundManager::SetMasterVolume(float volume) {
     {
-        TMutexLock lock(mMutex);
-        mMasterVolume = volume;
+        TMutexLock lock(m_mutex);
+        m_masterVolume = volume;
     }
     ApplyVolumes();
 }
 
 void TSoundManager::SetGroupVolume(int group, float factor) {
     {
-        TMutexLock lock(mMutex);
-        mGroupVolumes[group] = factor;
+        TMutexLock lock(m_mutex);
+        m_groupVolumes[group] = factor;
     }
     ApplyVolumes();
 }
 
 void TSoundManager::ApplyVolumes() {
-    TMutexLock lock(mMutex);
-    for (const auto& instance : mInstances)
+    TMutexLock lock(m_mutex);
+    for (const auto& instance : m_instances)
         instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
 }
 
 void TSoundManager::Update() {
-    TMutexLock lock(mMutex);
-    for (auto it = mInstances.begin(); it != mInstances.end();) {
+    TMutexLock lock(m_mutex);
+    for (auto it = m_instances.begin(); it != m_instances.end();) {
         const std::shared_ptr<TSoundInstance>& instance = *it;
         if (!instance) {
             ++it;
         } else if (instance->IsDonePlaying()) {
-            it = mInstances.erase(it);
+            it = m_instances.erase(it);
         } else {
             instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
             instance->Service();

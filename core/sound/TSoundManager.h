@@ -36,7 +36,7 @@ public:
 
     // Pauses or resumes every live instance; setting the current state again does nothing.
     void SetPaused(bool paused);
-    bool IsPaused() const { return mPaused.load(); }
+    bool IsPaused() const { return m_paused.load(); }
     // The game-state key "mute": muting remembers the master volume and sets it to 0; unmuting
     // puts it back unless the master volume was changed meanwhile.
     void SetMuted(bool muted);
@@ -69,17 +69,17 @@ public:
     void Update();
 
 private:
-    TMutex mMutex;
-    std::deque<TSoundCallback> mCallbacks;
-    std::unique_ptr<TSoundManagerData> mData;
-    std::atomic<bool> mPaused{false};
-    std::unique_ptr<TSoundThread> mThread;
-    float mMasterVolume = 1.0f;
-    std::map<int, float> mGroupVolumes;
-    std::unordered_set<std::shared_ptr<TSoundInstance>> mInstances;
-    int mPumpCounter = 0;
-    bool mMuted = false;
-    float mVolumeBeforeMute = 1.0f;
+    TMutex m_mutex;
+    std::deque<TSoundCallback> m_callbacks;
+    std::unique_ptr<TSoundManagerData> m_data;
+    std::atomic<bool> m_paused{false};
+    std::unique_ptr<TSoundThread> m_thread;
+    float m_masterVolume = 1.0f;
+    std::map<int, float> m_groupVolumes;
+    std::unordered_set<std::shared_ptr<TSoundInstance>> m_instances;
+    int m_pumpCounter = 0;
+    bool m_muted = false;
+    float m_volumeBeforeMute = 1.0f;
 };
 
 // The manager, or null when there is none.

@@ -14,12 +14,12 @@ TSoundDevice* GetSoundDevice() {
     return gDevice.load();
 }
 
-TSoundManagerData::TSoundManagerData(std::unique_ptr<TSoundDevice> device) : mDevice(std::move(device)) {
-    gDevice.store(mDevice.get());
+TSoundManagerData::TSoundManagerData(std::unique_ptr<TSoundDevice> device) : m_device(std::move(device)) {
+    gDevice.store(m_device.get());
 }
 
 TSoundManagerData::~TSoundManagerData() {
-    TSoundDevice* mine = mDevice.get();
+    TSoundDevice* mine = m_device.get();
     gDevice.compare_exchange_strong(mine, nullptr);
 }
 

@@ -16,10 +16,10 @@ public:
     TSoundManagerData(const TSoundManagerData&) = delete;
     TSoundManagerData& operator=(const TSoundManagerData&) = delete;
 
-    TSoundDevice* GetDevice() const { return mDevice.get(); }
+    TSoundDevice* GetDevice() const { return m_device.get(); }
 
 private:
-    std::unique_ptr<TSoundDevice> mDevice;
+    std::unique_ptr<TSoundDevice> m_device;
 };
 
 // The published device, or null when there is none.

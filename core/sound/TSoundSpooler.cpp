@@ -12,35 +12,35 @@ namespace TS50 {
 
 TSoundSpooler::TSoundSpooler(const std::shared_ptr<TSound>& sound,
                              const std::shared_ptr<TSoundDataSource>& source) {
-    mSegments.push_back(TSegment{sound, source});
+    m_segments.push_back(TSegment{sound, source});
 }
 
 TSoundSpooler::~TSoundSpooler() = default;
 
 const std::shared_ptr<TSoundDataSource>& TSoundSpooler::GetFrontSource() const {
     static const std::shared_ptr<TSoundDataSource> none;
-    return mSegments.empty() ? none : mSegments.front().source;
+    return m_segments.empty() ? none : m_segments.front().source;
 }
 
 bool TSoundSpooler::Fill(uint32_t count, uint8_t* destination, uint32_t& written, bool looping) {
     std::memset(destination, 0, count);
     written = 0;
-    bool ended = mSegments.empty();
+    bool ended = m_segments.empty();
     while (count > 0 && !ended) {
-        TSoundDataSource* source = mSegments.front().source.get();
+        TSoundDataSource* source = m_segments.front().source.get();
         const uint64_t size = source ? source->GetSize() : 0;
-        const uint32_t start = mPosition;
+        const uint32_t start = m_position;
         uint32_t n = count;
-        if (size <= UINT32_MAX && uint64_t(mPosition) + count >= size) {
-            n = size > mPosition ? static_cast<uint32_t>(size - mPosition) : 0;
+        if (size <= UINT32_MAX && uint64_t(m_position) + count >= size) {
+            n = size > m_position ? static_cast<uint32_t>(size - m_position) : 0;
             ended = true;
         }
-        const uint32_t got = source && n > 0 ? source->Read(destination + written, mPosition, n) : 0;
+        const uint32_t got = source && n > 0 ? source->Read(destination + written, m_position, n) : 0;
         if (got < n) {
             n = got;
             ended = true;
         }
-        mPosition += n;
+        m_position += n;
         written += n;
         count -= n;
         if (!ended) continue;
@@ -48,34 +48,34 @@ bool TSoundSpooler::Fill(uint32_t count, uint8_t* destination, uint32_t& written
         const bool empty = start == 0 && n == 0;
         if (looping && !empty) {
             ended = false;
-            mPosition = 0;
+            m_position = 0;
             continue;
         }
-        mSegments.pop_front();
-        mPosition = 0;
-        ended = mSegments.empty();
-        std::shared_ptr<TSoundInstance> instance = mInstance.lock();
+        m_segments.pop_front();
+        m_position = 0;
+        ended = m_segments.empty();
+        std::shared_ptr<TSoundInstance> instance = m_instance.lock();
         if (!instance) continue;
-        if (!ended) instance->SetOwner(mSegments.front().sound.lock());
-        if (mListener) {
+        if (!ended) instance->SetOwner(m_segments.front().sound.lock());
+        if (m_listener) {
             std::shared_ptr<TSound> owner = instance->GetOwner();
             const uint32_t at =
                 ended && owner ? static_cast<uint32_t>(static_cast<double>(owner->GetLength()) * 1000.0) : 0;
             if (TSoundManager* manager = GetSoundManager())
-                manager->QueueCallback(TSoundCallback{instance, mListener, at});
+                manager->QueueCallback(TSoundCallback{instance, m_listener, at});
         }
     }
     return !ended;
 }
 
 bool TSoundSpooler::Rewind() {
-    mPosition = 0;
+    m_position = 0;
     return GetTotalLength() > 0.0f;
 }
 
 float TSoundSpooler::GetTotalLength() const {
     float total = 0.0f;
-    for (const TSegment& segment : mSegments)
+    for (const TSegment& segment : m_segments)
         if (segment.source) total += segment.source->GetLength();
     return total;
 }

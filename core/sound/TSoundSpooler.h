@@ -34,16 +34,16 @@ public:
     // The seconds of every queued segment.
     float GetTotalLength() const;
 
-    void SetListener(TSoundListener* listener) { mListener = listener; }
+    void SetListener(TSoundListener* listener) { m_listener = listener; }
     const std::shared_ptr<TSoundDataSource>& GetFrontSource() const;
 
 protected:
-    std::weak_ptr<TSoundInstance> mInstance;
+    std::weak_ptr<TSoundInstance> m_instance;
 
 private:
-    std::deque<TSegment> mSegments;
-    uint32_t mPosition = 0;
-    TSoundListener* mListener = nullptr;
+    std::deque<TSegment> m_segments;
+    uint32_t m_position = 0;
+    TSoundListener* m_listener = nullptr;
 };
 
 } // namespace TS50

@@ -15,7 +15,7 @@ void TSoundThread::Run(const std::atomic<bool>& stopRequested) {
     while (!stopRequested.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPeriodMs));
         if (stopRequested.load()) break;
-        mManager.Update();
+        m_manager.Update();
     }
 }
 

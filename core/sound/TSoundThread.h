@@ -12,13 +12,13 @@ class TSoundThread : public TThread {
 public:
     static constexpr int kPeriodMs = 30;
 
-    explicit TSoundThread(TSoundManager& manager) : mManager(manager) {}
+    explicit TSoundThread(TSoundManager& manager) : m_manager(manager) {}
     ~TSoundThread() override;
 
     void Run(const std::atomic<bool>& stopRequested) override;
 
 private:
-    TSoundManager& mManager;
+    TSoundManager& m_manager;
 };
 
 } // namespace TS50

@@ -1,10 +1,10 @@
 #include "core/sprite/T2dAnimationInstance.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/sprite/T2dAnimation.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/sprite/TTimelineScript.h"
-#include "core/base/TTraceLog.h"
 
 #include <algorithm>
 #include <climits>

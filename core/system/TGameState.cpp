@@ -48,20 +48,20 @@ void TGameState::SetBinder(TBinder binder) {
 
 void TGameState::DestroyHandlers() {
     // Each handler is told and destroyed before the next one is told.
-    for (auto& handler : mHandlers) {
+    for (auto& handler : m_handlers) {
         handler->Done();
         handler.reset();
     }
-    mHandlers.clear();
+    m_handlers.clear();
 }
 
 void TGameState::AddHandler(std::unique_ptr<TGameStateHandler> handler) {
-    if (handler) mHandlers.push_back(std::move(handler));
+    if (handler) m_handlers.push_back(std::move(handler));
 }
 
 str TGameState::GetState(const str& key) {
-    str value = mStates[key];
-    for (auto& handler : mHandlers)
+    str value = m_states[key];
+    for (auto& handler : m_handlers)
         value = handler->Filter(key, value);
     return value;
 }
@@ -73,8 +73,8 @@ void TGameState::SetState(const str& key, const str& value) {
         name = str(key.CStr() + 2);
         stored = FromInt(ToInt(GetState(name)) + 1);
     }
-    mStates[name] = stored;
-    for (auto& handler : mHandlers)
+    m_states[name] = stored;
+    for (auto& handler : m_handlers)
         if (handler->StateChanged(name, stored)) return;
     // A change no handler took: the table's own handling of "mute" silences the sound.
     if (name == str("mute")) {
@@ -88,19 +88,19 @@ void TGameState::SetStateInt(const str& key, int value) {
 }
 
 bool TGameState::QueryMuteGame() {
-    for (auto& handler : mHandlers)
+    for (auto& handler : m_handlers)
         if (handler->QueryMute()) return true;
     return ToInt(GetState(str("mute"))) != 0;
 }
 
 bool TGameState::QueryRestartMode() {
-    for (auto& handler : mHandlers)
+    for (auto& handler : m_handlers)
         if (handler->QueryRestartMode()) return true;
     return false;
 }
 
 bool TGameState::QueryJumpToMenu() {
-    for (auto& handler : mHandlers)
+    for (auto& handler : m_handlers)
         if (handler->QueryJumpToMenu()) return true;
     return false;
 }

@@ -45,13 +45,13 @@ public:
     bool QueryRestartMode();
     bool QueryJumpToMenu();
 
-    size_t GetHandlerCount() const { return mHandlers.size(); }
+    size_t GetHandlerCount() const { return m_handlers.size(); }
 
 private:
     void DestroyHandlers();
 
-    std::map<str, str> mStates;
-    std::vector<std::unique_ptr<TGameStateHandler>> mHandlers;
+    std::map<str, str> m_states;
+    std::vector<std::unique_ptr<TGameStateHandler>> m_handlers;
 };
 
 } // namespace TS50

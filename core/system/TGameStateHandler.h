@@ -19,12 +19,12 @@ public:
     virtual bool QueryMute() { return false; }
     virtual bool QueryOther() { return false; }
     // Called once at shutdown, before the handler is destroyed.
-    virtual void Done() { mDone = true; }
+    virtual void Done() { m_done = true; }
 
-    bool IsDone() const { return mDone; }
+    bool IsDone() const { return m_done; }
 
 private:
-    bool mDone = false;
+    bool m_done = false;
 };
 
 } // namespace TS50

@@ -21,20 +21,20 @@ public:
     // waits for a job). Returns success.
     virtual bool DoLoad() { return false; }
 
-    int GetLoadState() const { return mLoadState.load(); }
-    void SetLoadState(int state) { mLoadState.store(state); }
+    int GetLoadState() const { return m_loadState.load(); }
+    void SetLoadState(int state) { m_loadState.store(state); }
 
     // Asks for a new load: the state returns to 0. A load running at that moment no longer sets
     // its result (it may have read what the request is meant to replace); the new one does.
     void RequestLoad() {
-        mRequests.fetch_add(1);
-        mLoadState.store(kNotLoaded);
+        m_requests.fetch_add(1);
+        m_loadState.store(kNotLoaded);
     }
-    unsigned GetRequestCount() const { return mRequests.load(); }
+    unsigned GetRequestCount() const { return m_requests.load(); }
 
 private:
-    std::atomic<int> mLoadState{kNotLoaded};
-    std::atomic<unsigned> mRequests{0};
+    std::atomic<int> m_loadState{kNotLoaded};
+    std::atomic<unsigned> m_requests{0};
 };
 
 } // namespace TS50

@@ -35,7 +35,7 @@ void RunJob(TLoadJob& job) {
 
 TLoader::TLoader() {
     gLoader.store(this);
-    mRunning.store(true);
+    m_running.store(true);
     Start(-1);
 }
 
@@ -50,7 +50,7 @@ TLoader* TLoader::Instance() {
 }
 
 bool TLoader::IsLoaderThread() const {
-    const int number = mThreadNumber.load();
+    const int number = m_threadNumber.load();
     return number >= 0 && number == CurrentEngineThread();
 }
 
@@ -64,45 +64,45 @@ void TLoader::SetDeviceAbsentQuery(std::function<bool()> query) {
 }
 
 void TLoader::SetServiceStep(std::function<void()> step) {
-    TMutexLock lock(mQueueLock);
-    mServiceStep = std::move(step);
+    TMutexLock lock(m_queueLock);
+    m_serviceStep = std::move(step);
 }
 
 void TLoader::Run(const std::atomic<bool>& stopRequested) {
-    mThreadNumber.store(CurrentEngineThread());
+    m_threadNumber.store(CurrentEngineThread());
     while (!stopRequested.load()) {
-        mWake.Acquire();
+        m_wake.Acquire();
         if (stopRequested.load()) break;
-        TMutexLock work(mWorkLock);
+        TMutexLock work(m_workLock);
         ProcessOneJob();
     }
-    mRunning.store(false);
+    m_running.store(false);
 }
 
 void TLoader::ProcessOneJob() {
     std::shared_ptr<TLoadJob> job;
     {
-        TMutexLock lock(mQueueLock);
-        if (mPriority) {
-            mCurrent = std::move(mPriority);
-            mPriority.reset();
-        } else if (!mQueue.empty()) {
-            mCurrent = mQueue.front();
-            mQueue.pop_front();
+        TMutexLock lock(m_queueLock);
+        if (m_priority) {
+            m_current = std::move(m_priority);
+            m_priority.reset();
+        } else if (!m_queue.empty()) {
+            m_current = m_queue.front();
+            m_queue.pop_front();
         } else {
             return;
         }
-        job = mCurrent;
+        job = m_current;
     }
     RunJob(*job);
-    TMutexLock lock(mQueueLock);
+    TMutexLock lock(m_queueLock);
     if (!CanFinish()) {
         job->SetLoadState(kNotLoaded);
-        mQueue.push_back(job);
-        ++mOwedWakes;
+        m_queue.push_back(job);
+        ++m_owedWakes;
     } else {
-        mFinished.push_back(job);
-        mCurrent.reset();
+        m_finished.push_back(job);
+        m_current.reset();
     }
 }
 
@@ -110,17 +110,17 @@ void TLoader::ProcessOneJob() {
 // when the hold ends, so that it does not sit in the queue until some unrelated request.
 void TLoader::ReleaseOwedWakes() {
     if (!CanFinish()) return;
-    for (; mOwedWakes > 0; --mOwedWakes)
-        mWake.Release();
+    for (; m_owedWakes > 0; --m_owedWakes)
+        m_wake.Release();
 }
 
 void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
     if (!job) return;
     if (!wait) {
-        TMutexLock lock(mQueueLock);
-        mPaused = false;
-        mQueue.push_back(job);
-        mWake.Release();
+        TMutexLock lock(m_queueLock);
+        m_paused = false;
+        m_queue.push_back(job);
+        m_wake.Release();
         ReleaseOwedWakes();
         return;
     }
@@ -131,15 +131,15 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
         return;
     }
     {
-        TMutexLock lock(mQueueLock);
-        mPaused = false;
-        if (job != mCurrent) {
+        TMutexLock lock(m_queueLock);
+        m_paused = false;
+        if (job != m_current) {
             // A job another caller is already waiting for keeps its turn at the front.
-            if (mPriority && mPriority != job) mQueue.push_front(mPriority);
-            mPriority = job;
-            std::erase(mQueue, job);
+            if (m_priority && m_priority != job) m_queue.push_front(m_priority);
+            m_priority = job;
+            std::erase(m_queue, job);
         }
-        mWake.Release();
+        m_wake.Release();
         ReleaseOwedWakes();
     }
     WaitFor(job);
@@ -148,15 +148,15 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
 // False when a waiting caller would wait for ever: the loader thread has ended or is stopping,
 // or the device is away (only the waiting thread's own events could bring it back).
 bool TLoader::CanStillRun() const {
-    return mRunning.load() && !IsStopRequested() && mEnabled.load();
+    return m_running.load() && !IsStopRequested() && m_enabled.load();
 }
 
 void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
     const std::function<bool()> deviceAbsent = DeviceAbsentQuery();
     std::function<void()> service;
     {
-        TMutexLock lock(mQueueLock);
-        service = mServiceStep;
+        TMutexLock lock(m_queueLock);
+        service = m_serviceStep;
     }
     // The job may have to fill a texture, which takes the renderer's lock: a frame that waits
     // for it lets go of that lock until the wait ends.
@@ -177,30 +177,30 @@ void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
 }
 
 void TLoader::AddFinished(const std::shared_ptr<TLoadJob>& job) {
-    TMutexLock lock(mQueueLock);
-    mFinished.push_back(job);
+    TMutexLock lock(m_queueLock);
+    m_finished.push_back(job);
 }
 
 void TLoader::ReleaseFinished() {
     if (IsLoaderThread()) return;
     std::vector<std::shared_ptr<TLoadJob>> released;
     {
-        TMutexLock lock(mQueueLock);
-        released.swap(mFinished);
+        TMutexLock lock(m_queueLock);
+        released.swap(m_finished);
     }
     // The references drop here, outside the lock: an asset's destructor may call the loader.
 }
 
 void TLoader::Pause() {
-    TMutexLock lock(mQueueLock);
-    mPaused = true;
+    TMutexLock lock(m_queueLock);
+    m_paused = true;
 }
 
 void TLoader::Suspend() {
     {
-        TMutexLock lock(mQueueLock);
-        if (!mEnabled.load()) return;
-        mEnabled.store(false);
+        TMutexLock lock(m_queueLock);
+        if (!m_enabled.load()) return;
+        m_enabled.store(false);
     }
     // The running job may be waiting for the renderer's lock to fill a texture: a caller inside a
     // frame gives that lock up until the job has ended, then takes it again (work lock first, as
@@ -208,37 +208,37 @@ void TLoader::Suspend() {
     std::unique_ptr<TMutexUnlocker> unlocker;
     if (TMutex* rendererLock = gRendererLock.load())
         unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
-    mWorkLock.Lock(-1);
+    m_workLock.Lock(-1);
 }
 
 void TLoader::Resume() {
     {
-        TMutexLock lock(mQueueLock);
-        if (mEnabled.load()) return;
-        mEnabled.store(true);
+        TMutexLock lock(m_queueLock);
+        if (m_enabled.load()) return;
+        m_enabled.store(true);
         ReleaseOwedWakes();
     }
-    mWorkLock.Unlock();
+    m_workLock.Unlock();
 }
 
 bool TLoader::IsPaused() {
-    TMutexLock lock(mQueueLock);
-    return mPaused;
+    TMutexLock lock(m_queueLock);
+    return m_paused;
 }
 
 size_t TLoader::GetQueueLength() {
-    TMutexLock lock(mQueueLock);
-    return mQueue.size() + (mPriority ? 1 : 0);
+    TMutexLock lock(m_queueLock);
+    return m_queue.size() + (m_priority ? 1 : 0);
 }
 
 size_t TLoader::GetFinishedCount() {
-    TMutexLock lock(mQueueLock);
-    return mFinished.size();
+    TMutexLock lock(m_queueLock);
+    return m_finished.size();
 }
 
 void TLoader::RequestStop() {
     TThread::RequestStop();
-    mWake.Release();
+    m_wake.Release();
 }
 
 } // namespace TS50

@@ -45,9 +45,9 @@ public:
     void Resume();
 
     bool IsPaused();
-    bool IsEnabled() const { return mEnabled.load(); }
+    bool IsEnabled() const { return m_enabled.load(); }
     bool IsLoaderThread() const;
-    TMutex& GetWorkLock() { return mWorkLock; }
+    TMutex& GetWorkLock() { return m_workLock; }
 
     // Wakes the thread too, so that it sees the request.
     void RequestStop() override;
@@ -70,25 +70,25 @@ protected:
 
 private:
     void ProcessOneJob();
-    void ReleaseOwedWakes(); // under mQueueLock
-    bool CanFinish() const { return mEnabled.load() && !mPaused; }
+    void ReleaseOwedWakes(); // under m_queueLock
+    bool CanFinish() const { return m_enabled.load() && !m_paused; }
     bool CanStillRun() const;
     void WaitFor(const std::shared_ptr<TLoadJob>& job);
 
-    TMutex mWorkLock;  // held while a job runs, and while the device is away
-    TMutex mQueueLock; // guards everything below
-    THvSemaphore mWake;
-    std::atomic<int> mThreadNumber{-1};
-    std::atomic<bool> mEnabled{true};
-    std::atomic<bool> mRunning{false};
+    TMutex m_workLock;  // held while a job runs, and while the device is away
+    TMutex m_queueLock; // guards everything below
+    THvSemaphore m_wake;
+    std::atomic<int> m_threadNumber{-1};
+    std::atomic<bool> m_enabled{true};
+    std::atomic<bool> m_running{false};
 
-    bool mPaused = false;
-    int mOwedWakes = 0; // jobs sent back while held back; they run once the hold ends
-    std::shared_ptr<TLoadJob> mCurrent;
-    std::shared_ptr<TLoadJob> mPriority;
-    std::deque<std::shared_ptr<TLoadJob>> mQueue;
-    std::vector<std::shared_ptr<TLoadJob>> mFinished;
-    std::function<void()> mServiceStep;
+    bool m_paused = false;
+    int m_owedWakes = 0; // jobs sent back while held back; they run once the hold ends
+    std::shared_ptr<TLoadJob> m_current;
+    std::shared_ptr<TLoadJob> m_priority;
+    std::deque<std::shared_ptr<TLoadJob>> m_queue;
+    std::vector<std::shared_ptr<TLoadJob>> m_finished;
+    std::function<void()> m_serviceStep;
 };
 
 } // namespace TS50

@@ -17,18 +17,18 @@ void TNullPlatformData::GetCurrentDisplayModeSize(int& width, int& height) {
 
 bool TNullPlatformData::CreateGameWindow(const str&, int, int) {
     ++windowsCreated;
-    mWindow = true;
+    m_window = true;
     return true;
 }
 
 bool TNullPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) {
     deviceRequests.push_back(settings);
     if (!supportedMultisample.count(settings.multisample)) return false;
-    if (!mDevice) ++mDeviceGeneration;
-    mDevice = true;
-    mWindowed = settings.windowed;
-    mBackBufferWidth = settings.backBufferWidth;
-    mBackBufferHeight = settings.backBufferHeight;
+    if (!m_device) ++m_deviceGeneration;
+    m_device = true;
+    m_windowed = settings.windowed;
+    m_backBufferWidth = settings.backBufferWidth;
+    m_backBufferHeight = settings.backBufferHeight;
     multisample = settings.multisample;
     return true;
 }

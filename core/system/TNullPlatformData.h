@@ -33,10 +33,10 @@ public:
     void GetCurrentDisplayModeSize(int& width, int& height) override;
     TWindowFrame GetWindowFrame() override { return frame; }
     bool CreateGameWindow(const str& title, int width, int height) override;
-    bool HasWindow() const override { return mWindow; }
+    bool HasWindow() const override { return m_window; }
     bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) override;
-    bool HasDevice() const override { return mDevice; }
-    bool IsWindowedDisplay() const override { return mWindowed; }
+    bool HasDevice() const override { return m_device; }
+    bool IsWindowedDisplay() const override { return m_windowed; }
     bool IsWindowForeground() const override { return foreground; }
     void PostQuit(int exitCode) override { quits.push_back(exitCode); }
     void StartFrameTimer() override { ++timersStarted; }
@@ -52,9 +52,9 @@ public:
     void Sleep(uint32_t) override {}
 
 private:
-    bool mWindow = false;
-    bool mDevice = false;
-    bool mWindowed = true;
+    bool m_window = false;
+    bool m_device = false;
+    bool m_windowed = true;
 };
 
 } // namespace TS50

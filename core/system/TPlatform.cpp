@@ -61,7 +61,7 @@ TWindowManager* GetWindowManager() {
 void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     auto& services = TEngineServices::Get();
     const str commandLine = data->GetCommandLine();
-    mResetTasks = std::make_unique<TTaskList>();
+    m_resetTasks = std::make_unique<TTaskList>();
     UpdateCheatMode();
     gPlatform = this;
     SetSetting("memorymax", str::Printf("%d", 536870912));
@@ -70,13 +70,13 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     if (TCommandLine::GetWord(commandLine, "-url=", url)) SetSetting("downloadurl", url);
     if (TCommandLine::Has(commandLine, "--stringtest")) SetSetting("stringtest", "1");
 
-    mData = std::move(data);
+    m_data = std::move(data);
     SetSettingChangeHandler([this](const str& key, const str& value) {
-        if (!mData) return;
+        if (!m_data) return;
         if (key == str("memorymax"))
             SetLogFolder(str::Printf("__MEMORYMAX__=%d", value.ToInt()).CStr());
         else if (key == str("viewportscale"))
-            mData->SetViewportScale(value.ToFloat());
+            m_data->SetViewportScale(value.ToFloat());
         else
             THardwareReport::HandleSetting(key, value);
     });
@@ -91,7 +91,7 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
 
     Call(services.createWindowScript);
     if (services.makeComputerId) SetSetting("computerid", services.makeComputerId());
-    SetFolderRoots(mData->GetUserFolder(), mData->GetCommonFolder(), mData->GetDesktopFolder());
+    SetFolderRoots(m_data->GetUserFolder(), m_data->GetCommonFolder(), m_data->GetDesktopFolder());
 
     const bool metricsWanted =
         GetSettingBool("tallyline") || (services.isMetricsPostEnabled && services.isMetricsPostEnabled());
@@ -104,31 +104,31 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     RegisterMemoryFile("__systemcursor__.png", kDefaultCursorPng, kDefaultCursorPngSize);
     RunStartupFileScan();
 
-    if (TStringTable* table = mData->GetStringTable()) {
+    if (TStringTable* table = m_data->GetStringTable()) {
         if (table->Load("strings.xml")) Call(services.setLabelTranslation);
         LoadFolderStrings(*table, "user:");
         LoadFolderStrings(*table, "common:");
     }
 
-    SetSetting("buildtag", mData->GetInternalName());
-    TraceLog(str::Printf("%s, version %s.", mData->GetGameName().CStr(), mData->GetVersion().CStr()));
-    SetSetting("gamename", mData->GetGameName());
-    SetSetting("version", mData->GetVersion());
+    SetSetting("buildtag", m_data->GetInternalName());
+    TraceLog(str::Printf("%s, version %s.", m_data->GetGameName().CStr(), m_data->GetVersion().CStr()));
+    SetSetting("gamename", m_data->GetGameName());
+    SetSetting("version", m_data->GetVersion());
     Call(services.registerOggDataSource);
     // The asset manager's service step creates the loader; without one the platform does.
     if (services.serviceAssets)
         services.serviceAssets();
     else if (!TLoader::Instance())
-        mOwnLoader = std::make_unique<TLoader>();
+        m_ownLoader = std::make_unique<TLoader>();
     if (GetSettingBool("noflipcenter")) Call(services.setNoFlipCenter);
 }
 
 void TPlatform::Shutdown() {
     auto& services = TEngineServices::Get();
     Call(services.deleteWindowManager);
-    if (mData) {
-        mData->SetWindowManager(nullptr);
-        if (mData->GetTaskList()) mData->GetTaskList()->DeleteAll();
+    if (m_data) {
+        m_data->SetWindowManager(nullptr);
+        if (m_data->GetTaskList()) m_data->GetTaskList()->DeleteAll();
     }
     Call(services.destroyTextDrawer);
     // The loader stops here; its owner (the asset manager, or the platform when there is none)
@@ -138,36 +138,36 @@ void TPlatform::Shutdown() {
         loader->RequestStop();
         loader->ReleaseFinished();
     }
-    mOwnLoader.reset();
+    m_ownLoader.reset();
     // The renderer lets its device resources go while the graphics context still exists.
-    if (mData) mData->OnDeviceDestroyed();
+    if (m_data) m_data->OnDeviceDestroyed();
     Call(services.destroyRenderer);
-    if (mData) mData->SetDeviceListener(nullptr);
+    if (m_data) m_data->SetDeviceListener(nullptr);
     Call(services.deleteSoundManager);
     gPlatform = nullptr;
     SetSettingChangeHandler({});
     TTimeSource::SetReader(nullptr);
-    if (mData) mData->DeleteStringTable();
+    if (m_data) m_data->DeleteStringTable();
     Call(services.deleteAssetManager);
-    if (mData) mData->SetAssetManager(nullptr);
-    mData.reset();
+    if (m_data) m_data->SetAssetManager(nullptr);
+    m_data.reset();
     Call(services.postMetrics);
     ClearSettings();
     ClearFileIndex();
-    if (mResetTasks) mResetTasks->DeleteAll();
+    if (m_resetTasks) m_resetTasks->DeleteAll();
 }
 
 TWindowManager* TPlatform::GetWindowManager() const {
-    return mData ? mData->GetWindowManager() : nullptr;
+    return m_data ? m_data->GetWindowManager() : nullptr;
 }
 TAssetManager* TPlatform::GetAssetManager() const {
-    return mData ? mData->GetAssetManager() : nullptr;
+    return m_data ? m_data->GetAssetManager() : nullptr;
 }
 TStringTable* TPlatform::GetStringTable() const {
-    return mData ? mData->GetStringTable() : nullptr;
+    return m_data ? m_data->GetStringTable() : nullptr;
 }
 TTaskList* TPlatform::GetTaskList() const {
-    return mData ? mData->GetTaskList() : nullptr;
+    return m_data ? m_data->GetTaskList() : nullptr;
 }
 
 void TPlatform::AdoptTask(TTask* task) {
@@ -179,26 +179,26 @@ void TPlatform::RemoveTask(TTask* task) {
 }
 
 void TPlatform::AddTask(TTask* task) {
-    if (mResetTasks) mResetTasks->AddTask(task);
+    if (m_resetTasks) m_resetTasks->AddTask(task);
 }
 
 uint32_t TPlatform::GetTime() const {
-    if (!mData) return 0;
+    if (!m_data) return 0;
     auto& services = TEngineServices::Get();
     const uint32_t paused = services.getHostPausedTime ? services.getHostPausedTime() : 0;
-    return mData->GetElapsedMs() - paused;
+    return m_data->GetElapsedMs() - paused;
 }
 
 void TPlatform::Sleep(uint32_t milliseconds) {
-    if (mData) mData->Sleep(milliseconds);
+    if (m_data) m_data->Sleep(milliseconds);
 }
 
 void TPlatform::SeedRandom(const uint32_t* words, int count) {
-    mRandom.SeedByArray(words, count);
+    m_random.SeedByArray(words, count);
 }
 
 uint32_t TPlatform::Random() {
-    return mRandom.Next();
+    return m_random.Next();
 }
 
 float TPlatform::UnitFloat(uint32_t draw) {
@@ -212,51 +212,51 @@ float RandomFloatFrom(TMersenneTwister& generator) {
 }
 
 float TPlatform::RandFloat() {
-    return RandomFloatFrom(mRandom);
+    return RandomFloatFrom(m_random);
 }
 
 int TPlatform::RandRange(int a, int b) {
-    return mRandom.RandomRange(a, b);
+    return m_random.RandomRange(a, b);
 }
 
 void TPlatform::PostQuit(int exitCode) {
-    if (mData) mData->PostQuit(exitCode);
+    if (m_data) m_data->PostQuit(exitCode);
 }
 
 bool TPlatform::IsAppForeground() const {
-    return mData && mData->IsWindowForeground();
+    return m_data && m_data->IsWindowForeground();
 }
 
 bool TPlatform::IsFullScreen() const {
-    if (!mData) return false;
+    if (!m_data) return false;
     // A portal host would say whether it shows the game in full screen; none does here.
-    if (mData->IsPortalHosted()) return false;
-    return !mData->IsWindowedDisplay();
+    if (m_data->IsPortalHosted()) return false;
+    return !m_data->IsWindowedDisplay();
 }
 
 void TPlatform::GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,
                                int* multisample) const {
     int w = 0, h = 0;
-    if (mData) mData->GetRequestedSize(w, h);
+    if (m_data) m_data->GetRequestedSize(w, h);
     if (width) *width = w;
     if (height) *height = h;
     if (fullScreen) *fullScreen = IsFullScreen();
-    if (letterbox) *letterbox = mData && mData->IsLetterboxed();
+    if (letterbox) *letterbox = m_data && m_data->IsLetterboxed();
     if (multisample) {
-        const int level = mData ? mData->GetMultisample() : 0;
+        const int level = m_data ? m_data->GetMultisample() : 0;
         *multisample = (level == 2 || level == 4 || level == 6) ? level : 0;
     }
 }
 
 void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample) {
-    if (!mData) return;
+    if (!m_data) return;
     auto& services = TEngineServices::Get();
     if (TLoader* loader = TLoader::Instance()) loader->Pause();
-    if (mFirstDisplayMode) {
-        mFirstDisplayMode = false;
+    if (m_firstDisplayMode) {
+        m_firstDisplayMode = false;
         if (services.createScreenWindow) services.createScreenWindow(width, height);
     }
-    mData->ApplyDisplayMode(width, height, fullScreen, letterbox, multisample);
+    m_data->ApplyDisplayMode(width, height, fullScreen, letterbox, multisample);
     if (services.setRendererOption) {
         services.setRendererOption("initcache", "1");
         services.setRendererOption("width", str::Printf("%d", width));
@@ -268,50 +268,50 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool lett
 
 bool TPlatform::CanStayWindowed() const {
     if (GetSettingBool("alwaysallowwindowed")) return true;
-    if (!mData) return false;
+    if (!m_data) return false;
     int width = 0, height = 0;
-    mData->GetRequestedSize(width, height);
-    return mData->FitsAsWindow(width, height);
+    m_data->GetRequestedSize(width, height);
+    return m_data->FitsAsWindow(width, height);
 }
 
 bool TPlatform::SetFullScreen(bool fullScreen) {
-    if (!mData) return false;
+    if (!m_data) return false;
     if (fullScreen == IsFullScreen()) return true;
     int width = 0, height = 0;
-    mData->GetRequestedSize(width, height);
-    if (!fullScreen && !mData->FitsAsWindow(width, height)) return false;
-    SetDisplayMode(width, height, fullScreen, mData->IsLetterboxed(), 0);
+    m_data->GetRequestedSize(width, height);
+    if (!fullScreen && !m_data->FitsAsWindow(width, height)) return false;
+    SetDisplayMode(width, height, fullScreen, m_data->IsLetterboxed(), 0);
     return true;
 }
 
 void TPlatform::SetLetterbox(bool letterbox) {
-    if (!mData) return;
-    mData->SetLetterboxFlag(letterbox);
+    if (!m_data) return;
+    m_data->SetLetterboxFlag(letterbox);
     if (IsFullScreen()) {
         int width = 0, height = 0;
-        mData->GetRequestedSize(width, height);
+        m_data->GetRequestedSize(width, height);
         SetDisplayMode(width, height, true, letterbox, 0);
     }
 }
 
 bool TPlatform::IsDeviceReady() const {
-    return mData && mData->HasDevice();
+    return m_data && m_data->HasDevice();
 }
 
 void TPlatform::ShowCursor(bool show) {
-    if (mData) mData->ShowCursor(show);
+    if (m_data) m_data->ShowCursor(show);
 }
 
 void TPlatform::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY) {
-    if (mData) mData->SetCursorImage(std::move(texture), hotX, hotY);
+    if (m_data) m_data->SetCursorImage(std::move(texture), hotX, hotY);
 }
 
 str TPlatform::GetClipboardText() {
-    return mData ? mData->GetClipboardText() : str();
+    return m_data ? m_data->GetClipboardText() : str();
 }
 
 bool TPlatform::SetClipboardText(const str& text) {
-    return mData && mData->SetClipboardText(text);
+    return m_data && m_data->SetClipboardText(text);
 }
 
 bool TPlatform::IsWebAddress(const str& address) {
@@ -323,17 +323,17 @@ bool TPlatform::IsWebAddress(const str& address) {
 }
 
 bool TPlatform::OpenUrl(const str& address) {
-    if (!mData) return false;
+    if (!m_data) return false;
     if (!IsWebAddress(address)) {
         TraceLog(str::Printf("Refusing to open an address that is not http or https: %s", address.CStr()));
         return false;
     }
     str program("xdg-open");
     str host;
-    if (mData->IsHosted() && TCommandLine::GetHostProgram(mData->GetCommandLine(), host) && !host.IsEmpty())
+    if (m_data->IsHosted() && TCommandLine::GetHostProgram(m_data->GetCommandLine(), host) && !host.IsEmpty())
         program = host;
-    const bool started = mData->StartProgram(program, address);
-    mData->ShowWindowNormal();
+    const bool started = m_data->StartProgram(program, address);
+    m_data->ShowWindowNormal();
     return started;
 }
 

@@ -36,7 +36,7 @@ public:
     // Stops them in their fixed order; destroys the platform data.
     void Shutdown();
 
-    TPlatformData* GetPlatformData() const { return mData.get(); }
+    TPlatformData* GetPlatformData() const { return m_data.get(); }
     TWindowManager* GetWindowManager() const;
     TAssetManager* GetAssetManager() const;
     TStringTable* GetStringTable() const;
@@ -47,7 +47,7 @@ public:
     void RemoveTask(TTask* task);
     // The facade's own list, run once after each device reset.
     void AddTask(TTask* task);
-    TTaskList* GetResetTaskList() const { return mResetTasks.get(); }
+    TTaskList* GetResetTaskList() const { return m_resetTasks.get(); }
 
     // Milliseconds since start-up, minus the time a portal host kept the game paused; wraps.
     uint32_t GetTime() const;
@@ -85,11 +85,11 @@ public:
     static bool IsWebAddress(const str& address);
 
 private:
-    std::unique_ptr<TPlatformData> mData;
-    std::unique_ptr<TTaskList> mResetTasks;
-    std::unique_ptr<TLoader> mOwnLoader; // only when no asset manager made one
-    TMersenneTwister mRandom;
-    bool mFirstDisplayMode = true;
+    std::unique_ptr<TPlatformData> m_data;
+    std::unique_ptr<TTaskList> m_resetTasks;
+    std::unique_ptr<TLoader> m_ownLoader; // only when no asset manager made one
+    TMersenneTwister m_random;
+    bool m_firstDisplayMode = true;
 };
 
 // The free-function form: null before the facade exists.

@@ -52,33 +52,34 @@ str DesktopFolder() {
 } // namespace
 
 TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
-    : mCommandLine(commandLine), mAllowMultiple(allowMultiple), mStartTime(std::chrono::steady_clock::now()) {
+    : m_commandLine(commandLine), m_allowMultiple(allowMultiple),
+      m_startTime(std::chrono::steady_clock::now()) {
     gProcessCommandLine = commandLine;
     gCurrent = this;
     auto& services = TEngineServices::Get();
     Call(services.createWindowManager);
     Call(services.createAssetManager);
-    mStringTable = std::make_unique<TStringTable>();
-    mTaskList = std::make_unique<TTaskList>();
+    m_stringTable = std::make_unique<TStringTable>();
+    m_taskList = std::make_unique<TTaskList>();
 
-    mProgramFolder = GetSetting("programdir");
-    mExecutablePath = GetSetting("exepath");
-    mStartupFolder = GetSetting("startupdir");
-    mInstanceName = MakeInstanceName(mExecutablePath);
+    m_programFolder = GetSetting("programdir");
+    m_executablePath = GetSetting("exepath");
+    m_startupFolder = GetSetting("startupdir");
+    m_instanceName = MakeInstanceName(m_executablePath);
 
-    mAssetRoot = mProgramFolder + str("assets/");
-    mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
-    mVersion =
+    m_assetRoot = m_programFolder + str("assets/");
+    m_userFolder = m_commonFolder = m_desktopFolder = m_programFolder;
+    m_version =
         str::Printf("%d.%d.%d.%d", TS_VERSION_MAJOR, TS_VERSION_MINOR, TS_VERSION_PATCH, TS_VERSION_BUILD);
-    mInternalName = GetSetting("internalname", "TumblesetGame");
-    mGameName = GetSetting("gamename", "Tumbleset Application");
+    m_internalName = GetSetting("internalname", "TumblesetGame");
+    m_gameName = GetSetting("gamename", "Tumbleset Application");
 }
 
 TPlatformData::~TPlatformData() {
     if (gCurrent == this) gCurrent = nullptr;
-    mEvents.clear();
-    mCursorImage.reset();
-    if (mTaskList) mTaskList->DeleteAll();
+    m_events.clear();
+    m_cursorImage.reset();
+    if (m_taskList) m_taskList->DeleteAll();
 }
 
 TPlatformData* TPlatformData::Current() {
@@ -90,12 +91,12 @@ const str& TPlatformData::GetProcessCommandLine() {
 }
 
 bool TPlatformData::IsPortalHosted() const {
-    return std::string_view(mCommandLine.CStr()).find("-pq=") != std::string_view::npos;
+    return std::string_view(m_commandLine.CStr()).find("-pq=") != std::string_view::npos;
 }
 
 void TPlatformData::SetHosted(bool hosted, bool testHosting) {
-    mHosted = hosted;
-    mTestHosting = testHosting;
+    m_hosted = hosted;
+    m_testHosting = testHosting;
 }
 
 // A file name made from the executable's path: readable, and unique through a hash of the path.
@@ -111,35 +112,35 @@ str TPlatformData::MakeInstanceName(const str& executablePath) {
 }
 
 void TPlatformData::ResolveDataFolders() {
-    if (!mHosted || IsPortalHosted()) {
-        mUserFolder = AppDataFolder(false, mGameName);
-        mCommonFolder = AppDataFolder(true, mGameName);
-        mDesktopFolder = DesktopFolder();
-        if (mCommonFolder.IsEmpty()) mCommonFolder = mUserFolder;
-        if (mDesktopFolder.IsEmpty()) mDesktopFolder = mUserFolder;
+    if (!m_hosted || IsPortalHosted()) {
+        m_userFolder = AppDataFolder(false, m_gameName);
+        m_commonFolder = AppDataFolder(true, m_gameName);
+        m_desktopFolder = DesktopFolder();
+        if (m_commonFolder.IsEmpty()) m_commonFolder = m_userFolder;
+        if (m_desktopFolder.IsEmpty()) m_desktopFolder = m_userFolder;
     }
-    mUserFolder = TrimTrailingSlash(mUserFolder);
-    mCommonFolder = TrimTrailingSlash(mCommonFolder);
+    m_userFolder = TrimTrailingSlash(m_userFolder);
+    m_commonFolder = TrimTrailingSlash(m_commonFolder);
 
     str folder;
-    if (TCommandLine::GetWorkingFolder(mCommandLine, folder)) {
+    if (TCommandLine::GetWorkingFolder(m_commandLine, folder)) {
         TraceLog(str::Printf("Switching current directory to: %s", folder.CStr()));
         std::error_code error;
         std::filesystem::current_path(folder.CStr(), error);
         if (error) TraceLog(str::Printf("Cannot switch to %s: %s", folder.CStr(), error.message().c_str()));
     }
-    SetSetting("userdata", mUserFolder);
-    SetSetting("commondata", mCommonFolder);
-    SetSetting("workingdir", mAssetRoot);
+    SetSetting("userdata", m_userFolder);
+    SetSetting("commondata", m_commonFolder);
+    SetSetting("workingdir", m_assetRoot);
 }
 
 void TPlatformData::DeleteStringTable() {
-    if (mStringTable) mStringTable->Clear();
-    mStringTable.reset();
+    if (m_stringTable) m_stringTable->Clear();
+    m_stringTable.reset();
 }
 
 uint32_t TPlatformData::GetElapsedMs() const {
-    const auto elapsed = std::chrono::steady_clock::now() - mStartTime;
+    const auto elapsed = std::chrono::steady_clock::now() - m_startTime;
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
@@ -177,17 +178,17 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
                                      int multisample) {
     auto& services = TEngineServices::Get();
     if (!fullScreen && !FitsAsWindow(width, height)) fullScreen = true;
-    mRequestedWidth = mBackBufferWidth = width;
-    mRequestedHeight = mBackBufferHeight = height;
-    mLetterbox = letterbox;
+    m_requestedWidth = m_backBufferWidth = width;
+    m_requestedHeight = m_backBufferHeight = height;
+    m_letterbox = letterbox;
     if (fullScreen && letterbox) {
         int displayWidth = 0, displayHeight = 0;
         GetCurrentDisplayModeSize(displayWidth, displayHeight);
-        ComputeLetterbox(width, height, displayWidth, displayHeight, mBackBufferWidth, mBackBufferHeight);
+        ComputeLetterbox(width, height, displayWidth, displayHeight, m_backBufferWidth, m_backBufferHeight);
     }
     if (!HasWindow()) {
-        if (!CreateGameWindow(GetSetting("windowtitle", "Tumbleset Application"), mBackBufferWidth,
-                              mBackBufferHeight)) {
+        if (!CreateGameWindow(GetSetting("windowtitle", "Tumbleset Application"), m_backBufferWidth,
+                              m_backBufferHeight)) {
             TraceLog("Cannot create the game window.");
             PostQuit(-1);
             return;
@@ -196,13 +197,13 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
     if (services.setScreenSize) services.setScreenSize(width, height);
 
     TDeviceSettings settings;
-    settings.backBufferWidth = mBackBufferWidth;
-    settings.backBufferHeight = mBackBufferHeight;
+    settings.backBufferWidth = m_backBufferWidth;
+    settings.backBufferHeight = m_backBufferHeight;
     settings.windowed = !fullScreen;
     settings.waitForRetrace = fullScreen || GetSettingBool("vsyncwinmode");
     settings.multisample = (multisample == 2 || multisample == 4 || multisample == 6) ? multisample : 0;
 
-    const int generation = HasDevice() ? mDeviceGeneration : -1;
+    const int generation = HasDevice() ? m_deviceGeneration : -1;
     for (;;) {
         int obtained = 0;
         const bool ok = ApplyDeviceSettings(settings, obtained);
@@ -210,11 +211,11 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
             settings.multisample -= 2;
             continue;
         }
-        mMultisample = ok ? obtained : 0;
+        m_multisample = ok ? obtained : 0;
         break;
     }
     if (HasDevice()) {
-        if (generation != mDeviceGeneration) OnDeviceCreated();
+        if (generation != m_deviceGeneration) OnDeviceCreated();
         OnDeviceReset();
     } else {
         // No device at all, even without multisampling: the program cannot go on. The game is
@@ -229,24 +230,24 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
 }
 
 void TPlatformData::GetRequestedSize(int& width, int& height) const {
-    width = mRequestedWidth;
-    height = mRequestedHeight;
+    width = m_requestedWidth;
+    height = m_requestedHeight;
 }
 
 void TPlatformData::GetBackBufferSize(int& width, int& height) const {
-    width = mBackBufferWidth;
-    height = mBackBufferHeight;
+    width = m_backBufferWidth;
+    height = m_backBufferHeight;
 }
 
 void TPlatformData::GetLetterboxOffset(int& x, int& y) const {
-    x = (mBackBufferWidth - mRequestedWidth) / 2;
-    y = (mBackBufferHeight - mRequestedHeight) / 2;
+    x = (m_backBufferWidth - m_requestedWidth) / 2;
+    y = (m_backBufferHeight - m_requestedHeight) / 2;
     if (x < 0 || y < 0) x = y = 0;
 }
 
 bool TPlatformData::GetViewportScale(float& scale) const {
-    scale = mViewportScale;
-    return mHosted;
+    scale = m_viewportScale;
+    return m_hosted;
 }
 
 void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
@@ -256,35 +257,35 @@ void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
 // --- Cursor ---
 
 void TPlatformData::ShowCursor(bool show) {
-    if (show == mCursorVisible) return;
-    mCursorVisible = show;
+    if (show == m_cursorVisible) return;
+    m_cursorVisible = show;
     if (HasDevice()) ShowDeviceCursor(show);
 }
 
 void TPlatformData::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY) {
-    mCursorImage = std::move(texture);
-    mCursorHotX = hotX;
-    mCursorHotY = hotY;
+    m_cursorImage = std::move(texture);
+    m_cursorHotX = hotX;
+    m_cursorHotY = hotY;
     if (HasDevice()) {
         ApplyCursorImage();
-        ShowDeviceCursor(mCursorVisible);
+        ShowDeviceCursor(m_cursorVisible);
     }
 }
 
 // --- Input ---
 
 void TPlatformData::SetActive(bool active) {
-    if (!TPlatform::Instance() || active == mActive) return;
+    if (!TPlatform::Instance() || active == m_active) return;
     MakeEvent(kEventActivate, active ? 1 : 0, -1, true);
-    mActive = active;
+    m_active = active;
     auto& services = TEngineServices::Get();
-    if (services.setSoundPaused) services.setSoundPaused(!mActive || mDevicePaused);
+    if (services.setSoundPaused) services.setSoundPaused(!m_active || m_devicePaused);
 }
 
 void TPlatformData::SetDevicePaused(bool paused) {
-    mDevicePaused = paused;
+    m_devicePaused = paused;
     auto& services = TEngineServices::Get();
-    if (services.setSoundPaused) services.setSoundPaused(!mActive || mDevicePaused);
+    if (services.setSoundPaused) services.setSoundPaused(!m_active || m_devicePaused);
 }
 
 void TPlatformData::SetMouseFromWindow(int windowX, int windowY) {
@@ -299,43 +300,43 @@ void TPlatformData::SetMouseFromWindow(int windowX, int windowY) {
         x /= scale;
         y /= scale;
     }
-    mMouseX = static_cast<int>(x);
-    mMouseY = static_cast<int>(y);
+    m_mouseX = static_cast<int>(x);
+    m_mouseY = static_cast<int>(y);
 }
 
 void TPlatformData::GetMousePosition(int& x, int& y) const {
-    x = mMouseX;
-    y = mMouseY;
+    x = m_mouseX;
+    y = m_mouseY;
 }
 
 void TPlatformData::MakeEvent(int kind, int value, int modifiers, bool queue) {
     TEvent event;
     event.kind = kind;
     event.value = value;
-    event.x = mMouseX;
-    event.y = mMouseY;
+    event.x = m_mouseX;
+    event.y = m_mouseY;
     event.modifiers = modifiers == -1 ? ReadKeyboardModifiers() : modifiers;
     if (queue) {
-        mEvents.push_back(std::move(event));
+        m_events.push_back(std::move(event));
         return;
     }
     if (!DispatchEvent(event)) PostQuit(0);
 }
 
 bool TPlatformData::DispatchEvent(TEvent& event) {
-    if (!mCallbacks.event) {
+    if (!m_callbacks.event) {
         TraceLog("No event function registered! ERROR! Abort!");
         return false;
     }
     if (!TPlatform::Instance()) return false;
-    return mCallbacks.event(&event);
+    return m_callbacks.event(&event);
 }
 
 bool TPlatformData::DrainEvents() {
     bool activated = false;
-    while (!mEvents.empty()) {
-        TEvent event = std::move(mEvents.front());
-        mEvents.pop_front();
+    while (!m_events.empty()) {
+        TEvent event = std::move(m_events.front());
+        m_events.pop_front();
         DispatchEvent(event); // a queued event never quits by its answer
         if (event.kind == kEventActivate && event.value == 1) activated = true;
     }
@@ -364,7 +365,7 @@ void TPlatformData::OnKeyUp(int virtualKey, int modifiers) {
 }
 
 void TPlatformData::ToggleFullScreen() {
-    if (mHosted && !IsPortalHosted()) return;
+    if (m_hosted && !IsPortalHosted()) return;
     TPlatform* platform = TPlatform::Instance();
     if (!platform) return;
     platform->SetFullScreen(!platform->IsFullScreen());
@@ -391,13 +392,13 @@ void TPlatformData::OnAltKeyUp(int virtualKey, int modifiers) {
 void TPlatformData::OnCharacter(unsigned unit, int modifiers) {
     unsigned codePoint = unit;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-        mPendingHighSurrogate = unit;
+        m_pendingHighSurrogate = unit;
         return;
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        if (!mPendingHighSurrogate) return;
-        codePoint = mPendingHighSurrogate * 1024 + unit - 56613888;
-        mPendingHighSurrogate = 0;
+        if (!m_pendingHighSurrogate) return;
+        codePoint = m_pendingHighSurrogate * 1024 + unit - 56613888;
+        m_pendingHighSurrogate = 0;
     }
     MakeEvent(kEventChar, static_cast<int>(codePoint), modifiers, false);
 }
@@ -468,19 +469,19 @@ void TPlatformData::OnDisplayChange() {
 // --- Device events ---
 
 void TPlatformData::OnDeviceCreated() {
-    mDeviceAnnounced = true;
-    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceCreated);
+    m_deviceAnnounced = true;
+    if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceCreated);
 }
 
 void TPlatformData::OnDeviceReset() {
     auto& services = TEngineServices::Get();
     if (TLoader* loader = TLoader::Instance()) loader->Pause();
-    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceResetBegin);
+    if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceResetBegin);
     SetActive(true);
     Call(services.restoreAssets);
     if (TPlatform* platform = TPlatform::Instance())
         if (platform->GetResetTaskList()) platform->GetResetTaskList()->Update(0);
-    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceResetDone);
+    if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceResetDone);
     if (services.setRendererOption) services.setRendererOption("initcache", "1");
     Call(services.recalibrateTextDrawer);
     if (HasDevice()) ApplyCursorImage();
@@ -488,26 +489,26 @@ void TPlatformData::OnDeviceReset() {
 
 void TPlatformData::SimulateDeviceLoss() {
     if (!HasDevice()) return;
-    if (mActive) SetDevicePaused(true);
+    if (m_active) SetDevicePaused(true);
     OnDeviceLost();
     OnDeviceReset();
 }
 
 void TPlatformData::OnDeviceLost() {
     SetDevicePaused(false);
-    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceLost);
+    if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceLost);
     Call(TEngineServices::Get().releaseAssets);
 }
 
 void TPlatformData::OnDeviceDestroyed() {
-    if (!mDeviceAnnounced) return;
-    mDeviceAnnounced = false;
+    if (!m_deviceAnnounced) return;
+    m_deviceAnnounced = false;
     // The loader may be making or filling a texture on this device: it stands still while the
     // device and every texture's storage go (unless a lost device holds it already).
     TLoader* loader = TLoader::Instance();
     const bool hold = loader != nullptr && loader->IsEnabled();
     if (hold) loader->Suspend();
-    if (mDeviceListener) mDeviceListener->OnDeviceEvent(kDeviceDestroyed);
+    if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceDestroyed);
     Call(TEngineServices::Get().releaseAssets);
     if (hold) loader->Resume();
 }

@@ -61,28 +61,28 @@ public:
     TPlatformData& operator=(const TPlatformData&) = delete;
 
     // --- Start parameters and identity ---
-    const str& GetCommandLine() const { return mCommandLine; }
-    bool AllowsMultiple() const { return mAllowMultiple; }
-    bool IsHosted() const { return mHosted; }
-    bool IsTestHosting() const { return mTestHosting; }
+    const str& GetCommandLine() const { return m_commandLine; }
+    bool AllowsMultiple() const { return m_allowMultiple; }
+    bool IsHosted() const { return m_hosted; }
+    bool IsTestHosting() const { return m_testHosting; }
     bool IsPortalHosted() const; // "-pq=" on the command line
     void SetHosted(bool hosted, bool testHosting);
-    uint32_t GetHostWindow() const { return mHostWindow; }
-    void SetHostWindow(uint32_t handle) { mHostWindow = handle; }
-    TGameCallbacks& GetCallbacks() { return mCallbacks; }
+    uint32_t GetHostWindow() const { return m_hostWindow; }
+    void SetHostWindow(uint32_t handle) { m_hostWindow = handle; }
+    TGameCallbacks& GetCallbacks() { return m_callbacks; }
 
-    const str& GetProgramFolder() const { return mProgramFolder; }
-    const str& GetExecutablePath() const { return mExecutablePath; }
-    const str& GetStartupFolder() const { return mStartupFolder; }
-    const str& GetAssetRoot() const { return mAssetRoot; }
-    const str& GetUserFolder() const { return mUserFolder; }
-    const str& GetCommonFolder() const { return mCommonFolder; }
-    const str& GetDesktopFolder() const { return mDesktopFolder; }
-    const str& GetGameName() const { return mGameName; }
-    const str& GetInternalName() const { return mInternalName; }
-    const str& GetVersion() const { return mVersion; }
+    const str& GetProgramFolder() const { return m_programFolder; }
+    const str& GetExecutablePath() const { return m_executablePath; }
+    const str& GetStartupFolder() const { return m_startupFolder; }
+    const str& GetAssetRoot() const { return m_assetRoot; }
+    const str& GetUserFolder() const { return m_userFolder; }
+    const str& GetCommonFolder() const { return m_commonFolder; }
+    const str& GetDesktopFolder() const { return m_desktopFolder; }
+    const str& GetGameName() const { return m_gameName; }
+    const str& GetInternalName() const { return m_internalName; }
+    const str& GetVersion() const { return m_version; }
     // The single-instance name made from the executable path.
-    const str& GetInstanceName() const { return mInstanceName; }
+    const str& GetInstanceName() const { return m_instanceName; }
     static str MakeInstanceName(const str& executablePath);
 
     // Resolves the user, common and desktop folders (with the game name as the game folder),
@@ -90,16 +90,16 @@ public:
     void ResolveDataFolders();
 
     // --- Owned services ---
-    TStringTable* GetStringTable() const { return mStringTable.get(); }
+    TStringTable* GetStringTable() const { return m_stringTable.get(); }
     void DeleteStringTable();
-    TTaskList* GetTaskList() const { return mTaskList.get(); }
+    TTaskList* GetTaskList() const { return m_taskList.get(); }
     // The window and asset managers belong to their subsystems, which register them here.
-    TWindowManager* GetWindowManager() const { return mWindowManager; }
-    void SetWindowManager(TWindowManager* manager) { mWindowManager = manager; }
-    TAssetManager* GetAssetManager() const { return mAssetManager; }
-    void SetAssetManager(TAssetManager* manager) { mAssetManager = manager; }
-    TDeviceListener* GetDeviceListener() const { return mDeviceListener; }
-    void SetDeviceListener(TDeviceListener* listener) { mDeviceListener = listener; }
+    TWindowManager* GetWindowManager() const { return m_windowManager; }
+    void SetWindowManager(TWindowManager* manager) { m_windowManager = manager; }
+    TAssetManager* GetAssetManager() const { return m_assetManager; }
+    void SetAssetManager(TAssetManager* manager) { m_assetManager = manager; }
+    TDeviceListener* GetDeviceListener() const { return m_deviceListener; }
+    void SetDeviceListener(TDeviceListener* listener) { m_deviceListener = listener; }
 
     // --- Time ---
     // Milliseconds since construction as a wrapping 32-bit value.
@@ -111,14 +111,14 @@ public:
     bool FitsAsWindow(int width, int height);
     void GetRequestedSize(int& width, int& height) const;
     void GetBackBufferSize(int& width, int& height) const;
-    bool IsLetterboxed() const { return mLetterbox; }
-    void SetLetterboxFlag(bool letterbox) { mLetterbox = letterbox; }
-    int GetMultisample() const { return mMultisample; }
+    bool IsLetterboxed() const { return m_letterbox; }
+    void SetLetterboxFlag(bool letterbox) { m_letterbox = letterbox; }
+    int GetMultisample() const { return m_multisample; }
     // Where the game area starts in the back buffer.
     void GetLetterboxOffset(int& x, int& y) const;
     // The viewport scale; answers whether scaling applies (when hosted).
     bool GetViewportScale(float& scale) const;
-    void SetViewportScale(float scale) { mViewportScale = scale; }
+    void SetViewportScale(float scale) { m_viewportScale = scale; }
 
     // The back-buffer size for a letterboxed full-screen game of width x height on a display
     // mode of displayWidth x displayHeight.
@@ -129,17 +129,17 @@ public:
                             const TWindowFrame& frame);
 
     // --- Cursor ---
-    bool IsCursorVisible() const { return mCursorVisible; }
+    bool IsCursorVisible() const { return m_cursorVisible; }
     void ShowCursor(bool show);
     void SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, int hotY);
-    const std::shared_ptr<TTexture>& GetCursorImage() const { return mCursorImage; }
-    int GetCursorHotX() const { return mCursorHotX; }
-    int GetCursorHotY() const { return mCursorHotY; }
+    const std::shared_ptr<TTexture>& GetCursorImage() const { return m_cursorImage; }
+    int GetCursorHotX() const { return m_cursorHotX; }
+    int GetCursorHotY() const { return m_cursorHotY; }
 
     // --- Input ---
-    bool IsActive() const { return mActive; }
+    bool IsActive() const { return m_active; }
     void SetActive(bool active);
-    bool IsDevicePaused() const { return mDevicePaused; }
+    bool IsDevicePaused() const { return m_devicePaused; }
     void SetDevicePaused(bool paused);
     // Makes an event at the current mouse position; modifiers -1 reads the keyboard now. Queued
     // events wait for the next drain, others go to the event callback at once (false quits).
@@ -147,7 +147,7 @@ public:
     // Hands every deferred event to the event callback, oldest first. Answers whether an
     // activation event was delivered.
     bool DrainEvents();
-    size_t GetQueuedEventCount() const { return mEvents.size(); }
+    size_t GetQueuedEventCount() const { return m_events.size(); }
     // Hands an event to the game's event callback (false when there is none).
     bool DispatchEvent(TEvent& event);
 
@@ -217,50 +217,50 @@ public:
 protected:
     // Window pixels per back-buffer pixel (the window may be larger than the back buffer).
     virtual void GetWindowToBufferScale(float& scaleX, float& scaleY) const;
-    int mBackBufferWidth = 0;
-    int mBackBufferHeight = 0;
+    int m_backBufferWidth = 0;
+    int m_backBufferHeight = 0;
     // Raised by the window system each time it makes a new graphics context.
-    int mDeviceGeneration = 0;
+    int m_deviceGeneration = 0;
 
 private:
     void ToggleFullScreen();
     bool MouseButtonsBlocked() const;
 
-    str mCommandLine;
-    bool mAllowMultiple = false;
-    bool mHosted = false;
-    bool mTestHosting = false;
-    uint32_t mHostWindow = 0;
-    TGameCallbacks mCallbacks;
+    str m_commandLine;
+    bool m_allowMultiple = false;
+    bool m_hosted = false;
+    bool m_testHosting = false;
+    uint32_t m_hostWindow = 0;
+    TGameCallbacks m_callbacks;
 
-    str mProgramFolder, mExecutablePath, mStartupFolder, mAssetRoot;
-    str mUserFolder, mCommonFolder, mDesktopFolder;
-    str mGameName, mInternalName, mVersion, mInstanceName;
+    str m_programFolder, m_executablePath, m_startupFolder, m_assetRoot;
+    str m_userFolder, m_commonFolder, m_desktopFolder;
+    str m_gameName, m_internalName, m_version, m_instanceName;
 
-    std::unique_ptr<TStringTable> mStringTable;
-    std::unique_ptr<TTaskList> mTaskList;
-    TDeviceListener* mDeviceListener = nullptr;
-    TWindowManager* mWindowManager = nullptr;
-    TAssetManager* mAssetManager = nullptr;
+    std::unique_ptr<TStringTable> m_stringTable;
+    std::unique_ptr<TTaskList> m_taskList;
+    TDeviceListener* m_deviceListener = nullptr;
+    TWindowManager* m_windowManager = nullptr;
+    TAssetManager* m_assetManager = nullptr;
 
-    std::chrono::steady_clock::time_point mStartTime;
+    std::chrono::steady_clock::time_point m_startTime;
 
-    bool mLetterbox = false;
-    bool mHaveScreen = false;
-    int mRequestedWidth = 0, mRequestedHeight = 0;
-    int mMultisample = 0;
-    float mViewportScale = 1.0f;
+    bool m_letterbox = false;
+    bool m_haveScreen = false;
+    int m_requestedWidth = 0, m_requestedHeight = 0;
+    int m_multisample = 0;
+    float m_viewportScale = 1.0f;
 
-    bool mCursorVisible = true;
-    std::shared_ptr<TTexture> mCursorImage;
-    int mCursorHotX = 0, mCursorHotY = 0;
+    bool m_cursorVisible = true;
+    std::shared_ptr<TTexture> m_cursorImage;
+    int m_cursorHotX = 0, m_cursorHotY = 0;
 
-    bool mDeviceAnnounced = false; // the renderer was told of the device and not yet of its end
-    bool mActive = true;
-    bool mDevicePaused = false;
-    unsigned mPendingHighSurrogate = 0;
-    int mMouseX = 0, mMouseY = 0;
-    std::deque<TEvent> mEvents;
+    bool m_deviceAnnounced = false; // the renderer was told of the device and not yet of its end
+    bool m_active = true;
+    bool m_devicePaused = false;
+    unsigned m_pendingHighSurrogate = 0;
+    int m_mouseX = 0, m_mouseY = 0;
+    std::deque<TEvent> m_events;
 };
 
 } // namespace TS50

@@ -1,7 +1,7 @@
 #include "core/window/ImageTextureAccess.h"
 
-#include "core/render/TTexture.h"
 #include "core/render/TDrawState.h"
+#include "core/render/TTexture.h"
 
 namespace TS50 {
 

@@ -1,9 +1,9 @@
 #include "core/window/TImage.h"
 
 #include "core/render/TDrawScope.h"
+#include "core/render/TDrawState.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "core/render/TDrawState.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"

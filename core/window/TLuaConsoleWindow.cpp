@@ -1,8 +1,8 @@
 #include "core/window/TLuaConsoleWindow.h"
 
 #include "core/render/TDrawScope.h"
-#include "core/render/TRenderer.h"
 #include "core/render/TDrawState.h"
+#include "core/render/TRenderer.h"
 #include "core/window/TTextGraphic.h"
 
 namespace TS50 {

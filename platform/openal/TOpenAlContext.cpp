@@ -4,14 +4,15 @@
 
 namespace TS50 {
 
-TOpenAlContext::TOpenAlContext(ALCdevice* device, ALCcontext* context) : mDevice(device), mContext(context) {
-    alcMakeContextCurrent(mContext);
+TOpenAlContext::TOpenAlContext(ALCdevice* device, ALCcontext* context)
+    : m_device(device), m_context(context) {
+    alcMakeContextCurrent(m_context);
 }
 
 TOpenAlContext::~TOpenAlContext() {
-    if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
-    alcDestroyContext(mContext);
-    alcCloseDevice(mDevice);
+    if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(m_context);
+    alcCloseDevice(m_device);
 }
 
 bool TOpenAlContext::HasExtension(const char* name) const {

@@ -13,13 +13,13 @@ public:
     TOpenAlContext(const TOpenAlContext&) = delete;
     TOpenAlContext& operator=(const TOpenAlContext&) = delete;
 
-    ALCdevice* GetDevice() const { return mDevice; }
+    ALCdevice* GetDevice() const { return m_device; }
     // Whether an AL extension is there ("AL_SOFT_direct_channels").
     bool HasExtension(const char* name) const;
 
 private:
-    ALCdevice* mDevice;
-    ALCcontext* mContext;
+    ALCdevice* m_device;
+    ALCcontext* m_context;
 };
 
 } // namespace TS50

@@ -70,7 +70,7 @@ std::unique_ptr<TOpenAlDevice> TOpenAlDevice::OpenLoopback(int rate, int channel
 }
 
 TOpenAlDevice::TOpenAlDevice(std::shared_ptr<TOpenAlContext> context, bool loopback)
-    : mContext(std::move(context)), mLoopback(loopback) {}
+    : m_context(std::move(context)), m_loopback(loopback) {}
 
 TOpenAlDevice::~TOpenAlDevice() = default;
 
@@ -80,14 +80,14 @@ TSoundResult TOpenAlDevice::CreateVoice(const TSoundFormat& format, uint32_t byt
         format.sampleRate == 0)
         return Snd::ERR_BADFORMAT;
     if (bytes == 0 || bytes % (2 * format.BlockAlign()) != 0) return Snd::ERR_INVALIDCALL;
-    auto made = std::make_shared<TOpenAlVoice>(mContext, format, bytes);
+    auto made = std::make_shared<TOpenAlVoice>(m_context, format, bytes);
     if (!made->IsValid()) return Snd::ERR_OUTOFMEMORY;
     voice = std::move(made);
     return Snd::OK;
 }
 
 void TOpenAlDevice::RenderSamples(float* out, int frames) {
-    if (mLoopback && gRender) gRender(mContext->GetDevice(), out, frames);
+    if (m_loopback && gRender) gRender(m_context->GetDevice(), out, frames);
 }
 
 } // namespace TS50

@@ -34,8 +34,8 @@ public:
     void RenderSamples(float* out, int frames);
 
 private:
-    std::shared_ptr<TOpenAlContext> mContext;
-    bool mLoopback;
+    std::shared_ptr<TOpenAlContext> m_context;
+    bool m_loopback;
 };
 
 } // namespace TS50

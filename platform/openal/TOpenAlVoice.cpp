@@ -12,37 +12,37 @@ namespace TS50 {
 
 TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSoundFormat& format,
                            uint32_t bytes)
-    : mContext(std::move(context)), mFormat(format.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16),
-      mRate(static_cast<ALsizei>(format.sampleRate)), mSize(bytes), mHalf(bytes / 2) {
+    : m_context(std::move(context)), m_format(format.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16),
+      m_rate(static_cast<ALsizei>(format.sampleRate)), m_size(bytes), m_half(bytes / 2) {
     alGetError();
-    alGenSources(1, &mSource);
+    alGenSources(1, &m_source);
     if (alGetError() != AL_NO_ERROR) return;
-    alGenBuffers(2, mBuffers);
+    alGenBuffers(2, m_buffers);
     if (alGetError() != AL_NO_ERROR) {
-        mBuffers[0] = mBuffers[1] = 0;
+        m_buffers[0] = m_buffers[1] = 0;
         return;
     }
     // Both halves start as silence, as a new ring does.
-    const std::vector<uint8_t> silence(mHalf, 0);
-    for (ALuint buffer : mBuffers)
-        alBufferData(buffer, mFormat, silence.data(), static_cast<ALsizei>(mHalf), mRate);
+    const std::vector<uint8_t> silence(m_half, 0);
+    for (ALuint buffer : m_buffers)
+        alBufferData(buffer, m_format, silence.data(), static_cast<ALsizei>(m_half), m_rate);
     // A plain voice: no position in space, no distance, stereo straight to the speakers.
-    alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(mSource, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcei(mSource, AL_LOOPING, AL_FALSE);
-    if (mContext->HasExtension("AL_SOFT_direct_channels"))
-        alSourcei(mSource, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    mValid = alGetError() == AL_NO_ERROR;
+    alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcei(m_source, AL_LOOPING, AL_FALSE);
+    if (m_context->HasExtension("AL_SOFT_direct_channels"))
+        alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    m_valid = alGetError() == AL_NO_ERROR;
 }
 
 TOpenAlVoice::~TOpenAlVoice() {
-    if (mSource != 0) {
-        alSourceStop(mSource);
-        alSourcei(mSource, AL_BUFFER, 0);
-        alDeleteSources(1, &mSource);
+    if (m_source != 0) {
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+        alDeleteSources(1, &m_source);
     }
-    if (mBuffers[0] != 0) alDeleteBuffers(2, mBuffers);
+    if (m_buffers[0] != 0) alDeleteBuffers(2, m_buffers);
 }
 
 float TOpenAlVoice::GainFor(int32_t attenuation) {
@@ -56,98 +56,99 @@ TSoundResult TOpenAlVoice::Result() const {
 
 bool TOpenAlVoice::IsSourcePlaying() const {
     ALint state = AL_STOPPED;
-    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
 }
 
 void TOpenAlVoice::Reclaim() {
     ALint processed = 0;
-    alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0 && !mQueue.empty(); --processed) {
+    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !m_queue.empty(); --processed) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(mSource, 1, &buffer);
-        const int played = mQueue.front();
-        mQueue.pop_front();
-        mIdlePosition = static_cast<uint32_t>((played + 1) % 2) * mHalf;
+        alSourceUnqueueBuffers(m_source, 1, &buffer);
+        const int played = m_queue.front();
+        m_queue.pop_front();
+        m_idlePosition = static_cast<uint32_t>((played + 1) % 2) * m_half;
     }
 }
 
 void TOpenAlVoice::Queue(int half) {
-    alSourceQueueBuffers(mSource, 1, &mBuffers[half]);
-    mQueue.push_back(half);
+    alSourceQueueBuffers(m_source, 1, &m_buffers[half]);
+    m_queue.push_back(half);
 }
 
 void TOpenAlVoice::Clear() {
-    alSourceStop(mSource);
-    alSourcei(mSource, AL_BUFFER, 0);
-    mQueue.clear();
+    alSourceStop(m_source);
+    alSourcei(m_source, AL_BUFFER, 0);
+    m_queue.clear();
 }
 
 void TOpenAlVoice::KeepPlaying() {
-    if (!mWanted || IsSourcePlaying()) return;
-    if (mQueue.empty()) Queue(static_cast<int>(mIdlePosition / mHalf));
-    alSourcePlay(mSource);
+    if (!m_wanted || IsSourcePlaying()) return;
+    if (m_queue.empty()) Queue(static_cast<int>(m_idlePosition / m_half));
+    alSourcePlay(m_source);
 }
 
 TSoundResult TOpenAlVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
     alGetError();
     Reclaim();
     KeepPlaying();
-    if (mQueue.empty()) {
-        play = mIdlePosition;
+    if (m_queue.empty()) {
+        play = m_idlePosition;
     } else {
         // The offset counts from the front of the queue; it may already lie in the next half.
         ALint offset = 0;
-        alGetSourcei(mSource, AL_BYTE_OFFSET, &offset);
-        play = static_cast<uint32_t>((mQueue.front() * uint64_t(mHalf) + std::max<ALint>(offset, 0)) % mSize);
+        alGetSourcei(m_source, AL_BYTE_OFFSET, &offset);
+        play =
+            static_cast<uint32_t>((m_queue.front() * uint64_t(m_half) + std::max<ALint>(offset, 0)) % m_size);
     }
     write = play;
     return Result();
 }
 
 TSoundResult TOpenAlVoice::SetCurrentPosition(uint32_t position) {
-    if (position >= mSize) return Snd::ERR_INVALIDCALL;
+    if (position >= m_size) return Snd::ERR_INVALIDCALL;
     alGetError();
     Clear();
-    mIdlePosition = position / mHalf * mHalf;
-    if (mWanted) KeepPlaying();
+    m_idlePosition = position / m_half * m_half;
+    if (m_wanted) KeepPlaying();
     return Result();
 }
 
 TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t count) {
-    if ((offset != 0 && offset != mHalf) || count != mHalf) return Snd::ERR_INVALIDCALL;
-    const int half = static_cast<int>(offset / mHalf);
+    if ((offset != 0 && offset != m_half) || count != m_half) return Snd::ERR_INVALIDCALL;
+    const int half = static_cast<int>(offset / m_half);
     alGetError();
     Reclaim();
     // A half still waiting in the queue (or playing) cannot be changed there: the queue starts
     // over from the new contents.
-    if (std::find(mQueue.begin(), mQueue.end(), half) != mQueue.end()) Clear();
-    alBufferData(mBuffers[half], mFormat, bytes, static_cast<ALsizei>(count), mRate);
+    if (std::find(m_queue.begin(), m_queue.end(), half) != m_queue.end()) Clear();
+    alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
     Queue(half);
     // A source that ran dry restarts with the new half.
-    if (mWanted && !IsSourcePlaying()) alSourcePlay(mSource);
+    if (m_wanted && !IsSourcePlaying()) alSourcePlay(m_source);
     return Result();
 }
 
 TSoundResult TOpenAlVoice::Play() {
     alGetError();
-    mWanted = true;
+    m_wanted = true;
     Reclaim();
-    if (mQueue.empty()) Queue(static_cast<int>(mIdlePosition / mHalf));
-    if (!IsSourcePlaying()) alSourcePlay(mSource);
+    if (m_queue.empty()) Queue(static_cast<int>(m_idlePosition / m_half));
+    if (!IsSourcePlaying()) alSourcePlay(m_source);
     return Result();
 }
 
 TSoundResult TOpenAlVoice::Stop() {
     alGetError();
-    mWanted = false;
-    alSourcePause(mSource);
+    m_wanted = false;
+    alSourcePause(m_source);
     return Result();
 }
 
 TSoundResult TOpenAlVoice::SetVolume(int32_t attenuation) {
     alGetError();
-    alSourcef(mSource, AL_GAIN, GainFor(attenuation));
+    alSourcef(m_source, AL_GAIN, GainFor(attenuation));
     return Result();
 }
 

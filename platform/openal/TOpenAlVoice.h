@@ -25,7 +25,7 @@ public:
     TOpenAlVoice& operator=(const TOpenAlVoice&) = delete;
 
     // False when the source or its buffers could not be made.
-    bool IsValid() const { return mValid; }
+    bool IsValid() const { return m_valid; }
 
     TSoundResult GetCurrentPosition(uint32_t& play, uint32_t& write) override;
     // Snaps to the start of the half that holds the position.
@@ -50,19 +50,19 @@ private:
     bool IsSourcePlaying() const;
     TSoundResult Result() const;
 
-    std::shared_ptr<TOpenAlContext> mContext;
-    bool mValid = false;
-    ALuint mSource = 0;
-    ALuint mBuffers[2] = {0, 0};
-    ALenum mFormat = 0;
-    ALsizei mRate = 0;
-    uint32_t mSize;
-    uint32_t mHalf;
+    std::shared_ptr<TOpenAlContext> m_context;
+    bool m_valid = false;
+    ALuint m_source = 0;
+    ALuint m_buffers[2] = {0, 0};
+    ALenum m_format = 0;
+    ALsizei m_rate = 0;
+    uint32_t m_size;
+    uint32_t m_half;
     // The halves queued on the source, in play order.
-    std::deque<int> mQueue;
+    std::deque<int> m_queue;
     // Where the cursor stands while nothing is queued: behind the last half played.
-    uint32_t mIdlePosition = 0;
-    bool mWanted = false;
+    uint32_t m_idlePosition = 0;
+    bool m_wanted = false;
 };
 
 } // namespace TS50

@@ -34,33 +34,33 @@ bool TDynamicLibrary::IsInsideFolder(const std::string& path, const std::string&
 bool TDynamicLibrary::OpenFromFolder(const std::string& folder, const std::string& fileName) {
     Close();
     if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..") {
-        mError = "not a plain file name: " + fileName;
+        m_error = "not a plain file name: " + fileName;
         return false;
     }
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += fileName;
     if (!IsInsideFolder(path, folder)) {
-        mError = "not found inside the program folder: " + path;
+        m_error = "not found inside the program folder: " + path;
         return false;
     }
     // Load the resolved path, so that a link swapped after the check cannot lead elsewhere.
-    mHandle = dlopen(RealPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!mHandle) {
+    m_handle = dlopen(RealPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
         const char* error = dlerror();
-        mError = error ? error : "dlopen failed";
+        m_error = error ? error : "dlopen failed";
         return false;
     }
     return true;
 }
 
 void* TDynamicLibrary::GetSymbol(const char* name) const {
-    return mHandle ? dlsym(mHandle, name) : nullptr;
+    return m_handle ? dlsym(m_handle, name) : nullptr;
 }
 
 void TDynamicLibrary::Close() {
-    if (mHandle) dlclose(mHandle);
-    mHandle = nullptr;
+    if (m_handle) dlclose(m_handle);
+    m_handle = nullptr;
 }
 
 } // namespace TS50

@@ -19,8 +19,8 @@ public:
     bool OpenFromFolder(const std::string& folder, const std::string& fileName);
     void* GetSymbol(const char* name) const;
     void Close();
-    bool IsOpen() const { return mHandle != nullptr; }
-    const std::string& GetError() const { return mError; }
+    bool IsOpen() const { return m_handle != nullptr; }
+    const std::string& GetError() const { return m_error; }
 
     // The Linux name of a library named for Windows: "x.dll" becomes "x.so"; others stay.
     static std::string NativeName(const std::string& name);
@@ -28,8 +28,8 @@ public:
     static bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 private:
-    void* mHandle = nullptr;
-    std::string mError;
+    void* m_handle = nullptr;
+    std::string m_error;
 };
 
 } // namespace TS50

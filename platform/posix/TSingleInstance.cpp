@@ -35,48 +35,48 @@ bool MakeSocketAddress(const std::string& path, sockaddr_un& address) {
 TSingleInstance::TSingleInstance(const std::string& name) {
     std::string folder = RuntimeFolder();
     if (!std::getenv("XDG_RUNTIME_DIR") || !*std::getenv("XDG_RUNTIME_DIR")) mkdir(folder.c_str(), 0700);
-    mLockPath = folder + "/" + name + ".lock";
-    mSocketPath = folder + "/" + name + ".sock";
+    m_lockPath = folder + "/" + name + ".lock";
+    m_socketPath = folder + "/" + name + ".sock";
 }
 
 TSingleInstance::~TSingleInstance() {
-    if (mListenFd >= 0) {
-        close(mListenFd);
-        unlink(mSocketPath.c_str());
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
+        unlink(m_socketPath.c_str());
     }
-    if (mLockFd >= 0) close(mLockFd);
+    if (m_lockFd >= 0) close(m_lockFd);
 }
 
 bool TSingleInstance::Acquire() {
-    if (mLockFd >= 0) return true;
-    const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd >= 0) return true;
+    const int fd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return true; // no lock can be had: do not keep the user from playing
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
         close(fd);
         return !held;
     }
-    mLockFd = fd;
+    m_lockFd = fd;
     Listen();
     return true;
 }
 
 void TSingleInstance::Listen() {
     sockaddr_un address;
-    if (!MakeSocketAddress(mSocketPath, address)) return;
+    if (!MakeSocketAddress(m_socketPath, address)) return;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    unlink(mSocketPath.c_str()); // left by an instance that crashed; we hold the lock now
+    unlink(m_socketPath.c_str()); // left by an instance that crashed; we hold the lock now
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
         close(fd);
         return;
     }
-    mListenFd = fd;
+    m_listenFd = fd;
 }
 
 bool TSingleInstance::AskFirstToRaise() {
     sockaddr_un address;
-    if (!MakeSocketAddress(mSocketPath, address)) return false;
+    if (!MakeSocketAddress(m_socketPath, address)) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool sent = false;
@@ -88,10 +88,10 @@ bool TSingleInstance::AskFirstToRaise() {
 }
 
 bool TSingleInstance::PollRaiseRequest() {
-    if (mListenFd < 0) return false;
+    if (m_listenFd < 0) return false;
     bool raise = false;
     for (;;) {
-        const int peer = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int peer = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer < 0) break;
         // A peer that connects and says nothing must not hold the game up for long.
         timeval timeout{0, 200000};

@@ -24,16 +24,16 @@ public:
     // True (once per request) when a later launch asked this instance to raise its window.
     bool PollRaiseRequest();
 
-    const std::string& GetLockPath() const { return mLockPath; }
-    const std::string& GetSocketPath() const { return mSocketPath; }
+    const std::string& GetLockPath() const { return m_lockPath; }
+    const std::string& GetSocketPath() const { return m_socketPath; }
 
 private:
     void Listen();
 
-    std::string mLockPath;
-    std::string mSocketPath;
-    int mLockFd = -1;
-    int mListenFd = -1;
+    std::string m_lockPath;
+    std::string m_socketPath;
+    int m_lockFd = -1;
+    int m_listenFd = -1;
 };
 
 } // namespace TS50

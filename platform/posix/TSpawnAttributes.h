@@ -14,10 +14,10 @@ public:
     TSpawnAttributes(const TSpawnAttributes&) = delete;
     TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
 
-    const posix_spawnattr_t* Get() const { return &mAttributes; }
+    const posix_spawnattr_t* Get() const { return &m_attributes; }
 
 private:
-    posix_spawnattr_t mAttributes;
+    posix_spawnattr_t m_attributes;
 };
 
 } // namespace TS50

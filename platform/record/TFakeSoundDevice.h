@@ -25,9 +25,9 @@ public:
     std::vector<TSoundFormat> CreatedFormats() const;
 
 private:
-    mutable std::mutex mLock;
-    std::vector<std::weak_ptr<TFakeSoundVoice>> mVoices;
-    std::vector<TSoundFormat> mFormats;
+    mutable std::mutex m_lock;
+    std::vector<std::weak_ptr<TFakeSoundVoice>> m_voices;
+    std::vector<TSoundFormat> m_formats;
 };
 
 } // namespace TS50

@@ -29,8 +29,8 @@ public:
 
     bool IsPlaying() const;
     int32_t GetVolume() const;
-    const TSoundFormat& GetFormat() const { return mFormat; }
-    uint32_t Size() const { return static_cast<uint32_t>(mRing.size()); }
+    const TSoundFormat& GetFormat() const { return m_format; }
+    uint32_t Size() const { return static_cast<uint32_t>(m_ring.size()); }
     std::vector<uint8_t> ReadRing(uint32_t offset, uint32_t count) const;
     std::vector<std::string> Calls() const;
     void ClearCalls();
@@ -39,14 +39,14 @@ public:
     static constexpr uint32_t kWriteLead = 4096;
 
 private:
-    mutable std::mutex mLock;
-    const TSoundFormat mFormat;
-    std::vector<uint8_t> mRing;
-    uint32_t mPlay = 0;
-    uint32_t mWrite = 0;
-    bool mPlaying = false;
-    int32_t mVolume = 0;
-    std::vector<std::string> mCalls;
+    mutable std::mutex m_lock;
+    const TSoundFormat m_format;
+    std::vector<uint8_t> m_ring;
+    uint32_t m_play = 0;
+    uint32_t m_write = 0;
+    bool m_playing = false;
+    int32_t m_volume = 0;
+    std::vector<std::string> m_calls;
 };
 
 } // namespace TS50

@@ -3,13 +3,13 @@
 namespace TS50 {
 
 TNullSoundVoice::TNullSoundVoice(const TSoundFormat& format, uint32_t bytes)
-    : mFormat(format), mSize(bytes) {}
+    : m_format(format), m_size(bytes) {}
 
 uint32_t TNullSoundVoice::Cursor() const {
-    if (!mPlaying || mSize == 0) return mBase;
-    const double seconds = std::chrono::duration<double>(TClockType::now() - mStarted).count();
-    const uint64_t blocks = static_cast<uint64_t>(seconds * mFormat.sampleRate);
-    return static_cast<uint32_t>((mBase + blocks * mFormat.BlockAlign()) % mSize);
+    if (!m_playing || m_size == 0) return m_base;
+    const double seconds = std::chrono::duration<double>(TClockType::now() - m_started).count();
+    const uint64_t blocks = static_cast<uint64_t>(seconds * m_format.sampleRate);
+    return static_cast<uint32_t>((m_base + blocks * m_format.BlockAlign()) % m_size);
 }
 
 TSoundResult TNullSoundVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
@@ -19,26 +19,26 @@ TSoundResult TNullSoundVoice::GetCurrentPosition(uint32_t& play, uint32_t& write
 }
 
 TSoundResult TNullSoundVoice::SetCurrentPosition(uint32_t position) {
-    if (position >= mSize) return Snd::ERR_INVALIDCALL;
-    mBase = position;
-    mStarted = TClockType::now();
+    if (position >= m_size) return Snd::ERR_INVALIDCALL;
+    m_base = position;
+    m_started = TClockType::now();
     return Snd::OK;
 }
 
 TSoundResult TNullSoundVoice::Write(uint32_t offset, const void*, uint32_t count) {
-    return offset <= mSize && count <= mSize - offset ? Snd::OK : Snd::ERR_INVALIDCALL;
+    return offset <= m_size && count <= m_size - offset ? Snd::OK : Snd::ERR_INVALIDCALL;
 }
 
 TSoundResult TNullSoundVoice::Play() {
-    if (mPlaying) return Snd::OK;
-    mStarted = TClockType::now();
-    mPlaying = true;
+    if (m_playing) return Snd::OK;
+    m_started = TClockType::now();
+    m_playing = true;
     return Snd::OK;
 }
 
 TSoundResult TNullSoundVoice::Stop() {
-    mBase = Cursor();
-    mPlaying = false;
+    m_base = Cursor();
+    m_playing = false;
     return Snd::OK;
 }
 

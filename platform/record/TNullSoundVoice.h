@@ -25,12 +25,12 @@ private:
 
     uint32_t Cursor() const;
 
-    const TSoundFormat mFormat;
-    const uint32_t mSize;
-    bool mPlaying = false;
+    const TSoundFormat m_format;
+    const uint32_t m_size;
+    bool m_playing = false;
     // The cursor when playback last started (or was moved), and when that was.
-    uint32_t mBase = 0;
-    TClockType::time_point mStarted;
+    uint32_t m_base = 0;
+    TClockType::time_point m_started;
 };
 
 } // namespace TS50

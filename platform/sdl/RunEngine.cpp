@@ -115,7 +115,7 @@ void StartTerminationWatcher() {
 // after every second timer event in a row.
 class TMainLoop {
 public:
-    TMainLoop(TSdlPlatformData& data, TSingleInstance* instance) : mData(data), mInstance(instance) {}
+    TMainLoop(TSdlPlatformData& data, TSingleInstance* instance) : m_data(data), m_instance(instance) {}
 
     int Run() {
         int timerCount = 0;
@@ -125,53 +125,54 @@ public:
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
             }
-            mData.DrainEvents();
+            m_data.DrainEvents();
             SDL_Event event;
             if (SDL_PollEvent(&event)) {
-                if (event.type == mData.GetQuitEventType()) return event.user.code;
-                if (event.type == mData.GetTimerEventType()) {
+                if (event.type == m_data.GetQuitEventType()) return event.user.code;
+                if (event.type == m_data.GetTimerEventType()) {
                     if (++timerCount == 2) {
                         timerCount = 0;
                         RenderFrame();
                     }
-                    if (mInstance && mInstance->PollRaiseRequest()) mData.RaiseWindow();
+                    if (m_instance && m_instance->PollRaiseRequest()) m_data.RaiseWindow();
                 } else {
                     timerCount = 0;
-                    mData.HandleEvent(event);
+                    m_data.HandleEvent(event);
                 }
             } else {
                 RenderFrame();
                 timerCount = 0;
             }
-            mData.CheckHover();
+            m_data.CheckHover();
         }
     }
 
 private:
     void RenderFrame() {
-        const bool paused = mData.IsRenderingPaused();
-        if (paused || !mData.IsActive() || !mData.HasDevice()) mData.Sleep(50);
-        if (!mData.HasDevice()) return;
+        const bool paused = m_data.IsRenderingPaused();
+        if (paused || !m_data.IsActive() || !m_data.HasDevice()) m_data.Sleep(50);
+        if (!m_data.HasDevice()) return;
 
         auto& services = TEngineServices::Get();
         const auto now = std::chrono::steady_clock::now();
-        const float elapsed = mHaveLastFrame ? std::chrono::duration<float>(now - mLastFrame).count() : 0.0f;
-        mLastFrame = now;
-        mHaveLastFrame = true;
-        mData.DrainEvents();
-        if (mData.GetCallbacks().update) mData.GetCallbacks().update(elapsed);
+        const float elapsed =
+            m_haveLastFrame ? std::chrono::duration<float>(now - m_lastFrame).count() : 0.0f;
+        m_lastFrame = now;
+        m_haveLastFrame = true;
+        m_data.DrainEvents();
+        if (m_data.GetCallbacks().update) m_data.GetCallbacks().update(elapsed);
         Call(services.pumpSoundCallbacks);
         if (paused) return;
         // A GL back buffer holds nothing defined after a swap, so every frame starts black.
-        mData.ClearFrame();
-        if (mData.GetCallbacks().draw) mData.GetCallbacks().draw();
-        mData.PresentFrame();
+        m_data.ClearFrame();
+        if (m_data.GetCallbacks().draw) m_data.GetCallbacks().draw();
+        m_data.PresentFrame();
     }
 
-    TSdlPlatformData& mData;
-    TSingleInstance* mInstance;
-    std::chrono::steady_clock::time_point mLastFrame;
-    bool mHaveLastFrame = false;
+    TSdlPlatformData& m_data;
+    TSingleInstance* m_instance;
+    std::chrono::steady_clock::time_point m_lastFrame;
+    bool m_haveLastFrame = false;
 };
 
 uint32_t Milliseconds() {

@@ -29,17 +29,17 @@ Uint32 PushTimerEvent(Uint32 interval, void* param) {
 TSdlPlatformData::TSdlPlatformData(const str& commandLine, bool allowMultiple)
     : TPlatformData(commandLine, allowMultiple) {
     const Uint32 first = SDL_RegisterEvents(2);
-    mTimerEvent = first;
-    mQuitEvent = first + 1;
+    m_timerEvent = first;
+    m_quitEvent = first + 1;
 }
 
 TSdlPlatformData::~TSdlPlatformData() {
-    if (mTimer) SDL_RemoveTimer(mTimer);
-    mTimer = 0;
-    if (mContext) OnDeviceDestroyed();
+    if (m_timer) SDL_RemoveTimer(m_timer);
+    m_timer = 0;
+    if (m_context) OnDeviceDestroyed();
     DestroyWindow();
-    if (mCursor) SDL_FreeCursor(mCursor);
-    mCursor = nullptr;
+    if (m_cursor) SDL_FreeCursor(m_cursor);
+    m_cursor = nullptr;
 }
 
 void TSdlPlatformData::GetPrimaryDisplaySize(int& width, int& height) {
@@ -54,7 +54,7 @@ void TSdlPlatformData::GetPrimaryDisplaySize(int& width, int& height) {
 
 void TSdlPlatformData::GetCurrentDisplayModeSize(int& width, int& height) {
     SDL_DisplayMode mode{};
-    const int display = mWindow ? SDL_GetWindowDisplayIndex(mWindow) : 0;
+    const int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
     if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) {
         GetPrimaryDisplaySize(width, height);
         return;
@@ -65,7 +65,7 @@ void TSdlPlatformData::GetCurrentDisplayModeSize(int& width, int& height) {
 
 TWindowFrame TSdlPlatformData::GetWindowFrame() {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (mWindow && SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) == 0 && top > 0) {
+    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && top > 0) {
         TWindowFrame frame;
         frame.sizingWidth = left;
         frame.sizingHeight = bottom;
@@ -84,10 +84,10 @@ bool TSdlPlatformData::MakeWindow(int width, int height, int multisample) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample > 0 ? multisample : 0);
-    mWindow = SDL_CreateWindow(mTitle.CStr(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    mWindowMultisample = multisample;
-    if (!mWindow) {
+    m_window = SDL_CreateWindow(m_title.CStr(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    m_windowMultisample = multisample;
+    if (!m_window) {
         TraceLog(str::Printf("Cannot create the window: %s", SDL_GetError()));
         return false;
     }
@@ -95,82 +95,82 @@ bool TSdlPlatformData::MakeWindow(int width, int height, int multisample) {
 }
 
 void TSdlPlatformData::DestroyWindow() {
-    if (mContext) SDL_GL_DeleteContext(mContext);
-    mContext = nullptr;
-    mContextMultisample = 0;
-    if (mWindow) SDL_DestroyWindow(mWindow);
-    mWindow = nullptr;
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    m_context = nullptr;
+    m_contextMultisample = 0;
+    if (m_window) SDL_DestroyWindow(m_window);
+    m_window = nullptr;
 }
 
 bool TSdlPlatformData::CreateGameWindow(const str& title, int width, int height) {
-    mTitle = title;
+    m_title = title;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     return MakeWindow(width, height, 0);
 }
 
 bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) {
-    if (!mWindow) return false;
+    if (!m_window) return false;
     // Multisampling is fixed when a window is made: another level needs a new window and context,
     // which the renderer sees as the device destroyed and created again.
-    if (mWindowMultisample != settings.multisample) {
-        if (mContext) OnDeviceDestroyed();
+    if (m_windowMultisample != settings.multisample) {
+        if (m_context) OnDeviceDestroyed();
         int width = 0, height = 0;
-        SDL_GetWindowSize(mWindow, &width, &height);
+        SDL_GetWindowSize(m_window, &width, &height);
         DestroyWindow();
         if (!MakeWindow(width, height, settings.multisample)) {
             MakeWindow(width, height, 0);
             return false;
         }
     }
-    if (!mContext) {
-        mContext = SDL_GL_CreateContext(mWindow);
-        if (!mContext) {
+    if (!m_context) {
+        m_context = SDL_GL_CreateContext(m_window);
+        if (!m_context) {
             TraceLog(str::Printf("Cannot create the OpenGL context: %s", SDL_GetError()));
             return false;
         }
         int samples = 0;
         if (settings.multisample > 0) SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-        mContextMultisample = samples;
-        ++mDeviceGeneration;
+        m_contextMultisample = samples;
+        ++m_deviceGeneration;
     }
-    SDL_GL_MakeCurrent(mWindow, mContext);
+    SDL_GL_MakeCurrent(m_window, m_context);
 
     if (settings.windowed) {
-        SDL_SetWindowFullscreen(mWindow, 0);
-        SDL_SetWindowSize(mWindow, settings.backBufferWidth, settings.backBufferHeight);
-        SDL_SetWindowPosition(mWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowFullscreen(m_window, 0);
+        SDL_SetWindowSize(m_window, settings.backBufferWidth, settings.backBufferHeight);
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
-        SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    SDL_ShowWindow(mWindow);
+    SDL_ShowWindow(m_window);
     SDL_StartTextInput();
     if (SDL_GL_SetSwapInterval(settings.waitForRetrace ? 1 : 0) != 0 && settings.waitForRetrace)
         SDL_GL_SetSwapInterval(0);
-    mBackBufferWidth = settings.backBufferWidth;
-    mBackBufferHeight = settings.backBufferHeight;
-    multisample = mContextMultisample;
+    m_backBufferWidth = settings.backBufferWidth;
+    m_backBufferHeight = settings.backBufferHeight;
+    multisample = m_contextMultisample;
     return true;
 }
 
 bool TSdlPlatformData::IsWindowedDisplay() const {
-    return !mWindow || !(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN);
+    return !m_window || !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN);
 }
 
 bool TSdlPlatformData::IsWindowForeground() const {
-    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS);
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS);
 }
 
 void TSdlPlatformData::PostQuit(int exitCode) {
     SDL_Event event{};
-    event.type = mQuitEvent;
+    event.type = m_quitEvent;
     event.user.code = exitCode;
     SDL_PushEvent(&event);
 }
 
 void TSdlPlatformData::StartFrameTimer() {
-    if (mTimer) SDL_RemoveTimer(mTimer);
-    mTimer = SDL_AddTimer(kFrameTimerMs, &PushTimerEvent,
-                          reinterpret_cast<void*>(static_cast<uintptr_t>(mTimerEvent)));
+    if (m_timer) SDL_RemoveTimer(m_timer);
+    m_timer = SDL_AddTimer(kFrameTimerMs, &PushTimerEvent,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(m_timerEvent)));
 }
 
 int TSdlPlatformData::ReadKeyboardModifiers() const {
@@ -209,8 +209,8 @@ void TSdlPlatformData::ApplyCursorImage() {
     if (!cursor) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (!cursor) return;
     SDL_SetCursor(cursor);
-    if (mCursor) SDL_FreeCursor(mCursor);
-    mCursor = cursor;
+    if (m_cursor) SDL_FreeCursor(m_cursor);
+    m_cursor = cursor;
     ShowDeviceCursor(IsCursorVisible());
 }
 
@@ -227,17 +227,17 @@ bool TSdlPlatformData::SetClipboardText(const str& text) {
 }
 
 void TSdlPlatformData::MinimizeWindow() {
-    if (mWindow) SDL_MinimizeWindow(mWindow);
+    if (m_window) SDL_MinimizeWindow(m_window);
 }
 
 void TSdlPlatformData::ShowWindowNormal() {
-    if (mWindow) SDL_RestoreWindow(mWindow);
+    if (m_window) SDL_RestoreWindow(m_window);
 }
 
 void TSdlPlatformData::RaiseWindow() {
-    if (!mWindow) return;
-    SDL_RestoreWindow(mWindow);
-    SDL_RaiseWindow(mWindow);
+    if (!m_window) return;
+    SDL_RestoreWindow(m_window);
+    SDL_RaiseWindow(m_window);
 }
 
 bool TSdlPlatformData::StartProgram(const str& program, const str& argument) {
@@ -246,17 +246,17 @@ bool TSdlPlatformData::StartProgram(const str& program, const str& argument) {
 
 void TSdlPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
     scaleX = scaleY = 1.0f;
-    if (!mWindow || mBackBufferWidth <= 0 || mBackBufferHeight <= 0) return;
+    if (!m_window || m_backBufferWidth <= 0 || m_backBufferHeight <= 0) return;
     int width = 0, height = 0;
-    SDL_GetWindowSize(mWindow, &width, &height);
+    SDL_GetWindowSize(m_window, &width, &height);
     if (width > 0 && height > 0) {
-        scaleX = float(width) / mBackBufferWidth;
-        scaleY = float(height) / mBackBufferHeight;
+        scaleX = float(width) / m_backBufferWidth;
+        scaleY = float(height) / m_backBufferHeight;
     }
 }
 
 void TSdlPlatformData::ClearFrame() {
-    if (!mContext) return;
+    if (!m_context) return;
     // The whole back buffer is cleared, whatever the graphics device left set; its viewport,
     // scissor, write masks and clear values are put back afterwards, since it keeps them.
     GLint viewport[4] = {};
@@ -282,7 +282,7 @@ void TSdlPlatformData::ClearFrame() {
     if (framebuffer != 0 && bindFramebuffer) bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(mWindow, &width, &height);
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -306,7 +306,7 @@ void TSdlPlatformData::ClearFrame() {
 }
 
 void TSdlPlatformData::PresentFrame() {
-    if (mContext) SDL_GL_SwapWindow(mWindow);
+    if (m_context) SDL_GL_SwapWindow(m_window);
 }
 
 // --- Input ---
@@ -329,9 +329,9 @@ void TSdlPlatformData::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         SetMouseFromWindow(event.motion.x, event.motion.y);
         OnMouseMove(MouseModifiers());
-        mMouseInside = true;
-        mHoverArmed = true;
-        mLastMoveTime = SDL_GetTicks();
+        m_mouseInside = true;
+        m_hoverArmed = true;
+        m_lastMoveTime = SDL_GetTicks();
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -384,19 +384,19 @@ void TSdlPlatformData::HandleWindowEvent(const SDL_WindowEvent& event) {
         OnClose();
         break;
     case SDL_WINDOWEVENT_ENTER:
-        mMouseInside = true;
+        m_mouseInside = true;
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        if (mMouseInside) OnMouseLeave();
-        mMouseInside = false;
-        mHoverArmed = false;
+        if (m_mouseInside) OnMouseLeave();
+        m_mouseInside = false;
+        m_hoverArmed = false;
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        mMinimised = true;
+        m_minimised = true;
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-        mMinimised = false;
+        m_minimised = false;
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         OnDisplayChange();
@@ -407,11 +407,11 @@ void TSdlPlatformData::HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void TSdlPlatformData::CheckHover() {
-    if (!mHoverArmed || !mMouseInside) return;
+    if (!m_hoverArmed || !m_mouseInside) return;
     const Uint32 now = SDL_GetTicks();
-    if (now - mLastMoveTime < kHoverTimeMs) return;
+    if (now - m_lastMoveTime < kHoverTimeMs) return;
     // Hovering is asked for again after each hover, so a resting mouse hovers again later.
-    mLastMoveTime = now;
+    m_lastMoveTime = now;
     OnMouseHover();
 }
 

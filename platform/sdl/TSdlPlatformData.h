@@ -15,8 +15,8 @@ public:
     ~TSdlPlatformData() override;
 
     // SDL event types this object posts to itself.
-    Uint32 GetTimerEventType() const { return mTimerEvent; }
-    Uint32 GetQuitEventType() const { return mQuitEvent; }
+    Uint32 GetTimerEventType() const { return m_timerEvent; }
+    Uint32 GetQuitEventType() const { return m_quitEvent; }
 
     // Translates one SDL event into engine input (the window procedure).
     void HandleEvent(const SDL_Event& event);
@@ -26,19 +26,19 @@ public:
     void ClearFrame();
     void PresentFrame();
     // Minimised: frames are neither updated nor drawn.
-    bool IsRenderingPaused() const { return mMinimised; }
+    bool IsRenderingPaused() const { return m_minimised; }
     // Brings the window to the front (a second launch asked for it).
     void RaiseWindow();
-    SDL_Window* GetWindow() const { return mWindow; }
+    SDL_Window* GetWindow() const { return m_window; }
 
     // TPlatformData
     void GetPrimaryDisplaySize(int& width, int& height) override;
     void GetCurrentDisplayModeSize(int& width, int& height) override;
     TWindowFrame GetWindowFrame() override;
     bool CreateGameWindow(const str& title, int width, int height) override;
-    bool HasWindow() const override { return mWindow != nullptr; }
+    bool HasWindow() const override { return m_window != nullptr; }
     bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) override;
-    bool HasDevice() const override { return mContext != nullptr; }
+    bool HasDevice() const override { return m_context != nullptr; }
     bool IsWindowedDisplay() const override;
     bool IsWindowForeground() const override;
     void PostQuit(int exitCode) override;
@@ -64,19 +64,19 @@ private:
     void HandleText(const char* utf8);
     static int MouseModifiers();
 
-    SDL_Window* mWindow = nullptr;
-    SDL_GLContext mContext = nullptr;
-    SDL_Cursor* mCursor = nullptr;
-    SDL_TimerID mTimer = 0;
-    Uint32 mTimerEvent = 0;
-    Uint32 mQuitEvent = 0;
-    str mTitle;
-    int mWindowMultisample = 0;
-    int mContextMultisample = 0;
-    bool mMinimised = false;
-    bool mMouseInside = false;
-    bool mHoverArmed = false;
-    Uint32 mLastMoveTime = 0;
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    SDL_Cursor* m_cursor = nullptr;
+    SDL_TimerID m_timer = 0;
+    Uint32 m_timerEvent = 0;
+    Uint32 m_quitEvent = 0;
+    str m_title;
+    int m_windowMultisample = 0;
+    int m_contextMultisample = 0;
+    bool m_minimised = false;
+    bool m_mouseInside = false;
+    bool m_hoverArmed = false;
+    Uint32 m_lastMoveTime = 0;
 };
 
 } // namespace TS50

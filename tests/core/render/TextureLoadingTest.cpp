@@ -43,27 +43,27 @@ namespace {
 class TDeadlockGuard {
 public:
     explicit TDeadlockGuard(const char* what)
-        : mThread([this, what] {
-              std::unique_lock lock(mLock);
-              if (!mDone.wait_for(lock, std::chrono::seconds(60), [this] { return mFinished; })) {
+        : m_thread([this, what] {
+              std::unique_lock lock(m_lock);
+              if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_finished; })) {
                   std::fprintf(stderr, "Deadlock: %s\n", what);
                   std::_Exit(1);
               }
           }) {}
     ~TDeadlockGuard() {
         {
-            std::lock_guard lock(mLock);
-            mFinished = true;
+            std::lock_guard lock(m_lock);
+            m_finished = true;
         }
-        mDone.notify_all();
-        mThread.join();
+        m_done.notify_all();
+        m_thread.join();
     }
 
 private:
-    std::mutex mLock;
-    std::condition_variable mDone;
-    bool mFinished = false;
-    std::thread mThread;
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
 };
 
 std::filesystem::path TestFolder() {
@@ -257,6 +257,17 @@ TEST_F(TextureLoadingTest, ReleasingEveryTextureWhileTheLoaderFillsThemLosesNoth
     for (const auto& texture : textures)
         if (texture->GetLoadState() == kNotLoaded) texture->EnsureLoaded();
     ExpectPictures(textures, kLarge);
+}
+
+TEST_F(TextureLoadingTest, DeviceResetsWhileTheLoaderLoadsLoseNoPixels) {
+    TDeadlockGuard guard("device resets during loads");
+    auto textures = RequestTextures(16, 128);
+    // Each restore asks for every texture again while the loader is still at the earlier loads.
+    for (int round = 0; round < 6; ++round)
+        renderer->SimulateDeviceLoss([&] { manager->ReleaseAll(); }, [&] { manager->RestoreAll(); });
+    for (const auto& texture : textures)
+        if (texture->GetLoadState() == kNotLoaded) texture->EnsureLoaded();
+    ExpectPictures(textures, 128);
 }
 
 TEST_F(TextureLoadingTest, DestroyingTheDeviceHoldsTheLoaderUntilTheTexturesAreReleased) {

@@ -46,23 +46,23 @@ inline std::vector<uint8_t> CountingBytes(uint32_t position, uint32_t count) {
 class TCountingSource : public TSoundDataSource {
 public:
     TCountingSource(uint32_t frames, int channels, int rate, bool broken)
-        : mSize(frames * channels * 2u), mChannels(channels), mRate(rate), mBroken(broken) {}
+        : m_size(frames * channels * 2u), m_channels(channels), m_rate(rate), m_broken(broken) {}
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override {
-        if (mBroken || position >= mSize) return 0;
-        const uint32_t n = std::min(count, mSize - position);
+        if (m_broken || position >= m_size) return 0;
+        const uint32_t n = std::min(count, m_size - position);
         std::memcpy(destination, CountingBytes(position, n).data(), n);
         return n;
     }
-    uint64_t GetSize() const override { return mSize; }
-    int GetSampleRate() const override { return mRate; }
-    int GetChannels() const override { return mChannels; }
-    float GetLength() const override { return float(mSize / (mChannels * 2u)) / float(mRate); }
+    uint64_t GetSize() const override { return m_size; }
+    int GetSampleRate() const override { return m_rate; }
+    int GetChannels() const override { return m_channels; }
+    float GetLength() const override { return float(m_size / (m_channels * 2u)) / float(m_rate); }
 
 private:
-    uint32_t mSize;
-    int mChannels;
-    int mRate;
-    bool mBroken;
+    uint32_t m_size;
+    int m_channels;
+    int m_rate;
+    bool m_broken;
 };
 
 // ".pcm" files hold "frames channels rate broken".

@@ -3,10 +3,10 @@
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
 #include "game/driver/FramePng.h"
-#include "support/TGlTestWindow.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TGlTestWindow.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,21 +11,22 @@ namespace {
 // Records what reaches it; optionally consumes changes, rewrites reads and answers queries.
 class TRecordingHandler : public TGameStateHandler {
 public:
-    TRecordingHandler(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(log) {}
-    ~TRecordingHandler() override { mLog.push_back(mName + " destroyed"); }
+    TRecordingHandler(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name)), m_log(log) {}
+    ~TRecordingHandler() override { m_log.push_back(m_name + " destroyed"); }
 
     bool StateChanged(const str& key, const str& value) override {
-        mLog.push_back(mName + " changed " + key.CStr() + "=" + value.CStr());
+        m_log.push_back(m_name + " changed " + key.CStr() + "=" + value.CStr());
         return consume;
     }
     str Filter(const str& key, const str& value) override {
-        mLog.push_back(mName + " filter " + key.CStr());
+        m_log.push_back(m_name + " filter " + key.CStr());
         return suffix.empty() ? value : value + str(suffix.c_str());
     }
     bool QueryMute() override { return mute; }
     bool QueryRestartMode() override { return restart; }
     void Done() override {
-        mLog.push_back(mName + " done");
+        m_log.push_back(m_name + " done");
         TGameStateHandler::Done();
     }
 
@@ -33,8 +34,8 @@ public:
     std::string suffix;
 
 private:
-    std::string mName;
-    std::vector<std::string>& mLog;
+    std::string m_name;
+    std::vector<std::string>& m_log;
 };
 } // namespace
 

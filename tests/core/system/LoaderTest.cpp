@@ -32,45 +32,45 @@ class TGate {
 public:
     void Open() {
         {
-            std::lock_guard guard(mLock);
-            mOpen = true;
+            std::lock_guard guard(m_lock);
+            m_open = true;
         }
-        mSignal.notify_all();
+        m_signal.notify_all();
     }
     void Pass() {
-        std::unique_lock guard(mLock);
-        mEntered = true;
-        mSignal.notify_all();
-        mSignal.wait(guard, [this] { return mOpen; });
+        std::unique_lock guard(m_lock);
+        m_entered = true;
+        m_signal.notify_all();
+        m_signal.wait(guard, [this] { return m_open; });
     }
     void WaitEntered() {
-        std::unique_lock guard(mLock);
-        mSignal.wait(guard, [this] { return mEntered; });
+        std::unique_lock guard(m_lock);
+        m_signal.wait(guard, [this] { return m_entered; });
     }
 
 private:
-    std::mutex mLock;
-    std::condition_variable mSignal;
-    bool mOpen = false, mEntered = false;
+    std::mutex m_lock;
+    std::condition_variable m_signal;
+    bool m_open = false, m_entered = false;
 };
 
 class TFakeJob : public TLoadJob {
 public:
     TFakeJob(std::string name, TRunLog& log, bool succeed = true)
-        : mName(std::move(name)), mLog(log), mSucceed(succeed) {}
+        : m_name(std::move(name)), m_log(log), m_succeed(succeed) {}
     bool DoLoad() override {
-        mLog.Add(mName);
+        m_log.Add(m_name);
         if (gate) gate->Pass();
         if (during) during();
-        return mSucceed;
+        return m_succeed;
     }
     TGate* gate = nullptr;
     std::function<void()> during;
 
 private:
-    std::string mName;
-    TRunLog& mLog;
-    bool mSucceed;
+    std::string m_name;
+    TRunLog& m_log;
+    bool m_succeed;
 };
 
 // Waits for a condition that the loader thread brings about; the cap only ends a broken run.

@@ -3,12 +3,12 @@
 // text and a Backspace, a click on "polish"), captures one frame through the renderer into the PNG
 // named by TS_DIALOG_FRAME, clicks "done" and closes the window. What it sees is printed on
 // standard output, one line per step; a step that never completes ends the program with code 3.
+#include "core/base/TClassId.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TButton.h"
-#include "core/base/TClassId.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TTextEdit.h"
 #include "core/window/TTextGraphic.h"

@@ -33,17 +33,17 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
-        mFd = pipeFds[0];
+        m_fd = pipeFds[0];
     }
     ~TGameProcess() {
-        if (mPid > 0) {
-            kill(mPid, SIGKILL);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
             Wait();
         }
-        if (mFd >= 0) close(mFd);
+        if (m_fd >= 0) close(m_fd);
     }
 
     // Reads lines until one equals line (true) or the output ends (false). The long cap only
@@ -63,39 +63,39 @@ public:
         return lines;
     }
     int Wait() {
-        if (mPid <= 0) return -1000;
+        if (m_pid <= 0) return -1000;
         int status = 0;
-        waitpid(mPid, &status, 0);
-        mPid = -1;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
         return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
     }
     void Terminate() {
-        if (mPid > 0) kill(mPid, SIGTERM);
+        if (m_pid > 0) kill(m_pid, SIGTERM);
     }
-    bool IsRunning() const { return mPid > 0 && waitpid(mPid, nullptr, WNOHANG) == 0; }
+    bool IsRunning() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
 private:
     bool ReadLine(std::string& line) {
         line.clear();
         for (;;) {
-            const size_t end = mBuffer.find('\n');
+            const size_t end = m_buffer.find('\n');
             if (end != std::string::npos) {
-                line = mBuffer.substr(0, end);
-                mBuffer.erase(0, end + 1);
+                line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
                 return true;
             }
-            pollfd waitFor{mFd, POLLIN, 0};
+            pollfd waitFor{m_fd, POLLIN, 0};
             if (poll(&waitFor, 1, 120000) <= 0) return false;
             char chunk[512];
-            const ssize_t got = read(mFd, chunk, sizeof chunk);
+            const ssize_t got = read(m_fd, chunk, sizeof chunk);
             if (got <= 0) return false;
-            mBuffer.append(chunk, static_cast<size_t>(got));
+            m_buffer.append(chunk, static_cast<size_t>(got));
         }
     }
 
-    pid_t mPid = -1;
-    int mFd = -1;
-    std::string mBuffer;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::string m_buffer;
 };
 
 // The games get a private data and runtime folder even when the runner did not set one.
