@@ -1,8 +1,10 @@
 # The two ways in: `make run` builds and starts the game, `make test` builds with the
-# sanitizers and runs every test. Both install missing Debian packages first.
+# sanitizers and runs every test. Both install missing Debian packages first. `make tsan` runs
+# every test again under ThreadSanitizer, in a build folder of its own.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+TSAN_DIR := build/tsan
 PROGRAM := lustrin
 # A compiler cache, when the machine has one, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
@@ -13,7 +15,7 @@ FUZZ_TIME ?= 300
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_ONLY ?=
 
-.PHONY: run test deps build build-test fuzz build-fuzz clean
+.PHONY: run test deps build build-test tsan build-tsan check-format fuzz build-fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -31,6 +33,13 @@ build-test: deps
 
 test: build-test
 	@ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+build-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_TSAN=ON -DTS_SANITIZE=OFF -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+
+tsan: build-tsan
+	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
 # Every C and C++ source against the repository's .clang-format, changing nothing; any file that
 # would change fails the check.

@@ -1,6 +1,7 @@
 #include "platform/posix/TPosixFileSystem.h"
 
 #include "core/base/TEngineServices.h"
+#include "platform/posix/TSpawnAttributes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,7 +29,7 @@ std::string RunAndCapture(const char* program, const char* argument) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* const argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
     pid_t child = 0;
-    int failed = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+    int failed = posix_spawnp(&child, program, &actions, TSpawnAttributes().Get(), argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string output;

@@ -1,5 +1,7 @@
 #include "platform/posix/TProcessLauncher.h"
 
+#include "platform/posix/TSpawnAttributes.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -16,7 +18,8 @@ bool TProcessLauncher::Start(const std::string& program, const std::vector<std::
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, TSpawnAttributes().Get(), argv.data(), environ) != 0)
+        return false;
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);

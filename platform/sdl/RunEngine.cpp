@@ -24,7 +24,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <pthread.h>
 #include <string>
+#include <thread>
 
 namespace TS50 {
 
@@ -75,23 +78,40 @@ void LoadPlugins(TPlatformData& data) {
 // ends the program as the signal's default action does; in the loop it ends the loop as a quit
 // does. It is not the window's close request: a game may ask the player about that one, while a
 // session that ends cannot wait for an answer.
+// The requests are taken by one watching thread: every thread blocks them (threads inherit the
+// mask, so it is set before any other thread starts) and the watcher waits for them. A handler
+// would run on whichever thread the system picks, and under ThreadSanitizer only once that thread
+// next calls the C library, which a thread asleep in a wait may never do. Programs started from
+// here get the usual mask back (TProcessLauncher, TPosixFileSystem).
 std::atomic<bool> gLoopRunning{false};
-volatile std::sig_atomic_t gTerminationRequested = 0;
+std::atomic<bool> gTerminationRequested{false};
 
-void OnTerminationSignal(int signal) {
-    if (!gLoopRunning.load()) {
+void WatchTerminationSignals(sigset_t signals) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        if (gLoopRunning.load()) {
+            gTerminationRequested.store(true);
+            continue;
+        }
         std::signal(signal, SIG_DFL);
-        std::raise(signal); // delivered as soon as this handler returns
-        return;
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        std::raise(signal);
     }
-    gTerminationRequested = 1;
 }
 
-// Installed before SDL starts, which then leaves the handlers alone.
-void InstallTerminationHandlers() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::signal(SIGTERM, OnTerminationSignal);
-    std::signal(SIGINT, OnTerminationSignal);
+// Started before any other thread, and before SDL, which then leaves the signals alone.
+void StartTerminationWatcher() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        std::thread(WatchTerminationSignals, signals).detach();
+    });
 }
 
 // The main loop: deferred events first on every turn; a frame whenever the queue is empty and
@@ -103,8 +123,7 @@ public:
     int Run() {
         int timerCount = 0;
         for (;;) {
-            if (gTerminationRequested) {
-                gTerminationRequested = 0;
+            if (gTerminationRequested.exchange(false)) {
                 m_data.PostQuit(0);
             }
             m_data.DrainEvents();
@@ -164,6 +183,7 @@ uint32_t Milliseconds() {
 } // namespace
 
 int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks, bool allowMultiple) {
+    StartTerminationWatcher();
     str commandLine = TCommandLine::Join(argc, argv);
     RunTestHook(commandLine);
 
@@ -185,7 +205,6 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
         }
     }
 
-    InstallTerminationHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start SDL: %s", SDL_GetError());
         return -1;
