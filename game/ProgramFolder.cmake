@@ -1,7 +1,10 @@
-# cmake -DASSETS=<repository assets/> -DSCRIPTS=<repository scripts/> -DFOLDER=<program assets folder>
-#       -P ProgramFolder.cmake
-# Lays out the program folder's assets: a link to every entry of the repository's assets folder,
-# and the scripts folder as assets/scripts. Links whose target went away are removed.
+# cmake -DASSETS=<repository assets/> [-DCONTENT=<rendered content>] -DSCRIPTS=<repository scripts/>
+#       -DFOLDER=<program assets folder> -P ProgramFolder.cmake
+# Lays out the program folder's assets: a link to every entry of the repository's assets folder and
+# of the rendered content folder, and the scripts folder as assets/scripts. An entry name may come
+# from one of them only; a "scripts" entry is left out, as the scripts folder takes its place.
+# Links whose target went away are removed.
+cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${FOLDER})
 
 file(GLOB present LIST_DIRECTORIES true ${FOLDER}/*)
@@ -26,11 +29,19 @@ function(link_entry target name)
     file(CREATE_LINK ${target} ${link} SYMBOLIC)
 endfunction()
 
-file(GLOB entries LIST_DIRECTORIES true ${ASSETS}/*)
-foreach(entry ${entries})
-    get_filename_component(name ${entry} NAME)
-    if(NOT name STREQUAL "scripts")
+set(taken)
+foreach(source ${ASSETS} ${CONTENT})
+    file(GLOB entries LIST_DIRECTORIES true ${source}/*)
+    foreach(entry ${entries})
+        get_filename_component(name ${entry} NAME)
+        if(name STREQUAL "scripts")
+            continue() # the scripts folder is assets/scripts
+        endif()
+        if(name IN_LIST taken)
+            message(FATAL_ERROR "${entry}: the name ${name} is already taken by another source of assets/")
+        endif()
+        list(APPEND taken ${name})
         link_entry(${entry} ${name})
-    endif()
+    endforeach()
 endforeach()
 link_entry(${SCRIPTS} scripts)

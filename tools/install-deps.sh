@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev
   libboost-dev
   libfreetype-dev fonts-dejavu-core librsvg2-bin sox libsox-fmt-all
+  fonts-ebgaramond
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps
 )

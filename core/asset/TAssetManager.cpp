@@ -2,14 +2,41 @@
 
 #include "core/asset/TAsset.h"
 #include "core/base/TMutexLock.h"
+#include "core/base/TTraceLog.h"
+#include "core/files/FileFunctions.h"
 #include "core/system/TLoader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace TS50 {
 
 namespace {
 TAssetManager* gAssetManager = nullptr;
+
+// Tried in this order, so that a bare name finds an animation before a picture of the same name.
+constexpr const char* kStandardExtensions[] = {".xml", ".anm",  ".jpg", ".jp2", ".png", ".spx",
+                                               ".ogg", ".mesh", ".lua", ".z3d", ".dae", ".pvr"};
+
+// Where the last path segment of a name begins.
+int LastSegmentStart(const str& name) {
+    return std::max(name.FindChar('/', str::kBackwards), name.FindChar('\\', str::kBackwards)) + 1;
+}
+
+// The name cut before the last "." of its last path segment (whole when that has none).
+str WithoutExtension(const str& name) {
+    const int dot = name.FindChar('.', str::kBackwards);
+    return dot >= LastSegmentStart(name) ? name.Substr(0, dot) : name;
+}
+} // namespace
+
+str FindAssetFile(const str& name) {
+    if (FileExists(name)) return name;
+    for (const char* extension : kStandardExtensions) {
+        const str candidate = name + extension;
+        if (FileExists(candidate)) return candidate;
+    }
+    return str();
 }
 
 TAssetManager* GetAssetManager() {
@@ -83,12 +110,12 @@ void TAssetManager::RegisterAsset(const str& name, const std::shared_ptr<TAsset>
     TMutexLock lock(GetAssetMutex());
     m_cache[name] = asset;
     if (!shortNames) return;
-    str shortName = StripAssetOptions(name);
+    const str shortName = StripAssetOptions(name);
     if (name.FindChar('?') >= 0) m_cache[shortName] = asset;
-    if (shortName.Length() > 0 && shortName.CharAt(-1) == ']') return;
-    int dot = shortName.FindChar('.', str::kBackwards);
-    if (dot >= 0) shortName = shortName.Substr(0, dot);
-    m_cache[shortName] = asset;
+    const int length = shortName.Length();
+    if (length > 0 && shortName.CharAt(length - 1) == ']') return;
+    // Only the file's own extension goes: a dot in a folder name is part of the path.
+    m_cache[WithoutExtension(shortName)] = asset;
 }
 
 void TAssetManager::RemoveAsset(const str& name) {
@@ -96,14 +123,77 @@ void TAssetManager::RemoveAsset(const str& name) {
     m_cache.erase(name);
 }
 
-void TAssetManager::Service() {
-    if (!m_loader && TLoader::Instance() == nullptr) m_loader = std::make_unique<TLoader>();
-    if (TLoader* loader = TLoader::Instance()) loader->ReleaseFinished();
+std::shared_ptr<TAsset> TAssetManager::LoadAsset(const str& name, bool loadNow, bool quiet) {
+    const int question = name.FindChar('?');
+    const str options = question >= 0 ? name.Substr(question) : str();
+    str path = StripAssetOptions(name);
+    str part;
+    if (const int angle = path.FindChar('<'); angle >= 0) {
+        part = path.Substr(angle);
+        path = path.Substr(0, angle);
+    }
+
+    if (std::shared_ptr<TAsset> found = FindAsset(name)) {
+        if (loadNow && found->GetLoadState() == kNotLoaded) found->EnsureLoaded();
+        // A name with a "<" part is registered for its container: the object is looked up again.
+        return part.IsEmpty() ? found : FindSubAsset(found, part);
+    }
+
+    const str file = FindAssetFile(path);
+    if (file.IsEmpty()) {
+        if (!quiet)
+            TraceLog(str::Printf("TAssetManager::LoadAsset: Failed to find assetName %s with any standard "
+                                 "extension (jpg/jp2/png/anm/xml/ogg/mod/z3d/dae)",
+                                 name.CStr()));
+        return nullptr;
+    }
+    const str stem = WithoutExtension(file);
+    const str extension = stem.Length() < file.Length() ? file.Substr(stem.Length() + 1) : str();
+    const TAssetCreator creator = CreatorOf(extension);
+    if (!creator) return nullptr;
+    std::shared_ptr<TAsset> asset = creator(file + options);
+    if (!asset) return nullptr;
+    if (loadNow && asset->GetLoadState() == kNotLoaded) asset->EnsureLoaded();
+    RegisterAsset(name, asset, true);
+    return part.IsEmpty() ? asset : FindSubAsset(asset, part);
 }
 
-str StripAssetOptions(const str& name) {
-    int question = name.FindChar('?');
-    return question < 0 ? name : name.Substr(0, question);
+void TAssetManager::SetAssetCreator(const str& extension, TAssetCreator creator) {
+    TMutexLock lock(GetAssetMutex());
+    if (creator)
+        m_creators[extension] = std::move(creator);
+    else
+        m_creators.erase(extension);
+}
+
+void TAssetManager::SetSubAssetFinder(TSubAssetFinder finder) {
+    TMutexLock lock(GetAssetMutex());
+    m_subAssetFinder = std::move(finder);
+}
+
+// Copied under the lock and called outside it: a creator may load other assets.
+TAssetManager::TAssetCreator TAssetManager::CreatorOf(const str& extension) {
+    TMutexLock lock(GetAssetMutex());
+    auto it = m_creators.find(extension);
+    return it == m_creators.end() ? TAssetCreator() : it->second;
+}
+
+std::shared_ptr<TAsset> TAssetManager::FindSubAsset(const std::shared_ptr<TAsset>& asset, const str& part) {
+    TSubAssetFinder finder;
+    {
+        TMutexLock lock(GetAssetMutex());
+        finder = m_subAssetFinder;
+    }
+    return finder ? finder(asset, part) : nullptr;
+}
+
+void TAssetManager::Service() {
+    if (!m_loader && TLoader::Instance() == nullptr) {
+        m_loader = std::make_unique<TLoader>();
+        // A waiting load services the manager while it waits.
+        m_loader->SetServiceStep([this] { Service(); });
+    }
+    if (TLoader* loader = TLoader::Instance()) loader->ReleaseFinished();
 }
 
 } // namespace TS50

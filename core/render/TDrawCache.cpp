@@ -37,7 +37,7 @@ void TDrawCache::Init() {
     }
 }
 
-void TDrawCache::SetVertexKind(int kind) {
+void TDrawCache::SetVertexKind(VertexKind kind) {
     if (kind == m_kind) return;
     Flush();
     m_kind = kind;

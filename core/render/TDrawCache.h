@@ -29,7 +29,7 @@ public:
     // Sizes the buffers from the device's primitive limit; they only grow.
     void Init();
     void Flush();
-    void SetVertexKind(int kind);
+    void SetVertexKind(VertexKind kind);
     void AddPrimitives(uint32_t type, const TVertexSet& vertices);
     void AddIndexedPrimitives(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
                               int indexCount);
@@ -40,7 +40,7 @@ public:
     int GetPendingCount() const { return m_pendingCount; }
     int GetPendingIndexCount() const { return m_pendingIndexCount; }
     bool IsPending() const { return m_pending; }
-    int GetVertexKind() const { return m_kind; }
+    VertexKind GetVertexKind() const { return m_kind; }
     int64_t GetBufferBytes() const { return m_bufferBytes; }
 
 private:
@@ -64,7 +64,7 @@ private:
     int m_indexCapacity = 0;
     int m_pendingIndexCount = 0;
     bool m_indexedBatch = false;
-    int m_kind = TVertexSet::kNone;
+    VertexKind m_kind = kNoVertex;
     // A quad's fan rewritten as a list (v0, v1, v2, v0, v2, v3).
     T2dVertex m_quadList[6];
 };

@@ -99,8 +99,11 @@ bool TDxTextureData::Create(uint32_t width, uint32_t height, bool clear) {
         if (caps.textureCaps & Gfx::PTEXTURECAPS_POW2) {
             surfaceWidth = PowerOfTwoAtLeast(width);
             surfaceHeight = PowerOfTwoAtLeast(height);
-            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight)
-                surfaceWidth = surfaceHeight = std::max(surfaceWidth, surfaceHeight);
+            if ((caps.textureCaps & Gfx::PTEXTURECAPS_SQUAREONLY) && surfaceWidth != surfaceHeight) {
+                const uint32_t side = std::max(surfaceWidth.load(), surfaceHeight.load());
+                surfaceWidth = side;
+                surfaceHeight = side;
+            }
         }
     }
     // Without a usable device nothing is created now; the restore after the reset creates it.
@@ -150,7 +153,7 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint32_t* pix
     return Check(m_texture->UnlockRect(0), __LINE__) && ok;
 }
 
-bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
+bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, TLockMode mode) {
     TGfxDevice* device = GetTextureHost()->GetDevice();
     TGfxSurfaceDesc desc;
     if (device == nullptr || !Check(m_texture->GetLevelDesc(0, desc), __LINE__)) return false;
@@ -178,7 +181,7 @@ bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
     if (IsLoaderHeldForDevice()) return false;
     TGfxLockedRect locked;
     if (!Check(m_systemSurface->LockRect(locked, nullptr, Gfx::LOCK_READONLY), __LINE__)) return false;
-    m_readOnly = mode == 1;
+    m_readOnly = mode == kLockReadOnly;
     if (desc.format == Gfx::FMT_A8R8G8B8) {
         pixels = static_cast<uint32_t*>(locked.bits);
         pitch = locked.pitch / 4;
@@ -201,18 +204,18 @@ bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, int mode) {
     return true;
 }
 
-bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
+bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     if (!m_texture || m_lockKind != TLockKind::kNone) return false;
     if (flagsA & kRenderTarget) return LockRenderTarget(pixels, pitch, mode);
 
     uint32_t flags = 0;
     switch (mode) {
-    case 0:
+    case kLockReadWrite:
         break;
-    case 1:
+    case kLockReadOnly:
         flags = Gfx::LOCK_READONLY;
         break;
-    case 2:
+    case kLockWriteOnly:
         flags = (flagsA & kDynamic) ? uint32_t(Gfx::LOCK_DISCARD) : 0u;
         break;
     default:
@@ -223,7 +226,7 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
     if (!Check(m_texture->GetLevelDesc(0, desc), __LINE__) ||
         !Check(m_texture->LockRect(0, locked, nullptr, flags), __LINE__))
         return false;
-    m_readOnly = mode == 1;
+    m_readOnly = mode == kLockReadOnly;
     if (desc.format == Gfx::FMT_A8R8G8B8) {
         pixels = static_cast<uint32_t*>(locked.bits);
         pitch = locked.pitch / 4;
@@ -233,8 +236,8 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch, int mode) {
     m_conversion.assign(static_cast<size_t>(desc.width) * desc.height, 0);
     m_conversionWidth = desc.width;
     m_conversionHeight = desc.height;
-    bool ok = mode == 2 || ExtractSurface(desc.format, desc.width, desc.height, (flagsA & kAlpha) != 0,
-                                          m_conversion.data(), locked);
+    bool ok = mode == kLockWriteOnly || ExtractSurface(desc.format, desc.width, desc.height,
+                                                       (flagsA & kAlpha) != 0, m_conversion.data(), locked);
     Check(m_texture->UnlockRect(0), __LINE__);
     if (!ok) {
         m_conversion.clear();
@@ -272,7 +275,7 @@ void TDxTextureData::Clear() {
     if (!m_texture || IsLoaderHeldForDevice()) return;
     uint32_t* pixels = nullptr;
     int pitch = 0;
-    if (!Lock(pixels, pitch, 2)) {
+    if (!Lock(pixels, pitch, kLockWriteOnly)) {
         TraceLog("TDxTextureData::Clear failed to lock");
         return;
     }
@@ -287,10 +290,10 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
     if (IsLoaderHeldForDevice()) return;
     uint32_t* source = nullptr;
     int sourcePitch = 0;
-    if (!Lock(source, sourcePitch, 1)) return;
+    if (!Lock(source, sourcePitch, kLockReadOnly)) return;
     uint32_t* target = nullptr;
     int targetPitch = 0;
-    if (!destination->Lock(target, targetPitch, 0)) {
+    if (!destination->Lock(target, targetPitch, kLockReadWrite)) {
         Unlock();
         return;
     }
@@ -314,6 +317,8 @@ void TDxTextureData::CopyRect(int x, int y, const TRect* rect, const std::shared
 }
 
 bool TDxTextureData::Restore() {
+    // A load on the loader thread may be filling this storage meanwhile.
+    TMutexLock lock(GetTextureHost()->GetRendererMutex());
     // A file texture that does not keep its pixels is reloaded by its owner.
     if (!sourceName.IsEmpty() && !(flagsA & kKeepPixels)) return true;
     if (!m_texture) {

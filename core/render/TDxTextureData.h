@@ -26,7 +26,7 @@ public:
     bool Create(uint32_t width, uint32_t height, bool clear) override;
     void CopyRect(int x, int y, const TRect* rect, const std::shared_ptr<TTexture>& destination) override;
     void Clear() override;
-    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;
     void Unlock() override;
     void PreLoad() override;
 
@@ -44,7 +44,7 @@ private:
     // What an open lock handed out.
     enum class TLockKind { kNone, kDevice, kSystemSurface, kConversion };
 
-    bool LockRenderTarget(uint32_t*& pixels, int& pitch, int mode);
+    bool LockRenderTarget(uint32_t*& pixels, int& pitch, TLockMode mode);
     uint32_t ChooseFormat() const;
 
     std::shared_ptr<TGfxTexture> m_texture;

@@ -54,14 +54,14 @@ int BlendFromMessage(int value) {
     }
 }
 
-TsProtoBuf::EffectCullMode CullToMessage(int mode) {
-    if (mode >= TEffect::kCullNone && mode <= TEffect::kCullCounterClockwise)
+TsProtoBuf::EffectCullMode CullToMessage(TCullMode mode) {
+    if (mode >= kCullNone && mode <= kCullCounterClockwise)
         return static_cast<TsProtoBuf::EffectCullMode>(mode + 1);
     return TsProtoBuf::CULL_OTHER;
 }
 
-int CullFromMessage(int value) {
-    return value >= 2 && value <= 4 ? value - 1 : -1;
+TCullMode CullFromMessage(int value) {
+    return value >= 2 && value <= 4 ? static_cast<TCullMode>(value - 1) : kCullUnknown;
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void TEffect::RenderModeSet(int mode) {
     Update(m_alphaTestRef, static_cast<uint8_t>(noAlphaTest ? 0 : 1));
 }
 
-void TEffect::SetCullMode(int mode) {
+void TEffect::SetCullMode(TCullMode mode) {
     Update(m_cullMode, mode);
 }
 void TEffect::SetBlendSwitch(bool on) {

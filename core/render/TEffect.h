@@ -2,6 +2,7 @@
 
 #include "core/asset/TAsset.h"
 #include "core/base/str.h"
+#include "core/render/TCullMode.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,8 @@ public:
     static constexpr int kBlendMultiply = 4;
     static constexpr int kBlendReplace = 5;
     static constexpr int kBlendAdaptive = 6;
-    // Cull modes.
-    static constexpr int kCullNone = 1;
-    static constexpr int kCullClockwise = 2;
-    static constexpr int kCullCounterClockwise = 3;
+    // The cull modes, as TEffect::kCull...
+    using enum TCullMode;
 
     // The 3D classes built on these effects; each makes a new effect of its class.
     enum class TFactoryKind { k3d, kToonShading, kInking };
@@ -75,8 +74,8 @@ public:
     // Sets the blend mode and the alpha-test reference that goes with it (0 for modes 1 and 5).
     void RenderModeSet(int mode);
     int GetRenderMode() const { return m_blendMode; }
-    void SetCullMode(int mode);
-    int GetCullMode() const { return m_cullMode; }
+    void SetCullMode(TCullMode mode);
+    TCullMode GetCullMode() const { return m_cullMode; }
     void SetBlendSwitch(bool on);
     bool GetBlendSwitch() const { return m_blendSwitch; }
     void SetAlphaWrite(bool on);
@@ -103,7 +102,7 @@ protected:
 private:
     std::shared_ptr<TEffect> m_nextPass;
     int m_blendMode = kBlendAlpha;
-    int m_cullMode = kCullNone;
+    TCullMode m_cullMode = kCullNone;
     bool m_blendSwitch = true;
     bool m_alphaWrite = true;
     bool m_depthTest = false;

@@ -19,7 +19,7 @@ public:
     bool DoLoad() override { return false; }
     void Draw(const TDrawState&) override {}
     void CopyTo(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(uint32_t*&, int&, int) override { return false; }
+    bool Lock(uint32_t*&, int&, TLockMode) override { return false; }
     void Unlock() override {}
     int GetWidth() override { return 0; }
     int GetHeight() override { return 0; }

@@ -23,7 +23,7 @@ public:
     bool DoLoad() override { return false; }
     void Draw(const TDrawState& state) override;
     void CopyTo(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(uint32_t*&, int&, int) override { return false; }
+    bool Lock(uint32_t*&, int&, TLockMode) override { return false; }
     void Unlock() override {}
     // The rectangle's size, swapped when it is stored turned.
     int GetWidth() override;

@@ -3,8 +3,9 @@
 namespace TS50 {
 
 TRenderStateCache::TRenderStateCache()
-    : shadeMode(0), blendMode(0), filter(0), addressU{}, addressV{}, cullMode(0), textureUnknown(false),
-      boundStorageUnknown(false), depthWrite(0), depthTest(0), blendSwitch(0), alphaWrite(0), alphaTest(0),
+    : shadeMode(0), blendMode(0), filter(0), addressU{}, addressV{}, cullMode(kCullUnknown),
+      textureUnknown(false), boundStorageUnknown(false), depthWrite(kSwitchOff), depthTest(kSwitchOff),
+      blendSwitch(kSwitchOff), alphaWrite(kSwitchOff), alphaTest(0),
       shadingTextureUnknown(false), ambient{}, material{} {
     Reset();
 }
@@ -17,17 +18,17 @@ void TRenderStateCache::Reset() {
         addressU[i] = kUnknown;
         addressV[i] = kUnknown;
     }
-    cullMode = kUnknown;
+    cullMode = kCullUnknown;
     texture.reset();
     textureUnknown = true;
     boundStorage.reset();
     boundStorageUnknown = true;
     shadingTexture.reset();
     shadingTextureUnknown = true;
-    depthWrite = kUnknownSwitch;
-    depthTest = kUnknownSwitch;
-    blendSwitch = kUnknownSwitch;
-    alphaWrite = kUnknownSwitch;
+    depthWrite = kSwitchUnknown;
+    depthTest = kSwitchUnknown;
+    blendSwitch = kSwitchUnknown;
+    alphaWrite = kSwitchUnknown;
     alphaTest = -1;
     lights.clear();
     ambient[3] = -1.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/render/TCullMode.h"
 #include "core/render/TGfxTypes.h"
 #include "core/render/TLight.h"
 
@@ -10,6 +11,9 @@ namespace TS50 {
 
 class TTexture;
 
+// An on/off state as a record holds it: off, on, or not known yet.
+enum TSwitchState : int { kSwitchOff = 0, kSwitchOn = 1, kSwitchUnknown = 2 };
+
 // One set of drawing states: what effects want (the back end's pending record), what the device was
 // last given (its applied record), or a scene's defaults. Any value may be "unknown", which differs
 // from every real value, so that the next apply sends it.
@@ -17,13 +21,12 @@ class TRenderStateCache {
 public:
     static constexpr int kStages = 8;
     static constexpr int kUnknown = -1;
-    static constexpr int kUnknownSwitch = 2;
 
     // Everything zero, then Reset.
     TRenderStateCache();
 
-    // Makes every value unknown: modes -1, switches 2, alpha test -1, no lights, ambient alpha -1,
-    // material ambient alpha -100, textures and the bound storage unknown.
+    // Makes every value unknown: modes -1, switches kSwitchUnknown, alpha test -1, no lights, ambient alpha
+    // -1, material ambient alpha -100, textures and the bound storage unknown.
     void Reset();
 
     // Whether the pending texture and this record's texture name the same thing (unknown matches
@@ -36,16 +39,16 @@ public:
     int filter;            // 0 point, 1 linear
     int addressU[kStages]; // 1 wrap, 2 mirror, other clamp
     int addressV[kStages];
-    int cullMode;                      // 1 none, 2 clockwise, 3 counter-clockwise
+    TCullMode cullMode;
     std::shared_ptr<TTexture> texture; // empty: no texture
     bool textureUnknown;
     // The key of what is bound to stage 0 (the pixel owner), or unknown.
     std::shared_ptr<const void> boundStorage;
     bool boundStorageUnknown;
-    int depthWrite; // 0, 1, or 2 unknown
-    int depthTest;
-    int blendSwitch;
-    int alphaWrite;
+    TSwitchState depthWrite;
+    TSwitchState depthTest;
+    TSwitchState blendSwitch;
+    TSwitchState alphaWrite;
     int alphaTest; // 0 off, else the reference; -1 unknown
     std::shared_ptr<TTexture> shadingTexture;
     bool shadingTextureUnknown;

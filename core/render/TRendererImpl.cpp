@@ -156,7 +156,7 @@ uint32_t NormalByte(float v) {
 
 // --- Statics ---
 
-uint32_t TRendererImpl::VertexStride(int kind) {
+uint32_t TRendererImpl::VertexStride(VertexKind kind) {
     switch (kind) {
     case kColorVertex:
     case k2dVertex:
@@ -168,7 +168,7 @@ uint32_t TRendererImpl::VertexStride(int kind) {
     }
 }
 
-uint32_t TRendererImpl::VertexFormat(int kind) {
+uint32_t TRendererImpl::VertexFormat(VertexKind kind) {
     switch (kind) {
     case kColorVertex:
     case k2dVertex:
@@ -390,92 +390,119 @@ void TRendererImpl::SetLight(int index, const TLight& light) {
 
 // --- Applying states ---
 
+// Each step sends what differs between the pending and the applied record and makes them agree.
 void TRendererImpl::ApplyStates() {
     if (!IsDeviceAvailable()) return;
-    bool restage = false;
+    // Alpha write and the blend switch only change the factors the blend mode step sends: they come
+    // first, so that the blend mode below is sent again when either changed.
+    ApplyBlendInputs();
+    ApplyAmbient();
+    // Stage 0's operations depend on the texture, the shade mode and the blend mode: a change in any
+    // of them sets the stage up again, after all three are applied.
+    bool restage = ApplyStageTexture();
+    restage |= ApplyShadeMode();
+    restage |= ApplyPendingBlendMode();
+    ApplyAlphaTest();
+    ApplyFilter();
+    ApplyCullMode();
+    ApplyAddressModes();
+    if (restage) StageZeroSetup();
+    ApplyDepth();
+    // A light the device cannot enable leaves the rest (the material) for the next draw.
+    if (!ApplyLights()) return;
+    ApplyMaterial();
+}
 
+void TRendererImpl::ApplyBlendInputs() {
     if (m_pending.alphaWrite != m_applied.alphaWrite) {
         m_applied.alphaWrite = m_pending.alphaWrite;
         m_applied.blendMode = TRenderStateCache::kUnknown;
     }
-
-    if (!std::equal(std::begin(m_pending.ambient), std::end(m_pending.ambient),
-                    std::begin(m_applied.ambient))) {
-        std::copy(std::begin(m_pending.ambient), std::end(m_pending.ambient), std::begin(m_applied.ambient));
-        SetRS(Gfx::RS_AMBIENT, PackColor(m_applied.ambient[0], m_applied.ambient[1], m_applied.ambient[2],
-                                         m_applied.ambient[3]));
-    }
-
     if (m_pending.blendSwitch != m_applied.blendSwitch) {
         m_applied.blendSwitch = m_pending.blendSwitch;
         m_applied.blendMode = TRenderStateCache::kUnknown;
     }
+}
 
-    if (!m_pending.SameTexture(m_applied)) {
-        m_applied.texture = m_pending.texture;
-        m_applied.textureUnknown = false;
-        restage = true;
-        if (m_pending.texture) {
-            const TTextureBinding binding = ResolveTexture(m_pending.texture);
-            if (m_applied.boundStorageUnknown || binding.key != m_applied.boundStorage || !binding.key) {
-                m_applied.boundStorage = binding.key;
-                m_applied.boundStorageUnknown = false;
-                const TGfxResult result = m_device->SetTexture(0, binding.device);
-                if (Gfx::Failed(result)) LogError(result, 1);
-            }
-        } else {
-            m_applied.texture.reset();
-            m_applied.boundStorage.reset();
-            m_applied.boundStorageUnknown = false;
-            const TGfxResult result = m_device->SetTexture(0, nullptr);
-            if (Gfx::Failed(result)) LogError(result, 2);
-        }
+void TRendererImpl::ApplyAmbient() {
+    if (std::equal(std::begin(m_pending.ambient), std::end(m_pending.ambient), std::begin(m_applied.ambient)))
+        return;
+    std::copy(std::begin(m_pending.ambient), std::end(m_pending.ambient), std::begin(m_applied.ambient));
+    SetRS(Gfx::RS_AMBIENT,
+          PackColor(m_applied.ambient[0], m_applied.ambient[1], m_applied.ambient[2], m_applied.ambient[3]));
+}
+
+bool TRendererImpl::ApplyStageTexture() {
+    if (m_pending.SameTexture(m_applied)) return false;
+    m_applied.texture = m_pending.texture;
+    m_applied.textureUnknown = false;
+    if (!m_pending.texture) {
+        m_applied.boundStorage.reset();
+        m_applied.boundStorageUnknown = false;
+        const TGfxResult result = m_device->SetTexture(0, nullptr);
+        if (Gfx::Failed(result)) LogError(result, 2);
+        return true;
     }
-
-    if (m_pending.shadeMode != m_applied.shadeMode) {
-        TGfxResult result = Gfx::OK;
-        if (m_pending.shadeMode == 1) result = TrySetRS(Gfx::RS_SHADEMODE, Gfx::SHADE_FLAT);
-        if (m_pending.shadeMode == 2) result = TrySetRS(Gfx::RS_SHADEMODE, Gfx::SHADE_GOURAUD);
-        if (Gfx::Succeeded(result)) {
-            m_applied.shadeMode = m_pending.shadeMode;
-            restage = true;
-        }
+    // Textures that show the same pixel owner share the device texture: it is bound only when the
+    // owner changes.
+    const TTextureBinding binding = ResolveTexture(m_pending.texture);
+    if (m_applied.boundStorageUnknown || binding.key != m_applied.boundStorage || !binding.key) {
+        m_applied.boundStorage = binding.key;
+        m_applied.boundStorageUnknown = false;
+        const TGfxResult result = m_device->SetTexture(0, binding.device);
+        if (Gfx::Failed(result)) LogError(result, 1);
     }
+    return true;
+}
 
-    if (m_pending.blendMode != m_applied.blendMode) {
-        ApplyBlendMode(m_pending.blendMode);
-        m_applied.blendMode = m_pending.blendMode;
-        restage = true;
+bool TRendererImpl::ApplyShadeMode() {
+    if (m_pending.shadeMode == m_applied.shadeMode) return false;
+    TGfxResult result = Gfx::OK;
+    if (m_pending.shadeMode == 1) result = TrySetRS(Gfx::RS_SHADEMODE, Gfx::SHADE_FLAT);
+    if (m_pending.shadeMode == 2) result = TrySetRS(Gfx::RS_SHADEMODE, Gfx::SHADE_GOURAUD);
+    if (Gfx::Failed(result)) return false;
+    m_applied.shadeMode = m_pending.shadeMode;
+    return true;
+}
+
+bool TRendererImpl::ApplyPendingBlendMode() {
+    if (m_pending.blendMode == m_applied.blendMode) return false;
+    ApplyBlendMode(m_pending.blendMode);
+    m_applied.blendMode = m_pending.blendMode;
+    return true;
+}
+
+void TRendererImpl::ApplyAlphaTest() {
+    if (m_pending.alphaTest == m_applied.alphaTest) return;
+    m_applied.alphaTest = m_pending.alphaTest;
+    if (m_applied.alphaTest == 0) {
+        SetRS(Gfx::RS_ALPHATESTENABLE, 0);
+        return;
     }
+    SetRS(Gfx::RS_ALPHATESTENABLE, 1);
+    SetRS(Gfx::RS_ALPHAREF, static_cast<uint32_t>(m_applied.alphaTest));
+    SetRS(Gfx::RS_ALPHAFUNC, Gfx::CMP_GREATEREQUAL);
+}
 
-    if (m_pending.alphaTest != m_applied.alphaTest) {
-        m_applied.alphaTest = m_pending.alphaTest;
-        if (m_applied.alphaTest != 0) {
-            SetRS(Gfx::RS_ALPHATESTENABLE, 1);
-            SetRS(Gfx::RS_ALPHAREF, static_cast<uint32_t>(m_applied.alphaTest));
-            SetRS(Gfx::RS_ALPHAFUNC, Gfx::CMP_GREATEREQUAL);
-        } else {
-            SetRS(Gfx::RS_ALPHATESTENABLE, 0);
-        }
-    }
+void TRendererImpl::ApplyFilter() {
+    if (m_pending.filter == m_applied.filter) return;
+    m_applied.filter = m_pending.filter;
+    if (m_applied.filter != 0 && m_applied.filter != 1) return;
+    const uint32_t value = m_applied.filter == 0 ? Gfx::TEXF_POINT : Gfx::TEXF_LINEAR;
+    SetSS(0, Gfx::SAMP_MINFILTER, value);
+    SetSS(0, Gfx::SAMP_MAGFILTER, value);
+    SetSS(0, Gfx::SAMP_MIPFILTER, value);
+}
 
-    if (m_pending.filter != m_applied.filter) {
-        m_applied.filter = m_pending.filter;
-        if (m_applied.filter == 0 || m_applied.filter == 1) {
-            const uint32_t value = m_applied.filter == 0 ? Gfx::TEXF_POINT : Gfx::TEXF_LINEAR;
-            SetSS(0, Gfx::SAMP_MINFILTER, value);
-            SetSS(0, Gfx::SAMP_MAGFILTER, value);
-            SetSS(0, Gfx::SAMP_MIPFILTER, value);
-        }
-    }
+void TRendererImpl::ApplyCullMode() {
+    if (m_pending.cullMode == m_applied.cullMode) return;
+    const uint32_t value = m_pending.cullMode == kCullClockwise          ? Gfx::CULL_CW
+                           : m_pending.cullMode == kCullCounterClockwise ? Gfx::CULL_CCW
+                                                                         : Gfx::CULL_NONE;
+    if (Gfx::Succeeded(TrySetRS(Gfx::RS_CULLMODE, value))) m_applied.cullMode = m_pending.cullMode;
+}
 
-    if (m_pending.cullMode != m_applied.cullMode) {
-        const uint32_t value = m_pending.cullMode == 2   ? Gfx::CULL_CW
-                               : m_pending.cullMode == 3 ? Gfx::CULL_CCW
-                                                         : Gfx::CULL_NONE;
-        if (Gfx::Succeeded(TrySetRS(Gfx::RS_CULLMODE, value))) m_applied.cullMode = m_pending.cullMode;
-    }
-
+void TRendererImpl::ApplyAddressModes() {
     for (uint32_t stage = 0; stage < TRenderStateCache::kStages; ++stage) {
         if (m_pending.addressU[stage] != m_applied.addressU[stage]) {
             SetSS(stage, Gfx::SAMP_ADDRESSU, AddressValue(m_pending.addressU[stage]));
@@ -486,19 +513,22 @@ void TRendererImpl::ApplyStates() {
             m_applied.addressV[stage] = m_pending.addressV[stage];
         }
     }
+}
 
-    if (restage) StageZeroSetup();
+void TRendererImpl::ApplyDepth() {
+    if (m_pending.depthTest == m_applied.depthTest && m_pending.depthWrite == m_applied.depthWrite) return;
+    m_applied.depthTest = m_pending.depthTest;
+    m_applied.depthWrite = m_pending.depthWrite;
+    const bool test = m_applied.depthTest == kSwitchOn;
+    const bool write = m_applied.depthWrite == kSwitchOn;
+    // Writing depth needs the depth buffer on; without the test the comparison always passes.
+    SetRS(Gfx::RS_ZENABLE, test || write ? 1 : 0);
+    SetRS(Gfx::RS_ZWRITEENABLE, write ? 1 : 0);
+    SetRS(Gfx::RS_ZFUNC, test ? Gfx::CMP_LESSEQUAL : Gfx::CMP_ALWAYS);
+}
 
-    if (m_pending.depthTest != m_applied.depthTest || m_pending.depthWrite != m_applied.depthWrite) {
-        m_applied.depthTest = m_pending.depthTest;
-        m_applied.depthWrite = m_pending.depthWrite;
-        const bool test = m_applied.depthTest == 1;
-        const bool write = m_applied.depthWrite == 1;
-        SetRS(Gfx::RS_ZENABLE, test || write ? 1 : 0);
-        SetRS(Gfx::RS_ZWRITEENABLE, write ? 1 : 0);
-        SetRS(Gfx::RS_ZFUNC, test ? Gfx::CMP_LESSEQUAL : Gfx::CMP_ALWAYS);
-    }
-
+bool TRendererImpl::ApplyLights() {
+    // Lights never applied are unknown (an ambient alpha no light has), so that they are sent.
     while (m_applied.lights.size() < m_pending.lights.size()) {
         TLight unknown;
         unknown.ambient.a = -1.0f;
@@ -508,32 +538,34 @@ void TRendererImpl::ApplyStates() {
         if (m_pending.lights[i] == m_applied.lights[i]) continue;
         m_applied.lights[i] = m_pending.lights[i];
         const uint32_t index = static_cast<uint32_t>(i);
-        if (m_applied.lights[i].enabled) {
-            TGfxResult result = m_device->LightEnable(index, true);
-            if (Gfx::Failed(result)) {
-                LogError(result, 3);
-                return;
-            }
-            result = m_device->SetLight(index, m_applied.lights[i].ToDevice());
-            if (Gfx::Failed(result)) {
-                LogError(result, 4);
-                m_device->LightEnable(index, false);
-            }
-        } else {
+        if (!m_applied.lights[i].enabled) {
+            m_device->LightEnable(index, false);
+            continue;
+        }
+        TGfxResult result = m_device->LightEnable(index, true);
+        if (Gfx::Failed(result)) {
+            LogError(result, 3);
+            return false;
+        }
+        result = m_device->SetLight(index, m_applied.lights[i].ToDevice());
+        if (Gfx::Failed(result)) {
+            LogError(result, 4);
             m_device->LightEnable(index, false);
         }
     }
+    return true;
+}
 
-    if (!SameMaterial(m_pending.material, m_applied.material)) {
-        m_applied.material = m_pending.material;
-        const TGfxResult result = m_device->SetMaterial(m_applied.material);
-        if (Gfx::Failed(result)) LogError(result, 5);
-    }
+void TRendererImpl::ApplyMaterial() {
+    if (SameMaterial(m_pending.material, m_applied.material)) return;
+    m_applied.material = m_pending.material;
+    const TGfxResult result = m_device->SetMaterial(m_applied.material);
+    if (Gfx::Failed(result)) LogError(result, 5);
 }
 
 void TRendererImpl::ApplyBlendMode(int mode) {
-    const bool alphaWrite = m_applied.alphaWrite == 1;
-    const bool blendSwitch = m_applied.blendSwitch == 1;
+    const bool alphaWrite = m_applied.alphaWrite == kSwitchOn;
+    const bool blendSwitch = m_applied.blendSwitch == kSwitchOn;
     const uint32_t srcAlpha = alphaWrite ? Gfx::BLEND_ONE : Gfx::BLEND_ZERO;
     const uint32_t destAlpha = alphaWrite ? Gfx::BLEND_ZERO : Gfx::BLEND_ONE;
 
@@ -618,14 +650,14 @@ void TRendererImpl::StageZeroSetup() {
 
 // --- Drawing ---
 
-void TRendererImpl::SetVertexFormat(int kind) {
+void TRendererImpl::SetVertexFormat(VertexKind kind) {
     m_device->SetPixelShader(nullptr);
     m_device->SetVertexShader(nullptr);
     const TGfxResult result = m_device->SetFVF(VertexFormat(kind));
     if (Gfx::Failed(result)) LogError(result, 6);
 }
 
-int TRendererImpl::PrepareDraw(int kind, uint32_t type, int count) {
+int TRendererImpl::PrepareDraw(VertexKind kind, uint32_t type, int count) {
     ApplyStates();
     if (kind == kColorVertex || kind == k2dVertex || kind == kScreenVertex) {
         SetRS(Gfx::RS_LIGHTING, 0);
@@ -650,7 +682,7 @@ void TRendererImpl::AfterDraw() {
     }
 }
 
-void TRendererImpl::DrawPrimitives(uint32_t type, int kind, const void* vertices, int count) {
+void TRendererImpl::DrawPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count) {
     if (!IsDeviceAvailable() || !vertices) return;
     const int primitives = PrepareDraw(kind, type, count);
     if (primitives > 0) {
@@ -664,7 +696,7 @@ void TRendererImpl::DrawPrimitives(uint32_t type, int kind, const void* vertices
     AfterDraw();
 }
 
-void TRendererImpl::DrawIndexedPrimitives(uint32_t type, int kind, const void* vertices, int count,
+void TRendererImpl::DrawIndexedPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count,
                                           const uint16_t* indices, int indexCount) {
     if (!IsDeviceAvailable() || !vertices || !indices) return;
     const int primitives = PrepareDraw(kind, type, indexCount);

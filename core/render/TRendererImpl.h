@@ -4,6 +4,7 @@
 #include "core/render/TGfxDevice.h"
 #include "core/render/TLight.h"
 #include "core/render/TRenderStateCache.h"
+#include "core/render/TVertex.h"
 #include "core/system/TDeviceListener.h"
 
 #include <atomic>
@@ -32,10 +33,10 @@ struct TTextureBinding {
 // and device loss. Main thread only, except for the capability answers.
 class TRendererImpl : public TDeviceListener {
 public:
-    // Vertex kinds and their strides (lit 3D, unlit 3D, 2D, pre-transformed text).
-    enum VertexKind : int { kLitVertex = 0, kColorVertex = 1, k2dVertex = 2, kScreenVertex = 3 };
-    static uint32_t VertexStride(int kind);
-    static uint32_t VertexFormat(int kind);
+    // The vertex kinds (as TRendererImpl::k...Vertex), their strides and device formats.
+    using enum VertexKind;
+    static uint32_t VertexStride(VertexKind kind);
+    static uint32_t VertexFormat(VertexKind kind);
     // Primitive count of count vertices (or indices) drawn as type.
     static int PrimitiveCount(uint32_t type, int count);
     // A colour of four 0..1 channels as 0xAARRGGBB; each channel is clamped to 0..1, then x 255
@@ -93,13 +94,13 @@ public:
     void SetBlendMode(int mode) { m_pending.blendMode = mode; }
     void SetFilter(int filter) { m_pending.filter = filter; }
     void SetAddressMode(int u, int v, int stage);
-    void SetCullMode(int mode) { m_pending.cullMode = mode; }
+    void SetCullMode(TCullMode mode) { m_pending.cullMode = mode; }
     void SetTexture(const std::shared_ptr<TTexture>& texture);
     void SetShadingTexture(const std::shared_ptr<TTexture>& texture);
-    void SetDepthWrite(bool on) { m_pending.depthWrite = on ? 1 : 0; }
-    void SetDepthTest(bool on) { m_pending.depthTest = on ? 1 : 0; }
-    void SetBlendSwitch(bool on) { m_pending.blendSwitch = on ? 1 : 0; }
-    void SetAlphaWrite(bool on) { m_pending.alphaWrite = on ? 1 : 0; }
+    void SetDepthWrite(bool on) { m_pending.depthWrite = on ? kSwitchOn : kSwitchOff; }
+    void SetDepthTest(bool on) { m_pending.depthTest = on ? kSwitchOn : kSwitchOff; }
+    void SetBlendSwitch(bool on) { m_pending.blendSwitch = on ? kSwitchOn : kSwitchOff; }
+    void SetAlphaWrite(bool on) { m_pending.alphaWrite = on ? kSwitchOn : kSwitchOff; }
     void SetAlphaTest(uint8_t reference) { m_pending.alphaTest = reference; }
     void SetAmbientColor(float r, float g, float b, float a);
     void SetMaterial(const TGfxMaterial& material) { m_pending.material = material; }
@@ -110,9 +111,9 @@ public:
 
     // --- Drawing ---
     void ApplyStates();
-    int PrepareDraw(int kind, uint32_t type, int count);
-    void DrawPrimitives(uint32_t type, int kind, const void* vertices, int count);
-    void DrawIndexedPrimitives(uint32_t type, int kind, const void* vertices, int count,
+    int PrepareDraw(VertexKind kind, uint32_t type, int count);
+    void DrawPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count);
+    void DrawIndexedPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count,
                                const uint16_t* indices, int indexCount);
 
     // --- Scenes and targets ---
@@ -177,9 +178,24 @@ private:
     void SetSS(uint32_t sampler, uint32_t state, uint32_t value);
     TGfxResult TrySetRS(uint32_t state, uint32_t value);
     void ResetDeviceCaches();
+    // The steps of ApplyStates, in its order; those that answer true changed what stage 0 must do.
+    void ApplyBlendInputs();
+    void ApplyAmbient();
+    bool ApplyStageTexture();
+    bool ApplyShadeMode();
+    bool ApplyPendingBlendMode();
+    void ApplyAlphaTest();
+    void ApplyFilter();
+    void ApplyCullMode();
+    void ApplyAddressModes();
+    void ApplyDepth();
+    // False when a light could not be enabled.
+    bool ApplyLights();
+    void ApplyMaterial();
+    // Sends the factors of a blend mode.
     void ApplyBlendMode(int mode);
     void StageZeroSetup();
-    void SetVertexFormat(int kind);
+    void SetVertexFormat(VertexKind kind);
     void AfterDraw();
     void DrawShadingPath();
     bool ApplyViewport(const TGfxRect& rect);

@@ -173,7 +173,9 @@ void TSurfaceTexture::RestoreResources() {
 }
 
 bool TSurfaceTexture::DoLoad() {
-    if (!m_data->Load(m_data->sourceName, m_data->maskName)) return false;
+    const str source = m_data->sourceName;
+    const str mask = m_data->maskName;
+    if (!m_data->Load(source, mask)) return false;
     UpdateUVRect();
     OnLoaded();
     return true;
@@ -240,7 +242,7 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* source,
     m_data->CopyRect(x, y, &rect, target);
 }
 
-bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
+bool TSurfaceTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     if (m_data->flagsB & TTextureData::kLockOpen) return false;
     if (IsMainThread()) LoadIfNeeded();
     if ((m_data->flagsA & TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;

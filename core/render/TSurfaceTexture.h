@@ -43,7 +43,7 @@ public:
     bool DoLoad() override;
     void Draw(const TDrawState& state) override;
     void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
-    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;
     void Unlock() override;
     bool IsLocked() override;
     int GetWidth() override;

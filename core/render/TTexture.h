@@ -4,6 +4,7 @@
 #include "core/base/TRect.h"
 #include "core/base/TVec2.h"
 #include "core/base/str.h"
+#include "core/render/TLockMode.h"
 #include "core/render/TUVRect.h"
 
 #include <cstdint>
@@ -20,10 +21,8 @@ struct TDrawState;
 // green, red, alpha; pitches count pixels.
 class TTexture : public TAsset {
 public:
-    // The lock modes.
-    static constexpr int kLockReadWrite = 0;
-    static constexpr int kLockReadOnly = 1;
-    static constexpr int kLockWriteOnly = 2;
+    // The lock modes, as TTexture::kLock...
+    using enum TLockMode;
 
     static const void* GetTypeTag();
 
@@ -37,8 +36,8 @@ public:
     virtual void DrawAt(float x, float y, float alpha, float scale, float angle, int flags);
     // Copies a rectangle of pixels (the whole image when null) into another texture at (x, y).
     virtual void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) = 0;
-    // Gives access to the pixels (mode kLock*); true on success. Unlock ends it.
-    virtual bool Lock(uint32_t*& pixels, int& pitch, int mode) = 0;
+    // Gives access to the pixels; true on success. Unlock ends it.
+    virtual bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) = 0;
     virtual void Unlock() = 0;
     virtual bool IsLocked() { return false; }
     // 0 for a texture whose load failed.

@@ -19,40 +19,6 @@ TAtlasAnimationFinder& AnimationFinder() {
     return finder;
 }
 
-// The name with each comma-separated option merged into its option set (added when absent).
-str AddAssetOptions(const str& name, const char* options) {
-    std::string text = name.CStr();
-    const size_t question = text.find('?');
-    std::vector<std::string> words;
-    if (question != std::string::npos) {
-        const std::string existing = text.substr(question + 1);
-        size_t start = 0;
-        while (start <= existing.size()) {
-            size_t comma = existing.find(',', start);
-            if (comma == std::string::npos) comma = existing.size();
-            if (comma > start) words.push_back(existing.substr(start, comma - start));
-            start = comma + 1;
-        }
-        text.resize(question);
-    }
-    const std::string added = options;
-    size_t start = 0;
-    while (start <= added.size()) {
-        size_t comma = added.find(',', start);
-        if (comma == std::string::npos) comma = added.size();
-        const std::string word = added.substr(start, comma - start);
-        bool present = word.empty();
-        for (const std::string& w : words)
-            present = present || w == word;
-        if (!present) words.push_back(word);
-        start = comma + 1;
-    }
-    std::string joined;
-    for (const std::string& word : words)
-        joined += (joined.empty() ? "" : ",") + word;
-    return str((text + "?" + joined).c_str());
-}
-
 } // namespace
 
 TTextureAtlas::TTextureAtlas() : m_data(std::make_unique<TTextureAtlasData>()) {}

@@ -33,36 +33,6 @@ bool Stopped() {
     return loader != nullptr && loader->IsStopRequested();
 }
 
-std::vector<std::string> SplitOptions(const std::string& text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        if (comma > start) words.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return words;
-}
-
-// The name with the given comma-separated options taken out of its option set; the "?" goes too
-// when no option is left.
-str RemoveAssetOptions(const str& name, const char* options) {
-    const std::string text = name.CStr();
-    const size_t question = text.find('?');
-    if (question == std::string::npos) return name;
-    const std::vector<std::string> removed = SplitOptions(options);
-    std::string kept;
-    for (const std::string& word : SplitOptions(text.substr(question + 1))) {
-        if (std::find(removed.begin(), removed.end(), word) != removed.end()) continue;
-        if (!kept.empty()) kept += ',';
-        kept += word;
-    }
-    std::string result = text.substr(0, question);
-    if (!kept.empty()) result += "?" + kept;
-    return str(result.c_str());
-}
-
 bool HasOption(const str& name, const char* option) {
     const int question = name.FindChar('?');
     return question >= 0 && name.Substr(question + 1).Find(option) >= 0;

@@ -3,10 +3,12 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
+#include "core/base/TMutexLock.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureHost.h"
 #include "core/system/Settings.h"
 
 #include <algorithm>
@@ -91,6 +93,12 @@ bool TTextureData::LoadPvr(const str& colourFile, const str& alphaFile) {
     return false;
 }
 
+// The names are read by the main thread while a load runs: they are written only when they change.
+void TTextureData::KeepNames(const str& name, const str& mask) {
+    if (!(sourceName == name)) sourceName = name;
+    if (!(maskName == mask)) maskName = mask;
+}
+
 bool TTextureData::Load(const str& name, const str& mask) {
     bool maskInUse = !mask.IsEmpty();
     str maskFileName = mask;
@@ -130,8 +138,7 @@ bool TTextureData::Load(const str& name, const str& mask) {
     }
 
     if (Contains(file, ".pvr")) {
-        sourceName = name;
-        maskName = maskFileName;
+        KeepNames(name, maskFileName);
         return LoadPvr(file, maskFile);
     }
 
@@ -177,14 +184,17 @@ bool TTextureData::Load(const str& name, const str& mask) {
         flagsA |= kSlow;
     }
 
-    sourceName = name;
-    maskName = maskFileName;
+    KeepNames(name, maskFileName);
     // A failed creation still loads: the texture gets its device pixels at the next restore.
     Create(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), false);
     imageWidth = static_cast<uint32_t>(image.width);
     imageHeight = static_cast<uint32_t>(image.height);
     Upload(imageWidth, imageHeight, reinterpret_cast<const uint32_t*>(image.pixels));
-    if (flagsA & kKeepPixels) KeepPixels(image.Take(), image.release);
+    if (flagsA & kKeepPixels) {
+        // A restore on the main thread reads the kept pixels under the same mutex.
+        TMutexLock lock(GetTextureHost()->GetRendererMutex());
+        KeepPixels(image.Take(), image.release);
+    }
     return true;
 }
 

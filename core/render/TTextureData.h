@@ -2,8 +2,10 @@
 
 #include "core/base/TRect.h"
 #include "core/base/str.h"
+#include "core/render/TLockMode.h"
 #include "core/render/TUVRect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -48,7 +50,7 @@ public:
     // Zeroes the image area.
     virtual void Clear() = 0;
     // Mode 0 read and write, 1 read only, 2 write only (old contents undefined); the pitch is in pixels.
-    virtual bool Lock(uint32_t*& pixels, int& pitch, int mode) = 0;
+    virtual bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) = 0;
     virtual void Unlock() = 0;
     // Asks the device to make the texture resident.
     virtual void PreLoad() {}
@@ -56,24 +58,29 @@ public:
     virtual bool LoadPvr(const str& colourFile, const str& alphaFile);
 
     // Decodes the named image file (with its "?" options) and the mask, then creates and fills the
-    // device texture. The load of a surface texture, on whichever thread loads it.
+    // device texture. The load of a surface texture, on whichever thread loads it; it is given its
+    // own copies of the names, as searching a text updates the text's cache.
     bool Load(const str& name, const str& mask);
 
     // Keeps decoded pixels for restores; they are freed by the given codec function.
     void KeepPixels(unsigned char* pixels, void (*release)(unsigned char*));
     const uint32_t* GetKeptPixels() const { return reinterpret_cast<const uint32_t*>(keptPixels); }
 
+    // Set when the texture is made; a load writes them only when they change (a mask option).
     str sourceName;
     str maskName;
-    uint32_t imageWidth = 0;
-    uint32_t imageHeight = 0;
-    uint32_t surfaceWidth = 0;
-    uint32_t surfaceHeight = 0;
+    // Written by a load on the loader thread while the main thread may ask: atomic.
+    std::atomic<uint32_t> imageWidth{0};
+    std::atomic<uint32_t> imageHeight{0};
+    std::atomic<uint32_t> surfaceWidth{0};
+    std::atomic<uint32_t> surfaceHeight{0};
     TUVRect uvRect;
-    uint8_t flagsA = 0;
-    uint8_t flagsB = 0;
+    std::atomic<uint8_t> flagsA{0};
+    std::atomic<uint8_t> flagsB{0};
 
 private:
+    void KeepNames(const str& name, const str& mask);
+
     unsigned char* keptPixels = nullptr;
     void (*releaseKept)(unsigned char*) = nullptr;
 };

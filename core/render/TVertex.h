@@ -4,8 +4,11 @@
 
 namespace TS50 {
 
-// The four vertex layouts the renderer draws; a vertex set's kind number selects one. All fields
-// are 32-bit; colours are packed 0xAARRGGBB words.
+// The four vertex layouts the renderer draws; a vertex set's kind selects one. All fields are 32-bit;
+// colours are packed 0xAARRGGBB words.
+
+// The kinds, by number (lit 3D, unlit 3D, 2D, pre-transformed text); kNoVertex is no kind yet.
+enum VertexKind : int { kLitVertex = 0, kColorVertex = 1, k2dVertex = 2, kScreenVertex = 3, kNoVertex = 4 };
 
 // Kind 0: lit 3D geometry (32 bytes).
 struct TLitVertex {

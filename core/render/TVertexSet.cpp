@@ -4,7 +4,7 @@
 
 namespace TS50 {
 
-int TVertexSet::VertexSize(int kind) {
+int TVertexSet::VertexSize(VertexKind kind) {
     switch (kind) {
     case kLit:
         return sizeof(TLitVertex);
@@ -19,7 +19,7 @@ int TVertexSet::VertexSize(int kind) {
     }
 }
 
-int TVertexSet::UvOffset(int kind) {
+int TVertexSet::UvOffset(VertexKind kind) {
     switch (kind) {
     case kLit:
         return offsetof(TLitVertex, u);

@@ -357,7 +357,7 @@ void TAnimatedTexture::CopyTo(int x, int y, const TRect* source,
     if (TTexture* texture = CurrentFrameTexture()) texture->CopyTo(x, y, source, destination);
 }
 
-bool TAnimatedTexture::Lock(uint32_t*& pixels, int& pitch, int mode) {
+bool TAnimatedTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     GetData();
     std::shared_ptr<TTexture> target = m_data.sheet;
     if (!target) target = GetCurrentFrameTexture();

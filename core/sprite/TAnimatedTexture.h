@@ -58,7 +58,7 @@ public:
     void DrawAt(float x, float y, float alpha, float scale, float angle, int flags) override;
     void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
     // The sheet's pixels, else the current frame's.
-    bool Lock(uint32_t*& pixels, int& pitch, int mode) override;
+    bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;
     void Unlock() override;
     bool IsLocked() override { return false; }
     // The current frame's size; 0 without one.

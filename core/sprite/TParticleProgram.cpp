@@ -28,6 +28,12 @@ void TParticleProgram::Clear() {
     Changed();
 }
 
+void TParticleProgram::Truncate(int count) {
+    if (count < 0 || count >= GetSize()) return;
+    m_entries.resize(static_cast<size_t>(count));
+    Changed();
+}
+
 void TParticleProgram::Changed() {
     m_plan.reset();
     m_planFloats = -1;

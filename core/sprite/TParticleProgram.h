@@ -24,6 +24,8 @@ public:
     // Moves every entry of `other` to the end of this program, in order; `other` is left empty.
     void TakeAll(TParticleProgram& other);
     void Clear();
+    // Keeps the first `count` entries.
+    void Truncate(int count);
     bool IsEmpty() const { return m_entries.empty(); }
     int GetSize() const { return static_cast<int>(m_entries.size()); }
     const std::vector<TParticleEntry>& GetEntries() const { return m_entries; }

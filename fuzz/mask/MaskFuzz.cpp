@@ -28,7 +28,7 @@ public:
     bool Create(uint32_t, uint32_t, bool) override { return true; }
     void CopyRect(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
     void Clear() override {}
-    bool Lock(uint32_t*&, int&, int) override { return false; }
+    bool Lock(uint32_t*&, int&, TLockMode) override { return false; }
     void Unlock() override {}
 
     std::vector<uint32_t> m_pixels;

@@ -1,6 +1,7 @@
 #include "game/framework/KEntityDisplay.h"
 
 #include "game/framework/KChildSnapshot.h"
+#include "game/framework/KDataDrawSpecification.h"
 
 namespace TS50 {
 
@@ -83,6 +84,10 @@ void KEntityDisplay::ApplyOwnDrawSpec() {
 void KEntityDisplay::ApplyDrawSpec(const str& id) {
     m_hasDrawSpec = true;
     m_name = id;
+    const std::shared_ptr<KDataDrawSpecification> store = KDataDrawSpecification::GetInstance();
+    if (!store->HasSpecification(id)) return;
+    const KDataDrawSpecification::sSpecification spec = store->GetSpecification(id);
+    SetPosition(TVec2(static_cast<float>(spec.positionX), static_cast<float>(spec.positionY)));
 }
 
 TVec2 KEntityDisplay::GetPosition() const {

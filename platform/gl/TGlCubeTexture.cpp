@@ -2,6 +2,7 @@
 
 #include "platform/gl/TGlFormat.h"
 #include "platform/gl/TGlFunctions.h"
+#include "platform/gl/TGlStateCache.h"
 
 #include <algorithm>
 
@@ -66,12 +67,12 @@ TGfxResult TGlCubeTexture::UnlockRect(uint32_t face, uint32_t level) {
     return Gfx::OK;
 }
 
-uint32_t TGlCubeTexture::Prepare(TGlFunctions& gl) {
+uint32_t TGlCubeTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t unit) {
     TGlFormat format;
     if (!TGlFormat::For(m_format, format)) return 0;
     if (!m_name) {
         gl.GenTextures(1, &m_name);
-        gl.BindTexture(GL_TEXTURE_CUBE_MAP, m_name);
+        state.BindTexture(unit, GL_TEXTURE_CUBE_MAP, m_name);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_levelCount - 1));
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER,
                          m_levelCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -79,13 +80,12 @@ uint32_t TGlCubeTexture::Prepare(TGlFunctions& gl) {
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (format.opaque) gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    } else {
-        gl.BindTexture(GL_TEXTURE_CUBE_MAP, m_name);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_dirty) return m_name;
     for (const Face& f : m_faces)
         if (f.writing) return m_name; // sent once every face is unlocked
+    state.BindTexture(unit, GL_TEXTURE_CUBE_MAP, m_name);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The device's face order (+x, -x, +y, -y, +z, -z) is GL's as well.
     for (uint32_t face = 0; face < 6; ++face) {

@@ -10,6 +10,7 @@
 namespace TS50 {
 
 struct TGlFunctions;
+class TGlStateCache;
 
 // A cube texture of the OpenGL device: six faces kept in memory, sent to GL when next drawn with.
 class TGlCubeTexture : public TGfxCubeTexture {
@@ -25,8 +26,8 @@ public:
                         uint32_t flags) override;
     TGfxResult UnlockRect(uint32_t face, uint32_t level) override;
 
-    // The GL texture, made and filled when needed (main thread).
-    uint32_t Prepare(TGlFunctions& gl);
+    // The GL texture, made and filled when needed (main thread); bound to the unit only then.
+    uint32_t Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t unit);
     void ReleaseGl();
 
 private:

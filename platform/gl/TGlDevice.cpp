@@ -1,5 +1,6 @@
 #include "platform/gl/TGlDevice.h"
 
+#include "platform/gl/GlslSources.h"
 #include "platform/gl/TGlCubeTexture.h"
 #include "platform/gl/TGlFormat.h"
 #include "platform/gl/TGlSurface.h"
@@ -14,167 +15,6 @@
 namespace TS50 {
 
 namespace {
-
-// The programs follow the fixed-function model: positions through world, view and projection (row
-// vectors; the matrices are handed over untransposed, which GLSL reads as their transposes), or
-// pre-transformed screen positions; then the shift that puts pixel centres on whole numbers, the
-// flip of y for the target's row order, and depth 0..1 mapped onto GL's -1..1.
-constexpr const char* kFixedVertex = R"(
-layout(location = 0) in vec4 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aTexCoord;
-layout(location = 3) in vec3 aNormal;
-uniform mat4 uWorld;
-uniform mat4 uView;
-uniform mat4 uProjection;
-uniform int uPretransformed;
-uniform int uLighting;
-uniform vec4 uViewport;
-uniform float uFlipY;
-uniform vec4 uAmbient;
-uniform vec4 uMaterial[4];
-uniform int uLightCount;
-uniform vec4 uLightDirection[8];
-uniform vec4 uLightDiffuse[8];
-uniform vec4 uLightAmbient[8];
-INTERP out vec4 vColor;
-out vec2 vTexCoord;
-void main() {
-    vec4 clip;
-    if (uPretransformed == 1) {
-        float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
-        vec2 ndc = vec2((aPosition.x - uViewport.x) * 2.0 / uViewport.z - 1.0,
-                        1.0 - (aPosition.y - uViewport.y) * 2.0 / uViewport.w);
-        clip = vec4(ndc * w, aPosition.z * w, w);
-    } else {
-        clip = uProjection * (uView * (uWorld * vec4(aPosition.xyz, 1.0)));
-    }
-    vec4 color = aColor;
-    if (uLighting == 1) {
-        vec3 n = mat3(uWorld) * aNormal;
-        n = dot(n, n) > 0.0 ? normalize(n) : n;
-        vec3 sum = uMaterial[3].rgb + uAmbient.rgb * uMaterial[1].rgb;
-        for (int i = 0; i < uLightCount; ++i) {
-            if (uLightDirection[i].w > 0.5) {
-                float d = max(dot(n, -uLightDirection[i].xyz), 0.0);
-                sum += uLightDiffuse[i].rgb * uMaterial[0].rgb * d + uLightAmbient[i].rgb * uMaterial[1].rgb;
-            }
-        }
-        color = vec4(clamp(sum, 0.0, 1.0), uMaterial[0].a);
-    }
-    vColor = color;
-    vTexCoord = aTexCoord;
-    clip.x += clip.w / uViewport.z;
-    clip.y = uFlipY * (clip.y - clip.w / uViewport.w);
-    clip.z = 2.0 * clip.z - clip.w;
-    gl_Position = clip;
-}
-)";
-
-// Stage 0 of the texture-stage model: colour and alpha each combine two arguments (the diffuse
-// colour, the texture, the texture factor) by an operation; then the alpha test.
-constexpr const char* kFixedFragment = R"(
-INTERP in vec4 vColor;
-in vec2 vTexCoord;
-uniform sampler2D uTexture;
-uniform int uHasTexture;
-uniform int uColorOp;
-uniform int uColorArg1;
-uniform int uColorArg2;
-uniform int uAlphaOp;
-uniform int uAlphaArg1;
-uniform int uAlphaArg2;
-uniform vec4 uTextureFactor;
-uniform int uAlphaFunc;
-uniform float uAlphaRef;
-layout(location = 0) out vec4 fragColor;
-vec4 Arg(int a, vec4 tex) {
-    int source = a & 15;
-    if (source == 2) return tex;
-    if (source == 3) return uTextureFactor;
-    return vColor;
-}
-vec4 Combine(int op, vec4 a1, vec4 a2) {
-    if (op == 2) return a1;
-    if (op == 3) return a2;
-    if (op == 4) return a1 * a2;
-    if (op == 5) return clamp(2.0 * a1 * a2, 0.0, 1.0);
-    if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
-    return vColor;
-}
-bool Passes(float alpha) {
-    float a = floor(alpha * 255.0 + 0.5);
-    if (uAlphaFunc == 1) return false;
-    if (uAlphaFunc == 2) return a < uAlphaRef;
-    if (uAlphaFunc == 3) return a == uAlphaRef;
-    if (uAlphaFunc == 4) return a <= uAlphaRef;
-    if (uAlphaFunc == 5) return a > uAlphaRef;
-    if (uAlphaFunc == 6) return a != uAlphaRef;
-    if (uAlphaFunc == 7) return a >= uAlphaRef;
-    return true;
-}
-void main() {
-    vec4 tex = uHasTexture == 1 ? texture(uTexture, vTexCoord) : vec4(1.0);
-    vec4 result = vColor;
-    if (uColorOp != 1) {
-        vec4 c = Combine(uColorOp, Arg(uColorArg1, tex), Arg(uColorArg2, tex));
-        vec4 a = uAlphaOp == 1 ? vColor : Combine(uAlphaOp, Arg(uAlphaArg1, tex), Arg(uAlphaArg2, tex));
-        result = vec4(c.rgb, a.a);
-    }
-    if (uAlphaFunc != 0 && !Passes(result.a)) discard;
-    fragColor = result;
-}
-)";
-
-// The shading path for lit geometry: the normal looked up in the normalisation cube, lit by the first
-// light's direction, the result indexed into the shading ramp, modulated by the texture of stage 3,
-// the material colour and the light colour. Constants: c0-c3 the transposed world-view-projection,
-// c4-c6 the inverse world rows, c7 the direction to the light; pixel c2 material, c3 light colour.
-constexpr const char* kToonVertex = R"(
-layout(location = 0) in vec4 aPosition;
-layout(location = 2) in vec2 aTexCoord;
-layout(location = 3) in vec3 aNormal;
-uniform vec4 uVs[9];
-uniform vec4 uViewport;
-uniform float uFlipY;
-out vec3 vNormal;
-out vec3 vLight;
-out vec2 vTexCoord;
-void main() {
-    vec4 p = vec4(aPosition.xyz, 1.0);
-    vec4 clip = vec4(dot(p, uVs[0]), dot(p, uVs[1]), dot(p, uVs[2]), dot(p, uVs[3]));
-    vNormal = vec3(dot(aNormal, uVs[4].xyz), dot(aNormal, uVs[5].xyz), dot(aNormal, uVs[6].xyz));
-    vLight = uVs[7].xyz;
-    vTexCoord = aTexCoord;
-    clip.x += clip.w / uViewport.z;
-    clip.y = uFlipY * (clip.y - clip.w / uViewport.w);
-    clip.z = 2.0 * clip.z - clip.w;
-    gl_Position = clip;
-}
-)";
-
-constexpr const char* kToonFragment = R"(
-in vec3 vNormal;
-in vec3 vLight;
-in vec2 vTexCoord;
-uniform samplerCube uCube;
-uniform sampler2D uShading;
-uniform sampler2D uTexture;
-uniform int uHasCube;
-uniform int uHasShading;
-uniform int uHasTexture;
-uniform vec4 uPs[4];
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 n = uHasCube == 1 ? texture(uCube, vNormal).rgb * (255.0 / 126.5) - 1.0 : vNormal;
-    n = dot(n, n) > 0.0 ? normalize(n) : n;
-    vec3 l = dot(vLight, vLight) > 0.0 ? normalize(vLight) : vLight;
-    float d = clamp(dot(n, l), 0.0, 1.0);
-    vec4 shade = uHasShading == 1 ? texture(uShading, vec2(d, 0.5)) : vec4(vec3(d), 1.0);
-    vec4 base = uHasTexture == 1 ? texture(uTexture, vTexCoord) : vec4(1.0);
-    fragColor = vec4(base.rgb * shade.rgb * uPs[2].rgb * uPs[3].rgb, base.a);
-}
-)";
 
 // Shaders and vertex declarations are names for the device's own programs and layouts.
 class TGlShader : public TGfxResource {
@@ -300,13 +140,10 @@ void UnpackColor(uint32_t argb, float out[4]) {
     out[3] = ((argb >> 24) & 0xFF) / 255.0f;
 }
 
-std::string WithHeader(const char* source, bool flat) {
-    return std::string("#version 330 core\n#define INTERP ") + (flat ? "flat" : "") + "\n" + source;
-}
-
 } // namespace
 
-TGlDevice::TGlDevice(SDL_Window* window) : m_window(window), m_garbage(std::make_shared<TGlGarbage>()) {
+TGlDevice::TGlDevice(SDL_Window* window)
+    : m_window(window), m_garbage(std::make_shared<TGlGarbage>()), m_state(m_gl) {
     const char* missing = nullptr;
     if (!m_gl.Load(&missing)) {
         m_error = std::string("missing GL entry point ") + (missing ? missing : "");
@@ -319,9 +156,11 @@ TGlDevice::TGlDevice(SDL_Window* window) : m_window(window), m_garbage(std::make
         m_caps.maxTextureHeight = static_cast<uint32_t>(size);
         m_valid = BuildPrograms();
         m_gl.GenVertexArrays(1, &m_vao);
-        m_gl.BindVertexArray(m_vao);
+        m_state.BindVertexArray(m_vao);
         m_gl.GenBuffers(1, &m_vertexBuffer);
         m_gl.GenBuffers(1, &m_indexBuffer);
+        // The index buffer belongs to the vertex array: bound once, it stays.
+        m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
         m_gl.GenFramebuffers(1, &m_drawFramebuffer);
         m_gl.GenFramebuffers(1, &m_readFramebuffer);
         m_gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -346,8 +185,7 @@ TGlDevice::~TGlDevice() {
     m_depth.reset();
     if (!m_gl.DeleteBuffers) return;
     CollectGarbage();
-    m_fixedSmooth.Destroy(m_gl);
-    m_fixedFlat.Destroy(m_gl);
+    m_fixed.Destroy(m_gl);
     m_toon.Destroy(m_gl);
     m_gl.DeleteBuffers(1, &m_vertexBuffer);
     m_gl.DeleteBuffers(1, &m_indexBuffer);
@@ -357,15 +195,27 @@ TGlDevice::~TGlDevice() {
 }
 
 bool TGlDevice::BuildPrograms() {
-    const std::string smoothVertex = WithHeader(kFixedVertex, false);
-    const std::string smoothFragment = WithHeader(kFixedFragment, false);
-    const std::string flatVertex = WithHeader(kFixedVertex, true);
-    const std::string flatFragment = WithHeader(kFixedFragment, true);
-    const std::string toonVertex = WithHeader(kToonVertex, false);
-    const std::string toonFragment = WithHeader(kToonFragment, false);
-    return m_fixedSmooth.Build(m_gl, smoothVertex.c_str(), smoothFragment.c_str(), m_error) &&
-           m_fixedFlat.Build(m_gl, flatVertex.c_str(), flatFragment.c_str(), m_error) &&
-           m_toon.Build(m_gl, toonVertex.c_str(), toonFragment.c_str(), m_error);
+    const std::string noDefines;
+    const std::string toonVertex = Glsl::Source(Glsl::kToonVertex, noDefines);
+    const std::string toonFragment = Glsl::Source(Glsl::kToonFragment, noDefines);
+    if (!m_toon.Build(m_gl, toonVertex.c_str(), toonFragment.c_str(), Glsl::kToonUniformNames,
+                      Glsl::kToonUniformCount, m_error))
+        return false;
+    // The programs of 2D drawing, with a texture and without, are made now: they show whether the
+    // fixed-function sources build at all, and the first frames need them.
+    uint32_t stage[Gfx::kStageStateCount] = {};
+    stage[Gfx::TSS_COLOROP] = Gfx::TOP_MODULATE;
+    stage[Gfx::TSS_COLORARG1] = Gfx::TA_TEXTURE;
+    stage[Gfx::TSS_COLORARG2] = Gfx::TA_CURRENT;
+    stage[Gfx::TSS_ALPHAOP] = Gfx::TOP_MODULATE;
+    stage[Gfx::TSS_ALPHAARG1] = Gfx::TA_TEXTURE;
+    stage[Gfx::TSS_ALPHAARG2] = Gfx::TA_CURRENT;
+    for (bool texture : {true, false}) {
+        const auto key =
+            TGlFixedPrograms::TKey::Of(false, false, false, texture, stage, true, Gfx::CMP_GREATEREQUAL);
+        if (!m_fixed.Get(m_gl, key, m_error)) return false;
+    }
+    return true;
 }
 
 void TGlDevice::DefaultStates() {
@@ -421,6 +271,7 @@ TGfxResult TGlDevice::Reset() {
     m_lost = false;
     m_inScene = false;
     DefaultStates();
+    ForgetGlState();
     m_target = m_backBuffer;
     m_depth = m_screenDepth;
     m_viewport = TGfxViewport{0, 0, m_backBuffer->Width(), m_backBuffer->Height(), 0.0f, 1.0f};
@@ -429,10 +280,21 @@ TGfxResult TGlDevice::Reset() {
     return Gfx::OK;
 }
 
+void TGlDevice::ForgetGlState() {
+    m_state.Invalidate();
+    m_attached = TAttachedTarget{};
+    m_layout = TVertexLayout{};
+}
+
 void TGlDevice::CollectGarbage() {
     std::vector<uint32_t> textures;
     std::vector<uint32_t> renderbuffers;
     m_garbage->Take(textures, renderbuffers);
+    if (textures.empty() && renderbuffers.empty()) return;
+    // GL detaches what it deletes from the bound units and framebuffer, and may hand the names out
+    // again: nothing remembered about them holds any more.
+    m_state.ForgetTextures(textures.data(), textures.size());
+    m_attached = TAttachedTarget{};
     if (!textures.empty()) m_gl.DeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (!renderbuffers.empty())
         m_gl.DeleteRenderbuffers(static_cast<GLsizei>(renderbuffers.size()), renderbuffers.data());
@@ -487,29 +349,32 @@ uint32_t TGlDevice::TargetHeight() const {
 bool TGlDevice::BindTarget() {
     if (!m_valid) return false;
     if (m_target->GetKind() == TGlSurface::Kind::BackBuffer) {
-        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_state.BindDrawFramebuffer(0);
         return true;
     }
     TGlTexture& texture = *m_target->Texture();
-    const uint32_t name = texture.Prepare(m_gl);
-    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
-    m_gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
-                              static_cast<GLint>(m_target->Level()));
+    TAttachedTarget wanted;
+    wanted.color = texture.Prepare(m_gl, m_state, 0);
+    wanted.level = m_target->Level();
     // The screen's depth buffer cannot be shared with a texture target: such a target gets a depth
     // buffer of its own.
     const bool ownDepth = m_depth && m_depth->GetKind() == TGlSurface::Kind::Depth &&
                           m_depth->Width() >= m_target->Width() && m_depth->Height() >= m_target->Height();
-    if (ownDepth) {
-        const uint32_t depth = m_depth->Renderbuffer(m_gl);
-        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        m_gl.FramebufferRenderbuffer(
-            GL_DRAW_FRAMEBUFFER, m_depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-            GL_RENDERBUFFER, depth);
-    } else {
-        m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                     texture.PrivateDepth(m_gl));
-    }
-    return m_gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    wanted.depth = ownDepth ? m_depth->Renderbuffer(m_gl) : texture.PrivateDepth(m_gl);
+    wanted.depthAttachment =
+        ownDepth && !m_depth->HasStencil() ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+    m_state.BindDrawFramebuffer(m_drawFramebuffer);
+    // Attaching again and asking for completeness costs a validation per draw: done on a change only.
+    if (m_attached.color == wanted.color && m_attached.level == wanted.level &&
+        m_attached.depth == wanted.depth && m_attached.depthAttachment == wanted.depthAttachment)
+        return m_attached.complete;
+    m_gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, wanted.color,
+                              static_cast<GLint>(wanted.level));
+    m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, wanted.depthAttachment, GL_RENDERBUFFER, wanted.depth);
+    wanted.complete = m_gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_attached = wanted;
+    return wanted.complete;
 }
 
 TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
@@ -527,18 +392,18 @@ TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t st
         bottom = std::min(bottom, m_scissor.bottom);
     }
     if (right <= left || bottom <= top) return Gfx::OK;
-    m_gl.Enable(GL_SCISSOR_TEST);
-    m_gl.Scissor(left, screen ? height - bottom : top, right - left, bottom - top);
+    m_state.Enable(GL_SCISSOR_TEST, true);
+    m_state.Scissor(left, screen ? height - bottom : top, right - left, bottom - top);
     GLbitfield mask = 0;
     if (flags & Gfx::CLEAR_TARGET) {
         float c[4];
         UnpackColor(color, c);
-        m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_state.ColorMask(0xF);
         m_gl.ClearColor(c[0], c[1], c[2], c[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & Gfx::CLEAR_ZBUFFER) {
-        m_gl.DepthMask(GL_TRUE);
+        m_state.DepthMask(true);
         m_gl.ClearDepth(z);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -709,75 +574,64 @@ void TGlDevice::ApplyFixedStates() {
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     const int height = static_cast<int>(TargetHeight());
 
-    if (rs[Gfx::RS_ALPHABLENDENABLE]) {
-        m_gl.Enable(GL_BLEND);
+    const bool blend = rs[Gfx::RS_ALPHABLENDENABLE] != 0;
+    m_state.Enable(GL_BLEND, blend);
+    if (blend) {
         const bool separate = rs[Gfx::RS_SEPARATEALPHABLENDENABLE] != 0;
         const uint32_t srcAlpha = separate ? rs[Gfx::RS_SRCBLENDALPHA] : rs[Gfx::RS_SRCBLEND];
         const uint32_t destAlpha = separate ? rs[Gfx::RS_DESTBLENDALPHA] : rs[Gfx::RS_DESTBLEND];
-        m_gl.BlendFuncSeparate(BlendFactor(rs[Gfx::RS_SRCBLEND]), BlendFactor(rs[Gfx::RS_DESTBLEND]),
-                               BlendFactor(srcAlpha), BlendFactor(destAlpha));
-        m_gl.BlendEquationSeparate(BlendEquation(rs[Gfx::RS_BLENDOP]),
-                                   BlendEquation(separate ? rs[Gfx::RS_BLENDOPALPHA] : rs[Gfx::RS_BLENDOP]));
-    } else {
-        m_gl.Disable(GL_BLEND);
+        m_state.BlendFunc(BlendFactor(rs[Gfx::RS_SRCBLEND]), BlendFactor(rs[Gfx::RS_DESTBLEND]),
+                          BlendFactor(srcAlpha), BlendFactor(destAlpha));
+        m_state.BlendEquation(BlendEquation(rs[Gfx::RS_BLENDOP]),
+                              BlendEquation(separate ? rs[Gfx::RS_BLENDOPALPHA] : rs[Gfx::RS_BLENDOP]));
     }
 
-    if (rs[Gfx::RS_ZENABLE]) {
-        m_gl.Enable(GL_DEPTH_TEST);
-        m_gl.DepthFunc(CompareFunction(rs[Gfx::RS_ZFUNC]));
-    } else {
-        m_gl.Disable(GL_DEPTH_TEST);
-    }
-    m_gl.DepthMask(rs[Gfx::RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    const bool depthTest = rs[Gfx::RS_ZENABLE] != 0;
+    m_state.Enable(GL_DEPTH_TEST, depthTest);
+    if (depthTest) m_state.DepthFunc(CompareFunction(rs[Gfx::RS_ZFUNC]));
+    m_state.DepthMask(rs[Gfx::RS_ZWRITEENABLE] != 0);
 
     // Triangles wound clockwise on screen are front faces. The screen's rows run bottom up in GL,
     // which turns the winding over; a texture target keeps the engine's row order.
-    if (rs[Gfx::RS_CULLMODE] == Gfx::CULL_CW || rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW) {
-        m_gl.Enable(GL_CULL_FACE);
-        m_gl.FrontFace(screen ? GL_CW : GL_CCW);
-        m_gl.CullFace(rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW ? GL_BACK : GL_FRONT);
-    } else {
-        m_gl.Disable(GL_CULL_FACE);
+    const bool cull = rs[Gfx::RS_CULLMODE] == Gfx::CULL_CW || rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW;
+    m_state.Enable(GL_CULL_FACE, cull);
+    if (cull) {
+        m_state.FrontFace(screen ? GL_CW : GL_CCW);
+        m_state.CullFace(rs[Gfx::RS_CULLMODE] == Gfx::CULL_CCW ? GL_BACK : GL_FRONT);
     }
 
     const uint32_t fill = rs[Gfx::RS_FILLMODE];
-    m_gl.PolygonMode(GL_FRONT_AND_BACK, fill == Gfx::FILL_WIREFRAME ? GL_LINE
-                                        : fill == Gfx::FILL_POINT   ? GL_POINT
-                                                                    : GL_FILL);
-    const uint32_t write = rs[Gfx::RS_COLORWRITEENABLE];
-    m_gl.ColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
+    m_state.PolygonMode(fill == Gfx::FILL_WIREFRAME ? GL_LINE : fill == Gfx::FILL_POINT ? GL_POINT : GL_FILL);
+    m_state.ColorMask(rs[Gfx::RS_COLORWRITEENABLE]);
 
-    if (rs[Gfx::RS_SCISSORTESTENABLE]) {
+    const bool scissor = rs[Gfx::RS_SCISSORTESTENABLE] != 0;
+    m_state.Enable(GL_SCISSOR_TEST, scissor);
+    if (scissor) {
         const TGfxRect& s = m_scissor;
         const int w = std::max(s.right - s.left, 0);
         const int h = std::max(s.bottom - s.top, 0);
-        m_gl.Enable(GL_SCISSOR_TEST);
-        m_gl.Scissor(s.left, screen ? height - s.bottom : s.top, w, h);
-    } else {
-        m_gl.Disable(GL_SCISSOR_TEST);
+        m_state.Scissor(s.left, screen ? height - s.bottom : s.top, w, h);
     }
 
     const TGfxViewport& v = m_viewport;
     const int y = screen ? height - static_cast<int>(v.y + v.height) : static_cast<int>(v.y);
-    m_gl.Viewport(static_cast<GLint>(v.x), y, static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height));
-    m_gl.DepthRange(v.minZ, v.maxZ);
+    m_state.Viewport(static_cast<GLint>(v.x), y, static_cast<GLsizei>(v.width),
+                     static_cast<GLsizei>(v.height));
+    m_state.DepthRange(v.minZ, v.maxZ);
 }
 
-void TGlDevice::BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture,
-                                 uint32_t sampler, int hasUniform) {
-    m_gl.ActiveTexture(GL_TEXTURE0 + unit);
-    if (auto* cube = dynamic_cast<TGlCubeTexture*>(texture.get())) {
-        const uint32_t name = cube->Prepare(m_gl);
-        if (hasUniform >= 0) m_gl.Uniform1i(hasUniform, name != 0 ? 1 : 0);
-        return;
+bool TGlDevice::BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture,
+                                 uint32_t sampler) {
+    // SetTexture took only textures of this device.
+    if (texture && texture->IsCube()) {
+        const uint32_t name = static_cast<TGlCubeTexture*>(texture.get())->Prepare(m_gl, m_state, unit);
+        m_state.BindTexture(unit, GL_TEXTURE_CUBE_MAP, name);
+        return name != 0;
     }
-    auto* plain = dynamic_cast<TGlTexture*>(texture.get());
-    const uint32_t name = plain ? plain->Prepare(m_gl) : 0;
-    if (hasUniform >= 0) m_gl.Uniform1i(hasUniform, name != 0 ? 1 : 0);
-    if (!name) {
-        m_gl.BindTexture(GL_TEXTURE_2D, 0);
-        return;
-    }
+    auto* plain = static_cast<TGlTexture*>(texture.get());
+    const uint32_t name = plain ? plain->Prepare(m_gl, m_state, unit) : 0;
+    m_state.BindTexture(unit, GL_TEXTURE_2D, name);
+    if (!name) return false;
     const uint32_t* ss = m_samplerStates[sampler];
     const bool linearMin = ss[Gfx::SAMP_MINFILTER] == Gfx::TEXF_LINEAR;
     const bool chain = plain->AutoMipmaps() || plain->GetLevelCount() > 1;
@@ -792,31 +646,54 @@ void TGlDevice::BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTe
                              GL_TEXTURE_WRAP_T};
     for (int i = 0; i < 4; ++i) {
         if (plain->appliedParams[i] == params[i]) continue;
-        m_gl.TexParameteri(GL_TEXTURE_2D, names[i], params[i]);
+        m_gl.TexParameteri(GL_TEXTURE_2D, names[i], params[i]); // the unit is active and holds it
         plain->appliedParams[i] = params[i];
     }
+    return true;
 }
 
-void TGlDevice::SetupFixedProgram() {
-    const bool flat = m_renderStates[Gfx::RS_SHADEMODE] == Gfx::SHADE_FLAT;
-    TGlProgram& program = flat ? m_fixedFlat : m_fixedSmooth;
-    m_gl.UseProgram(program.Name());
+bool TGlDevice::SetupFixedProgram() {
+    // A cube left on stage 0 by the shading path is not a picture: the stage then samples as white.
+    static const std::shared_ptr<TGfxBaseTexture> none;
+    const bool plain = m_textures[0] && !m_textures[0]->IsCube();
+    const bool texture = BindStageTexture(0, plain ? m_textures[0] : none, 0);
+
     const bool pretransformed = (m_fvf & Gfx::FVF_XYZRHW) != 0;
+    const bool lighting = m_renderStates[Gfx::RS_LIGHTING] && !pretransformed && (m_fvf & Gfx::FVF_NORMAL);
+    const auto key = TGlFixedPrograms::TKey::Of(
+        m_renderStates[Gfx::RS_SHADEMODE] == Gfx::SHADE_FLAT, pretransformed, lighting, texture,
+        m_stageStates[0], m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0, m_renderStates[Gfx::RS_ALPHAFUNC]);
+    TGlProgram* program = m_fixed.Get(m_gl, key, m_error);
+    if (!program) return false;
+    m_state.UseProgram(program->Name());
+
+    // Uniforms this program does not read keep their old values; they are sent when a draw reads them.
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
-    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uWorld"), 1, GL_FALSE, &m_world.m[0][0]);
-    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uView"), 1, GL_FALSE, &m_view.m[0][0]);
-    m_gl.UniformMatrix4fv(program.Uniform(m_gl, "uProjection"), 1, GL_FALSE, &m_projection.m[0][0]);
-    m_gl.Uniform1i(program.Uniform(m_gl, "uPretransformed"), pretransformed ? 1 : 0);
-    m_gl.Uniform1i(program.Uniform(m_gl, "uLighting"),
-                   m_renderStates[Gfx::RS_LIGHTING] && !pretransformed && (m_fvf & Gfx::FVF_NORMAL) ? 1 : 0);
-    m_gl.Uniform4f(program.Uniform(m_gl, "uViewport"), static_cast<float>(m_viewport.x),
-                   static_cast<float>(m_viewport.y), static_cast<float>(std::max(m_viewport.width, 1u)),
-                   static_cast<float>(std::max(m_viewport.height, 1u)));
-    m_gl.Uniform1f(program.Uniform(m_gl, "uFlipY"), screen ? 1.0f : -1.0f);
+    if (!pretransformed) {
+        program->SetMatrix(m_gl, Glsl::kFixedWorld, &m_world.m[0][0]);
+        program->SetMatrix(m_gl, Glsl::kFixedView, &m_view.m[0][0]);
+        program->SetMatrix(m_gl, Glsl::kFixedProjection, &m_projection.m[0][0]);
+    }
+    const float viewport[4] = {static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+                               static_cast<float>(std::max(m_viewport.width, 1u)),
+                               static_cast<float>(std::max(m_viewport.height, 1u))};
+    program->SetVec4(m_gl, Glsl::kFixedViewport, viewport);
+    program->SetFloat(m_gl, Glsl::kFixedFlipY, screen ? 1.0f : -1.0f);
+    if (lighting) SetLightingUniforms(*program);
+    float factor[4];
+    UnpackColor(m_renderStates[Gfx::RS_TEXTUREFACTOR], factor);
+    program->SetVec4(m_gl, Glsl::kFixedTextureFactor, factor);
+    program->SetFloat(m_gl, Glsl::kFixedAlphaRef,
+                      static_cast<float>(m_renderStates[Gfx::RS_ALPHAREF] & 0xFF));
+    program->SetInt(m_gl, Glsl::kFixedTexture, 0);
+    return true;
+}
+
+void TGlDevice::SetLightingUniforms(TGlProgram& program) {
     float ambient[4];
     UnpackColor(m_renderStates[Gfx::RS_AMBIENT], ambient);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uAmbient"), 1, ambient);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uMaterial"), 4, &m_material.diffuse.r);
+    program.SetVec4(m_gl, Glsl::kFixedAmbient, ambient);
+    program.SetVec4(m_gl, Glsl::kFixedMaterial, &m_material.diffuse.r, 4);
     float directions[8][4] = {};
     float diffuse[8][4] = {};
     float lightAmbient[8][4] = {};
@@ -830,70 +707,71 @@ void TGlDevice::SetupFixedProgram() {
         std::memcpy(diffuse[i], &light.diffuse, sizeof(diffuse[i]));
         std::memcpy(lightAmbient[i], &light.ambient, sizeof(lightAmbient[i]));
     }
-    m_gl.Uniform1i(program.Uniform(m_gl, "uLightCount"), 8);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightDirection"), 8, directions[0]);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightDiffuse"), 8, diffuse[0]);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uLightAmbient"), 8, lightAmbient[0]);
-    const uint32_t* stage = m_stageStates[0];
-    m_gl.Uniform1i(program.Uniform(m_gl, "uColorOp"), static_cast<GLint>(stage[Gfx::TSS_COLOROP]));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uColorArg1"), static_cast<GLint>(stage[Gfx::TSS_COLORARG1]));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uColorArg2"), static_cast<GLint>(stage[Gfx::TSS_COLORARG2]));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaOp"), static_cast<GLint>(stage[Gfx::TSS_ALPHAOP]));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaArg1"), static_cast<GLint>(stage[Gfx::TSS_ALPHAARG1]));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaArg2"), static_cast<GLint>(stage[Gfx::TSS_ALPHAARG2]));
-    float factor[4];
-    UnpackColor(m_renderStates[Gfx::RS_TEXTUREFACTOR], factor);
-    m_gl.Uniform4fv(program.Uniform(m_gl, "uTextureFactor"), 1, factor);
-    const bool alphaTest = m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0;
-    m_gl.Uniform1i(program.Uniform(m_gl, "uAlphaFunc"),
-                   alphaTest ? static_cast<GLint>(m_renderStates[Gfx::RS_ALPHAFUNC]) : 0);
-    m_gl.Uniform1f(program.Uniform(m_gl, "uAlphaRef"),
-                   static_cast<float>(m_renderStates[Gfx::RS_ALPHAREF] & 0xFF));
-    m_gl.Uniform1i(program.Uniform(m_gl, "uTexture"), 0);
-    // A cube left on stage 0 by the shading path is not a picture: the stage then samples as white.
-    static const std::shared_ptr<TGfxBaseTexture> none;
-    const bool plain = m_textures[0] && !m_textures[0]->IsCube();
-    BindStageTexture(0, plain ? m_textures[0] : none, 0, program.Uniform(m_gl, "uHasTexture"));
+    program.SetVec4(m_gl, Glsl::kFixedLightDirection, directions[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightDiffuse, diffuse[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightAmbient, lightAmbient[0], 8);
 }
 
 void TGlDevice::SetupToonProgram() {
-    m_gl.UseProgram(m_toon.Name());
+    m_state.UseProgram(m_toon.Name());
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
-    m_gl.Uniform4fv(m_toon.Uniform(m_gl, "uVs"), 9, m_vsConstants[0]);
-    m_gl.Uniform4fv(m_toon.Uniform(m_gl, "uPs"), 4, m_psConstants[0]);
-    m_gl.Uniform4f(m_toon.Uniform(m_gl, "uViewport"), static_cast<float>(m_viewport.x),
-                   static_cast<float>(m_viewport.y), static_cast<float>(std::max(m_viewport.width, 1u)),
-                   static_cast<float>(std::max(m_viewport.height, 1u)));
-    m_gl.Uniform1f(m_toon.Uniform(m_gl, "uFlipY"), screen ? 1.0f : -1.0f);
+    m_toon.SetVec4(m_gl, Glsl::kToonVs, m_vsConstants[0], 9);
+    m_toon.SetVec4(m_gl, Glsl::kToonPs, m_psConstants[0], 4);
+    const float viewport[4] = {static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
+                               static_cast<float>(std::max(m_viewport.width, 1u)),
+                               static_cast<float>(std::max(m_viewport.height, 1u))};
+    m_toon.SetVec4(m_gl, Glsl::kToonViewport, viewport);
+    m_toon.SetFloat(m_gl, Glsl::kToonFlipY, screen ? 1.0f : -1.0f);
     // Units: the cube on 1 (a cube and a plain texture may not share a unit), stage 2 and stage 3.
-    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uCube"), 1);
-    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uShading"), 2);
-    m_gl.Uniform1i(m_toon.Uniform(m_gl, "uTexture"), 3);
+    m_toon.SetInt(m_gl, Glsl::kToonCube, 1);
+    m_toon.SetInt(m_gl, Glsl::kToonShading, 2);
+    m_toon.SetInt(m_gl, Glsl::kToonTexture, 3);
     const bool hasCube = m_textures[0] && m_textures[0]->IsCube();
-    if (hasCube) {
-        BindStageTexture(1, m_textures[0], 0, m_toon.Uniform(m_gl, "uHasCube"));
-    } else {
-        m_gl.Uniform1i(m_toon.Uniform(m_gl, "uHasCube"), 0);
-    }
-    BindStageTexture(2, m_textures[2], 2, m_toon.Uniform(m_gl, "uHasShading"));
-    BindStageTexture(3, m_textures[3], 3, m_toon.Uniform(m_gl, "uHasTexture"));
+    m_toon.SetInt(m_gl, Glsl::kToonHasCube, hasCube && BindStageTexture(1, m_textures[0], 0) ? 1 : 0);
+    m_toon.SetInt(m_gl, Glsl::kToonHasShading, BindStageTexture(2, m_textures[2], 2) ? 1 : 0);
+    m_toon.SetInt(m_gl, Glsl::kToonHasTexture, BindStageTexture(3, m_textures[3], 3) ? 1 : 0);
 }
 
-bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride) {
-    if (!m_valid || !vertices || stride == 0) return false;
-    CollectGarbage();
-    if (!BindTarget()) return false;
-    ApplyFixedStates();
-    const bool toon = m_vertexShader && m_pixelShader;
-    if (toon) {
-        SetupToonProgram();
-    } else {
-        SetupFixedProgram();
+GLint TGlDevice::StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride) {
+    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
+    m_state.BindArrayBuffer(m_vertexBuffer);
+    // Each draw's vertices go after the last ones, at a whole number of strides so that the draw can
+    // start at a vertex index instead of pointing the attributes anew. A full buffer is replaced by
+    // fresh storage (GL keeps the old one for draws still reading it) instead of being waited for.
+    size_t offset = (m_vertexOffset + stride - 1) / stride * stride;
+    if (offset + bytes > m_vertexCapacity) {
+        m_vertexCapacity = std::max(m_vertexCapacity, std::max(bytes, kStreamBytes));
+        m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCapacity), nullptr, GL_STREAM_DRAW);
+        offset = 0;
     }
+    m_gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                       vertices);
+    m_vertexOffset = offset + bytes;
+    return static_cast<GLint>(offset / stride);
+}
 
-    m_gl.BindVertexArray(m_vao);
-    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
+uintptr_t TGlDevice::StreamIndices(const uint16_t* indices, uint32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(uint16_t);
+    size_t offset = m_indexOffset;
+    if (offset + bytes > m_indexCapacity) {
+        m_indexCapacity = std::max(m_indexCapacity, std::max(bytes, kStreamBytes / 4));
+        m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr,
+                        GL_STREAM_DRAW);
+        offset = 0;
+    }
+    m_gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                       indices);
+    m_indexOffset = offset + bytes;
+    return offset;
+}
+
+void TGlDevice::SetVertexLayout(uint32_t stride) {
+    auto* declaration = static_cast<TGlDeclaration*>(m_declaration.get());
+    // The layout is the vertex array's state: it changes with the format, declaration and stride only.
+    if (m_layout.known && m_layout.declaration == m_declaration && m_layout.fvf == m_fvf &&
+        m_layout.stride == stride)
+        return;
+    m_layout = TVertexLayout{true, m_declaration, m_fvf, stride};
     for (GLuint i = 0; i < 4; ++i)
         m_gl.DisableVertexAttribArray(i);
     m_gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f); // no colour in the vertices: white
@@ -904,7 +782,7 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
         m_gl.VertexAttribPointer(location, size, type, normalized, static_cast<GLsizei>(stride),
                                  reinterpret_cast<const void*>(offset));
     };
-    if (auto* declaration = dynamic_cast<TGlDeclaration*>(m_declaration.get())) {
+    if (declaration) {
         for (const TGfxVertexElement& e : declaration->elements) {
             const GLint size = e.type == Gfx::DECLTYPE_FLOAT2 ? 2 : 3;
             const GLuint location = e.usage == Gfx::DECLUSAGE_NORMAL     ? 3
@@ -912,7 +790,7 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
                                                                          : 0;
             attribute(location, size, GL_FLOAT, GL_FALSE, e.offset);
         }
-        return true;
+        return;
     }
     uintptr_t offset = 0;
     if (m_fvf & Gfx::FVF_XYZRHW) {
@@ -931,6 +809,22 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
         offset += 4;
     }
     if (m_fvf & Gfx::FVF_TEX1) attribute(2, 2, GL_FLOAT, GL_FALSE, offset);
+}
+
+bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride, GLint& first) {
+    if (!m_valid || !vertices || stride == 0) return false;
+    CollectGarbage();
+    if (!BindTarget()) return false;
+    ApplyFixedStates();
+    const bool toon = m_vertexShader && m_pixelShader;
+    if (toon) {
+        SetupToonProgram();
+    } else if (!SetupFixedProgram()) {
+        return false;
+    }
+    m_state.BindVertexArray(m_vao);
+    first = StreamVertices(vertices, vertexCount, stride);
+    SetVertexLayout(stride);
     return true;
 }
 
@@ -938,8 +832,9 @@ TGfxResult TGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, co
                                       uint32_t stride) {
     const uint32_t count = VerticesOf(type, primitiveCount);
     if (count == 0) return Gfx::ERR_INVALIDCALL;
-    if (!PrepareDraw(vertices, count, stride)) return Gfx::ERR_INVALIDCALL;
-    m_gl.DrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    GLint first = 0;
+    if (!PrepareDraw(vertices, count, stride, first)) return Gfx::ERR_INVALIDCALL;
+    m_gl.DrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(count));
     return Gfx::OK;
 }
 
@@ -951,11 +846,11 @@ TGfxResult TGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, u
     const uint32_t used = minIndex + vertexCount;
     for (uint32_t i = 0; i < count; ++i)
         if (indices[i] >= used) return Gfx::ERR_INVALIDCALL;
-    if (!PrepareDraw(vertices, used, stride)) return Gfx::ERR_INVALIDCALL;
-    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-    m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * sizeof(uint16_t), indices,
-                    GL_STREAM_DRAW);
-    m_gl.DrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    GLint first = 0;
+    if (!PrepareDraw(vertices, used, stride, first)) return Gfx::ERR_INVALIDCALL;
+    const uintptr_t offset = StreamIndices(indices, count);
+    m_gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(offset), first);
     return Gfx::OK;
 }
 
@@ -1060,7 +955,7 @@ TGfxResult TGlDevice::GetRenderTargetData(const std::shared_ptr<TGfxSurface>& so
     } else {
         if (from->GetKind() != TGlSurface::Kind::TextureLevel || !from->Texture()->IsRenderTarget())
             return Gfx::ERR_INVALIDCALL;
-        const uint32_t name = from->Texture()->Prepare(m_gl);
+        const uint32_t name = from->Texture()->Prepare(m_gl, m_state, 0);
         m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
         m_gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
                                   static_cast<GLint>(from->Level()));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/render/TGfxDevice.h"
+#include "platform/gl/TGlFixedPrograms.h"
 #include "platform/gl/TGlFunctions.h"
 #include "platform/gl/TGlGarbage.h"
 #include "platform/gl/TGlProgram.h"
+#include "platform/gl/TGlStateCache.h"
 
 #include <memory>
 #include <string>
@@ -18,10 +20,11 @@ class TGlSurface;
 // The graphics device on an OpenGL 3.3 core context that is current on the calling (main) thread.
 // It keeps the fixed-function conventions the renderer was written for: pixel centres on whole
 // numbers, depth 0..1, vertex colours as B, G, R, A bytes, images stored top row first, an unbound
-// stage sampling as opaque white. The texture-stage combinations become uniforms of small GLSL
-// programs. The window is not ours: it is only used to present, size the back buffer and place the
-// cursor. Destroy the device while its context is still current; textures and surfaces may outlive
-// it (their GL names are then simply never deleted, as the context goes with them).
+// stage sampling as opaque white. Each combination of texture-stage states becomes a small GLSL
+// program of its own. GL state and uniforms are sent only when they change, and each draw's vertices
+// are appended to one streaming buffer. The window is not ours: it is only used to present, size the back
+// buffer and place the cursor. Destroy the device while its context is still current; textures and surfaces
+// may outlive it (their GL names are then simply never deleted, as the context goes with them).
 class TGlDevice : public TGfxDevice {
 public:
     explicit TGlDevice(SDL_Window* window);
@@ -107,15 +110,42 @@ public:
     TGfxResult Reset() override;
 
 private:
+    // What the draw framebuffer last had attached for a texture target, and whether that was complete.
+    struct TAttachedTarget {
+        uint32_t color = 0;
+        uint32_t level = 0;
+        uint32_t depth = 0;
+        uint32_t depthAttachment = 0;
+        bool complete = false;
+    };
+    // What the vertex array's attributes were last pointed at.
+    struct TVertexLayout {
+        bool known = false;
+        std::shared_ptr<TGfxResource> declaration; // held, so that its address is not reused
+        uint32_t fvf = 0;
+        uint32_t stride = 0;
+    };
+    // The size of the streaming vertex buffer; draws are appended until it is full.
+    static constexpr size_t kStreamBytes = 4u << 20;
+
     bool BuildPrograms();
     void DefaultStates();
+    // Forgets what GL was last given (after a reset), so that the next draw sends it all.
+    void ForgetGlState();
     void CollectGarbage();
     bool BindTarget();
     void ApplyFixedStates();
-    bool PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride);
-    void BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture, uint32_t sampler,
-                          int hasUniform);
-    void SetupFixedProgram();
+    // Everything a draw needs but the draw call; first is the index of its first vertex.
+    bool PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride, GLint& first);
+    GLint StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride);
+    // The byte offset of the indices in the index buffer.
+    uintptr_t StreamIndices(const uint16_t* indices, uint32_t count);
+    void SetVertexLayout(uint32_t stride);
+    // Binds the stage's texture (or none) to the unit with its sampler states; false when none.
+    bool BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture, uint32_t sampler);
+    // False when the program for the states does not build (see GetError).
+    bool SetupFixedProgram();
+    void SetLightingUniforms(TGlProgram& program);
     void SetupToonProgram();
     uint32_t TargetHeight() const;
     void ResetCursor();
@@ -127,14 +157,20 @@ private:
     std::string m_adapter;
     TGfxCaps m_caps{0, 0xFFFFF, 0, 0, 8};
     std::shared_ptr<TGlGarbage> m_garbage;
+    TGlStateCache m_state;
+    TAttachedTarget m_attached;
+    TVertexLayout m_layout;
 
     uint32_t m_vao = 0;
     uint32_t m_vertexBuffer = 0;
     uint32_t m_indexBuffer = 0;
+    size_t m_vertexCapacity = 0;
+    size_t m_vertexOffset = 0;
+    size_t m_indexCapacity = 0;
+    size_t m_indexOffset = 0;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
-    TGlProgram m_fixedSmooth;
-    TGlProgram m_fixedFlat;
+    TGlFixedPrograms m_fixed;
     TGlProgram m_toon;
 
     bool m_lost = false;

@@ -2,6 +2,7 @@
 
 #include "platform/gl/TGlFormat.h"
 #include "platform/gl/TGlFunctions.h"
+#include "platform/gl/TGlStateCache.h"
 #include "platform/gl/TGlSurface.h"
 
 #include <algorithm>
@@ -94,13 +95,13 @@ TGfxResult TGlTexture::UnlockRect(uint32_t index) {
     return Gfx::OK;
 }
 
-uint32_t TGlTexture::Prepare(TGlFunctions& gl) {
+uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t unit) {
     TGlFormat format;
     if (!TGlFormat::For(m_format, format)) return 0;
     const bool created = m_name == 0;
     if (created) {
         gl.GenTextures(1, &m_name);
-        gl.BindTexture(GL_TEXTURE_2D, m_name);
+        state.BindTexture(unit, GL_TEXTURE_2D, m_name);
         // A texture without a chain must never be sampled through mip levels it does not have.
         const GLint maxLevel = AutoMipmaps() ? 1000 : static_cast<GLint>(m_levels.size() - 1);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
@@ -110,25 +111,28 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl) {
                           static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height()), 0, format.format,
                           format.type, nullptr);
         }
-    } else {
-        gl.BindTexture(GL_TEXTURE_2D, m_name);
     }
     if (IsRenderTarget()) return m_name;
 
     std::lock_guard<std::mutex> lock(m_mutex);
     bool uploaded = false;
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level& level = m_levels[i];
         if ((!level.dirty && !created) || level.writing) continue;
+        if (!uploaded) {
+            state.BindTexture(unit, GL_TEXTURE_2D, m_name);
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            uploaded = true;
+        }
         gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
                       static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
                       format.type, level.pixels.data());
         level.dirty = false;
-        uploaded = true;
     }
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (uploaded && AutoMipmaps()) gl.GenerateMipmap(GL_TEXTURE_2D);
+    if (uploaded) {
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (AutoMipmaps()) gl.GenerateMipmap(GL_TEXTURE_2D);
+    }
     return m_name;
 }
 

@@ -9,6 +9,8 @@
 
 namespace TS50 {
 
+class TGlStateCache;
+
 // A plain texture of the OpenGL device. An ordinary texture keeps every level's pixels in memory
 // (the source of truth, filled on any thread) and is sent to GL by the device on the main thread
 // when it is next drawn with. A render target lives in GL only.
@@ -32,8 +34,11 @@ public:
     uint32_t Format() const { return m_format; }
     uint32_t Width(uint32_t level = 0) const { return m_levels[level].width; }
     uint32_t Height(uint32_t level = 0) const { return m_levels[level].height; }
-    // The GL texture, made when missing; uploaded levels that changed since the last call.
-    uint32_t Prepare(struct TGlFunctions& gl);
+    // The GL texture; 0 before the first Prepare.
+    uint32_t Name() const { return m_name; }
+    // The GL texture, made when missing, with the levels that changed since the last call uploaded.
+    // Binds it to the unit only when it has to make or fill it.
+    uint32_t Prepare(struct TGlFunctions& gl, TGlStateCache& state, uint32_t unit);
     // The depth buffer used when this render target is drawn into with the screen's depth surface.
     uint32_t PrivateDepth(struct TGlFunctions& gl);
     // Sampler parameters last set on the GL texture (so they are set only when they change).

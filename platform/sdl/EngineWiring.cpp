@@ -5,8 +5,11 @@
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
+#include "core/script/TScriptCode.h"
 #include "core/script/TWindowScript.h"
 #include "core/sound/SoundDataSources.h"
+#include "core/sound/TSound.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TEngineServices.h"
@@ -74,6 +77,7 @@ void WireAssets(TEngineServices& services) {
     services.createAssetManager = [] {
         auto* assets = new TAssetManager();
         if (TPlatformData* data = TPlatformData::Current()) data->SetAssetManager(assets);
+        RegisterAssetTypes(*assets);
     };
     services.serviceAssets = [] {
         if (TAssetManager* assets = GetAssetManager()) assets->Service();
@@ -165,6 +169,17 @@ void WireHardwareReport() {
     });
 }
 } // namespace
+
+void RegisterAssetTypes(TAssetManager& assets) {
+    for (const char* picture : {"jpg", "png", "jp2", "pvr"})
+        assets.SetAssetCreator(picture, [](const str& request) { return TTexture::Get(request); });
+    for (const char* animation : {"xml", "anm"})
+        assets.SetAssetCreator(animation,
+                               [](const str& request) { return TAnimatedTexture::Get(request, false); });
+    for (const char* sound : {"ogg", "spx"})
+        assets.SetAssetCreator(sound, [](const str& request) { return TSound::Get(request, false); });
+    assets.SetAssetCreator("lua", [](const str& request) { return GetScriptCode(request, str()); });
+}
 
 void WireEngineServices() {
     // Before the first string comparison, which looks for the collation library once.

@@ -140,33 +140,57 @@ TEST_F(ProgramTest, SecondLaunchHandsOverToTheFirstAndEnds) {
     EXPECT_EQ(Terminate(), 0);
 }
 
-// The build's layout step: links to the repository's entries, scripts as assets/scripts, stale
+// The build's layout step over a repository's assets, rendered content and scripts.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code error;
+        fs::remove_all(root, error);
+        fs::create_directories(root / "assets" / "images");
+        fs::create_directories(root / "content" / "cursors");
+        fs::create_directories(root / "scripts");
+        fs::create_directories(folder);
+    }
+    int LayOut() const {
+        const std::string command =
+            std::string("\"") + TS_CMAKE + "\" -DASSETS=" + (root / "assets").string() +
+            " -DCONTENT=" + (root / "content").string() + " -DSCRIPTS=" + (root / "scripts").string() +
+            " -DFOLDER=" + folder.string() + " -P " + TS_PROGRAM_FOLDER_SCRIPT + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    }
+
+    // A folder of each test's own: the cases may run at the same time.
+    const fs::path root = TTestFolder::DataHome() / "program-folder" /
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path folder = root / "bin" / "assets";
+};
+
+// Links to the entries of the assets and of the rendered content, scripts as assets/scripts, stale
 // links removed, other files left alone.
-TEST(ProgramFolder, LinksAssetsAndScriptsAndDropsStaleLinks) {
-    const fs::path root = TTestFolder::DataHome() / "program-folder";
-    std::error_code error;
-    fs::remove_all(root, error);
-    fs::create_directories(root / "assets" / "images");
-    fs::create_directories(root / "scripts");
+TEST_F(ProgramFolderTest, LinksAssetsContentAndScriptsAndDropsStaleLinks) {
     std::ofstream(root / "assets" / "settings.xml") << "<settings/>";
     std::ofstream(root / "assets" / "gone.txt") << "x";
+    std::ofstream(root / "content" / "strings.xml") << "<Workbook/>";
     std::ofstream(root / "scripts" / "mainloop.lua") << "return function() end";
-    const fs::path folder = root / "bin" / "assets";
-    fs::create_directories(folder);
     std::ofstream(folder / "local.txt") << "kept";
 
-    const std::string command = std::string("\"") + TS_CMAKE + "\" -DASSETS=" + (root / "assets").string() +
-                                " -DSCRIPTS=" + (root / "scripts").string() + " -DFOLDER=" + folder.string() +
-                                " -P " + TS_PROGRAM_FOLDER_SCRIPT;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(LayOut(), 0);
     EXPECT_TRUE(fs::is_symlink(folder / "settings.xml"));
     EXPECT_TRUE(fs::is_directory(folder / "images"));
+    EXPECT_TRUE(fs::is_symlink(folder / "strings.xml"));
+    EXPECT_TRUE(fs::is_directory(folder / "cursors"));
     EXPECT_TRUE(fs::is_regular_file(folder / "scripts" / "mainloop.lua"));
     EXPECT_TRUE(fs::is_regular_file(folder / "gone.txt"));
 
     fs::remove(root / "assets" / "gone.txt");
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(LayOut(), 0);
     EXPECT_FALSE(fs::is_symlink(folder / "gone.txt"));
     EXPECT_TRUE(fs::is_symlink(folder / "settings.xml"));
     EXPECT_EQ(TTestFolder::ReadText(folder / "local.txt"), "kept");
+}
+
+// One name in both the assets and the content would hide one of them: the layout refuses it.
+TEST_F(ProgramFolderTest, RefusesANameFromTwoSources) {
+    fs::create_directories(root / "assets" / "cursors");
+    EXPECT_NE(LayOut(), 0);
 }

@@ -145,11 +145,29 @@ public:
             for (int corner : {0, 1, 2, 0, 2, 3})
                 list.push_back(corners[corner]);
         }
+        // The floor's own vertex array and buffer; the bindings it changes are put back afterwards,
+        // since the device keeps track of what it bound.
+        GLint savedArray = 0;
+        GLint savedBuffer = 0;
+        m_gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedArray);
+        m_gl.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &savedBuffer);
+        GLuint array = 0;
         GLuint buffer = 0;
+        m_gl.GenVertexArrays(1, &array);
         m_gl.GenBuffers(1, &buffer);
+        m_gl.BindVertexArray(array);
         m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
         m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(T2dVertex)),
                         list.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(T2dVertex);
+        for (GLuint location : {0u, 1u, 2u})
+            m_gl.EnableVertexAttribArray(location);
+        m_gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        m_gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                 reinterpret_cast<const void*>(12));
+        m_gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+        m_gl.BindVertexArray(static_cast<GLuint>(savedArray));
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(savedBuffer));
         T2dVertex nothing[4] = {};
         std::vector<double> times;
         for (int frame = 0; frame < m_frames + 1; ++frame) {
@@ -159,17 +177,15 @@ public:
             m_renderer->Get2dEffect()->SetTexture(page);
             m_renderer->DrawVertices(6, TVertexSet(nothing, 4));
             m_renderer->GetDrawCache().Flush();
-            m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-            const GLsizei stride = sizeof(T2dVertex);
-            m_gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-            m_gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                     reinterpret_cast<const void*>(12));
-            m_gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+            m_gl.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedArray);
+            m_gl.BindVertexArray(array);
             m_gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.size()));
+            m_gl.BindVertexArray(static_cast<GLuint>(savedArray));
             m_renderer->End2d();
             EndFrame();
             if (frame > 0) times.push_back(Elapsed(start));
         }
+        m_gl.DeleteVertexArrays(1, &array);
         m_gl.DeleteBuffers(1, &buffer);
         return Median(times);
     }

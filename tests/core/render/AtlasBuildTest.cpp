@@ -208,7 +208,7 @@ TEST_F(AtlasBuildTest, AnImageLargerThanAnyPageIsDrawnFromItsOwnTexture) {
     ASSERT_TRUE(own);
     EXPECT_TRUE(own->IsA(&TSurfaceTexture::GetTypeTag));
     EXPECT_NE(
-        LogText().find("TTextureAtlasData: [user:wide.png?slow,proxyload] (2100x4) does not fit on an atlas "
+        LogText().find("TTextureAtlasData: [user:wide.png?proxyload,slow] (2100x4) does not fit on an atlas "
                        "page; it is drawn from its own texture"),
         std::string::npos)
         << LogText();
@@ -218,8 +218,9 @@ TEST_F(AtlasBuildTest, StoppingTheLoaderAbortsTheBuild) {
     WriteImage("a.png", 20, 20, 1);
     auto atlas = TTextureAtlas::Create("");
     atlas->AddFile("user:a.png");
-    // The texture's own queued load finishes first: this build runs on the test's thread.
-    auto source = TTexture::Find("user:a.png?slow,proxyload");
+    // The texture's own queued load (its name with the atlas's options, sorted) finishes first:
+    // this build runs on the test's thread.
+    auto source = TTexture::Find("user:a.png?proxyload,slow");
     ASSERT_TRUE(source);
     if (source->GetLoadState() == kNotLoaded) source->EnsureLoaded();
     TLoader::Instance()->RequestStop();

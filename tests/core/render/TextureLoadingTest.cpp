@@ -259,6 +259,17 @@ TEST_F(TextureLoadingTest, ReleasingEveryTextureWhileTheLoaderFillsThemLosesNoth
     ExpectPictures(textures, kLarge);
 }
 
+TEST_F(TextureLoadingTest, DeviceResetsWhileTheLoaderLoadsLoseNoPixels) {
+    TDeadlockGuard guard("device resets during loads");
+    auto textures = RequestTextures(16, 128);
+    // Each restore asks for every texture again while the loader is still at the earlier loads.
+    for (int round = 0; round < 6; ++round)
+        renderer->SimulateDeviceLoss([&] { manager->ReleaseAll(); }, [&] { manager->RestoreAll(); });
+    for (const auto& texture : textures)
+        if (texture->GetLoadState() == kNotLoaded) texture->EnsureLoaded();
+    ExpectPictures(textures, 128);
+}
+
 TEST_F(TextureLoadingTest, DestroyingTheDeviceHoldsTheLoaderUntilTheTexturesAreReleased) {
     TDeadlockGuard guard("device destruction during loads");
     TDeviceLink link;

@@ -197,7 +197,7 @@ TEST_F(TextureStorageTest, LockModesAndRenderTargets) {
     uint32_t* pixels = nullptr;
     int pitch = 0;
 
-    EXPECT_FALSE(plain->Lock(pixels, pitch, 3));
+    EXPECT_FALSE(plain->Lock(pixels, pitch, static_cast<TLockMode>(3)));
     ASSERT_TRUE(plain->Lock(pixels, pitch, TTexture::kLockWriteOnly));
     EXPECT_TRUE(plain->IsLocked());
     EXPECT_FALSE(plain->Lock(pixels, pitch, TTexture::kLockReadWrite)); // a second lock is refused

@@ -1,5 +1,6 @@
 // Sound assets: names with options, the cache, finding the file, and failed loads.
 
+#include "core/asset/TAssetMap.h"
 #include "core/sound/SoundTestSupport.h"
 #include "core/sound/TMemDataSource.h"
 
@@ -76,6 +77,24 @@ TEST_F(SoundAssetTest, AnotherKindOfAssetUnderTheNameIsLeftAlone) {
     assets.RegisterAsset("click", other, false);
     EXPECT_FALSE(TSound::Get("click"));
     EXPECT_EQ(assets.FindAsset("click"), other);
+}
+
+TEST_F(SoundAssetTest, AnAssetMapKeepsTheTypingSoundsAndFindsThemByPattern) {
+    for (int i = 1; i <= 4; ++i)
+        sounds.Add(str::Printf("audio/sfx/sfx_typing_%02d.ogg", i).CStr());
+    assets.SetAssetCreator("ogg", [](const str& request) { return TSound::Get(request); });
+    TAssetMap map;
+    const char* names[] = {"audio/sfx/sfx_typing_01.ogg?group=0", "audio\\sfx\\sfx_typing_02.ogg?group=0",
+                           "audio/sfx/sfx_typing_03.ogg?group=0", "audio/sfx/sfx_typing_04.ogg?group=0",
+                           nullptr};
+    map.AddAssets(names);
+    for (int i = 1; i <= 4; ++i) {
+        std::shared_ptr<TSound> sound = map.GetSound(str::Printf("audio/sfx/sfx_typing_%02d.ogg?group=0", i));
+        ASSERT_TRUE(sound) << i;
+        EXPECT_EQ(sound->GetFileName(), str::Printf("audio/sfx/sfx_typing_%02d.ogg", i));
+        EXPECT_TRUE(sound->Play()) << i;
+    }
+    EXPECT_EQ(LogText(), "");
 }
 
 } // namespace

@@ -15,7 +15,7 @@ public:
 
     void Draw(const TS50::TDrawState&) override {}
     void CopyTo(int, int, const TS50::TRect*, const std::shared_ptr<TS50::TTexture>&) override {}
-    bool Lock(uint32_t*& out, int& pitch, int) override {
+    bool Lock(uint32_t*& out, int& pitch, TS50::TLockMode) override {
         if (refuseLock) return false;
         out = pixels.data();
         pitch = width;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace TS50;
@@ -38,6 +39,10 @@ uint32_t Rgb(uint32_t argb) {
 class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Mesa gives deleted names out again only when asked to (other drivers do it anyway): the
+        // device must not take a new object for the old one that had its name. Read when the
+        // context is made.
+        setenv("force_gl_names_reuse", "true", 0);
         window = support::TGlTestWindow::Open("gl device test", kWidth, kHeight);
         ASSERT_NE(window, nullptr);
         device = std::make_shared<TGlDevice>(window);
@@ -74,7 +79,7 @@ protected:
         impl->SetBlendSwitch(true);
         impl->SetAlphaWrite(true);
         impl->SetAlphaTest(alphaTest ? 1 : 0);
-        impl->SetCullMode(1);
+        impl->SetCullMode(kCullNone);
         impl->SetDepthTest(false);
         impl->SetDepthWrite(false);
     }
@@ -330,10 +335,11 @@ TEST_F(GlDeviceTest, CullingKeepsClockwiseTrianglesOnScreenAndInTargets) {
                                    {0, 4, 0.1f, 0xFFFFFFFF, 0, 0}};
     const Vertex2d counter[4] = {clockwise[0], clockwise[3], clockwise[2], clockwise[1]};
     const struct {
-        int cull;
+        TCullMode cull;
         bool clockwiseDrawn;
         bool counterDrawn;
-    } cases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    } cases[] = {
+        {kCullNone, true, true}, {kCullClockwise, false, true}, {kCullCounterClockwise, true, false}};
     for (bool intoTarget : {false, true}) {
         for (const auto& c : cases) {
             bool drawn[2];
@@ -492,4 +498,213 @@ TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
         EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), 128, 2) << "shade mode " << shadeMode;
         EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0, 2) << "shade mode " << shadeMode;
     }
+}
+
+struct StageCase {
+    const char* name;
+    uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    bool texture;
+    uint32_t alphaFunc; // 0: no alpha test
+    uint32_t alphaRef;
+    uint32_t expected; // 0xAARRGGBB, unless discarded
+    bool discarded;
+};
+
+// Stage 0's operations and arguments, over a texel 0x80FF8000, a diffuse colour 0xFF80FF40 and a
+// texture factor 0x400000FF, and the alpha test on the result.
+TEST_F(GlDeviceTest, TextureStageStatesGiveTheTabledPixel) {
+    using namespace Gfx;
+    const uint32_t modifier = 0x20; // the argument modifier bits do not change the source
+    const StageCase cases[] = {
+        {"modulate", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, true, 0, 0,
+         0x80808000, false},
+        {"select diffuse, factor alpha", TOP_SELECTARG2, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TFACTOR,
+         TA_DIFFUSE, true, 0, 0, 0x4080FF40, false},
+        {"add", TOP_ADD, TA_TEXTURE, TA_TFACTOR, TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, true, 0, 0, 0x80FF80FF,
+         false},
+        {"modulate 2x", TOP_MODULATE2X, TA_TEXTURE, TA_CURRENT, TOP_DISABLE, TA_TEXTURE, TA_DIFFUSE, true, 0,
+         0, 0xFFFFFF00, false},
+        {"stage off", TOP_DISABLE, TA_TEXTURE, TA_TFACTOR, TOP_SELECTARG1, TA_TFACTOR, TA_TEXTURE, true, 0, 0,
+         0xFF80FF40, false},
+        {"no texture samples white", TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE,
+         TA_DIFFUSE, false, 0, 0, 0xFFFFFFFF, false},
+        {"modifier bits", TOP_MODULATE, TA_TEXTURE | modifier, TA_CURRENT | modifier, TOP_SELECTARG1,
+         TA_TEXTURE | modifier, TA_DIFFUSE, true, 0, 0, 0x80808000, false},
+        {"alpha greater than its own", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE,
+         TA_DIFFUSE, true, CMP_GREATER, 0x80, 0, true},
+        {"alpha equal", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, true,
+         CMP_EQUAL, 0x80, 0x80808000, false},
+        {"alpha less", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, true,
+         CMP_LESS, 0x80, 0, true},
+        {"alpha never", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, true,
+         CMP_NEVER, 0, 0, true},
+        {"alpha always", TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, true,
+         CMP_ALWAYS, 0xFF, 0x80808000, false},
+    };
+    std::shared_ptr<TGfxTexture> texel;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texel), OK);
+    TGfxLockedRect locked;
+    ASSERT_EQ(texel->LockRect(0, locked, nullptr, 0), OK);
+    *static_cast<uint32_t*>(locked.bits) = 0x80FF8000;
+    texel->UnlockRect(0);
+    const ScreenVertex quad[4] = {{2, 2, 0.1f, 1, 0xFF80FF40, 0, 0},
+                                  {6, 2, 0.1f, 1, 0xFF80FF40, 1, 0},
+                                  {6, 6, 0.1f, 1, 0xFF80FF40, 1, 1},
+                                  {2, 6, 0.1f, 1, 0xFF80FF40, 0, 1}};
+    // The colour drawn without blending, then the alpha as the share of a white background kept.
+    auto draw = [&](const StageCase& c, bool alphaPass) {
+        EXPECT_TRUE(impl->BeginScene());
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, alphaPass ? 0xFFFFFFFF : 0xFF000000, 1.0f, 0);
+        device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_TEXTUREFACTOR, 0x400000FF);
+        device->SetRenderState(RS_ALPHABLENDENABLE, alphaPass ? 1 : 0);
+        device->SetRenderState(RS_SRCBLEND, BLEND_ZERO);
+        device->SetRenderState(RS_DESTBLEND, BLEND_SRCALPHA);
+        device->SetRenderState(RS_ALPHATESTENABLE, c.alphaFunc ? 1 : 0);
+        device->SetRenderState(RS_ALPHAFUNC, c.alphaFunc);
+        device->SetRenderState(RS_ALPHAREF, c.alphaRef);
+        device->SetTexture(0, c.texture ? texel : nullptr);
+        const uint32_t states[][2] = {{TSS_COLOROP, c.colorOp},     {TSS_COLORARG1, c.colorArg1},
+                                      {TSS_COLORARG2, c.colorArg2}, {TSS_ALPHAOP, c.alphaOp},
+                                      {TSS_ALPHAARG1, c.alphaArg1}, {TSS_ALPHAARG2, c.alphaArg2}};
+        for (const auto& state : states)
+            device->SetTextureStageState(0, state[0], state[1]);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)), OK);
+        return Capture()[3 * kWidth + 3];
+    };
+    for (const StageCase& c : cases) {
+        const uint32_t color = draw(c, false);
+        const uint32_t alpha = draw(c, true) & 0xFF;
+        const uint32_t expectedColor = c.discarded ? 0 : c.expected & 0xFFFFFF;
+        const uint32_t expectedAlpha = c.discarded ? 0xFF : c.expected >> 24;
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(color >> shift & 0xFF),
+                        static_cast<int>(expectedColor >> shift & 0xFF), 2)
+                << c.name << ", channel shift " << shift;
+        EXPECT_NEAR(static_cast<int>(alpha), static_cast<int>(expectedAlpha), 2) << c.name << ", alpha";
+    }
+}
+
+// The device appends each draw's vertices and indices to buffers it reuses: draws that run past their
+// end, outgrow them, or change the vertex size between them still land where they should.
+TEST_F(GlDeviceTest, DrawsPastTheEndOfTheStreamingBuffersLandWhereTheyShould) {
+    // A triangle list of count vertices: degenerate triangles off screen, then a quad at x, 2.
+    auto list = [](size_t count, float x, uint32_t color) {
+        std::vector<Vertex2d> v(count, Vertex2d{-10, -10, 0.1f, color, 0, 0});
+        const Vertex2d corners[6] = {{x, 2, 0.1f, color, 0, 0},     {x + 4, 2, 0.1f, color, 0, 0},
+                                     {x + 4, 6, 0.1f, color, 0, 0}, {x, 2, 0.1f, color, 0, 0},
+                                     {x + 4, 6, 0.1f, color, 0, 0}, {x, 6, 0.1f, color, 0, 0}};
+        std::copy(corners, corners + 6, v.end() - 6);
+        return v;
+    };
+    // The same as indices: index 0 (off screen) repeated, then the quad's last six vertices.
+    auto indices = [](size_t count, uint16_t vertices) {
+        std::vector<uint16_t> i(count, 0);
+        for (uint16_t k = 0; k < 6; ++k)
+            i[count - 6 + k] = static_cast<uint16_t>(vertices - 6 + k);
+        return i;
+    };
+    struct Drawn {
+        int x;
+        uint32_t color;
+    };
+    std::vector<Drawn> drawn;
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    // More indices than the index buffer holds, then a draw that has to start it again.
+    const std::vector<Vertex2d> first = list(60000, 2, 0xFFFF0000);
+    const std::vector<uint16_t> many = indices(600000, 60000);
+    impl->DrawIndexedPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, first.data(), 60000,
+                                many.data(), static_cast<int>(many.size()));
+    drawn.push_back({2, 0xFF0000});
+    // A draw larger than the vertex buffer.
+    const std::vector<Vertex2d> huge = list(200001, 8, 0xFF00FF00);
+    impl->DrawPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, huge.data(), 200001);
+    drawn.push_back({8, 0x00FF00});
+    // Rounds of large plain and indexed draws with a screen-space quad (another vertex size) between.
+    for (int round = 0; round < 3; ++round) {
+        const int x = 14 + round * 16;
+        const std::vector<Vertex2d> plain = list(65001, static_cast<float>(x), 0xFF0000FF);
+        impl->DrawPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, plain.data(), 65001);
+        drawn.push_back({x, 0x0000FF});
+        const float sx = static_cast<float>(x + 5);
+        const ScreenVertex screen[4] = {{sx, 2, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                        {sx + 4, 2, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                        {sx + 4, 6, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                        {sx, 6, 0.1f, 1, 0xFFFFFF00, 0, 0}};
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kScreenVertex, screen, 4);
+        drawn.push_back({x + 5, 0xFFFF00});
+        const std::vector<Vertex2d> indexed = list(65000, static_cast<float>(x + 10), 0xFFFF00FF);
+        const std::vector<uint16_t> some = indices(30000, 65000);
+        impl->DrawIndexedPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, indexed.data(), 65000,
+                                    some.data(), static_cast<int>(some.size()));
+        drawn.push_back({x + 10, 0xFF00FF});
+    }
+    const std::vector<uint32_t> pixels = Capture();
+    for (const Drawn& d : drawn) {
+        EXPECT_EQ(Rgb(pixels[3 * kWidth + d.x + 1]), d.color) << "quad at " << d.x;
+        EXPECT_EQ(Rgb(pixels[3 * kWidth + d.x + 4]), 0u) << "right of the quad at " << d.x;
+    }
+}
+
+// GL hands the name of a deleted texture out again: a new texture that gets it is still bound and
+// filled, and a new render target that gets it is still drawn into. (Drawn on the device itself, so
+// that nothing else holds the old textures.)
+TEST_F(GlDeviceTest, ATextureThatReusesADeletedNameIsBoundAnew) {
+    using namespace Gfx;
+    std::shared_ptr<TGfxSurface> screen;
+    ASSERT_EQ(device->GetBackBuffer(screen), OK);
+    // A quad over (0, 0)-(4, 4) in the vertex colour, or the texture's when there is one.
+    auto draw = [&](const std::shared_ptr<TGfxTexture>& texture, uint32_t color) {
+        const ScreenVertex quad[4] = {{0, 0, 0.1f, 1, color, 0, 0},
+                                      {4, 0, 0.1f, 1, color, 1, 0},
+                                      {4, 4, 0.1f, 1, color, 1, 1},
+                                      {0, 4, 0.1f, 1, color, 0, 1}};
+        device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetTextureStageState(0, TSS_COLOROP, texture ? TOP_SELECTARG1 : TOP_SELECTARG2);
+        device->SetTexture(0, texture);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)), OK);
+        device->SetTexture(0, nullptr);
+    };
+    auto shown = [&](const std::shared_ptr<TGfxTexture>& texture) {
+        EXPECT_TRUE(impl->BeginScene());
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        draw(texture, 0xFFFFFFFF);
+        return Rgb(Capture()[kWidth + 1]);
+    };
+    auto solid = [&](uint32_t color) {
+        std::shared_ptr<TGfxTexture> made;
+        EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, made), OK);
+        TGfxLockedRect locked;
+        EXPECT_EQ(made->LockRect(0, locked, nullptr, 0), OK);
+        *static_cast<uint32_t*>(locked.bits) = color;
+        made->UnlockRect(0);
+        return made;
+    };
+    auto filledTarget = [&](uint32_t color) {
+        std::shared_ptr<TGfxTexture> target;
+        std::shared_ptr<TGfxSurface> level;
+        EXPECT_EQ(device->CreateTexture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, target), OK);
+        EXPECT_EQ(target->GetSurfaceLevel(0, level), OK);
+        EXPECT_TRUE(impl->BeginScene());
+        EXPECT_EQ(device->SetRenderTarget(0, level), OK);
+        draw(nullptr, color);
+        EXPECT_EQ(device->SetRenderTarget(0, screen), OK);
+        impl->EndScene();
+        return target;
+    };
+
+    std::shared_ptr<TGfxTexture> red = solid(0xFFFF0000);
+    EXPECT_EQ(shown(red), 0xFF0000u);
+    red.reset();
+    EXPECT_EQ(shown(solid(0xFF00FF00)), 0x00FF00u);
+
+    std::shared_ptr<TGfxTexture> blue = filledTarget(0xFF0000FF);
+    EXPECT_EQ(shown(blue), 0x0000FFu);
+    blue.reset();
+    EXPECT_EQ(shown(filledTarget(0xFFFFFF00)), 0xFFFF00u);
 }

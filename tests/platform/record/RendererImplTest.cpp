@@ -50,7 +50,7 @@ protected:
         impl.SetBlendSwitch(true);
         impl.SetAlphaWrite(true);
         impl.SetAlphaTest(blendMode == 1 || blendMode == 5 ? 0 : 1);
-        impl.SetCullMode(1);
+        impl.SetCullMode(kCullNone);
         impl.SetDepthTest(false);
         impl.SetDepthWrite(false);
     }
@@ -267,13 +267,13 @@ TEST_F(RendererImplTest, PrimitiveCountsAndLayoutsPerKind) {
         EXPECT_EQ(draw->args[1], c.primitives) << "type " << c.type << " count " << c.count;
     }
     const struct {
-        int kind;
+        VertexKind kind;
         uint32_t fvf;
         uint32_t stride;
-    } kinds[] = {{0, Gfx::FVF_XYZ | Gfx::FVF_NORMAL | Gfx::FVF_TEX1, 32},
-                 {1, Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 24},
-                 {2, Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 24},
-                 {3, Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 28}};
+    } kinds[] = {{kLitVertex, Gfx::FVF_XYZ | Gfx::FVF_NORMAL | Gfx::FVF_TEX1, 32},
+                 {kColorVertex, Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 24},
+                 {k2dVertex, Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 24},
+                 {kScreenVertex, Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1, 28}};
     impl.SetShadeMode(2);
     for (const auto& k : kinds) {
         device->ClearCalls();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/base/str.h"
+
+namespace TS50 {
+
+// One entry of the game's asset library: its kind, its name (the key in the library) and the
+// group of the list row that made it (empty for none). Subclasses hold the engine object.
+class KGameAsset {
+public:
+    enum {
+        kSound = 1,
+        kMusic = 2,
+        kImage = 3,
+        kAnimation = 4,
+        kMap = 5,
+    };
+
+    KGameAsset(int kind, const str& name);
+    virtual ~KGameAsset();
+    KGameAsset(const KGameAsset&) = delete;
+    KGameAsset& operator=(const KGameAsset&) = delete;
+
+    int GetKind() const { return m_kind; }
+    void SetKind(int kind) { m_kind = kind; }
+    const str& GetName() const { return m_name; }
+    void SetName(const str& name) { m_name = name; }
+    const str& GetGroup() const { return m_group; }
+    void SetGroup(const str& group) { m_group = group; }
+
+private:
+    int m_kind;
+    str m_name;
+    str m_group;
+};
+
+} // namespace TS50

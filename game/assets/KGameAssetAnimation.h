@@ -1,0 +1,23 @@
+#pragma once
+
+#include "game/assets/KGameAsset.h"
+
+#include <memory>
+
+namespace TS50 {
+
+class TAnimatedTexture;
+
+// An animation of the library: the animated texture of its name, loaded at once.
+class KGameAssetAnimation : public KGameAsset {
+public:
+    explicit KGameAssetAnimation(const str& name);
+    ~KGameAssetAnimation() override;
+
+    std::shared_ptr<TAnimatedTexture> GetAnimation() const { return m_animation; }
+
+private:
+    std::shared_ptr<TAnimatedTexture> m_animation;
+};
+
+} // namespace TS50

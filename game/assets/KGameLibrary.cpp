@@ -1,0 +1,176 @@
+#include "game/assets/KGameLibrary.h"
+
+#include "core/files/FileFunctions.h"
+#include "core/files/FilePaths.h"
+#include "core/render/TTexture.h"
+#include "game/assets/KGameAssetAnimation.h"
+#include "game/assets/KGameAssetImage.h"
+#include "game/assets/KGameAssetMap.h"
+#include "game/assets/KGameAssetSound.h"
+
+#include <algorithm>
+
+namespace TS50 {
+
+namespace {
+
+std::shared_ptr<KGameLibrary> gLibrary;
+
+// The last four characters ("" for a shorter name) and what comes before them.
+str LastFour(const str& name) {
+    return name.Length() >= 4 ? name.Substr(name.Length() - 4) : str();
+}
+str WithoutLastFour(const str& name) {
+    return name.Substr(0, std::max(0, name.Length() - 4));
+}
+
+} // namespace
+
+KGameLibrary::KGameLibrary() : m_assets(std::make_shared<AssetMap>()) {}
+
+KGameLibrary::~KGameLibrary() = default;
+
+std::shared_ptr<KGameLibrary> KGameLibrary::GetInstance() {
+    if (!gLibrary) gLibrary = std::make_shared<KGameLibrary>();
+    return gLibrary;
+}
+
+void KGameLibrary::ReleaseInstance() {
+    gLibrary.reset();
+}
+
+bool KGameLibrary::BelongsToGroup(const KDataParser::Row& row, const str& group) {
+    if (row.size() > 3) return row[3] == group;
+    return group.IsEmpty();
+}
+
+void KGameLibrary::ApplyRow(const KDataParser::Row& row, const str& group) {
+    if (row.size() < 2) return;
+    AddAsset(row[0], row[1], group);
+    if (row.size() > 2 && row[2] == str("color")) m_colourList.push_back(row[0]);
+}
+
+void KGameLibrary::Load(const str& listFile, const str& group) {
+    KDataParser reader;
+    reader.ReadFile(listFile);
+    for (const KDataParser::Row& row : *reader.GetRows())
+        if (BelongsToGroup(row, group)) ApplyRow(row, group);
+    m_listName = listFile;
+}
+
+void KGameLibrary::BeginLoad(const str& listFile, const str&) {
+    m_reader = std::make_shared<KDataParser>();
+    m_reader->ReadFile(listFile);
+    m_rows = m_reader->GetRows();
+    m_cursor = 0;
+}
+
+bool KGameLibrary::LoadNext(const str& listFile, const str& group) {
+    if (!m_rows || m_cursor >= m_rows->size()) {
+        m_listName = listFile;
+        return false;
+    }
+    // A copy: the row's action may read further lists through other readers.
+    const KDataParser::Row row = (*m_rows)[m_cursor++];
+    if (BelongsToGroup(row, group)) ApplyRow(row, group);
+    return true;
+}
+
+void KGameLibrary::UnloadGroup(const str& group) {
+    for (auto it = m_assets->begin(); it != m_assets->end();) {
+        if (it->second->GetGroup() == group) {
+            const str name = it->second->GetName();
+            m_colourList.erase(std::remove(m_colourList.begin(), m_colourList.end(), name),
+                               m_colourList.end());
+            it = m_assets->erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::shared_ptr<KGameAsset> KGameLibrary::GetAsset(const str& name) {
+    auto found = m_assets->find(name);
+    if (found == m_assets->end()) return nullptr;
+    switch (found->second->GetKind()) {
+    case KGameAsset::kImage:
+        return std::make_shared<KGameAssetImage>(name);
+    case KGameAsset::kAnimation:
+        return std::make_shared<KGameAssetAnimation>(name);
+    default:
+        return found->second;
+    }
+}
+
+void KGameLibrary::AddAsset(const str& path, const str& kind, const str& group) {
+    if (kind == str("image"))
+        AddImage(path, group);
+    else if (kind == str("animation"))
+        AddAnimation(path, group);
+    else if (kind == str("sound"))
+        AddSound(path, group);
+    else if (kind == str("music"))
+        AddMusic(path, group);
+    else if (kind == str("map"))
+        AddMap(path, group);
+    else if (kind == str("folder"))
+        AddFolder(path, group);
+}
+
+void KGameLibrary::AddFolder(const str& folder, const str& group) {
+    // The files below the folder itself: "pack" must not also take "package/...".
+    str prefix = folder;
+    if (!prefix.IsEmpty() && prefix.CharAt(prefix.Length() - 1) != '/') prefix += str("/");
+    str file;
+    while (FindFiles(prefix, file, true)) {
+        const str kind = KindOfFile(file);
+        if (kind.IsEmpty()) continue;
+        str stem = WithoutLastFour(file);
+        if (kind == str("animation")) stem += str(".xml");
+        AddAsset(stem, kind, group);
+    }
+}
+
+str KGameLibrary::KindOfFile(const str& fileName) {
+    const str extension = LastFour(fileName);
+    if (extension == str(".png") || extension == str(".jpg")) {
+        const str stem = WithoutLastFour(fileName);
+        if (!FileExists(stem + ".xml")) return "image";
+        return LastFour(stem) == str(".map") ? "map" : "animation";
+    }
+    if (extension == str(".ogg")) return "sound";
+    return str();
+}
+
+void KGameLibrary::Insert(const std::shared_ptr<KGameAsset>& asset, const str& group) {
+    asset->SetGroup(group);
+    m_assets->emplace(asset->GetName(), asset); // the first asset of a name stays
+}
+
+void KGameLibrary::AddImage(const str& path, const str& group) {
+    Insert(std::make_shared<KGameAssetImage>(path), group);
+}
+
+void KGameLibrary::AddAnimation(const str& path, const str& group) {
+    Insert(std::make_shared<KGameAssetAnimation>(path), group);
+}
+
+void KGameLibrary::AddSound(const str& path, const str& group) {
+    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kEffectMode), group);
+}
+
+void KGameLibrary::AddMusic(const str& path, const str& group) {
+    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kMusicMode), group);
+}
+
+void KGameLibrary::AddMap(const str& path, const str& group) {
+    Insert(std::make_shared<KGameAssetMap>(path), group);
+}
+
+void KGameLibrary::RebuildResources() {
+    const std::vector<str> names = m_colourList;
+    for (const str& name : names)
+        GetAsset(name);
+}
+
+} // namespace TS50

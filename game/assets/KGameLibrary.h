@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "game/assets/KResourceBuilding.h"
+#include "game/framework/KDataParser.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace TS50 {
+
+class KGameAsset;
+
+// The game's catalogue of named media, filled from list files in CSV form ("assets.csv"). Each
+// row names an asset path (column 0) and its kind (column 1: "image", "animation", "sound",
+// "music", "map" or "folder"), may mark it for the colour list (column 2: "color") and may put
+// it into a group (column 3). A folder row stands for every usable file below the folder. The
+// first asset of a name stays; later rows of that name are dropped, also across groups. Groups
+// load row by row and are dropped again by name. Main thread only.
+class KGameLibrary : public KResourceBuilding {
+public:
+    using AssetMap = std::map<str, std::shared_ptr<KGameAsset>>;
+
+    KGameLibrary();
+    virtual ~KGameLibrary();
+    KGameLibrary(const KGameLibrary&) = delete;
+    KGameLibrary& operator=(const KGameLibrary&) = delete;
+
+    // The singleton, made empty on the first call.
+    static std::shared_ptr<KGameLibrary> GetInstance();
+    // Drops the singleton's own reference (game shutdown).
+    static void ReleaseInstance();
+
+    // Adds every row of the list that belongs to the group, in file order.
+    void Load(const str& listFile, const str& group);
+    // Reads the list for LoadNext, which is given the group.
+    void BeginLoad(const str& listFile, const str& group);
+    // Loads the row under the cursor when it belongs to the group and moves on: true while a
+    // row was consumed, false at the end.
+    bool LoadNext(const str& listFile, const str& group);
+    // Removes every asset of the group (and its names from the colour list).
+    void UnloadGroup(const str& group);
+
+    // Empty when the library has no asset of that name. Images and animations come as new
+    // records of their own (without a group); other kinds as the stored record.
+    std::shared_ptr<KGameAsset> GetAsset(const str& name);
+
+    // One row's action.
+    void AddAsset(const str& path, const str& kind, const str& group);
+    void AddImage(const str& path, const str& group);
+    void AddAnimation(const str& path, const str& group);
+    void AddSound(const str& path, const str& group);
+    void AddMusic(const str& path, const str& group);
+    void AddMap(const str& path, const str& group);
+    // The kind a file in a folder row stands for: "image", "animation", "map", "sound" or "".
+    static str KindOfFile(const str& fileName);
+
+    // Looks the assets of the colour list up again.
+    void RebuildResources() override;
+
+    const std::shared_ptr<AssetMap>& GetAssets() const { return m_assets; }
+    const str& GetListName() const { return m_listName; }
+    const std::vector<str>& GetColourList() const { return m_colourList; }
+
+private:
+    static bool BelongsToGroup(const KDataParser::Row& row, const str& group);
+    void ApplyRow(const KDataParser::Row& row, const str& group);
+    void AddFolder(const str& folder, const str& group);
+    void Insert(const std::shared_ptr<KGameAsset>& asset, const str& group);
+
+    std::shared_ptr<AssetMap> m_assets;
+    str m_listName;
+    std::vector<str> m_colourList;
+    std::shared_ptr<KDataParser> m_reader;
+    std::shared_ptr<KDataParser::Rows> m_rows;
+    size_t m_cursor = 0;
+};
+
+} // namespace TS50

@@ -1,0 +1,7 @@
+#include "game/framework/CursorKind.h"
+
+namespace TS50 {
+
+int gCursorKind = kCursorNormal;
+
+} // namespace TS50
