@@ -14,8 +14,6 @@
 
 namespace TS50 {
 
-int gCursorKind = -1;
-
 namespace {
 struct CursorSlot {
     std::shared_ptr<TTexture> texture;
@@ -89,9 +87,11 @@ void UpdateCursor() {
         gCursorSprite->GetDrawState().transform[2] = TVec3(hotSpot.x, hotSpot.y, 1.0f);
     }
     if (!SystemCursorChosen()) {
-        if (TSettings* settings = TSettings::Instance())
-            if (TCustomCursor* window = settings->GetCursorWindow())
-                window->SetSprite(hotSpot, gCursorSprite);
+        TSettings* settings = TSettings::Instance();
+        TCustomCursor* window = settings ? settings->GetCursorWindow() : nullptr;
+        // Before the window exists nothing can show the kind: a later call applies it.
+        if (!window) return;
+        window->SetSprite(hotSpot, gCursorSprite);
         if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(false);
     }
     gAppliedKind = kind;
