@@ -3,21 +3,28 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/Settings.h"
 #include "core/system/TEvent.h"
+#include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TPrefsDB.h"
+#include "core/system/TStringTable.h"
 #include "core/window/TLuaConsole.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/KGameEvent.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
+#include "game/shell/GameCursor.h"
+#include "game/shell/GameServices.h"
+#include "game/shell/TCustomCursor.h"
+#include "game/shell/TSettings.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/EngineWiring.h"
 
 namespace TS50 {
 
 namespace {
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
+constexpr int kConsoleWidth = 768;
+constexpr int kConsoleHeight = 576;
 } // namespace
 
 void KGameShell::Prepare() {
@@ -47,30 +54,39 @@ void KGameShell::ApplyGameSettings() {
 }
 
 bool KGameShell::Init(const str&) {
-    TPlatform::Instance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
-    if (TWindowManager* manager = GetWindowManager())
-        if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
-    // The script console exists only in cheat mode; it does nothing otherwise. Opening it also
-    // attaches it to the window script.
-    TLuaConsole::Instance().Open(kScreenWidth, kScreenHeight);
+    // The caption is taken from this setting when the display mode is applied.
+    if (TPlatform* platform = TPlatform::Instance())
+        if (TStringTable* strings = platform->GetStringTable())
+            SetSetting("windowtitle", strings->GetString("windowtitle"));
+    StartGameServices();
+    if (TWindowManager* manager = TWindowManager::Instance())
+        if (TWindowScript* script = manager->GetScript()) script->RunScript(kMainScript);
+    // The script console exists only in cheat mode; it does nothing otherwise.
+    TLuaConsole::Instance().Open(kConsoleWidth, kConsoleHeight);
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
+    TWindowManager* manager = TWindowManager::Instance();
+    TSettings* settings = TSettings::Instance();
+    if (event->kind == kEventClose || (event->kind == kEventKeyDown && event->value == kKeyEscape)) {
+        if (TWindowScript* script = manager ? manager->GetScript() : nullptr) script->RunScript(kQuitScript);
+        if (TCustomCursor* cursor = settings ? settings->GetCursorWindow() : nullptr) cursor->SetShown(true);
+        KGameLogic::GetInstance()->PauseAnimations(true);
+    }
+    if (event->kind == kEventFullScreen && settings) {
+        TPlatform* platform = TPlatform::Instance();
+        settings->GetPrefs()->SetInt("fullscreen", platform && platform->IsFullScreen() ? 1 : 0,
+                                     TPrefsDB::kGlobals, true);
+    }
     // Taken before the windows see the event: one that closes a dialog which holds the game's
     // input back is itself still held back.
-    TWindowManager* manager = GetWindowManager();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const str topName = top ? top->GetName() : str();
     if (TLuaConsole::Instance().HandleEvent(*event)) return true;
     if (manager) manager->HandleEvent(*event);
     if (!KGameInput::SuspendsInput(topName)) HandToGame(*event);
-    // Closing the window ends the program (the close event is a deferred one, so the answer
-    // alone would not).
-    if (event->kind == kEventClose) {
-        TPlatform::Instance()->PostQuit(0);
-        return false;
-    }
+    UpdateCursor();
     return true;
 }
 
@@ -104,16 +120,15 @@ void KGameShell::HandToGame(const TEvent& event) {
 }
 
 void KGameShell::Update(float) {
-    if (TWindowManager* manager = GetWindowManager()) manager->Idle();
+    if (TWindowManager* manager = TWindowManager::Instance()) manager->Idle();
 }
 
 void KGameShell::Draw() {
-    if (TWindowManager* manager = GetWindowManager()) manager->Draw();
+    if (TWindowManager* manager = TWindowManager::Instance()) manager->Draw();
 }
 
 void KGameShell::Shutdown() {
-    KGameInput::Release();
-    KGameLogic::ClearInstances();
+    StopGameServices();
     TLuaConsole::Instance().Shutdown();
 }
 
