@@ -1,9 +1,12 @@
 // The game as a player meets it: the driven program (the game's own start-up and callbacks) in the
 // program folder, a fresh user folder, one short session from naming the first player to quitting
-// through the menu; afterwards the preferences database holds what the session made.
+// through the menu; the main menu's frame against a stored one, and afterwards the preferences
+// database holds what the session made. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include "support/TTestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include "game/driver/FramePng.h"
 
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
@@ -30,6 +33,7 @@ protected:
     void SetUp() override {
         std::error_code error;
         fs::remove_all(m_home, error);
+        fs::remove(m_frame, error);
         fs::create_directories(m_home / "run");
         fs::permissions(m_home / "run", fs::perms::owner_all, error);
     }
@@ -46,6 +50,7 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("TS_GAME_FRAME", m_frame.c_str(), 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -66,7 +71,30 @@ protected:
                "log:\n" + TTestFolder::ReadText(UserFolder() / "logfile.txt");
     }
 
+    // The main menu the first player saw, against the stored frame.
+    void CompareMenuFrame() {
+        const fs::path stored = fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / "main-menu.png";
+        FramePng frame;
+        ASSERT_TRUE(frame.Read(m_frame.string())) << Report();
+        if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
+            fs::create_directories(stored.parent_path());
+            fs::copy_file(m_frame, stored, fs::copy_options::overwrite_existing);
+            GTEST_SKIP() << "stored frame rewritten: " << stored;
+        }
+        FramePng expected;
+        ASSERT_TRUE(expected.Read(stored.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
+        ASSERT_EQ(frame.width, expected.width);
+        ASSERT_EQ(frame.height, expected.height);
+        size_t differing = 0, first = 0;
+        for (size_t i = frame.pixels.size(); i-- > 0;)
+            if (frame.pixels[i] != expected.pixels[i]) ++differing, first = i;
+        EXPECT_EQ(differing, 0u) << "first at (" << first % frame.width << ", " << first / frame.width
+                                 << "): " << std::hex << frame.pixels[first] << " for "
+                                 << expected.pixels[first] << "; this run's frame: " << m_frame;
+    }
+
     const fs::path m_home = TTestFolder::DataHome() / "game-session";
+    const fs::path m_frame = TTestFolder::DataHome() / "menu-frame.png";
     const fs::path m_output = TTestFolder::DataHome() / "game-output.txt";
     const fs::path m_errors = TTestFolder::DataHome() / "game-errors.txt";
 };
@@ -76,6 +104,7 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
 
     EXPECT_EQ(TTestFolder::ReadText(m_output), "new player asked\n"
                                                "main menu greets: Welcome back, Ada.\n"
+                                               "captured\n"
                                                "players: Ada\n"
                                                "players: Ada, Bo; current 1\n"
                                                "current player: Welcome back, Ada.\n"
@@ -88,6 +117,8 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     for (const char* fault :
          {"Lua error", "Lua Error", "Failed to run script", "ERROR", "DX Error", "cannot be used"})
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in:\n" << log;
+
+    CompareMenuFrame();
 
     // The database the session left, read as the program reads it: the program folder's key and
     // installation, the user folder the session used.
