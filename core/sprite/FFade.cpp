@@ -46,52 +46,66 @@ template <class Arg> void Fade(int count, int m, Arg arg, float* out) {
         out[j] = from[j] + ratio * (to[j] - from[j]);
 }
 
-// The fade of a batch whose durations and values the program fixes (the usual case): the same
-// steps as Fade, taken by all lanes in step and without branches.
-template <int M> void FadeFixed(const TParticleBatchCall& call) {
-    constexpr int kLanes = TParticleBatchCall::kLanes;
-    constexpr int kMaxSegments = (TParticleStack::kMaxValues - 2) / 2;
-    const int segments = (call.argCount - 2) / 2;
-    float duration[kMaxSegments + 1];
-    float value[kMaxSegments + 1][M];
-    for (int k = 0; k <= segments; ++k) {
-        duration[k] = k < segments ? call.constants[2 + 2 * k][0] : 1.0f;
+// The fade of a batch whose durations and values the program fixes (the usual case), for M
+// components and S segments: the same steps as Fade, taken by every lane in one branch-free pass.
+template <int M, int S> void FadeFixed(const TParticleBatchCall& call) {
+    float duration[S];
+    float value[S + 1][M];
+    float change[S][M];
+    for (int k = 0; k <= S; ++k)
         for (int j = 0; j < M; ++j)
             value[k][j] = call.constants[1 + 2 * k][j];
+    for (int k = 0; k < S; ++k) {
+        duration[k] = call.constants[2 + 2 * k][0];
+        for (int j = 0; j < M; ++j)
+            change[k][j] = value[k + 1][j] - value[k][j];
     }
     const float* time = call.Row(0, 0);
-    float t[kLanes];
-    int segment[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        t[l] = std::max(time[l], 0.0f);
-        segment[l] = 0;
-    }
-    for (int k = 0; k < segments; ++k) {
-        const float d = duration[k];
-        for (int l = 0; l < kLanes; ++l) {
-            const bool passed = (segment[l] == k) & !(d > t[l]);
-            t[l] = passed ? t[l] - d : t[l];
-            segment[l] += passed;
+    float* out[M];
+    for (int j = 0; j < M; ++j)
+        out[j] = call.OutRow(j);
+    for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
+        float t = std::max(time[l], 0.0f);
+        // Past the last duration the last value holds.
+        float result[M];
+        for (int j = 0; j < M; ++j)
+            result[j] = value[S][j];
+        bool walking = true;
+#pragma GCC unroll 8
+        for (int k = 0; k < S; ++k) {
+            // Inside segment k the value moves from value k towards value k + 1.
+            const bool inside = walking & (duration[k] > t);
+            const float ratio = t / duration[k];
+            for (int j = 0; j < M; ++j)
+                result[j] = inside ? value[k][j] + ratio * change[k][j] : result[j];
+            const bool passed = walking & !(duration[k] > t);
+            t = passed ? t - duration[k] : t;
+            walking = passed;
         }
+        for (int j = 0; j < M; ++j)
+            out[j][l] = result[j];
     }
-    // Past the last duration the last value holds; inside segment k the value moves from value k
-    // towards value k + 1.
-    for (int j = 0; j < M; ++j) {
-        float* out = call.OutRow(j);
-        for (int l = 0; l < kLanes; ++l)
-            out[l] = value[segments][j];
-    }
-    for (int k = 0; k < segments; ++k) {
-        float ratio[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            ratio[l] = t[l] / duration[k];
-        for (int j = 0; j < M; ++j) {
-            const float from = value[k][j];
-            const float change = value[k + 1][j] - from;
-            float* out = call.OutRow(j);
-            for (int l = 0; l < kLanes; ++l)
-                out[l] = segment[l] == k ? from + ratio[l] * change : out[l];
-        }
+}
+
+template <int M> bool FadeFixedSegments(const TParticleBatchCall& call) {
+    switch ((call.argCount - 2) / 2) {
+    case 0:
+        FadeFixed<M, 0>(call);
+        return true;
+    case 1:
+        FadeFixed<M, 1>(call);
+        return true;
+    case 2:
+        FadeFixed<M, 2>(call);
+        return true;
+    case 3:
+        FadeFixed<M, 3>(call);
+        return true;
+    case 4:
+        FadeFixed<M, 4>(call);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -127,19 +141,12 @@ void FFade::EvaluateBatch(const TParticleBatchCall& call) const {
     bool fixed = true;
     for (int i = 1; i < call.argCount; ++i)
         fixed = fixed && call.constants[i];
+    // Durations and values fixed by the program (the usual case): only the time varies.
     if (fixed) {
-        switch (m) {
-        case 1:
-            return FadeFixed<1>(call);
-        case 2:
-            return FadeFixed<2>(call);
-        case 3:
-            return FadeFixed<3>(call);
-        case 4:
-            return FadeFixed<4>(call);
-        default:
-            break;
-        }
+        if (m == 1 && FadeFixedSegments<1>(call)) return;
+        if (m == 2 && FadeFixedSegments<2>(call)) return;
+        if (m == 3 && FadeFixedSegments<3>(call)) return;
+        if (m == 4 && FadeFixedSegments<4>(call)) return;
     }
     for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
         // One lane's arguments, gathered from the rows.

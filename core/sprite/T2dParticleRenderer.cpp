@@ -1,6 +1,5 @@
 #include "core/sprite/T2dParticleRenderer.h"
 
-#include "core/base/TColor.h"
 #include "core/base/TRect.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
@@ -24,6 +23,13 @@ constexpr uint32_t kTriangleList = 4;
 constexpr float kQuadCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
 constexpr float kSeparateCorners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f},
                                           {0.5f, -0.5f},  {0.5f, 0.5f},  {-0.5f, 0.5f}};
+
+// The low byte of 255 times a colour component, truncated toward zero (as TColor packs it).
+inline uint32_t ColourByte(float component) {
+    const double scaled = static_cast<double>(component) * 255.0;
+    if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) return 0;
+    return static_cast<uint32_t>(static_cast<int>(scaled)) & 0xFFu;
+}
 
 // The byte times the factor, truncated and held to a byte.
 int ScaledAlpha(int alpha, float factor) {
@@ -55,8 +61,10 @@ public:
         const float sx = size.x * scale, sy = size.y * scale;
         const float cx = f(0) + x, cy = f(1) + y;
         const float ux = f(2), uy = f(3);
-        TColor colour(TVec4(f(5), f(6), f(7), f(8)));
-        colour.SetAlpha(ScaledAlpha(colour.GetAlpha(), m_alphaFactor));
+        const uint32_t alpha =
+            static_cast<uint32_t>(ScaledAlpha(static_cast<int>(ColourByte(f(8))), m_alphaFactor));
+        const uint32_t colour =
+            alpha << 24 | ColourByte(f(5)) << 16 | ColourByte(f(6)) << 8 | ColourByte(f(7));
         const int perQuad = m_separate ? 6 : 4;
         T2dVertex* vertex = m_vertices + static_cast<size_t>(m_quads) * perQuad;
         for (int i = 0; i < perQuad; ++i, ++vertex) {
@@ -65,7 +73,7 @@ public:
             vertex->x = cx - uy * sx * ox - ux * sy * oy;
             vertex->y = cy - uy * sy * oy + ux * sx * ox;
             vertex->z = z;
-            vertex->color = colour.argb;
+            vertex->color = colour;
         }
         if (++m_quads == m_quadsPerDraw) Flush();
     }

@@ -6,7 +6,6 @@
 #include "core/sprite/ParticleFunctionTable.h"
 #include "core/sprite/SpriteScripts.h"
 #include "core/sprite/T2dParticleRenderer.h"
-#include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TFailure.h"
 #include "core/sprite/TLuaParticleSystemLua.h"
 #include "core/sprite/TParticleCompiler.h"
@@ -40,12 +39,6 @@ std::shared_ptr<TTexture> UsableTexture(const std::shared_ptr<TAsset>& asset) {
     if (asset->GetLoadState() == kNotLoaded) asset->EnsureLoaded();
     if (asset->GetLoadState() == kLoadFailed) return nullptr;
     return std::static_pointer_cast<TTexture>(asset);
-}
-
-// An animation or an image of that name, made and loaded as its getters do, quietly.
-std::shared_ptr<TTexture> LoadTexture(const str& name) {
-    if (std::shared_ptr<TTexture> animation = UsableTexture(TAnimatedTexture::Get(name))) return animation;
-    return UsableTexture(TTexture::Get(name));
 }
 
 } // namespace
@@ -168,8 +161,9 @@ bool TLuaParticleSystem::Init(const str& script) {
 
 void TLuaParticleSystem::Update(uint32_t stepMs) {
     const float seconds = static_cast<float>(stepMs) / 1000.0f;
-    // The seconds reach the script as the text "%f" would give them.
-    const double argument = std::strtod(str::Printf("%f", static_cast<double>(seconds)).CStr(), nullptr);
+    // The seconds reach the script as "%f" writes them: rounded to six decimals (exactly, as the
+    // float times 10^6 is exact in a double).
+    const double argument = std::nearbyint(static_cast<double>(seconds) * 1e6) / 1e6;
     lua_State* L = m_script->GetLuaState();
     str function("Update");
     if (m_systemNumber >= 0) {
@@ -207,13 +201,13 @@ void TLuaParticleSystem::SetNumParticles(int count) {
 }
 
 void TLuaParticleSystem::SetTextureByName(const str& name) {
-    std::shared_ptr<TTexture> texture;
-    if (TAssetManager* manager = GetAssetManager()) {
-        texture = UsableTexture(manager->FindAsset(name));
-        if (!texture) texture = UsableTexture(manager->FindAsset(InFolder(name)));
-    }
-    if (!texture) texture = LoadTexture(name);
-    if (!texture && !m_scriptFolder.IsEmpty()) texture = LoadTexture(InFolder(name));
+    TAssetManager* manager = GetAssetManager();
+    if (!manager) return;
+    // Cached under the name or beside the script, else made from a file found for either.
+    std::shared_ptr<TTexture> texture = UsableTexture(manager->FindAsset(name));
+    if (!texture) texture = UsableTexture(manager->FindAsset(InFolder(name)));
+    if (!texture) texture = UsableTexture(manager->LoadAsset(name, false, true));
+    if (!texture) texture = UsableTexture(manager->LoadAsset(InFolder(name), false, true));
     if (texture) m_renderer->SetTexture(texture);
 }
 

@@ -27,6 +27,7 @@ void TParticleCollection::Allocate(int count, int floatsPerRecord, float* block)
     m_next.assign(count, kNone);
     m_previous.assign(count, kNone);
     m_live.assign(count, 0);
+    m_creation.assign(count, 0);
     m_tileLive.assign((count + kTile - 1) / kTile, 0);
     // Record 0 is pushed first, so the free list starts with the last record.
     for (int i = 0; i < count; ++i) {
@@ -44,6 +45,7 @@ void TParticleCollection::Clear() {
     m_next.clear();
     m_previous.clear();
     m_live.clear();
+    m_creation.clear();
     m_tileLive.clear();
     m_liveHead = m_freeHead = kNone;
     m_liveCount = 0;
@@ -58,6 +60,7 @@ int TParticleCollection::Create() {
     if (m_liveHead != kNone) m_previous[m_liveHead] = index;
     m_liveHead = index;
     m_live[index] = 1;
+    m_creation[index] = ++m_created;
     ++m_tileLive[index / kTile];
     ++m_liveCount;
     return index;

@@ -48,6 +48,10 @@ public:
     void Expire(int index);
     bool IsLive(int index) const { return index >= 0 && index < m_capacity && m_live[index]; }
 
+    // The order of creation: a record made later has a larger number. The live list runs from the
+    // largest number down, so that records sorted by it are in the order a walk meets them.
+    uint64_t GetCreationNumber(int index) const { return m_creation[index]; }
+
     // The live list from its front (the newest particle) on, and the free list.
     int FirstLive() const { return m_liveHead; }
     int FirstFree() const { return m_freeHead; }
@@ -71,6 +75,8 @@ private:
     std::vector<int> m_next;
     std::vector<int> m_previous;
     std::vector<uint8_t> m_live;
+    std::vector<uint64_t> m_creation;
+    uint64_t m_created = 0;
     std::vector<int> m_tileLive;
     int m_liveHead = kNone;
     int m_freeHead = kNone;

@@ -29,7 +29,10 @@ uint8_t SizeByte(lua_State* L, int index) {
 
 int TParticleCompiler::CompileFromLua(lua_State* L) {
     if (m_depth > 0) {
+        // Inside a statement: an error goes up to the outermost call, which resets the depth.
+        ++m_depth;
         const int size = Compile(L, 1);
+        --m_depth;
         if (size < 0) return 0;
         lua_pushnumber(L, size);
         return 1;
@@ -118,6 +121,10 @@ int TParticleCompiler::Compile(lua_State* L, int index) {
 }
 
 int TParticleCompiler::CompileNode(lua_State* L, int index, int length) {
+    if (m_depth > kMaxNesting) {
+        TS_PARTICLE_FAILURE(str::Printf("A statement nests more than %d values deep", kMaxNesting));
+        Fail(L);
+    }
     const int top = lua_gettop(L);
     str name("fVec");
     int count = length;

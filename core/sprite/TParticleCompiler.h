@@ -17,6 +17,9 @@ class TParticleProgram;
 // error on the way) adds nothing: whatever its parts had added is taken back.
 class TParticleCompiler {
 public:
+    // How deep values may nest in one statement (each level costs native stack).
+    static constexpr int kMaxNesting = 64;
+
     TParticleCompiler(TLuaParticleSystem& system, TParticleProgram& pending)
         : m_system(system), m_pending(pending) {}
 

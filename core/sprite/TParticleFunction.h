@@ -62,7 +62,12 @@ protected:
     // Reports once per function why its arguments do not fit, and answers false.
     bool Reject(const char* why);
     // A float truncated toward zero and clamped to the 32-bit range (NaN gives 0).
-    static int32_t ArgInt(const float* value);
+    static int32_t ArgInt(const float* value) {
+        const float v = *value;
+        if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int32_t>(v);
+        if (v != v) return 0;
+        return v < 0 ? INT32_MIN : INT32_MAX;
+    }
 
 private:
     str m_name;

@@ -65,31 +65,29 @@ void TParticleProgramSet::Animate(uint32_t elapsedMs, TParticleCollection& colle
         AnimateEach(elapsedMs, collection);
         return;
     }
-    // Every tile with a live particle runs in place; then the live list is walked, newest first,
-    // to expire in the order a particle-by-particle pass would.
+    // Every tile with a live particle runs in place. Then the records whose program ended them are
+    // expired in the order a walk of the live list would meet them: newest first.
     plan->BeginPass(elapsedMs);
+    m_expired.clear();
     const int tiles = collection.GetTileCount();
-    m_keepAlive.resize(static_cast<size_t>(tiles) * TParticleCollection::kTile);
-    bool anyExpired = false;
     for (int t = 0; t < tiles; ++t) {
         if (collection.GetTileLiveCount(t) == 0) continue;
         plan->Run(collection.Tile(t));
         const uint32_t* keepAlive = plan->GetKeepAlive();
-        uint8_t* keep = &m_keepAlive[static_cast<size_t>(t) * TParticleCollection::kTile];
         uint32_t all = 1;
-        for (int l = 0; l < TParticleCollection::kTile; ++l) {
-            keep[l] = static_cast<uint8_t>(keepAlive[l]);
+        for (int l = 0; l < TParticleCollection::kTile; ++l)
             all &= keepAlive[l];
+        if (all) continue;
+        for (int l = 0; l < TParticleCollection::kTile; ++l) {
+            const int index = t * TParticleCollection::kTile + l;
+            if (!keepAlive[l] && collection.IsLive(index)) m_expired.push_back(index);
         }
-        anyExpired = anyExpired || !all;
     }
-    if (!anyExpired) return;
-    int next = collection.FirstLive();
-    while (next != TParticleCollection::kNone) {
-        const int index = next;
-        next = collection.Next(index);
-        if (!m_keepAlive[index]) collection.Expire(index);
-    }
+    std::sort(m_expired.begin(), m_expired.end(), [&collection](int a, int b) {
+        return collection.GetCreationNumber(a) > collection.GetCreationNumber(b);
+    });
+    for (int index : m_expired)
+        collection.Expire(index);
 }
 
 void TParticleProgramSet::AnimateEach(uint32_t elapsedMs, TParticleCollection& collection) {

@@ -67,8 +67,8 @@ private:
     int m_floatsPerParticle = 0;
     std::vector<TParticleFunction*> m_functions;
     float m_pendingParticles = 0.0f;
-    // What the last batch pass said of each record.
-    std::vector<uint8_t> m_keepAlive;
+    // The records a batch pass expires.
+    std::vector<int> m_expired;
     std::unique_ptr<TParticleStack> m_stack;
 };
 

@@ -11,30 +11,14 @@ void TParticleStack::Prepare(const std::vector<TParticleFunction*>* members) {
     BeginRun();
 }
 
-bool TParticleStack::TakeArguments(int n) {
-    if (n < 0 || m_depth < n) return false;
-    m_top = m_depth - n;
-    m_argCount = n;
-    return true;
-}
-
 void TParticleStack::DropTo(int top) {
     if (top < m_depth) m_depth = top < 0 ? 0 : top;
     m_top = m_depth;
     m_argCount = 0;
 }
 
-bool TParticleStack::Push(const float* values, int n) {
-    if (n < 0 || n > 255 || m_top >= kMaxValues || m_offsets[m_top] + n > kMaxFloats) return false;
-    const int at = m_offsets[m_top];
-    // The values may be the arguments being replaced.
-    std::memmove(&m_values[at], values, static_cast<size_t>(n) * sizeof(float));
-    m_sizes[m_top] = static_cast<uint8_t>(n);
-    m_offsets[m_top + 1] = static_cast<uint16_t>(at + n);
-    ++m_top;
-    m_depth = m_top;
-    m_argCount = 0;
-    return true;
+void TParticleStack::MoveFloats(float* to, const float* from, int n) {
+    std::memmove(to, from, static_cast<size_t>(n) * sizeof(float));
 }
 
 TParticleFunction* TParticleStack::Member(int index) const {

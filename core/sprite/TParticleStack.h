@@ -22,7 +22,12 @@ public:
     void BeginRun() { m_top = m_depth = m_argCount = 0; }
 
     // Makes the last n values the argument window; false (nothing changed) when fewer are held.
-    bool TakeArguments(int n);
+    bool TakeArguments(int n) {
+        if (n < 0 || m_depth < n) return false;
+        m_top = m_depth - n;
+        m_argCount = n;
+        return true;
+    }
     // After each function: what it pushed stays, its unused arguments go.
     void Settle() { m_depth = m_top; }
     // Drops every value from `top` on (a function's own scratch values).
@@ -36,7 +41,27 @@ public:
 
     // Pushes n floats at the window's start; false (nothing pushed) when the stack would hold more
     // than kMaxValues values or kMaxFloats floats.
-    bool Push(const float* values, int n);
+    bool Push(const float* values, int n) {
+        if (n < 0 || n > 255 || m_top >= kMaxValues || m_offsets[m_top] + n > kMaxFloats) return false;
+        const int at = m_offsets[m_top];
+        float* to = &m_values[at];
+        if (n <= 4) {
+            // A computed value: copied through registers, as it may be the arguments it replaces.
+            float copy[4];
+            for (int i = 0; i < n; ++i)
+                copy[i] = values[i];
+            for (int i = 0; i < n; ++i)
+                to[i] = copy[i];
+        } else {
+            MoveFloats(to, values, n);
+        }
+        m_sizes[m_top] = static_cast<uint8_t>(n);
+        m_offsets[m_top + 1] = static_cast<uint16_t>(at + n);
+        ++m_top;
+        m_depth = m_top;
+        m_argCount = 0;
+        return true;
+    }
 
     int Top() const { return m_top; }
     int Depth() const { return m_depth; }
@@ -48,6 +73,8 @@ public:
     TParticleFunction* Member(int index) const;
 
 private:
+    static void MoveFloats(float* to, const float* from, int n);
+
     float m_values[kMaxFloats] = {};
     uint8_t m_sizes[kMaxValues] = {};
     uint16_t m_offsets[kMaxValues + 1] = {};

@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         root->AddChild(child, 0);
     }
     store->ApplyToTree(root);
+    // An entity without a name takes no specification, even when one has the empty id.
     for (const auto& entry : *root->GetChildren())
-        if (store->HasSpecification(entry.second->GetName()) &&
+        if (!entry.second->GetName().IsEmpty() && store->HasSpecification(entry.second->GetName()) &&
             float(store->GetSpecification(entry.second->GetName()).positionX) !=
                 entry.second->GetPosition().x)
             std::abort();

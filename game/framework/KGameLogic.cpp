@@ -9,6 +9,7 @@
 #include "core/window/TWindowManager.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameState.h"
+#include "game/fx/TFxSpriteAnimTask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,12 +106,15 @@ void KGameLogic::PauseAnimations(bool paused) {
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const std::shared_ptr<TClock> modalClock = top ? top->GetClock() : nullptr;
     if (paused) {
+        // Effects stop advancing; one started during the pause joins the suspended task.
+        TFxSpriteAnimTask::GetInstance()->Suspend();
         if (modalClock) modalClock->Pause();
         GetGameClock()->Pause();
         GetState()->SetState(kPaused);
         // Sound effects stop; music plays on.
         if (TSoundManager* sound = GetSoundManager()) sound->StopGroup(0);
     } else {
+        TFxSpriteAnimTask::GetInstance()->Schedule(TFxSpriteAnimTask::kInterval, TAnimTask::kFromNow);
         if (modalClock) modalClock->Resume();
         GetGameClock()->Resume();
         GetState()->SetState(kRunning);

@@ -3,6 +3,7 @@
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
 #include "core/base/TRect.h"
+#include "core/files/FilePaths.h"
 #include "core/render/TAtlasAnimation.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TGfxDevice.h"
@@ -78,6 +79,7 @@ protected:
     void StartEngine(const std::shared_ptr<TGfxDevice>& device, bool loader) {
         RegisterCurrentThread(); // the test runs as the engine's main thread
         folder.MountEngineFolders();
+        ClearFileIndex(); // found names are remembered: each case starts from nothing
         ClearSettings();
         renderer = rig.Start(device, 800, 600);
         ASSERT_NE(renderer, nullptr);

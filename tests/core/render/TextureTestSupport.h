@@ -2,6 +2,7 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/files/FilePaths.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TTexture.h"
@@ -67,6 +68,7 @@ protected:
     void SetUp() override {
         RegisterCurrentThread(); // the test runs as the engine's main thread, number 0
         folder.MountEngineFolders();
+        ClearFileIndex(); // found names are remembered: each case starts from nothing
         ClearSettings();
         host = std::make_unique<TTestHost>();
         ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));

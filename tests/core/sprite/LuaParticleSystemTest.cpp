@@ -154,6 +154,17 @@ TEST_F(LuaParticleSystemTest, AStatementNamingAnUnknownFunctionAddsNothing) {
     EXPECT_EQ(log.Count("Type not found: x'); Done() --"), 1u);
 }
 
+TEST_F(LuaParticleSystemTest, AStatementNestedTooDeeplyIsRefused) {
+    TLuaParticleSystem system;
+    ASSERT_TRUE(system.Init("local t = {} t[1] = t pScale:Anim({cmd = 'add', params = t}) "
+                            "pScale:Anim(pScale + 1)"));
+    EXPECT_EQ(log.Count("A statement nests more than 64 values deep"), 1u);
+    // The statement after it compiles as ever.
+    EXPECT_EQ(Describe(system.GetPrograms().GetAnimProgram()),
+              (std::vector<std::string>{"FGetParticleParam 4,1", "FPush 1", "FAdd/2", "FPush 4", "FPush 1",
+                                        "FAssign/3"}));
+}
+
 TEST_F(LuaParticleSystemTest, StartsEffectsFromTextAndFiles) {
     TLuaParticleSystem system;
     ASSERT_TRUE(system.Init("SetNumParticles(10)"));

@@ -174,6 +174,11 @@ const std::vector<std::vector<Step>> kBatchPrograms = {
      M(10, 2),    F("fDistance", 2), C({2}), F("mul", 2),    C({3}),         F("div", 2),
      F("unm", 1), C({13}),           C({1}), F("assign", 3), M(12, 1),       F("f2dRotation", 1),
      M(10, 2),    F("sub", 2),       C({2}), C({2}),         F("assign", 3)},
+    // fades of many segments, and of values that vary from particle to particle
+    {M(12, 1), C({0}),         C({100}), C({1}),   C({100}),      C({2}),         C({100}),
+     C({3}),   C({100}),       C({4}),   C({100}), C({5}),        F("fFade", 12), C({13}),
+     C({1}),   F("assign", 3), M(12, 1), M(0, 2),  C({300}),      C({0, 0}),      C({300}),
+     M(10, 2), F("fFade", 6),  C({2}),   C({2}),   F("assign", 3)},
     // a value read before its member is overwritten keeps the old floats; a value wider than its
     // member runs into the next one; a value left on the stack stays there
     {M(0, 2), M(10, 2),       C({0}),         C({2}),       F("assign", 3), M(0, 2),        F("sub", 2),
