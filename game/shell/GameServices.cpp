@@ -8,6 +8,10 @@
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KTutorial.h"
+#include "game/menus/KCustomSlider.h"
+#include "game/menus/KMedalButton.h"
+#include "game/menus/TCredits.h"
+#include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
@@ -20,6 +24,7 @@
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
 #include "game/shell/TSettings.h"
+#include "game/sprites/KFxFactory.h"
 
 namespace TS50 {
 
@@ -78,6 +83,7 @@ void StopGameServices() {
     KGameLogic::ClearInstances();
     if (KGameFlow::PeekInstance()) KGameFlow::Release();
     KGameLibrary::ReleaseInstance();
+    KFxFactory::ReleaseInstance();
     // Music and its sounds go before the sound manager does.
     KGameAudio::Release();
     KResourceBuildingListener::Destroy();

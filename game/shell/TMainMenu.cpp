@@ -1,5 +1,6 @@
 #include "game/shell/TMainMenu.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/render/TDrawScope.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TRenderer.h"
@@ -13,8 +14,12 @@
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/framework/KGameLogic.h"
+#include "game/fx/TFxSprite.h"
+#include "game/fx/TFxSpriteAnimTask.h"
 #include "game/level/KTutorial.h"
 #include "game/shell/TSettings.h"
+
+#include <lua.hpp>
 
 namespace TS50 {
 
@@ -26,6 +31,16 @@ constexpr int kEffectDepth = 100000;
 TWindowScript* Script() {
     TWindowManager* manager = TWindowManager::Instance();
     return manager ? manager->GetScript() : nullptr;
+}
+
+// Runs a text in the effect's own Lua state; a failure goes to the trace log.
+void RunInEffect(TFxSprite& effect, const char* text) {
+    lua_State* L = effect.GetSystem().GetLuaState();
+    if (!L) return;
+    if (luaL_dostring(L, text) != 0) {
+        TraceLog(str::Printf("Lua error: %s", lua_tostring(L, -1)));
+        lua_pop(L, 1);
+    }
 }
 
 str Translate(const str& label, const str& argument) {
@@ -42,6 +57,7 @@ TMainMenu::TMainMenu() : m_effectRoot(TSprite::Create(0)) {
 
 TMainMenu::~TMainMenu() {
     if (TWindowScript* script = Script()) ClearLuaFunctionOf(script->GetOwnState(), "SetWelcomeName", this);
+    m_effect.reset();
     m_effectRoot.reset();
 }
 
@@ -66,6 +82,11 @@ bool TMainMenu::IsKindOf(TClassId id) const {
 }
 
 void TMainMenu::Init(const TWindowStyle& style) {
+    m_effect = TFxSprite::Create(1, kEffectScript);
+    // Every effect sprite now runs on the menu's clock, so that they stop with it.
+    if (TModalWindow* modal = GetModalWindow()) TFxSpriteAnimTask::GetInstance()->SetClock(modal->GetClock());
+    RunInEffect(*m_effect, "gStarsActive = false;");
+    m_effectRoot->AddChild(m_effect);
     TWindow::Init(style);
 }
 

@@ -6,6 +6,7 @@
 
 namespace TS50 {
 
+class TFxSprite;
 class TSprite;
 
 // The main screen ("MainMenu"). Opening it starts a fresh game-logic root and drops a tutorial;
@@ -37,9 +38,11 @@ public:
     void SetWelcomeName();
 
     const std::shared_ptr<TSprite>& GetEffectRoot() const { return m_effectRoot; }
+    const std::shared_ptr<TFxSprite>& GetEffect() const { return m_effect; }
 
 private:
     std::shared_ptr<TSprite> m_effectRoot;
+    std::shared_ptr<TFxSprite> m_effect;
 };
 
 } // namespace TS50

@@ -1,6 +1,7 @@
 // The game as a player meets it: the driven program (the game's own start-up and callbacks) in the
 // program folder, a fresh user folder, one short session from naming the first player to quitting
-// through the menu; the main menu's frame against a stored one, and afterwards the preferences
+// through the menu; the main menu's frame against a stored one (but for the glitter, which moves),
+// and the glitter seen to shine; afterwards the preferences
 // database holds what the session made. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include "support/TTestFolder.h"
 
@@ -85,9 +86,14 @@ protected:
         ASSERT_TRUE(expected.Read(stored.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
         ASSERT_EQ(frame.width, expected.width);
         ASSERT_EQ(frame.height, expected.height);
+        // The glitter over the game's name moves with time: its area is left out.
+        const auto glitter = [&](size_t i) {
+            const size_t x = i % frame.width, y = i / frame.width;
+            return x >= 280 && x < 780 && y >= 50 && y < 290;
+        };
         size_t differing = 0, first = 0;
         for (size_t i = frame.pixels.size(); i-- > 0;)
-            if (frame.pixels[i] != expected.pixels[i]) ++differing, first = i;
+            if (!glitter(i) && frame.pixels[i] != expected.pixels[i]) ++differing, first = i;
         EXPECT_EQ(differing, 0u) << "first at (" << first % frame.width << ", " << first / frame.width
                                  << "): " << std::hex << frame.pixels[first] << " for "
                                  << expected.pixels[first] << "; this run's frame: " << m_frame;
@@ -105,6 +111,7 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     EXPECT_EQ(TTestFolder::ReadText(m_output), "new player asked\n"
                                                "main menu greets: Welcome back, Ada.\n"
                                                "captured\n"
+                                               "the glitter shines\n"
                                                "players: Ada\n"
                                                "players: Ada, Bo; current 1\n"
                                                "current player: Welcome back, Ada.\n"

@@ -4,7 +4,8 @@
 // selects the first again, opens the shop (the loading dialog loads the general assets and closes)
 // and quits through the main menu's question. What it sees is printed on standard output, one
 // line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
-// the main menu's first frame after the first player was made is written to that PNG file.
+// the main menu's first frame after the first player was made is written to that PNG file; the
+// glitter over the game's name is then seen to shine.
 #include "core/base/TClassId.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
@@ -15,7 +16,9 @@
 #include "core/window/TWindowManager.h"
 #include "game/driver/FrameCapture.h"
 #include "game/driver/ScriptedUser.h"
+#include "game/fx/TFxSprite.h"
 #include "game/shell/KGameShell.h"
+#include "game/shell/TMainMenu.h"
 #include "game/shell/TSettings.h"
 #include "platform/sdl/RunEngine.h"
 
@@ -29,6 +32,7 @@ enum class Step {
     FirstNameTyped,
     FirstPlayerMade,
     MenuCaptured,
+    GlitterShines,
     ChoiceShown,
     SecondNameAsked,
     SecondNameTyped,
@@ -142,8 +146,16 @@ void Drive() {
         bool written = false;
         if (path && !gCapture.Poll(path, written)) break;
         if (path) ScriptedUser::Say(written ? "captured" : "capture: cannot write the frame");
-        ClickOn(Child(RootOnTop(), "changeplayer"));
-        gStep = Step::ChoiceShown;
+        gStep = Step::GlitterShines;
+        break;
+    }
+    case Step::GlitterShines: {
+        auto* menu = CheckedCast<TMainMenu>(Child(RootOnTop(), "mainmenu"));
+        if (menu && menu->GetEffect() && menu->GetEffect()->GetSystem().GetCollection().GetLiveCount() > 0) {
+            ScriptedUser::Say("the glitter shines");
+            ClickOn(Child(RootOnTop(), "changeplayer"));
+            gStep = Step::ChoiceShown;
+        }
         break;
     }
     case Step::ChoiceShown:
