@@ -69,8 +69,12 @@ bool KGameShell::Init(const str&) {
 bool KGameShell::Event(TEvent* event) {
     TWindowManager* manager = TWindowManager::Instance();
     TSettings* settings = TSettings::Instance();
-    if (event->kind == kEventClose || (event->kind == kEventKeyDown && event->value == kKeyEscape)) {
+    const bool escape = event->kind == kEventKeyDown && event->value == kKeyEscape;
+    bool asked = false;
+    if (event->kind == kEventClose || escape) {
+        TModalWindow* before = manager ? manager->GetTopModal() : nullptr;
         if (TWindowScript* script = manager ? manager->GetScript() : nullptr) script->RunScript(kQuitScript);
+        asked = manager && manager->GetTopModal() != before;
         if (TCustomCursor* cursor = settings ? settings->GetCursorWindow() : nullptr) cursor->SetShown(true);
         KGameLogic::GetInstance()->PauseAnimations(true);
     }
@@ -85,6 +89,9 @@ bool KGameShell::Event(TEvent* event) {
     const str topName = top ? top->GetName() : str();
     if (TLuaConsole::Instance().HandleEvent(*event)) return true;
     if (manager) manager->HandleEvent(*event);
+    // The Escape that opened the question must not answer it as well: the character the same key
+    // press sends next would press the question's cancel button.
+    if (escape && asked) TWindowManager::SetSwallowNextChar(true);
     if (!KGameInput::SuspendsInput(topName)) HandToGame(*event);
     UpdateCursor();
     return true;

@@ -112,6 +112,8 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
                                                "main menu greets: Welcome back, Ada.\n"
                                                "captured\n"
                                                "the glitter shines\n"
+                                               "quit asked by Escape\n"
+                                               "back in the menu\n"
                                                "players: Ada\n"
                                                "players: Ada, Bo; current 1\n"
                                                "current player: Welcome back, Ada.\n"

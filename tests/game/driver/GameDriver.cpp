@@ -1,6 +1,7 @@
 // The game's program with a scripted user: it starts exactly as the program does, then, from the
 // update callback, plays a short session through SDL input: it names the first player in the
-// dialog the game opens without players, opens the player choice, adds a second player there and
+// dialog the game opens without players, answers "No" to the question Escape asks, opens the
+// player choice, adds a second player there and
 // selects the first again, opens the shop (the loading dialog loads the general assets and closes)
 // and quits through the main menu's question. What it sees is printed on standard output, one
 // line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
@@ -33,6 +34,8 @@ enum class Step {
     FirstPlayerMade,
     MenuCaptured,
     GlitterShines,
+    EscapeAsked,
+    EscapeAnswered,
     ChoiceShown,
     SecondNameAsked,
     SecondNameTyped,
@@ -153,11 +156,30 @@ void Drive() {
         auto* menu = CheckedCast<TMainMenu>(Child(RootOnTop(), "mainmenu"));
         if (menu && menu->GetEffect() && menu->GetEffect()->GetSystem().GetCollection().GetLiveCount() > 0) {
             ScriptedUser::Say("the glitter shines");
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+            gStep = Step::EscapeAsked;
+        }
+        break;
+    }
+    case Step::EscapeAsked: {
+        // The question stays open: the key's own character does not answer it.
+        static int framesOpen = 0;
+        TModalWindow* popup = TopNamed("popupyesnobox");
+        framesOpen = popup ? framesOpen + 1 : 0;
+        if (framesOpen > 30) {
+            ScriptedUser::Say("quit asked by Escape");
+            ClickOn(Child(popup, "no"));
+            gStep = Step::EscapeAnswered;
+        }
+        break;
+    }
+    case Step::EscapeAnswered:
+        if (RootOnTop()) {
+            ScriptedUser::Say("back in the menu");
             ClickOn(Child(RootOnTop(), "changeplayer"));
             gStep = Step::ChoiceShown;
         }
         break;
-    }
     case Step::ChoiceShown:
         if (TModalWindow* dialog = TopNamed("chooseplayer"); dialog && ClickOn(Child(dialog, "new"))) {
             ScriptedUser::Say("players: " + PlayerList(dialog));
