@@ -27,8 +27,10 @@ public:
     static void Draw();
     static void Shutdown();
 
-private:
+    // The game's own start-up settings, written after the settings file's.
     static void ApplyGameSettings();
+
+private:
     static void HandToGame(const TEvent& event);
 };
 
