@@ -103,6 +103,14 @@ void SetCursorHotSpot(int kind, int x, int y) {
     gSlots[kind].hotY = y;
 }
 
+void ShowGameCursor(bool shown) {
+    TSettings* settings = TSettings::Instance();
+    if (TCustomCursor* window = settings ? settings->GetCursorWindow() : nullptr) window->SetShown(shown);
+    // The game's cursor hides the system's only once it has an image to show.
+    const bool custom = !SystemCursorChosen() && gAppliedKind >= 0;
+    if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(!(shown && custom));
+}
+
 int GetAppliedCursorKind() {
     return gAppliedKind;
 }

@@ -25,6 +25,9 @@ void ReleaseCursors();
 // foreground; otherwise a later call tries again.
 void UpdateCursor();
 void SetCursorHotSpot(int kind, int x, int y);
+// Shows or hides the game's own cursor window; the system's cursor takes its place while it is
+// hidden, and always shows for a player who chose it.
+void ShowGameCursor(bool shown);
 // The kind applied last; -1 before the first.
 int GetAppliedCursorKind();
 

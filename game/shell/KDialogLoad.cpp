@@ -9,8 +9,7 @@
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameLogic.h"
-#include "game/shell/TCustomCursor.h"
-#include "game/shell/TSettings.h"
+#include "game/shell/GameCursor.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/SpriteCreation.h"
 
@@ -25,11 +24,6 @@ constexpr int kNothingToLoadDelay = 700;
 constexpr int kFinishDelay = 1000;
 constexpr int kLevelsPerVenue = 12;
 
-void ShowCursorWindow(bool shown) {
-    if (TSettings* settings = TSettings::Instance())
-        if (TCustomCursor* cursor = settings->GetCursorWindow()) cursor->SetShown(shown);
-}
-
 int Truncated(double value) {
     return static_cast<int>(std::trunc(value));
 }
@@ -37,7 +31,7 @@ int Truncated(double value) {
 
 KDialogLoad::KDialogLoad() {
     // While loading only the system's cursor shows.
-    ShowCursorWindow(false);
+    ShowGameCursor(false);
 }
 
 KDialogLoad::~KDialogLoad() = default;
@@ -151,7 +145,7 @@ void KDialogLoad::FinishFromMessage() {
 }
 
 void KDialogLoad::Finish() {
-    ShowCursorWindow(true);
+    ShowGameCursor(true);
     if (TWindowManager* manager = TWindowManager::Instance()) manager->CloseModal(kModalName);
 }
 

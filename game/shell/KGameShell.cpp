@@ -15,7 +15,6 @@
 #include "game/framework/KGameLogic.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/GameServices.h"
-#include "game/shell/TCustomCursor.h"
 #include "game/shell/TSettings.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/EngineWiring.h"
@@ -75,7 +74,7 @@ bool KGameShell::Event(TEvent* event) {
         TModalWindow* before = manager ? manager->GetTopModal() : nullptr;
         if (TWindowScript* script = manager ? manager->GetScript() : nullptr) script->RunScript(kQuitScript);
         asked = manager && manager->GetTopModal() != before;
-        if (TCustomCursor* cursor = settings ? settings->GetCursorWindow() : nullptr) cursor->SetShown(true);
+        ShowGameCursor(true);
         KGameLogic::GetInstance()->PauseAnimations(true);
     }
     if (event->kind == kEventFullScreen && settings) {

@@ -69,11 +69,16 @@ protected:
 
 TEST_F(DialogLoadTest, TheFirstOpeningLoadsTheGeneralAssetsAndTheDrawSpecifications) {
     auto previousRoot = KGameLogic::GetInstance();
+    InitCursors();
+    UpdateCursor();
+    TPlatformData* data = platform.GetPlatformData();
+    ASSERT_FALSE(data->IsCursorVisible()) << "the game's cursor in place of the system's";
     Open("");
     EXPECT_NE(KGameLogic::GetInstance(), previousRoot) << "a fresh root";
     EXPECT_EQ(script->GetGlobalString("gLastLevelLoad"), str(""));
     EXPECT_EQ(LuaNumber("gDoneLoadGeneral"), 1) << "set as the dialog opens";
     EXPECT_FALSE(settings->GetCursorWindow()->IsShown()) << "the system's cursor alone while loading";
+    EXPECT_TRUE(data->IsCursorVisible());
     EXPECT_EQ(Frame(), KDialogLoad::kFirstFrame);
 
     Run(992);
@@ -93,6 +98,7 @@ TEST_F(DialogLoadTest, TheFirstOpeningLoadsTheGeneralAssetsAndTheDrawSpecificati
     EXPECT_GE(Run(2000), 1000);
     EXPECT_FALSE(Open());
     EXPECT_TRUE(settings->GetCursorWindow()->IsShown());
+    EXPECT_FALSE(data->IsCursorVisible());
 }
 
 TEST_F(DialogLoadTest, BackToTheMenuWithTheGeneralAssetsInNothingLoadsAndItClosesAfter700Ms) {
