@@ -1,6 +1,7 @@
 -- The player choice: one row per player, the current one selected. "Select" makes the selected
 -- player current, "New Player" asks a new name, "Delete" removes the selected player (after
--- asking) and "Cancel" leaves everything as it was.
+-- asking; without players left a new one is asked for) and "Cancel" goes back to the menu with
+-- the current player as it is.
 local dialogButton = { "buttons/buttonup", "buttons/buttondown", "buttons/buttonrollover" }
 local slotButton = { "buttons/playerslotup", "buttons/playerslotdown", "buttons/playerslotrollover",
                      "buttons/playerslotselected" }
@@ -31,6 +32,11 @@ local function SelectPlayer()
     doTransition( "goMainMenu" )
 end
 
+-- Players made or removed here change the greeting: a fresh main menu shows it.
+local function BackToTheMenu()
+    doTransition( "goMainMenu" )
+end
+
 local function DeletePlayer()
     local name = GetSelectedPlayerName()
     local answer = DisplayDialog{ "scripts/popups/popupyesnobox.lua",
@@ -38,7 +44,10 @@ local function DeletePlayer()
     if answer ~= "yes" then return end
     DeleteUser( GetCurrentSelectedUser() )
     SetPlayerChoices()
-    if SetWelcomeName then SetWelcomeName() end
+    -- The shop needs someone to mind it: without players a new one is asked for at once.
+    if GetNumUsers() == 0 then
+        doTransition( "goNewPlayer" )
+    end
 end
 
 MakeDialog{ name = "chooseplayer",
@@ -56,7 +65,7 @@ MakeDialog{ name = "chooseplayer",
     LabelledButton{ name = "select", x = 622, y = 478, w = 190, h = 60, graphics = dialogButton,
                     text = "selectplayer", size = 24, default = true, command = SelectPlayer },
     LabelledButton{ name = "cancel", x = 417, y = 548, w = 190, h = 44, graphics = dialogButton,
-                    text = "cancel", size = 22, close = true, cancel = true },
+                    text = "cancel", size = 22, cancel = true, command = BackToTheMenu },
 }
 
 -- The buttons below the panel exist now.

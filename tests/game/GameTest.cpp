@@ -116,6 +116,8 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
                                                "back in the menu\n"
                                                "players: Ada\n"
                                                "players: Ada, Bo; current 1\n"
+                                               "delete asked: Remove Cy and all of their progress?\n"
+                                               "players: Ada, Bo; current 1\n"
                                                "current player: Welcome back, Ada.\n"
                                                "loading shown\n"
                                                "loading closed; general assets loaded: yes\n"

@@ -1,9 +1,9 @@
 // The game's program with a scripted user: it starts exactly as the program does, then, from the
 // update callback, plays a short session through SDL input: it names the first player in the
 // dialog the game opens without players, answers "No" to the question Escape asks, opens the
-// player choice, adds a second player there and
-// selects the first again, opens the shop (the loading dialog loads the general assets and closes)
-// and quits through the main menu's question. What it sees is printed on standard output, one
+// player choice, adds a second and a third player there, deletes the third after its question
+// and selects the first again, opens the shop (the loading dialog loads the general assets and
+// closes) and quits through the main menu's question. What it sees is printed on standard output, one
 // line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
 // the main menu's first frame after the first player was made is written to that PNG file; the
 // glitter over the game's name is then seen to shine.
@@ -40,6 +40,11 @@ enum class Step {
     SecondNameAsked,
     SecondNameTyped,
     SecondPlayerMade,
+    ThirdNameAsked,
+    ThirdNameTyped,
+    ThirdPlayerMade,
+    DeleteAsked,
+    ThirdPlayerDeleted,
     FirstPlayerChosen,
     FirstPlayerSelected,
     LoadingShown,
@@ -194,9 +199,36 @@ void Drive() {
         break;
     case Step::SecondPlayerMade: {
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo") {
+        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" && ClickOn(Child(dialog, "new"))) {
             ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
-            ClickOn(Child(dialog, "button0"));
+            gStep = Step::ThirdNameAsked;
+        }
+        break;
+    }
+    case Step::ThirdNameAsked:
+        if (TypeName("Cy")) gStep = Step::ThirdNameTyped;
+        break;
+    case Step::ThirdNameTyped:
+        if (NameTyped("Cy")) gStep = Step::ThirdPlayerMade;
+        break;
+    case Step::ThirdPlayerMade: {
+        // The new player is the one selected: "Delete" asks about them.
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        if (dialog && PlayerList(dialog) == "Ada, Bo, Cy" && ClickOn(Child(dialog, "delete")))
+            gStep = Step::DeleteAsked;
+        break;
+    }
+    case Step::DeleteAsked:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
+            ScriptedUser::Say("delete asked: " + TextOf(Child(popup, "question")));
+            gStep = Step::ThirdPlayerDeleted;
+        }
+        break;
+    case Step::ThirdPlayerDeleted: {
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" &&
+            ClickOn(Child(dialog, "button0"))) {
+            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
             gStep = Step::FirstPlayerChosen;
         }
         break;
