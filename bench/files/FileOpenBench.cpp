@@ -52,7 +52,7 @@ struct TBenchTree {
         }
         std::ofstream(root / "assets/bench.hvp", std::ios::binary) << table << data;
         std::ofstream(root / "assets/loose.png", std::ios::binary) << std::string(kMemberSize, 'x');
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         fs::current_path(root);
         ScanFolderIntoIndex("assets", str());
     }

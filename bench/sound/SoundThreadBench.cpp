@@ -57,7 +57,7 @@ int main() {
     const std::string music = MakeMusic();
     for (int i = 0; i < kSounds; ++i)
         std::ofstream(folder / ("music" + std::to_string(i) + ".ogg"), std::ios::binary) << music;
-    TPosixFileSystem::InstallDefault();
+    TPosixFileSystem::BindDefault();
     ScanFolderIntoIndex(str(folder.c_str()), str());
     RegisterOggDataSourceBuilder();
 

@@ -245,8 +245,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("sprite-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    static TPosixFileSystem fileSystem;
-    TFileSystem::Install(&fileSystem);
+    TPosixFileSystem::BindDefault();
     SetFolderRoots(folder.c_str(), (folder / "common").c_str(), (folder / "desktop/").c_str());
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -17,7 +17,7 @@ void TAsset::QueueLoad(bool wait) {
         return;
     }
     std::shared_ptr<TAsset> self = weak_from_this().lock();
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager == nullptr || !self) {
         // No manager (tools, early start-up) or an asset not held by a shared pointer: a waiting
         // request loads here and now; a queued one has nowhere to go and stays unloaded.

@@ -39,7 +39,7 @@ str FindAssetFile(const str& name) {
     return str();
 }
 
-TAssetManager* GetAssetManager() {
+TAssetManager* PeekAssetManager() {
     return gAssetManager;
 }
 
@@ -89,7 +89,7 @@ void TAssetManager::ReleaseAll() {
 
 void TAssetManager::QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) {
     if (!asset) return;
-    if (TLoader* loader = TLoader::Instance()) {
+    if (TLoader* loader = TLoader::PeekInstance()) {
         loader->Load(asset, wait);
         return;
     }
@@ -97,7 +97,7 @@ void TAssetManager::QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) {
 }
 
 void TAssetManager::DeferRelease(const std::shared_ptr<TAsset>& asset) {
-    if (TLoader* loader = TLoader::Instance()) loader->AddFinished(asset);
+    if (TLoader* loader = TLoader::PeekInstance()) loader->AddFinished(asset);
 }
 
 std::shared_ptr<TAsset> TAssetManager::FindAsset(const str& name) {
@@ -188,12 +188,12 @@ std::shared_ptr<TAsset> TAssetManager::FindSubAsset(const std::shared_ptr<TAsset
 }
 
 void TAssetManager::Service() {
-    if (!m_loader && TLoader::Instance() == nullptr) {
+    if (!m_loader && TLoader::PeekInstance() == nullptr) {
         m_loader = std::make_unique<TLoader>();
         // A waiting load services the manager while it waits.
         m_loader->SetServiceStep([this] { Service(); });
     }
-    if (TLoader* loader = TLoader::Instance()) loader->ReleaseFinished();
+    if (TLoader* loader = TLoader::PeekInstance()) loader->ReleaseFinished();
 }
 
 } // namespace TS50

@@ -81,7 +81,7 @@ private:
 };
 
 // The asset manager, or null before one exists.
-TAssetManager* GetAssetManager();
+TAssetManager* PeekAssetManager();
 
 // The file to load for an asset name without options: the name itself when such a file exists,
 // else the name followed by the first standard extension that makes one (".xml", ".anm", ".jpg",

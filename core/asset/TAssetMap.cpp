@@ -24,7 +24,7 @@ void TAssetMap::AddAsset(const str& name, const std::shared_ptr<TAsset>& asset, 
         m_assets[key] = asset;
         return;
     }
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     std::shared_ptr<TAsset> loaded = manager ? manager->LoadAsset(key, false, false) : nullptr;
     if (loaded)
         m_assets[key] = std::move(loaded);

@@ -48,7 +48,7 @@ const TDeviceErrorName kDeviceErrors[] = {
 
 } // namespace
 
-TTraceLog& TTraceLog::Instance() {
+TTraceLog& TTraceLog::GetInstance() {
     // Never destroyed: threads may still log while the process exits.
     static TTraceLog* instance = new TTraceLog;
     return *instance;
@@ -106,15 +106,15 @@ void TTraceLog::Write(const str& text) {
 }
 
 void SetLogFolder(const char* folder) {
-    TTraceLog::Instance().SetFolder(folder);
+    TTraceLog::GetInstance().SetFolder(folder);
 }
 
 str GetLogPath() {
-    return TTraceLog::Instance().GetPath();
+    return TTraceLog::GetInstance().GetPath();
 }
 
 void TraceLog(const str& text) {
-    TTraceLog::Instance().Write(text);
+    TTraceLog::GetInstance().Write(text);
 }
 
 str FormatDxError(unsigned code) {

@@ -27,7 +27,7 @@ public:
     int GetMemoryLimit() const;
 
     // The process-wide log behind the free functions below.
-    static TTraceLog& Instance();
+    static TTraceLog& GetInstance();
 
 private:
     mutable std::mutex m_mutex;

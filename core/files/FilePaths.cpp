@@ -111,7 +111,7 @@ int CopyOut(const std::string& text, char* buffer, int size) {
 } // namespace
 
 str ResolvePath(const str& path, bool mustExist) {
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     const std::string original = path.CStr();
     const std::string key = TFileIndex::ToKey(original);
     TMutexLock lock(index.IndexLock());
@@ -150,13 +150,13 @@ str ResolvePath(const str& path, bool mustExist) {
 
 bool FindFiles(const str& folder, str& cursor, bool recursive) {
     std::string position = cursor.CStr();
-    if (!TFileIndex::Instance().Next(TFileIndex::ToKey(folder.CStr()), position, recursive)) return false;
+    if (!TFileIndex::GetInstance().Next(TFileIndex::ToKey(folder.CStr()), position, recursive)) return false;
     cursor = ToStr(position);
     return true;
 }
 
 void RegisterMemoryFile(const str& name, const void* data, uint32_t size) {
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     std::string key = TFileIndex::ToKey(name.CStr());
     if (!data) {
         index.Erase(key);
@@ -170,28 +170,28 @@ void RegisterMemoryFile(const str& name, const void* data, uint32_t size) {
 }
 
 void ClearFileIndex() {
-    TFileIndex::Instance().Clear();
+    TFileIndex::GetInstance().Clear();
 }
 
 bool PathAccessible(const str& path, int mode) {
-    TFileSystem* fileSystem = TFileSystem::Get();
+    TFileSystem* fileSystem = TFileSystem::Peek();
     return fileSystem && !path.IsEmpty() && fileSystem->Access(path.CStr(), mode);
 }
 
 void SetFolderRoots(const str& userFolder, const str& commonFolder, const str& desktopFolder) {
-    TFileIndex::Instance().SetRoots(userFolder.CStr(), commonFolder.CStr(), desktopFolder.CStr());
+    TFileIndex::GetInstance().SetRoots(userFolder.CStr(), commonFolder.CStr(), desktopFolder.CStr());
 }
 
 void ParseExclusions(const char* text, uint32_t length) {
-    if (text) TFileIndex::Instance().AddExclusions(text, length);
+    if (text) TFileIndex::GetInstance().AddExclusions(text, length);
 }
 
 void ClearExclusions() {
-    TFileIndex::Instance().ClearExclusions();
+    TFileIndex::GetInstance().ClearExclusions();
 }
 
 void ScanFolderIntoIndex(const str& diskFolder, const str& keyPrefix) {
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     TMutexLock lock(index.IndexLock());
     if (keyPrefix.IsEmpty()) TFileMapHandler::MountFolder(diskFolder);
     std::set<std::string> visited;
@@ -206,7 +206,7 @@ str GetFullPath(const str& path) {
 }
 
 int GetDesktopFolder(char* buffer, int size) {
-    TFileSystem* fileSystem = TFileSystem::Get();
+    TFileSystem* fileSystem = TFileSystem::Peek();
     std::string folder = fileSystem ? fileSystem->DesktopFolder() : std::string();
     if (!buffer || folder.empty()) return -1;
     return CopyOut(JoinPath(folder, ""), buffer, size);

@@ -16,7 +16,7 @@ namespace {
 // When a disk path lies below the user or the common folder, creates its missing folders,
 // outermost first.
 void CreateFoldersFor(const std::string& diskPath) {
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     std::string root;
     for (const std::string& candidate : {index.UserRoot(), index.CommonRoot()}) {
         if (!candidate.empty() && diskPath.size() > candidate.size() + 1 &&
@@ -40,7 +40,7 @@ void CreateFoldersFor(const std::string& diskPath) {
 } // namespace
 
 TFile::TFile() {
-    TFileIndex::Instance();
+    TFileIndex::GetInstance();
 }
 
 TFile::~TFile() {

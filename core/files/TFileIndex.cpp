@@ -4,7 +4,7 @@
 
 namespace TS50 {
 
-TFileIndex& TFileIndex::Instance() {
+TFileIndex& TFileIndex::GetInstance() {
     static TFileIndex instance;
     return instance;
 }

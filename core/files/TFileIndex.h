@@ -14,7 +14,7 @@ namespace TS50 {
 // recursive, so a caller may hold it across several calls.
 class TFileIndex {
 public:
-    static TFileIndex& Instance();
+    static TFileIndex& GetInstance();
 
     TMutex& IndexLock() { return m_indexLock; }
 

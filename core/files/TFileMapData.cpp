@@ -12,7 +12,7 @@ bool TFileMapData::Open(const str& path) {
     if (diskPath.compare(0, 2, "::") == 0) diskPath.erase(0, 2);
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(diskPath, error);
-    TFileSystem* fileSystem = TFileSystem::Get();
+    TFileSystem* fileSystem = TFileSystem::Peek();
     if (error || !fileSystem) return false;
     uint64_t size = 0;
     m_base = fileSystem->MapFile(full.string(), size);
@@ -22,7 +22,7 @@ bool TFileMapData::Open(const str& path) {
 
 void TFileMapData::Close() {
     if (m_base) {
-        if (TFileSystem* fileSystem = TFileSystem::Get()) fileSystem->UnmapFile(m_base, m_size);
+        if (TFileSystem* fileSystem = TFileSystem::Peek()) fileSystem->UnmapFile(m_base, m_size);
     }
     m_base = nullptr;
     m_size = 0;

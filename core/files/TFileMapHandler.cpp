@@ -82,7 +82,7 @@ void TFileMapHandler::MountFolder(const str& diskFolder) {
 
 bool TFileMapHandler::Mount(const str& path) {
     // The index lock comes first, as in the start-up scan that mounts while it holds it.
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     TMutexLock indexLock(index.IndexLock());
     TPackList& packs = Packs();
     TMutexLock packLock(packs.lock);

@@ -1,19 +1,11 @@
 #include "core/files/TFileSystem.h"
 
-#include <atomic>
+#include "core/base/TEngineServices.h"
 
 namespace TS50 {
 
-namespace {
-std::atomic<TFileSystem*> gFileSystem{nullptr};
-}
-
-TFileSystem* TFileSystem::Get() {
-    return gFileSystem.load();
-}
-
-void TFileSystem::Install(TFileSystem* fileSystem) {
-    gFileSystem.store(fileSystem);
+TFileSystem* TFileSystem::Peek() {
+    return TEngineServices::Get().fileSystem.Peek();
 }
 
 } // namespace TS50

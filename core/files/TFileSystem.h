@@ -6,7 +6,8 @@
 namespace TS50 {
 
 // The few operating-system services the file layer cannot get from the C++ standard library. The
-// platform installs its implementation once at start-up, before any file is opened.
+// composition root binds the platform's implementation (TEngineServices::fileSystem) at start-up,
+// before any file is opened.
 class TFileSystem {
 public:
     virtual ~TFileSystem() = default;
@@ -27,9 +28,8 @@ public:
     // The running program's full path, empty when it cannot be found.
     virtual std::string ExecutablePath() = 0;
 
-    // The installed implementation, or null before the platform installed one.
-    static TFileSystem* Get();
-    static void Install(TFileSystem* fileSystem);
+    // The bound implementation, or null before one is bound.
+    static TFileSystem* Peek();
 };
 
 } // namespace TS50

@@ -128,7 +128,7 @@ int GetFormatMasks(uint32_t format, uint32_t& red, uint32_t& green, uint32_t& bl
 }
 
 bool IsLoaderHeldForDevice() {
-    TLoader* loader = TLoader::Instance();
+    TLoader* loader = TLoader::PeekInstance();
     return loader != nullptr && loader->IsLoaderThread() && !loader->IsEnabled();
 }
 

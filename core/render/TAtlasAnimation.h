@@ -3,7 +3,6 @@
 #include "core/base/TRect.h"
 #include "core/base/str.h"
 
-#include <functional>
 #include <memory>
 
 namespace TS50 {
@@ -12,7 +11,7 @@ class TAsset;
 class TTexture;
 
 // What a texture atlas needs of an animated texture: frames cut from one sheet texture. The
-// animated texture implements it and installs a finder with TTextureAtlas::SetAnimationFinder.
+// animated texture implements it; the atlas finds animations through TAtlasAnimationSource.
 class TAtlasAnimation {
 public:
     virtual ~TAtlasAnimation() = default;
@@ -32,8 +31,5 @@ public:
     // Binds every frame k to the texture registered as "<name without options>[k]".
     virtual void BuildFrameNames() = 0;
 };
-
-// Finds or creates the animation of a name (with its options); empty when the name is none.
-using TAtlasAnimationFinder = std::function<std::shared_ptr<TAtlasAnimation>(const str& name)>;
 
 } // namespace TS50

@@ -11,7 +11,7 @@ class TNullTexture : public TTexture {
 public:
     static const void* GetTypeTag();
     // The one instance, made on first use and never released.
-    static const std::shared_ptr<TNullTexture>& Instance();
+    static const std::shared_ptr<TNullTexture>& GetInstance();
 
     const char* GetClassName() const override { return "TNullTexture"; }
     bool IsA(TClassId id) const override { return id == &TNullTexture::GetTypeTag || TTexture::IsA(id); }

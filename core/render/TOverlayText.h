@@ -2,14 +2,10 @@
 
 #include "core/base/str.h"
 
-#include <functional>
-#include <memory>
-
 namespace TS50 {
 
 // The text the debug overlay draws: rich-text markup laid out in a 512 x 512 box in the default
-// face at size 16, red. The rich-text layer supplies the implementation through a factory
-// (TRenderer::SetOverlayTextFactory); without one the overlay draws its backdrop only.
+// face at size 16, red. The rich-text layer supplies the implementation (TOverlayTextSource).
 class TOverlayText {
 public:
     virtual ~TOverlayText() = default;
@@ -17,7 +13,5 @@ public:
     // Draws at (x, y) on the current target.
     virtual void Draw(float x, float y, float clipHeight, float scale, float alpha) = 0;
 };
-
-using TOverlayTextFactory = std::function<std::unique_ptr<TOverlayText>()>;
 
 } // namespace TS50

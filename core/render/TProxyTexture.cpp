@@ -29,7 +29,7 @@ std::shared_ptr<TProxyTexture> TProxyTexture::Create(const str& name, const std:
         proxy->m_uVRect = TUVRect{rect.left / sw, rect.top / sh, (rect.right - rect.left) / sw,
                                   (rect.bottom - rect.top) / sh};
     }
-    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(name, proxy, true);
+    if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(name, proxy, true);
     proxy->m_name = name;
     proxy->SetLoadState(kLoaded);
     return proxy;

@@ -1,6 +1,7 @@
 #include "core/render/TRenderer.h"
 
 #include "core/base/TColor.h"
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/render/QuadVertices.h"
 #include "core/render/T2dEffect.h"
@@ -8,6 +9,7 @@
 #include "core/render/TDrawScope.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
+#include "core/render/TOverlayTextSource.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TRendererState.h"
 #include "core/render/TSurfaceTexture.h"
@@ -29,11 +31,6 @@ namespace {
 constexpr uint32_t kTriangleFan = 6;
 
 TRenderer* gRenderer = nullptr;
-
-TOverlayTextFactory& OverlayFactory() {
-    static TOverlayTextFactory factory;
-    return factory;
-}
 
 TGfxMatrix ToGfx(const TMat4& m) {
     TGfxMatrix out;
@@ -59,7 +56,7 @@ TGfxRect ToGfx(const TRect& r) {
 }
 
 uint32_t PlatformTime() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     return platform ? platform->GetTime() : TTimeSource::Now();
 }
 
@@ -75,7 +72,13 @@ TVec4 UnpackColor(uint32_t argb) {
 TRenderer* TRenderer::GetInstance() {
     if (!gRenderer) {
         gRenderer = new TRenderer();
-        SetTextureHost(gRenderer);
+        // While it lives the renderer is the textures' host, their resolver on the back end and
+        // the loader's host: a load that a frame waits for fills its texture under the renderer
+        // mutex, which the wait gives up.
+        TEngineServices& services = TEngineServices::Get();
+        services.textureHost.Bind(gRenderer);
+        services.textureResolver.Bind(gRenderer);
+        services.loaderHost.Bind(gRenderer);
     }
     return gRenderer;
 }
@@ -87,7 +90,10 @@ TRenderer* TRenderer::PeekInstance() {
 void TRenderer::DestroyInstance() {
     if (!gRenderer) return;
     TTextureTracker::GetInstance().Clear();
-    if (GetTextureHost() == gRenderer) SetTextureHost(nullptr);
+    TEngineServices& services = TEngineServices::Get();
+    services.loaderHost.Unbind(gRenderer);
+    services.textureResolver.Unbind(gRenderer);
+    services.textureHost.Unbind(gRenderer);
     delete gRenderer;
     gRenderer = nullptr;
 }
@@ -103,17 +109,10 @@ TRenderer::TRenderer() {
     hooks.set = [this](const TGfxRect& rect) { SetViewport(FromGfx(rect)); };
     hooks.pop = [this]() { PopViewport(); };
     m_impl->SetViewportHooks(std::move(hooks));
-    TRendererImpl::SetTextureResolver(GetTextureBinding);
-    // A load that a frame waits for fills its texture under this mutex: the wait gives it up.
-    TLoader::SetRendererLock(&m_state->mutex);
-    TLoader::SetDeviceAbsentQuery([this] { return m_impl->GetOption("gfxnull") == str("1"); });
 }
 
 TRenderer::~TRenderer() {
-    TLoader::SetDeviceAbsentQuery(nullptr);
-    TLoader::SetRendererLock(nullptr);
     m_impl->SetViewportHooks(TRendererImpl::TViewportHooks{});
-    TRendererImpl::SetTextureResolver(nullptr);
     // The draw cache refers to the back end: it goes first, then the back end, then the rest.
     m_state->drawCache.reset();
     m_impl.reset();
@@ -129,6 +128,14 @@ void TRenderer::SimulateDeviceLoss(const std::function<void()>& release,
                                    const std::function<void()>& restore) {
     m_impl->SimulateDeviceLoss(release, restore);
     ForgetDeviceStates();
+}
+
+TTextureBinding TRenderer::Resolve(const std::shared_ptr<TTexture>& texture) {
+    return GetTextureBinding(texture);
+}
+
+bool TRenderer::IsDeviceAbsent() {
+    return m_impl->GetOption("gfxnull") == str("1");
 }
 
 // A new or reset device has none of the 2D states or default matrices the front end sent before.
@@ -692,10 +699,6 @@ bool TRenderer::ToggleDebugOverlay() {
     return m_state->overlayOn;
 }
 
-void TRenderer::SetOverlayTextFactory(TOverlayTextFactory factory) {
-    OverlayFactory() = std::move(factory);
-}
-
 void TRenderer::EndFrameStatistics() {
     const uint32_t upload = static_cast<uint32_t>(TTextureTracker::GetInstance().GetFrameUpload());
     m_state->stats.EndFrame(PlatformTime(), upload, GetSetting("virtualvram").ToInt(), m_state->fpsLine);
@@ -716,7 +719,9 @@ str TRenderer::FormatOverlayText() {
 
 void TRenderer::DrawOverlay() {
     TRendererState& s = *m_state;
-    if (!s.overlayText && OverlayFactory()) s.overlayText = OverlayFactory()();
+    if (!s.overlayText)
+        if (TOverlayTextSource* source = TEngineServices::Get().overlayText.Peek())
+            s.overlayText = source->CreateOverlayText();
     const str text = FormatOverlayText();
     TDrawScope scope(Begin2d());
     FillRect(TRect(0, 0, 320, 64), TVec4(0, 0, 0, 0));

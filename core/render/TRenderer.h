@@ -7,7 +7,9 @@
 #include "core/base/str.h"
 #include "core/render/TOverlayText.h"
 #include "core/render/TTextureHost.h"
+#include "core/render/TTextureResolver.h"
 #include "core/render/TVertexSet.h"
+#include "core/system/TLoaderHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,10 +30,10 @@ class TTexture;
 // viewport stacks, the current and default 2D effects, the draw cache and the renderer mutex. Device
 // work is the back end's (TRendererImpl). Calls in the wrong order are written to the trace log and
 // refused; nothing throws. Main thread, except the texture host's mutex and questions.
-class TRenderer : public TTextureHost {
+class TRenderer : public TTextureHost, public TTextureResolver, public TLoaderHost {
 public:
     // Creates the renderer (state, back end without a device, draw cache, default 2D effect) on
-    // first use and installs it as the texture host.
+    // first use and binds it as the texture host, the texture resolver and the loader's host.
     static TRenderer* GetInstance();
     // The renderer when one exists, else null; never creates.
     static TRenderer* PeekInstance();
@@ -131,8 +133,7 @@ public:
     // --- Debug overlay ---
     // Flips the overlay and answers whether it is now on.
     bool ToggleDebugOverlay();
-    // The rich-text layer's maker of the overlay's text.
-    static void SetOverlayTextFactory(TOverlayTextFactory factory);
+    // The overlay's text comes from the bound overlay text source (TOverlayTextSource).
     // The overlay text of the current figures.
     str FormatOverlayText();
 
@@ -145,6 +146,17 @@ public:
     void DrawQuad(const std::shared_ptr<TTexture>& texture, const TVec2 corners[4], const TVec2 uv[2],
                   const TDrawState& state) override;
 
+    // --- Texture resolver: what the back end binds for a texture (its pixel owner's binding) ---
+    TTextureBinding Resolve(const std::shared_ptr<TTexture>& texture) override;
+
+    // --- Loader host ---
+    // True when drawing goes to no device at all (the back end's option "gfxnull" reads "1").
+    bool IsDeviceAbsent() override;
+
+    // After a display mode change the device's states are unknown: the next 2D block sends its
+    // states, default matrices and projection again.
+    void ForgetDeviceStates();
+
 private:
     TRenderer();
     ~TRenderer() override;
@@ -156,7 +168,6 @@ private:
     void EndFrameStatistics();
     void DrawOverlay();
     void Flush();
-    void ForgetDeviceStates();
 
     std::unique_ptr<TRendererState> m_state;
     std::unique_ptr<TRendererImpl> m_impl;

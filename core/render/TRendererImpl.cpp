@@ -1,9 +1,11 @@
 #include "core/render/TRendererImpl.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextureResolver.h"
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
 
@@ -21,11 +23,6 @@ constexpr const char* kSourceName = "rendererimpl";
 constexpr uint32_t kCacheFill = 0xCDCDCDCDu;
 
 std::atomic<TRendererImpl*> gInstance{nullptr};
-
-TRendererImpl::TTextureResolver& Resolver() {
-    static TRendererImpl::TTextureResolver resolver;
-    return resolver;
-}
 
 // A colour channel in 0..1 as a byte: truncated, and clamped first so that out-of-range and
 // non-finite values never become bytes by wrapping.
@@ -200,10 +197,6 @@ uint32_t TRendererImpl::PackColor(float r, float g, float b, float a) {
     return ChannelByte(a) << 24 | ChannelByte(r) << 16 | ChannelByte(g) << 8 | ChannelByte(b);
 }
 
-void TRendererImpl::SetTextureResolver(TTextureResolver resolver) {
-    Resolver() = std::move(resolver);
-}
-
 namespace {
 
 // The pixel owner of a surface texture is its storage; a proxy is its own key and shows the storage
@@ -230,10 +223,11 @@ TTextureBinding BindingOf(const std::shared_ptr<TTexture>& texture) {
 
 TTextureBinding TRendererImpl::ResolveTexture(const std::shared_ptr<TTexture>& texture) {
     if (!texture) return TTextureBinding{};
-    return Resolver() ? Resolver()(texture) : BindingOf(texture);
+    TTextureResolver* resolver = TEngineServices::Get().textureResolver.Peek();
+    return resolver ? resolver->Resolve(texture) : BindingOf(texture);
 }
 
-TRendererImpl* TRendererImpl::GetInstance() {
+TRendererImpl* TRendererImpl::PeekInstance() {
     return gInstance.load();
 }
 
@@ -1203,12 +1197,12 @@ void TRendererImpl::LogResourceStats() {
 // --- Device life ---
 
 void TRendererImpl::SuspendLoader() {
-    TLoader* loader = TLoader::Instance();
+    TLoader* loader = TLoader::PeekInstance();
     if (loader && loader->IsEnabled()) loader->Suspend();
 }
 
 void TRendererImpl::ResumeLoader() {
-    TLoader* loader = TLoader::Instance();
+    TLoader* loader = TLoader::PeekInstance();
     if (loader && !loader->IsEnabled()) loader->Resume();
 }
 

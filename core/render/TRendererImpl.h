@@ -43,10 +43,8 @@ public:
     // truncated.
     static uint32_t PackColor(float r, float g, float b, float a);
 
-    // Maps a texture to its binding. Without an installed resolver, surface textures bind their
-    // storage's device texture and proxies that of their source.
-    using TTextureResolver = std::function<TTextureBinding(const std::shared_ptr<TTexture>&)>;
-    static void SetTextureResolver(TTextureResolver resolver);
+    // Maps a texture to its binding through the bound texture resolver (TTextureResolver). Without
+    // one, surface textures bind their storage's device texture and proxies that of their source.
     static TTextureBinding ResolveTexture(const std::shared_ptr<TTexture>& texture);
 
     // The front end's viewport stack, used by render-target blocks. Without it the back end saves and
@@ -63,7 +61,8 @@ public:
     TRendererImpl(const TRendererImpl&) = delete;
     TRendererImpl& operator=(const TRendererImpl&) = delete;
 
-    static TRendererImpl* GetInstance();
+    // The process-wide instance, or null; never creates.
+    static TRendererImpl* PeekInstance();
 
     // --- The device ---
     void SetDevice(std::shared_ptr<TGfxDevice> device);

@@ -44,7 +44,7 @@ TSurfaceTexture::TSurfaceTexture() : m_data(std::make_unique<TDxTextureData>()) 
 TSurfaceTexture::~TSurfaceTexture() {
     if (m_data->flagsB & TTextureData::kLockOpen) Unlock();
     if (!m_generatedName.IsEmpty())
-        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(m_generatedName);
+        if (TAssetManager* manager = PeekAssetManager()) manager->RemoveAsset(m_generatedName);
 }
 
 const void* TSurfaceTexture::GetTypeTag() {
@@ -69,7 +69,7 @@ str TSurfaceTexture::FindImageFile(const str& name) {
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name, bool loadNow) {
     if (FindImageFile(name).IsEmpty()) return nullptr;
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager != nullptr) {
         if (auto asset = manager->FindAsset(name)) return AsSurface(asset);
     }
@@ -89,7 +89,7 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const str& image,
                                                                bool loadNow) {
     if (FindImageFile(image).IsEmpty() || FindImageFile(mask).IsEmpty()) return nullptr;
     str key = image + "?mask=" + mask;
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager != nullptr) {
         if (auto asset = manager->FindAsset(key)) return AsSurface(asset);
     }
@@ -111,7 +111,7 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int hei
     auto texture = std::make_shared<TSurfaceTexture>();
     TTextureData& data = *texture->m_data;
     if (!doNotRegister) {
-        if (TAssetManager* manager = GetAssetManager()) {
+        if (TAssetManager* manager = PeekAssetManager()) {
             // The full address, so that two live textures never share a name.
             texture->m_generatedName =
                 str::Printf("%" PRIxPTR ":tex:r", reinterpret_cast<uintptr_t>(texture.get()));

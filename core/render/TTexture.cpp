@@ -44,7 +44,7 @@ void TTexture::ResetNoFlipCenter() {
 }
 
 std::shared_ptr<TTexture> TTexture::Get(const str& name) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager != nullptr) {
         if (auto asset = manager->FindAsset(name)) return CastToTexture(asset);
     }
@@ -52,7 +52,7 @@ std::shared_ptr<TTexture> TTexture::Get(const str& name) {
 }
 
 std::shared_ptr<TTexture> TTexture::GetWithMask(const str& image, const str& mask) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager != nullptr) {
         if (auto asset = manager->FindAsset(image + "." + mask)) return CastToTexture(asset);
     }
@@ -60,7 +60,7 @@ std::shared_ptr<TTexture> TTexture::GetWithMask(const str& image, const str& mas
 }
 
 std::shared_ptr<TTexture> TTexture::Find(const str& name) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     return manager ? CastToTexture(manager->FindAsset(name)) : nullptr;
 }
 

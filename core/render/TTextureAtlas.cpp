@@ -1,7 +1,9 @@
 #include "core/render/TTextureAtlas.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
+#include "core/render/TAtlasAnimationSource.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureAtlasData.h"
 
@@ -12,28 +14,15 @@
 
 namespace TS50 {
 
-namespace {
-
-TAtlasAnimationFinder& AnimationFinder() {
-    static TAtlasAnimationFinder finder;
-    return finder;
-}
-
-} // namespace
-
 TTextureAtlas::TTextureAtlas() : m_data(std::make_unique<TTextureAtlasData>()) {}
 
 TTextureAtlas::~TTextureAtlas() {
     if (!m_generatedName.IsEmpty())
-        if (TAssetManager* manager = GetAssetManager()) manager->RemoveAsset(m_generatedName);
+        if (TAssetManager* manager = PeekAssetManager()) manager->RemoveAsset(m_generatedName);
 }
 
 const void* TTextureAtlas::GetTypeTag() {
     return reinterpret_cast<const void*>(&TTextureAtlas::GetTypeTag);
-}
-
-void TTextureAtlas::SetAnimationFinder(TAtlasAnimationFinder finder) {
-    AnimationFinder() = std::move(finder);
 }
 
 std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const str& name) {
@@ -43,7 +32,7 @@ std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const str& name) {
         key = str::Printf("atlas:%" PRIxPTR, reinterpret_cast<uintptr_t>(atlas.get()));
         atlas->m_generatedName = key;
     }
-    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(key, atlas, false);
+    if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(key, atlas, false);
     return atlas;
 }
 
@@ -73,9 +62,9 @@ void TTextureAtlas::AddFile(const str& name) {
             str::Printf("TTextureAtlas::AddFile: [%s] ignored, the atlas is already closed", name.CStr()));
         return;
     }
-    if (const TAtlasAnimationFinder& find = AnimationFinder()) {
+    if (TAtlasAnimationSource* source = TEngineServices::Get().atlasAnimations.Peek()) {
         if (std::shared_ptr<TAtlasAnimation> animation =
-                find(AddAssetOptions(name, "slow,alpha,proxyload,keepsurface"))) {
+                source->FindAnimation(AddAssetOptions(name, "slow,alpha,proxyload,keepsurface"))) {
             data.animationQueue.push_back(animation);
             data.totalSteps.fetch_add(animation->GetAnimationAsset().GetLoadState() == kLoaded ? 1 : 2);
             return;

@@ -43,9 +43,6 @@ public:
 
     TTextureAtlasData& GetData() { return *m_data; }
 
-    // How animations are found by name; until one is installed, no name is an animation.
-    static void SetAnimationFinder(TAtlasAnimationFinder finder);
-
 private:
     std::unique_ptr<TTextureAtlasData> m_data;
     str m_generatedName;

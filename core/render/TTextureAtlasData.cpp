@@ -29,7 +29,7 @@ constexpr double kGrowth = 1.0594630943592953;
 constexpr int kPageAttempts = 1000;
 
 bool Stopped() {
-    TLoader* loader = TLoader::Instance();
+    TLoader* loader = TLoader::PeekInstance();
     return loader != nullptr && loader->IsStopRequested();
 }
 
@@ -82,7 +82,7 @@ bool TTextureAtlasData::Process() {
         animationQueue.pop_front();
         animation->BuildFrameNames();
         if (animation->BorrowsFrames()) {
-            if (TAssetManager* manager = GetAssetManager())
+            if (TAssetManager* manager = PeekAssetManager())
                 manager->DeferRelease(animation->GetAnimationAsset().shared_from_this());
         } else {
             keptAnimations.push_back(animation);
@@ -147,7 +147,7 @@ bool TTextureAtlasData::BuildTextures() {
                 }
             }
             if (!HasOption(name, "keepsurface")) {
-                if (TAssetManager* manager = GetAssetManager()) manager->DeferRelease(sheet);
+                if (TAssetManager* manager = PeekAssetManager()) manager->DeferRelease(sheet);
                 animation->DropSheet();
             }
         }

@@ -1,6 +1,6 @@
 #include "core/render/TTextureHost.h"
 
-#include <atomic>
+#include "core/base/TEngineServices.h"
 
 namespace TS50 {
 
@@ -31,17 +31,11 @@ TTextureHost& StandIn() {
     return *host;
 }
 
-std::atomic<TTextureHost*> gHost{nullptr};
-
 } // namespace
 
 TTextureHost* GetTextureHost() {
-    TTextureHost* host = gHost.load();
+    TTextureHost* host = TEngineServices::Get().textureHost.Peek();
     return host ? host : &StandIn();
-}
-
-void SetTextureHost(TTextureHost* host) {
-    gHost.store(host);
 }
 
 } // namespace TS50

@@ -13,9 +13,9 @@ class TGfxDevice;
 class TTexture;
 struct TDrawState;
 
-// What textures and their storage need of the renderer and its back end. The renderer installs
-// itself with SetTextureHost; until one is installed a stand-in answers: it owns a mutex in place
-// of the renderer's, has no device, is never drawing and draws nothing.
+// What textures and their storage need of the renderer and its back end. The renderer binds itself
+// as the host while it lives (TEngineServices::textureHost); until one is bound a stand-in answers:
+// it owns a mutex in place of the renderer's, has no device, is never drawing and draws nothing.
 class TTextureHost {
 public:
     virtual ~TTextureHost() = default;
@@ -46,9 +46,7 @@ public:
                           const TDrawState& state) = 0;
 };
 
-// The installed host, or the stand-in; never null.
+// The bound host, or the stand-in; never null.
 TTextureHost* GetTextureHost();
-// Installs a host; null brings the stand-in back.
-void SetTextureHost(TTextureHost* host);
 
 } // namespace TS50

@@ -69,6 +69,13 @@ void TTextureTracker::Touch(const std::shared_ptr<TTexture>& texture) {
         }
         return;
     }
+    // A storage larger than the whole budget would push every entry out, itself last: nothing stays
+    // (and nothing is made to be dropped again at once).
+    if (size > m_budget) {
+        ClearLocked();
+        m_frameUpload += size;
+        return;
+    }
     m_entries.push_back(TEntry{storage, size});
     m_index.emplace(storage, std::prev(m_entries.end()));
     m_total += size;

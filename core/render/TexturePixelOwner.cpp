@@ -1,6 +1,8 @@
 #include "core/render/TexturePixelOwner.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/render/TDxTextureData.h"
+#include "core/render/TFrameTextureSource.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TSurfaceTexture.h"
@@ -8,23 +10,10 @@
 
 namespace TS50 {
 
-namespace {
-
-TFrameTextureHook& FrameHook() {
-    static TFrameTextureHook hook;
-    return hook;
-}
-
-} // namespace
-
-void SetFrameTextureHook(TFrameTextureHook hook) {
-    FrameHook() = std::move(hook);
-}
-
 bool GetFrameTexture(TTexture& texture, std::shared_ptr<TTexture>& frame) {
     frame.reset();
-    const TFrameTextureHook& hook = FrameHook();
-    return hook && hook(texture, frame);
+    TFrameTextureSource* source = TEngineServices::Get().frameTextures.Peek();
+    return source && source->GetFrameTexture(texture, frame);
 }
 
 bool IsSurfaceTexture(const TTexture* texture) {

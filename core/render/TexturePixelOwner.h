@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 namespace TS50 {
@@ -9,13 +8,8 @@ class TTexture;
 struct TTextureBinding;
 
 // How drawing finds the pixels behind a texture. Animated textures (sprites) forward to the texture
-// of their current frame; they install a hook so that the renderer and the texture tracker can follow
-// them without knowing the class.
+// of their current frame, through the bound frame texture source (TFrameTextureSource).
 
-// Answers the current frame's texture of an animated texture (empty when it has none) and true; false
-// for any other texture.
-using TFrameTextureHook = std::function<bool(TTexture& texture, std::shared_ptr<TTexture>& frame)>;
-void SetFrameTextureHook(TFrameTextureHook hook);
 // True when the texture is animated; frame then holds its current frame's texture.
 bool GetFrameTexture(TTexture& texture, std::shared_ptr<TTexture>& frame);
 

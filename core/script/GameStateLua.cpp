@@ -13,8 +13,4 @@ void BindGameStateFunctions(TScript& script, TGameState& state) {
     script.RegisterFunction("QueryJumpToMenu", &state, &TGameState::QueryJumpToMenu);
 }
 
-void InstallGameStateBinder(TScript& script) {
-    TGameState::SetBinder([&script](TGameState& state) { BindGameStateFunctions(script, state); });
-}
-
 } // namespace TS50

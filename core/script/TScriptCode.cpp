@@ -60,7 +60,7 @@ const void* TScriptCode::ClassId() {
 std::shared_ptr<TScriptCode> GetScriptCode(const str& name, const str&, str* error) {
     if (name.IsEmpty()) return nullptr;
     str path = StripScriptOptions(name);
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager) {
         std::shared_ptr<TAsset> asset = manager->FindAsset(path);
         if (asset && asset->IsA(&TScriptCode::ClassId)) return std::static_pointer_cast<TScriptCode>(asset);

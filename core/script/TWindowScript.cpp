@@ -1,8 +1,11 @@
 #include "core/script/TWindowScript.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/script/EmbeddedScripts.h"
 #include "core/script/GameStateLua.h"
+#include "core/script/TAssetLoader.h"
+#include "core/script/TGameStateLuaBinder.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TWindowScriptTimelines.h"
 #include "core/system/Settings.h"
@@ -46,15 +49,18 @@ TWindowScript::TWindowScript() {
     TTimelineScript::Install(m_timelines.get());
     // The game-state table binds its functions here when it is created (at once when the
     // platform already exists).
-    InstallGameStateBinder(*this);
-    if (TGameState* state = TGameState::Instance()) BindGameStateFunctions(*this, *state);
+    m_gameStateBinder = std::make_unique<TGameStateLuaBinder>(*this);
+    TEngineServices::Get().gameStateBinder.Bind(m_gameStateBinder.get());
+    if (TGameState* state = TGameState::GetInstance()) BindGameStateFunctions(*this, *state);
 }
 
 TWindowScript::~TWindowScript() {
     TTimelineScript::Uninstall(m_timelines.get());
-    TGameState::SetBinder(nullptr);
+    TEngineServices::Get().gameStateBinder.Unbind(m_gameStateBinder.get());
     StopMovie();
     lua_gc(m_L, LUA_GCCOLLECT, 0);
+    m_loaders.clear();
+    m_startedLoaders.clear();
     m_windowClasses.clear();
     m_creationStack.clear();
 }
@@ -62,6 +68,9 @@ TWindowScript::~TWindowScript() {
 void TWindowScript::RegisterScriptFunctions() {
     RegisterFunction("RandRange", this, &TWindowScript::RandRange);
     RegisterFunction("RandFloat", this, &TWindowScript::RandFloat);
+    RegisterFunction("LoaderReset", this, &TWindowScript::LoaderReset);
+    RegisterFunction("_Load", this, &TWindowScript::LoadAssetList);
+    RegisterFunction("_Unload", this, &TWindowScript::UnloadAssetList);
     RegisterFunction("TagHotKey", this, &TWindowScript::TagHotKey);
     RegisterFunction("StripKeyFromLabel", this, &TWindowScript::StripKeyFromLabel);
     RegisterFunction("GetTimer", this, &TWindowScript::GetTimer);
@@ -245,7 +254,7 @@ bool TWindowScript::SetLabelTranslation(bool translate) {
 
 uint32_t TWindowScript::Draw() {
     if (m_randomDraw) return m_randomDraw();
-    if (TPlatform* platform = TPlatform::Instance()) return platform->Random();
+    if (TPlatform* platform = TPlatform::PeekInstance()) return platform->Random();
     static std::mt19937 fallback{std::random_device{}()};
     return static_cast<uint32_t>(fallback());
 }
@@ -262,6 +271,27 @@ double TWindowScript::RandRange(int lo, int hi) {
 
 double TWindowScript::RandFloat() {
     return static_cast<double>(static_cast<float>(Draw() * 2.3283063671497593e-10));
+}
+
+void TWindowScript::LoaderReset() {
+    m_startedLoaders.clear();
+}
+
+// Each load runs the list again: files already loaded come from the asset cache, and the loader
+// holds them once more.
+void TWindowScript::LoadAssetList(const str& file, const str& group) {
+    const str key = file + ":" + group;
+    std::unique_ptr<TAssetLoader>& loader = m_loaders[key];
+    if (!loader) {
+        loader = std::make_unique<TAssetLoader>();
+        m_startedLoaders.push_back(key);
+    }
+    loader->RunScript(file, group);
+    loader->Start();
+}
+
+void TWindowScript::UnloadAssetList(const str& file, const str& group) {
+    m_loaders.erase(file + ":" + group);
 }
 
 str TWindowScript::TagHotKey(const str& key, const str& label, const str&) {
@@ -291,12 +321,12 @@ int TWindowScript::StripKeyFromLabel(lua_State* L) {
 }
 
 double TWindowScript::GetTimer() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     return platform ? platform->GetTime() : TTimeSource::Now();
 }
 
 bool TWindowScript::StringToClipboard(const str& text) {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     return platform && platform->SetClipboardText(text);
 }
 
@@ -313,7 +343,7 @@ str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const 
                              const str& a5) {
     if (id.CharAt(0) == '#') return id.Substr(1);
     const TStringTable* table = m_stringTable;
-    if (!table && TPlatform::Instance()) table = TPlatform::Instance()->GetStringTable();
+    if (!table && TPlatform::PeekInstance()) table = TPlatform::PeekInstance()->GetStringTable();
     // Without a table every label reads as missing.
     if (!table) return str("#####");
     return table->GetString(id, a1, a2, a3, a4, a5);

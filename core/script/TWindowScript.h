@@ -11,9 +11,11 @@
 
 namespace TS50 {
 
+class TAssetLoader;
 class TLuaFunction;
 class TStringTable;
 class TWindow;
+class TGameStateLuaBinder;
 class TWindowScriptTimelines;
 
 // The script that drives the windows. Its main coroutine ("scripts/mainloop.lua") waits in
@@ -97,6 +99,9 @@ private:
     int StripKeyFromLabel(lua_State* L);
     double RandRange(int lo, int hi);
     double RandFloat();
+    void LoaderReset();
+    void LoadAssetList(const str& file, const str& group);
+    void UnloadAssetList(const str& file, const str& group);
     str TagHotKey(const str& key, const str& label, const str& unused);
     double GetTimer();
     bool StringToClipboard(const str& text);
@@ -112,6 +117,10 @@ private:
     bool SetMovieVariable(const str& name, const str& value);
 
     std::vector<TWindow*> m_creationStack;
+    // The asset lists loaded ("_Load") by key (list file, ":", table name), and the keys of those
+    // made since the last "LoaderReset".
+    std::map<str, std::unique_ptr<TAssetLoader>> m_loaders;
+    std::vector<str> m_startedLoaders;
     std::map<str, TWindowCreator> m_windowClasses;
     int m_coroutineState = kCreated;
     // The state that yielded in "HandleGetMessage", or null.
@@ -120,6 +129,7 @@ private:
     const TStringTable* m_stringTable = nullptr;
     TRandomDraw m_randomDraw;
     std::unique_ptr<TWindowScriptTimelines> m_timelines;
+    std::unique_ptr<TGameStateLuaBinder> m_gameStateBinder;
 };
 
 } // namespace TS50

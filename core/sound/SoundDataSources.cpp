@@ -53,7 +53,7 @@ void RegisterSoundDataSourceBuilder(const str& extension, TSoundDataSourceBuilde
 }
 
 void RegisterOggDataSourceBuilder() {
-    RegisterSoundDataSourceBuilder("ogg", &TOggDataSourceBuilder::Instance());
+    RegisterSoundDataSourceBuilder("ogg", &TOggDataSourceBuilder::GetInstance());
 }
 
 } // namespace TS50

@@ -19,7 +19,7 @@ std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const str& name,
     return ogg;
 }
 
-TOggDataSourceBuilder& TOggDataSourceBuilder::Instance() {
+TOggDataSourceBuilder& TOggDataSourceBuilder::GetInstance() {
     static TOggDataSourceBuilder builder;
     return builder;
 }

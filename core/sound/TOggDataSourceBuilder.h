@@ -12,7 +12,7 @@ public:
     std::shared_ptr<TSoundDataSource> Create(const str& name, bool streaming) override;
 
     // The one builder RegisterOggDataSourceBuilder registers.
-    static TOggDataSourceBuilder& Instance();
+    static TOggDataSourceBuilder& GetInstance();
 };
 
 } // namespace TS50

@@ -36,7 +36,7 @@ std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
         inMemory = options.Find("inmemory") >= 0;
         base = name.Substr(0, question);
     }
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (std::shared_ptr<TAsset> cached = manager ? manager->FindAsset(name) : nullptr) {
         // Another kind of asset under the name is left alone: there is no sound of that name.
         if (!cached->IsA(&TSound::GetTypeTag)) return nullptr;
@@ -53,7 +53,7 @@ std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
 }
 
 std::shared_ptr<TSound> TSound::Find(const str& name) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     std::shared_ptr<TAsset> asset = manager ? manager->FindAsset(name) : nullptr;
     if (!asset || !asset->IsA(&TSound::GetTypeTag)) return nullptr;
     return std::static_pointer_cast<TSound>(asset);
@@ -61,7 +61,7 @@ std::shared_ptr<TSound> TSound::Find(const str& name) {
 
 std::shared_ptr<TSound> TSound::Create(const str& key, const str& fileName, int group, bool inMemory) {
     auto sound = std::make_shared<TSound>(fileName, group, inMemory);
-    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(key, sound, false);
+    if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(key, sound, false);
     return sound;
 }
 
@@ -98,7 +98,7 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fadeIn) {
     auto self = std::static_pointer_cast<TSound>(shared_from_this());
     auto instance = std::make_shared<TSoundInstance>(self, looping);
     instance->AttachData();
-    TSoundManager* manager = GetSoundManager();
+    TSoundManager* manager = PeekSoundManager();
     instance->SetVolume(manager ? manager->GetEffectiveVolume(m_group) : 1.0f);
     instance->Play(fadeIn);
     if (manager) manager->AddInstance(instance);
@@ -106,7 +106,7 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fadeIn) {
 }
 
 void TSound::Stop() {
-    if (TSoundManager* manager = GetSoundManager())
+    if (TSoundManager* manager = PeekSoundManager())
         manager->StopSound(std::static_pointer_cast<TSound>(shared_from_this()));
 }
 

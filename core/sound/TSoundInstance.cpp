@@ -33,7 +33,7 @@ void TSoundInstance::SetListener(TSoundListener* listener) {
 }
 
 void TSoundInstance::Play(float fadeIn) {
-    TSoundManager* manager = GetSoundManager();
+    TSoundManager* manager = PeekSoundManager();
     SetPaused(manager && manager->IsPaused());
     if (!m_paused.load()) m_data->Play(true, fadeIn);
     m_clock->Stop();

@@ -15,7 +15,7 @@ namespace {
 std::atomic<TSoundManager*> gSoundManager{nullptr};
 }
 
-TSoundManager* GetSoundManager() {
+TSoundManager* PeekSoundManager() {
     return gSoundManager.load();
 }
 

@@ -83,6 +83,6 @@ private:
 };
 
 // The manager, or null when there is none.
-TSoundManager* GetSoundManager();
+TSoundManager* PeekSoundManager();
 
 } // namespace TS50

@@ -96,7 +96,7 @@ T2dAnimationInstance::T2dAnimationInstance(const std::shared_ptr<TAnimation>& an
 
 T2dAnimationInstance::~T2dAnimationInstance() {
     if (!m_luaDataCreated) return;
-    if (TTimelineScript* script = TTimelineScript::Get())
+    if (TTimelineScript* script = TTimelineScript::Peek())
         script->DoLuaString(str::Printf("gAnimData[ '%s' ]=nil;", GetIdentity().CStr()));
 }
 
@@ -293,7 +293,7 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
         m_keyIndex = m_deferredTarget;
         return ExecuteKeyFrame();
     }
-    TTimelineScript* script = TTimelineScript::Get();
+    TTimelineScript* script = TTimelineScript::Peek();
     int next = m_keyIndex + 1;
     int result = 0;
     if (script) {
@@ -364,7 +364,7 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
 
 void T2dAnimationInstance::EnsureLuaData() {
     if (m_luaDataCreated) return;
-    if (TTimelineScript* script = TTimelineScript::Get())
+    if (TTimelineScript* script = TTimelineScript::Peek())
         script->DoLuaString(str::Printf("gAnimData[ '%s' ] = { defaultframetime = %d; stack={}; }",
                                         GetIdentity().CStr(), m_defaultTime));
     m_luaDataCreated = true;

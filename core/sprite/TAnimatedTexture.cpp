@@ -85,19 +85,8 @@ const void* TAnimatedTexture::GetTypeTag() {
     return reinterpret_cast<const void*>(&TAnimatedTexture::GetTypeTag);
 }
 
-void TAnimatedTexture::Install() {
-    TTextureAtlas::SetAnimationFinder([](const str& name) -> std::shared_ptr<TAtlasAnimation> {
-        return TAnimatedTexture::Get(name, false);
-    });
-    SetFrameTextureHook([](TTexture& texture, std::shared_ptr<TTexture>& frame) {
-        if (!texture.IsA(&TAnimatedTexture::GetTypeTag)) return false;
-        frame = static_cast<TAnimatedTexture&>(texture).GetCurrentFrameTexture();
-        return true;
-    });
-}
-
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindRegistered(const str& name) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     std::shared_ptr<TAsset> asset = manager ? manager->FindAsset(name) : nullptr;
     if (!asset || !asset->IsA(&TAnimatedTexture::GetTypeTag)) return nullptr;
     return std::static_pointer_cast<TAnimatedTexture>(asset);
@@ -117,7 +106,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool lo
 
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool loadNow) {
     auto texture = std::make_shared<TAnimatedTexture>(name);
-    if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(name, texture, true);
+    if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(name, texture, true);
     const str options = OptionsOf(name);
     bool proxyLoad = false;
     if (!options.IsEmpty()) {
@@ -197,7 +186,7 @@ bool TAnimatedTexture::ReadAnm(const str& file) {
 }
 
 bool TAnimatedTexture::LoadSheet() {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (manager && manager->FindAsset(m_data.assetName + "[0]")) {
         m_data.borrowsFrames = true;
         return true;

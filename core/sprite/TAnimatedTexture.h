@@ -34,9 +34,6 @@ public:
     static std::shared_ptr<TAnimatedTexture> Create(const str& name, bool loadNow);
     // The registered asset of that name when it is an animated texture.
     static std::shared_ptr<TAnimatedTexture> FindRegistered(const str& name);
-    // Lets the atlases find animations by name and drawing follow an animated texture to its
-    // current frame. Called once at start-up.
-    static void Install();
 
     // --- Asset ---
     const char* GetClassName() const override { return "TAnimatedTexture"; }

@@ -201,7 +201,7 @@ void TLuaParticleSystem::SetNumParticles(int count) {
 }
 
 void TLuaParticleSystem::SetTextureByName(const str& name) {
-    TAssetManager* manager = GetAssetManager();
+    TAssetManager* manager = PeekAssetManager();
     if (!manager) return;
     // Cached under the name or beside the script, else made from a file found for either.
     std::shared_ptr<TTexture> texture = UsableTexture(manager->FindAsset(name));

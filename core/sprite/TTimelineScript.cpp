@@ -22,7 +22,7 @@ void TTimelineScript::Uninstall(TTimelineScript* script) {
     if (gScript == script) gScript = nullptr;
 }
 
-TTimelineScript* TTimelineScript::Get() {
+TTimelineScript* TTimelineScript::Peek() {
     return gScript;
 }
 

@@ -26,7 +26,7 @@ public:
     // Removes the script when it is the installed one.
     static void Uninstall(TTimelineScript* script);
     // The installed script, or null.
-    static TTimelineScript* Get();
+    static TTimelineScript* Peek();
 };
 
 } // namespace TS50

@@ -119,7 +119,7 @@ bool LoadSettingsFile(const str& path) {
 
 void LoadAssetSettings() {
     RegisterCurrentThread();
-    TFileSystem* fileSystem = TFileSystem::Get();
+    TFileSystem* fileSystem = TFileSystem::Peek();
     std::string exePath = fileSystem ? fileSystem->ExecutablePath() : std::string();
     std::string programDir = exePath.substr(0, exePath.rfind('/') + 1);
     std::error_code error;

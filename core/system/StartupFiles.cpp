@@ -45,7 +45,7 @@ void RunStartupFileScan() {
     ReadOptionsFile(GetSettingBool("tallyline") ? "tallyline.txt" : "final.txt");
     ScanFolderIntoIndex("assets", str());
     if (GetSetting("activex") == str("1")) return;
-    TFileIndex& index = TFileIndex::Instance();
+    TFileIndex& index = TFileIndex::GetInstance();
     std::string user = index.UserRoot();
     std::string common = index.CommonRoot();
     if (!user.empty()) ScanFolderIntoIndex(ToStr(user), "user:");
@@ -54,7 +54,7 @@ void RunStartupFileScan() {
 
 int GetAppDataFolder(bool common, const char* gameFolder, char* buffer, int size) {
     if (!gameFolder || !buffer) return -1;
-    TFileSystem* fileSystem = TFileSystem::Get();
+    TFileSystem* fileSystem = TFileSystem::Peek();
     const std::string base = fileSystem ? fileSystem->DataHome() : std::string();
     if (base.empty()) return -1;
     std::error_code error;

@@ -1,8 +1,10 @@
 #include "core/system/TGameState.h"
 
-#include "core/system/TEngineServices.h"
+#include "core/base/TEngineServices.h"
+#include "core/system/TGameStateBinder.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
+#include "core/system/TSoundSubsystem.h"
 
 #include <cstdlib>
 #include <string>
@@ -11,10 +13,6 @@ namespace TS50 {
 
 namespace {
 TGameState* gGameState = nullptr;
-TGameState::TBinder& Binder() {
-    static TGameState::TBinder binder;
-    return binder;
-}
 int ToInt(const str& text) {
     return std::atoi(text.CStr());
 }
@@ -29,10 +27,11 @@ TGameState::~TGameState() {
     DestroyHandlers();
 }
 
-TGameState* TGameState::Instance() {
-    if (!gGameState && (TPlatform::Instance() || TPlatformData::Current())) {
+TGameState* TGameState::GetInstance() {
+    if (!gGameState && (TPlatform::PeekInstance() || TPlatformData::PeekCurrent())) {
         gGameState = new TGameState();
-        if (Binder()) Binder()(*gGameState);
+        if (TGameStateBinder* binder = TEngineServices::Get().gameStateBinder.Peek())
+            binder->Bind(*gGameState);
     }
     return gGameState;
 }
@@ -40,10 +39,6 @@ TGameState* TGameState::Instance() {
 void TGameState::DestroyInstance() {
     delete gGameState;
     gGameState = nullptr;
-}
-
-void TGameState::SetBinder(TBinder binder) {
-    Binder() = std::move(binder);
 }
 
 void TGameState::DestroyHandlers() {
@@ -78,8 +73,7 @@ void TGameState::SetState(const str& key, const str& value) {
         if (handler->StateChanged(name, stored)) return;
     // A change no handler took: the table's own handling of "mute" silences the sound.
     if (name == str("mute")) {
-        const auto& setMuted = TEngineServices::Get().setSoundMuted;
-        if (setMuted) setMuted(ToInt(stored) != 0);
+        if (TSoundSubsystem* sound = TEngineServices::Get().sound.Peek()) sound->SetMuted(ToInt(stored) != 0);
     }
 }
 

@@ -22,14 +22,13 @@ public:
     TGameState& operator=(const TGameState&) = delete;
 
     // The table, created on first use once the application object exists; null before that.
-    static TGameState* Instance();
+    static TGameState* GetInstance();
     // Calls each handler's Done and destroys it, in order; then frees the table.
     static void DestroyInstance();
 
-    // Called with the new table when it is created: the script host binds the Lua functions
-    // "GetState", "_SetState", "QueryMuteGame", "QueryRestartMode" and "QueryJumpToMenu" here.
-    using TBinder = std::function<void(TGameState&)>;
-    static void SetBinder(TBinder binder);
+    // A new table is handed to the game-state binder (core/system/TGameStateBinder) when one is
+    // bound: the window script binds "GetState", "_SetState", "QueryMuteGame", "QueryRestartMode"
+    // and "QueryJumpToMenu" there.
 
     // Appends a handler; the table takes ownership.
     void AddHandler(std::unique_ptr<TGameStateHandler> handler);

@@ -1,23 +1,20 @@
 #include "core/system/THardwareReport.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
+#include "core/system/TRenderSubsystem.h"
+#include "core/system/TSystemReport.h"
 #include "core/system/XmlText.h"
 
 #include <tinyxml.h>
 
-#include <mutex>
-#include <utility>
 #include <vector>
 
 namespace TS50 {
 
 namespace {
-
-std::mutex gHooksMutex;
-THardwareReport::TCapsSource gCapsSource;
-THardwareReport::TReportWriter gReportWriter;
 
 const char* const kSystemFacts[] = {"MachineName", "OperatingSystem", "Language",       "PageFile",
                                     "Processor",   "Memory",          "DirectXVersion", "Processor"};
@@ -35,13 +32,9 @@ void AddFact(TiXmlElement& root, const char* name, const str& text) {
 }
 
 void AddCaps(TiXmlElement& root) {
-    THardwareReport::TCapsSource source;
-    {
-        std::lock_guard<std::mutex> lock(gHooksMutex);
-        source = gCapsSource;
-    }
+    TRenderSubsystem* renderer = TEngineServices::Get().renderer.Peek();
     THardwareReport::TCaps caps;
-    if (!source || !source(caps)) {
+    if (!renderer || !renderer->GetDeviceCaps(caps)) {
         AddFact(root, "NoDX9", "DirectX 9 lib not found or couldn't load");
         return;
     }
@@ -93,16 +86,6 @@ void AddReportFacts(TiXmlElement& root, const str& reportPath) {
 
 } // namespace
 
-void THardwareReport::SetCapsSource(TCapsSource source) {
-    std::lock_guard<std::mutex> lock(gHooksMutex);
-    gCapsSource = std::move(source);
-}
-
-void THardwareReport::SetReportWriter(TReportWriter writer) {
-    std::lock_guard<std::mutex> lock(gHooksMutex);
-    gReportWriter = std::move(writer);
-}
-
 str THardwareReport::Build(const str& reportPath) {
     TiXmlDocument document;
     TiXmlElement root("specs");
@@ -120,12 +103,9 @@ bool THardwareReport::HandleSetting(const str& key, const str& value) {
         return true;
     }
     if (key == str("collectspecs")) {
-        TReportWriter writer;
-        {
-            std::lock_guard<std::mutex> lock(gHooksMutex);
-            writer = gReportWriter;
-        }
-        if (writer) writer(value);
+        TSystemReport* report = TEngineServices::Get().systemReport.Peek();
+        if (report && !report->Write(value))
+            TraceLog(str::Printf("Could not write the system report into %s", value.CStr()));
         return true;
     }
     return false;

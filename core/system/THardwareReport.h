@@ -3,7 +3,6 @@
 #include "core/base/str.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace TS50 {
 
@@ -28,13 +27,8 @@ public:
         uint32_t devCaps = 0;
         uint32_t fvfCaps = 0;
     };
-    // Fills the capabilities; false when there is no graphics device to ask.
-    using TCapsSource = std::function<bool(TCaps& caps)>;
-    // Writes "dxdiag.xml" into a folder.
-    using TReportWriter = std::function<void(const str& folder)>;
-
-    static void SetCapsSource(TCapsSource source);
-    static void SetReportWriter(TReportWriter writer);
+    // The capabilities come from the render subsystem and the report from the system report,
+    // both through the engine's services (core/base/TEngineServices).
 
     // The description: the capabilities (or "NoDX9" without a device), then the report's facts.
     static str Build(const str& reportPath = "user:dxdiag.xml");

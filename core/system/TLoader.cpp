@@ -1,8 +1,10 @@
 #include "core/system/TLoader.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TMutexLock.h"
 #include "core/base/TMutexUnlocker.h"
 #include "core/base/TThreadId.h"
+#include "core/system/TLoaderHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,15 +15,11 @@ namespace TS50 {
 
 namespace {
 std::atomic<TLoader*> gLoader{nullptr};
-std::atomic<TMutex*> gRendererLock{nullptr};
 
-// The renderer's device query; its own lock, as the renderer comes and goes apart from the loader.
-std::mutex gDeviceQueryLock;
-std::function<bool()> gDeviceAbsent;
-
-std::function<bool()> DeviceAbsentQuery() {
-    std::lock_guard guard(gDeviceQueryLock);
-    return gDeviceAbsent;
+// The renderer's lock, when a renderer exists.
+TMutex* RendererLock() {
+    TLoaderHost* host = TEngineServices::Get().loaderHost.Peek();
+    return host ? &host->GetRendererMutex() : nullptr;
 }
 
 void RunJob(TLoadJob& job) {
@@ -45,22 +43,13 @@ TLoader::~TLoader() {
     gLoader.compare_exchange_strong(self, nullptr);
 }
 
-TLoader* TLoader::Instance() {
+TLoader* TLoader::PeekInstance() {
     return gLoader.load();
 }
 
 bool TLoader::IsLoaderThread() const {
     const int number = m_threadNumber.load();
     return number >= 0 && number == CurrentEngineThread();
-}
-
-void TLoader::SetRendererLock(TMutex* lock) {
-    gRendererLock.store(lock);
-}
-
-void TLoader::SetDeviceAbsentQuery(std::function<bool()> query) {
-    std::lock_guard guard(gDeviceQueryLock);
-    gDeviceAbsent = std::move(query);
 }
 
 void TLoader::SetServiceStep(std::function<void()> step) {
@@ -152,7 +141,7 @@ bool TLoader::CanStillRun() const {
 }
 
 void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
-    const std::function<bool()> deviceAbsent = DeviceAbsentQuery();
+    TLoaderHost* host = TEngineServices::Get().loaderHost.Peek();
     std::function<void()> service;
     {
         TMutexLock lock(m_queueLock);
@@ -161,11 +150,10 @@ void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
     // The job may have to fill a texture, which takes the renderer's lock: a frame that waits
     // for it lets go of that lock until the wait ends.
     std::unique_ptr<TMutexUnlocker> unlocker;
-    if (TMutex* rendererLock = gRendererLock.load())
-        unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
+    if (TMutex* rendererLock = RendererLock()) unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     for (;;) {
         if (job->GetLoadState() != kNotLoaded) break;
-        if (deviceAbsent && deviceAbsent()) break;
+        if (host && host->IsDeviceAbsent()) break;
         if (!CanStillRun()) break;
         if (service)
             service();
@@ -206,8 +194,7 @@ void TLoader::Suspend() {
     // frame gives that lock up until the job has ended, then takes it again (work lock first, as
     // the loader thread does).
     std::unique_ptr<TMutexUnlocker> unlocker;
-    if (TMutex* rendererLock = gRendererLock.load())
-        unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
+    if (TMutex* rendererLock = RendererLock()) unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     m_workLock.Lock(-1);
 }
 

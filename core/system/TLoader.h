@@ -26,7 +26,7 @@ public:
     ~TLoader() override;
 
     // The loader, or null before it exists.
-    static TLoader* Instance();
+    static TLoader* PeekInstance();
 
     // Queues a job, or (wait) makes it the next one to run and waits until it has run. A caller
     // waiting on the loader thread itself runs the job at once.
@@ -52,12 +52,9 @@ public:
     // Wakes the thread too, so that it sees the request.
     void RequestStop() override;
 
-    // What a waiting caller needs of the renderer, which sets it for the life of the process
-    // whether a loader exists yet or not (null and empty clear it):
-    // its lock, given up for the length of a wait so that jobs can fill textures,
-    static void SetRendererLock(TMutex* lock);
-    // and whether no device will ever run texture work (its option "gfxnull" reads "1").
-    static void SetDeviceAbsentQuery(std::function<bool()> query);
+    // What a waiting caller needs of the renderer comes from the loader host the renderer binds
+    // (core/system/TLoaderHost): its lock, given up for the length of a wait so that jobs can fill
+    // textures, and whether no device will ever run texture work.
     // The asset manager's service step, run while waiting (ReleaseFinished when not set).
     void SetServiceStep(std::function<void()> step);
 

@@ -1,19 +1,25 @@
 #include "core/system/TPlatform.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/DefaultCursorImage.h"
 #include "core/system/Settings.h"
 #include "core/system/StartupFiles.h"
+#include "core/system/TAssetSubsystem.h"
 #include "core/system/TCommandLine.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
 #include "core/system/THardwareReport.h"
+#include "core/system/THostSubsystem.h"
 #include "core/system/TLoader.h"
+#include "core/system/TOnlineSubsystem.h"
 #include "core/system/TPlatformData.h"
+#include "core/system/TRenderSubsystem.h"
+#include "core/system/TSoundSubsystem.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTaskList.h"
 #include "core/system/TTimeSource.h"
+#include "core/system/TWindowSubsystem.h"
 
 #include <random>
 #include <string_view>
@@ -22,10 +28,6 @@ namespace TS50 {
 
 namespace {
 TPlatform* gPlatform = nullptr;
-
-template <class F> void Call(const F& hook) {
-    if (hook) hook();
-}
 
 uint32_t ReadPlatformTime() {
     return gPlatform ? gPlatform->GetTime() : 0;
@@ -50,12 +52,12 @@ TPlatform::~TPlatform() {
     if (gPlatform == this) Shutdown();
 }
 
-TPlatform* TPlatform::Instance() {
+TPlatform* TPlatform::PeekInstance() {
     return gPlatform;
 }
 
-TWindowManager* GetWindowManager() {
-    return gPlatform ? gPlatform->GetWindowManager() : nullptr;
+TWindowManager* PeekWindowManager() {
+    return gPlatform ? gPlatform->PeekWindowManager() : nullptr;
 }
 
 void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
@@ -89,15 +91,16 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
         word = device();
     SeedRandom(words, 12);
 
-    Call(services.createWindowScript);
-    if (services.makeComputerId) SetSetting("computerid", services.makeComputerId());
+    TWindowSubsystem* windows = services.windows.Peek();
+    TOnlineSubsystem* online = services.online.Peek();
+    if (windows) windows->CreateScript();
+    if (online) SetSetting("computerid", online->MakeComputerId());
     SetFolderRoots(m_data->GetUserFolder(), m_data->GetCommonFolder(), m_data->GetDesktopFolder());
 
-    const bool metricsWanted =
-        GetSettingBool("tallyline") || (services.isMetricsPostEnabled && services.isMetricsPostEnabled());
-    if (metricsWanted && services.createMetricsHandler) {
-        if (auto handler = services.createMetricsHandler())
-            if (TGameState* state = TGameState::Instance()) state->AddHandler(std::move(handler));
+    const bool metricsWanted = GetSettingBool("tallyline") || (online && online->IsMetricsPostEnabled());
+    if (metricsWanted && online) {
+        if (auto handler = online->CreateMetricsHandler())
+            if (TGameState* state = TGameState::GetInstance()) state->AddHandler(std::move(handler));
     }
 
     // The default cursor; a "__systemcursor__.png" among the assets replaces it in the scan.
@@ -105,7 +108,7 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     RunStartupFileScan();
 
     if (TStringTable* table = m_data->GetStringTable()) {
-        if (table->Load("strings.xml")) Call(services.setLabelTranslation);
+        if (table->Load("strings.xml") && windows) windows->EnableLabelTranslation();
         LoadFolderStrings(*table, "user:");
         LoadFolderStrings(*table, "common:");
     }
@@ -114,26 +117,28 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     TraceLog(str::Printf("%s, version %s.", m_data->GetGameName().CStr(), m_data->GetVersion().CStr()));
     SetSetting("gamename", m_data->GetGameName());
     SetSetting("version", m_data->GetVersion());
-    Call(services.registerOggDataSource);
+    if (TSoundSubsystem* sound = services.sound.Peek()) sound->RegisterDataSources();
     // The asset manager's service step creates the loader; without one the platform does.
-    if (services.serviceAssets)
-        services.serviceAssets();
-    else if (!TLoader::Instance())
+    if (TAssetSubsystem* assets = services.assets.Peek())
+        assets->Service();
+    else if (!TLoader::PeekInstance())
         m_ownLoader = std::make_unique<TLoader>();
-    if (GetSettingBool("noflipcenter")) Call(services.setNoFlipCenter);
+    if (TRenderSubsystem* renderer = services.renderer.Peek(); renderer && GetSettingBool("noflipcenter"))
+        renderer->SetNoFlipCenter();
 }
 
 void TPlatform::Shutdown() {
     auto& services = TEngineServices::Get();
-    Call(services.deleteWindowManager);
+    TWindowSubsystem* windows = services.windows.Peek();
+    if (windows) windows->DeleteManager();
     if (m_data) {
         m_data->SetWindowManager(nullptr);
         if (m_data->GetTaskList()) m_data->GetTaskList()->DeleteAll();
     }
-    Call(services.destroyTextDrawer);
+    if (windows) windows->DestroyTextDrawer();
     // The loader stops here; its owner (the asset manager, or the platform when there is none)
     // deletes it.
-    if (TLoader* loader = TLoader::Instance()) {
+    if (TLoader* loader = TLoader::PeekInstance()) {
         loader->StopAndJoin();
         loader->RequestStop();
         loader->ReleaseFinished();
@@ -141,27 +146,27 @@ void TPlatform::Shutdown() {
     m_ownLoader.reset();
     // The renderer lets its device resources go while the graphics context still exists.
     if (m_data) m_data->OnDeviceDestroyed();
-    Call(services.destroyRenderer);
+    if (TRenderSubsystem* renderer = services.renderer.Peek()) renderer->Destroy();
     if (m_data) m_data->SetDeviceListener(nullptr);
-    Call(services.deleteSoundManager);
+    if (TSoundSubsystem* sound = services.sound.Peek()) sound->Delete();
     gPlatform = nullptr;
     SetSettingChangeHandler({});
     TTimeSource::SetReader(nullptr);
     if (m_data) m_data->DeleteStringTable();
-    Call(services.deleteAssetManager);
+    if (TAssetSubsystem* assets = services.assets.Peek()) assets->Delete();
     if (m_data) m_data->SetAssetManager(nullptr);
     m_data.reset();
-    Call(services.postMetrics);
+    if (TOnlineSubsystem* online = services.online.Peek()) online->PostMetrics();
     ClearSettings();
     ClearFileIndex();
     if (m_resetTasks) m_resetTasks->DeleteAll();
 }
 
-TWindowManager* TPlatform::GetWindowManager() const {
-    return m_data ? m_data->GetWindowManager() : nullptr;
+TWindowManager* TPlatform::PeekWindowManager() const {
+    return m_data ? m_data->PeekWindowManager() : nullptr;
 }
-TAssetManager* TPlatform::GetAssetManager() const {
-    return m_data ? m_data->GetAssetManager() : nullptr;
+TAssetManager* TPlatform::PeekAssetManager() const {
+    return m_data ? m_data->PeekAssetManager() : nullptr;
 }
 TStringTable* TPlatform::GetStringTable() const {
     return m_data ? m_data->GetStringTable() : nullptr;
@@ -184,8 +189,8 @@ void TPlatform::AddTask(TTask* task) {
 
 uint32_t TPlatform::GetTime() const {
     if (!m_data) return 0;
-    auto& services = TEngineServices::Get();
-    const uint32_t paused = services.getHostPausedTime ? services.getHostPausedTime() : 0;
+    THostSubsystem* host = TEngineServices::Get().host.Peek();
+    const uint32_t paused = host ? host->GetPausedTime() : 0;
     return m_data->GetElapsedMs() - paused;
 }
 
@@ -251,19 +256,20 @@ void TPlatform::GetDisplayMode(int* width, int* height, bool* fullScreen, bool* 
 void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox, int multisample) {
     if (!m_data) return;
     auto& services = TEngineServices::Get();
-    if (TLoader* loader = TLoader::Instance()) loader->Pause();
+    if (TLoader* loader = TLoader::PeekInstance()) loader->Pause();
+    TWindowSubsystem* windows = services.windows.Peek();
     if (m_firstDisplayMode) {
         m_firstDisplayMode = false;
-        if (services.createScreenWindow) services.createScreenWindow(width, height);
+        if (windows) windows->CreateScreen(width, height);
     }
     m_data->ApplyDisplayMode(width, height, fullScreen, letterbox, multisample);
-    if (services.setRendererOption) {
-        services.setRendererOption("initcache", "1");
-        services.setRendererOption("width", str::Printf("%d", width));
-        services.setRendererOption("height", str::Printf("%d", height));
+    if (TRenderSubsystem* renderer = services.renderer.Peek()) {
+        renderer->SetOption("initcache", "1");
+        renderer->SetOption("width", str::Printf("%d", width));
+        renderer->SetOption("height", str::Printf("%d", height));
+        renderer->SetTopClip(width, height);
     }
-    if (services.setTopClip) services.setTopClip(width, height);
-    Call(services.createTextDrawer);
+    if (windows) windows->CreateTextDrawer();
 }
 
 bool TPlatform::CanStayWindowed() const {

@@ -29,7 +29,7 @@ public:
     TPlatform& operator=(const TPlatform&) = delete;
 
     // The facade, or null before Initialise and after Shutdown.
-    static TPlatform* Instance();
+    static TPlatform* PeekInstance();
 
     // Starts the platform services in their fixed order and takes the platform data.
     void Initialise(std::unique_ptr<TPlatformData> data);
@@ -37,8 +37,8 @@ public:
     void Shutdown();
 
     TPlatformData* GetPlatformData() const { return m_data.get(); }
-    TWindowManager* GetWindowManager() const;
-    TAssetManager* GetAssetManager() const;
+    TWindowManager* PeekWindowManager() const;
+    TAssetManager* PeekAssetManager() const;
     TStringTable* GetStringTable() const;
 
     // The per-frame task list (run by the window manager's draw).
@@ -93,7 +93,7 @@ private:
 };
 
 // The free-function form: null before the facade exists.
-TWindowManager* GetWindowManager();
+TWindowManager* PeekWindowManager();
 
 // The same as TPlatform::RandFloat for any generator.
 float RandomFloatFrom(TMersenneTwister& generator);

@@ -1,17 +1,22 @@
 #include "core/system/TPlatformData.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/StartupFiles.h"
+#include "core/system/TAssetSubsystem.h"
 #include "core/system/TCommandLine.h"
 #include "core/system/TDeviceListener.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TLoader.h"
+#include "core/system/TMovieSubsystem.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TRenderSubsystem.h"
+#include "core/system/TSoundSubsystem.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTaskList.h"
+#include "core/system/TWindowSubsystem.h"
 
 #include <cctype>
 #include <filesystem>
@@ -28,8 +33,18 @@ constexpr int kVkEnter = 13;
 constexpr int kVkInsert = 45;
 constexpr int kVkF1 = 112;
 
-template <class F> void Call(const F& hook) {
-    if (hook) hook();
+TWindowSubsystem* Windows() {
+    return TEngineServices::Get().windows.Peek();
+}
+TAssetSubsystem* Assets() {
+    return TEngineServices::Get().assets.Peek();
+}
+TRenderSubsystem* Renderer() {
+    return TEngineServices::Get().renderer.Peek();
+}
+
+void PauseSound(bool paused) {
+    if (TSoundSubsystem* sound = TEngineServices::Get().sound.Peek()) sound->SetPaused(paused);
 }
 
 str TrimTrailingSlash(const str& folder) {
@@ -56,9 +71,8 @@ TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
       m_startTime(std::chrono::steady_clock::now()) {
     gProcessCommandLine = commandLine;
     gCurrent = this;
-    auto& services = TEngineServices::Get();
-    Call(services.createWindowManager);
-    Call(services.createAssetManager);
+    if (TWindowSubsystem* windows = Windows()) windows->CreateManager();
+    if (TAssetSubsystem* assets = Assets()) assets->Create();
     m_stringTable = std::make_unique<TStringTable>();
     m_taskList = std::make_unique<TTaskList>();
 
@@ -82,7 +96,7 @@ TPlatformData::~TPlatformData() {
     if (m_taskList) m_taskList->DeleteAll();
 }
 
-TPlatformData* TPlatformData::Current() {
+TPlatformData* TPlatformData::PeekCurrent() {
     return gCurrent;
 }
 
@@ -176,7 +190,6 @@ void TPlatformData::ComputeLetterbox(int width, int height, int displayWidth, in
 
 void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, bool letterbox,
                                      int multisample) {
-    auto& services = TEngineServices::Get();
     if (!fullScreen && !FitsAsWindow(width, height)) fullScreen = true;
     m_requestedWidth = m_backBufferWidth = width;
     m_requestedHeight = m_backBufferHeight = height;
@@ -194,7 +207,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
             return;
         }
     }
-    if (services.setScreenSize) services.setScreenSize(width, height);
+    if (TRenderSubsystem* renderer = Renderer()) renderer->SetScreenSize(width, height);
 
     TDeviceSettings settings;
     settings.backBufferWidth = m_backBufferWidth;
@@ -224,8 +237,10 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
         SetSetting("shutdown", "1");
         OnClose();
     }
-    Call(services.resetRenderStates);
-    if (services.setScreenSize) services.setScreenSize(width, height);
+    if (TRenderSubsystem* renderer = Renderer()) {
+        renderer->ResetStates();
+        renderer->SetScreenSize(width, height);
+    }
     StartFrameTimer();
 }
 
@@ -275,17 +290,15 @@ void TPlatformData::SetCursorImage(std::shared_ptr<TTexture> texture, int hotX, 
 // --- Input ---
 
 void TPlatformData::SetActive(bool active) {
-    if (!TPlatform::Instance() || active == m_active) return;
+    if (!TPlatform::PeekInstance() || active == m_active) return;
     MakeEvent(kEventActivate, active ? 1 : 0, -1, true);
     m_active = active;
-    auto& services = TEngineServices::Get();
-    if (services.setSoundPaused) services.setSoundPaused(!m_active || m_devicePaused);
+    PauseSound(!m_active || m_devicePaused);
 }
 
 void TPlatformData::SetDevicePaused(bool paused) {
     m_devicePaused = paused;
-    auto& services = TEngineServices::Get();
-    if (services.setSoundPaused) services.setSoundPaused(!m_active || m_devicePaused);
+    PauseSound(!m_active || m_devicePaused);
 }
 
 void TPlatformData::SetMouseFromWindow(int windowX, int windowY) {
@@ -328,7 +341,7 @@ bool TPlatformData::DispatchEvent(TEvent& event) {
         TraceLog("No event function registered! ERROR! Abort!");
         return false;
     }
-    if (!TPlatform::Instance()) return false;
+    if (!TPlatform::PeekInstance()) return false;
     return m_callbacks.event(&event);
 }
 
@@ -344,13 +357,13 @@ bool TPlatformData::DrainEvents() {
 }
 
 bool TPlatformData::MouseButtonsBlocked() const {
-    auto& services = TEngineServices::Get();
-    return services.areMouseButtonsBlocked && services.areMouseButtonsBlocked();
+    TMovieSubsystem* movie = TEngineServices::Get().movie.Peek();
+    return movie && movie->AreMouseButtonsBlocked();
 }
 
 void TPlatformData::OnClose() {
-    if (!TPlatform::Instance()) return;
-    Call(TEngineServices::Get().stopMovie);
+    if (!TPlatform::PeekInstance()) return;
+    if (TMovieSubsystem* movie = TEngineServices::Get().movie.Peek()) movie->Stop();
     MakeEvent(kEventClose, 0, -1, true);
 }
 
@@ -366,7 +379,7 @@ void TPlatformData::OnKeyUp(int virtualKey, int modifiers) {
 
 void TPlatformData::ToggleFullScreen() {
     if (m_hosted && !IsPortalHosted()) return;
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (!platform) return;
     platform->SetFullScreen(!platform->IsFullScreen());
     MakeEvent(kEventFullScreen, platform->IsFullScreen() ? 1 : 0, -1, true);
@@ -378,7 +391,7 @@ void TPlatformData::OnAltKeyDown(int virtualKey, int modifiers) {
         return;
     }
     if (virtualKey == kVkF1) {
-        Call(TEngineServices::Get().toggleDebugOverlay);
+        if (TRenderSubsystem* renderer = Renderer()) renderer->ToggleDebugOverlay();
         return;
     }
     MakeEvent(kEventKeyDown, VirtualKeyToKeyCode(virtualKey), modifiers | kModAlt, false);
@@ -462,7 +475,7 @@ void TPlatformData::OnMouseLeave() {
 }
 
 void TPlatformData::OnDisplayChange() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (platform && IsWindowedDisplay() && !platform->CanStayWindowed()) platform->SetFullScreen(true);
 }
 
@@ -474,16 +487,15 @@ void TPlatformData::OnDeviceCreated() {
 }
 
 void TPlatformData::OnDeviceReset() {
-    auto& services = TEngineServices::Get();
-    if (TLoader* loader = TLoader::Instance()) loader->Pause();
+    if (TLoader* loader = TLoader::PeekInstance()) loader->Pause();
     if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceResetBegin);
     SetActive(true);
-    Call(services.restoreAssets);
-    if (TPlatform* platform = TPlatform::Instance())
+    if (TAssetSubsystem* assets = Assets()) assets->Restore();
+    if (TPlatform* platform = TPlatform::PeekInstance())
         if (platform->GetResetTaskList()) platform->GetResetTaskList()->Update(0);
     if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceResetDone);
-    if (services.setRendererOption) services.setRendererOption("initcache", "1");
-    Call(services.recalibrateTextDrawer);
+    if (TRenderSubsystem* renderer = Renderer()) renderer->SetOption("initcache", "1");
+    if (TWindowSubsystem* windows = Windows()) windows->RecalibrateTextDrawer();
     if (HasDevice()) ApplyCursorImage();
 }
 
@@ -497,7 +509,7 @@ void TPlatformData::SimulateDeviceLoss() {
 void TPlatformData::OnDeviceLost() {
     SetDevicePaused(false);
     if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceLost);
-    Call(TEngineServices::Get().releaseAssets);
+    if (TAssetSubsystem* assets = Assets()) assets->Release();
 }
 
 void TPlatformData::OnDeviceDestroyed() {
@@ -505,11 +517,11 @@ void TPlatformData::OnDeviceDestroyed() {
     m_deviceAnnounced = false;
     // The loader may be making or filling a texture on this device: it stands still while the
     // device and every texture's storage go (unless a lost device holds it already).
-    TLoader* loader = TLoader::Instance();
+    TLoader* loader = TLoader::PeekInstance();
     const bool hold = loader != nullptr && loader->IsEnabled();
     if (hold) loader->Suspend();
     if (m_deviceListener) m_deviceListener->OnDeviceEvent(kDeviceDestroyed);
-    Call(TEngineServices::Get().releaseAssets);
+    if (TAssetSubsystem* assets = Assets()) assets->Release();
     if (hold) loader->Resume();
 }
 

@@ -94,9 +94,9 @@ public:
     void DeleteStringTable();
     TTaskList* GetTaskList() const { return m_taskList.get(); }
     // The window and asset managers belong to their subsystems, which register them here.
-    TWindowManager* GetWindowManager() const { return m_windowManager; }
+    TWindowManager* PeekWindowManager() const { return m_windowManager; }
     void SetWindowManager(TWindowManager* manager) { m_windowManager = manager; }
-    TAssetManager* GetAssetManager() const { return m_assetManager; }
+    TAssetManager* PeekAssetManager() const { return m_assetManager; }
     void SetAssetManager(TAssetManager* manager) { m_assetManager = manager; }
     TDeviceListener* GetDeviceListener() const { return m_deviceListener; }
     void SetDeviceListener(TDeviceListener* listener) { m_deviceListener = listener; }
@@ -209,7 +209,7 @@ public:
     virtual void Sleep(uint32_t milliseconds);
 
     // The application object while it exists, else null.
-    static TPlatformData* Current();
+    static TPlatformData* PeekCurrent();
 
     // The process-wide command line other parts search for switches.
     static const str& GetProcessCommandLine();

@@ -87,7 +87,7 @@ TButton::LuaAction::~LuaAction() {
 
 void TButton::LuaAction::Run(TButton* button) {
     auto* message = new TMessage(kCommandOnly, "LuaAction:" + button->GetName(), nullptr);
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) {
         delete message;
         return;
@@ -236,7 +236,7 @@ bool TButton::Click() {
             SetToggleState(true);
         else if (m_type == kToggle)
             Toggle();
-        TWindowManager* manager = TWindowManager::Instance();
+        TWindowManager* manager = TWindowManager::PeekInstance();
         if (manager && manager->GetTopModal() == GetModalWindow()) return true;
     }
     OnMouseLeave();
@@ -287,7 +287,7 @@ void TButton::SetToggleState(bool on) {
     }
     m_on = on;
     SetState(m_state);
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 void TButton::SetAction(Action* action) {
@@ -315,7 +315,7 @@ str TButton::GetLabel() {
 }
 
 bool TButton::Press() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) return false;
     TModalWindow* modal = GetModalWindow();
     if ((GetFlags() & kCloseButton) && modal) {
@@ -365,7 +365,7 @@ void TButton::PlaySound(int index) {
 }
 
 bool TButton::IsOnScreen(const TWindow* window) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
     return screen && screen->IsSelfOrAncestorOf(window);
 }

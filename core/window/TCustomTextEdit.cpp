@@ -82,7 +82,7 @@ void TCustomTextEdit::UpdateEnableWindow(int change) {
         window->SetFlags(window->GetFlags() | shownAndEnabled);
     else
         window->SetFlags(window->GetFlags() & ~shownAndEnabled);
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 bool TCustomTextEdit::ClearInitialText() {

@@ -16,7 +16,7 @@ namespace TS50 {
 namespace {
 
 void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 int RoundHalfUp(float v) {
@@ -97,7 +97,7 @@ void TImage::Init(const TWindowStyle& style) {
 
     if (texture && scale == 1.0f && style.GetBool("autoscale", false)) {
         int displayWidth = 0, displayHeight = 0;
-        if (TPlatform* platform = TPlatform::Instance())
+        if (TPlatform* platform = TPlatform::PeekInstance())
             platform->GetDisplayMode(&displayWidth, &displayHeight, nullptr, nullptr, nullptr);
         scale = AutoScale(texture->GetWidth(), texture->GetHeight(), displayWidth, displayHeight);
     }

@@ -64,7 +64,7 @@ void TLayeredWindow::SelectLayer(int layer) {
         for (auto it = m_layers[shown].Begin(); !(it == m_layers[shown].End()); ++it)
             (*it)->SetFlags((*it)->GetFlags() | kVisible);
     }
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 } // namespace TS50

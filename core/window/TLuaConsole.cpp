@@ -87,7 +87,7 @@ void TLuaConsole::ForgetWindow(TWindow* window) {
         if (console->m_state->previousFocus == window) console->m_state->previousFocus = nullptr;
 }
 
-TLuaConsole& TLuaConsole::Instance() {
+TLuaConsole& TLuaConsole::GetInstance() {
     static TLuaConsole console;
     return console;
 }
@@ -114,7 +114,7 @@ str TLuaConsole::GetOutputText() const {
 
 void TLuaConsole::Open(int width, int height) {
     if (!IsCheatModeForOpen()) return;
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) return;
 
     auto* window = new TLuaConsoleWindow(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
@@ -182,7 +182,7 @@ void TLuaConsole::AppendOutput(const str& text) {
 bool TLuaConsole::HandleEvent(const TEvent& event) {
     if (!IsCheatModeForEvents()) return false;
     TState& s = *m_state;
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
 
     if (event.kind == kEventKeyDown && event.value == kKeyF4 && !(event.modifiers & kModAlt)) {
         s.open = !s.open;

@@ -25,7 +25,7 @@ public:
     TLuaConsole& operator=(const TLuaConsole&) = delete;
 
     // The process-wide console.
-    static TLuaConsole& Instance();
+    static TLuaConsole& GetInstance();
 
     // Builds the (hidden) console window as an overlay of the window manager, in cheat mode only.
     void Open(int width, int height);

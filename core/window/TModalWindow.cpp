@@ -63,7 +63,7 @@ TModalWindow::TModalWindow() : m_tasks(std::make_unique<TTaskList>()), m_clock(T
 }
 
 TModalWindow::~TModalWindow() {
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
         manager->PostMessage(new TMessage(kModalClosed, GetTag(), nullptr));
     m_tasks.reset();
     m_tracking.Clear();
@@ -98,7 +98,8 @@ void TModalWindow::PostChildrenInit(const TWindowStyle& style) {
 bool TModalWindow::OnMessage(TMessage* message) {
     if (message->GetKind() == kCloseWindow) {
         if (message->GetCommand().IsEmpty()) return false;
-        if (TWindowManager* manager = TWindowManager::Instance()) manager->CloseModal(message->GetCommand());
+        if (TWindowManager* manager = TWindowManager::PeekInstance())
+            manager->CloseModal(message->GetCommand());
         return true;
     }
     const std::string_view command = message->GetCommand().CStr();
@@ -106,12 +107,12 @@ bool TModalWindow::OnMessage(TMessage* message) {
     const str address(command.substr(5).data());
     // Only http and https addresses are opened; the platform refuses anything else.
     if (!address.IsEmpty())
-        if (TPlatform* platform = TPlatform::Instance()) platform->OpenUrl(address);
+        if (TPlatform* platform = TPlatform::PeekInstance()) platform->OpenUrl(address);
     return true;
 }
 
 bool TModalWindow::OnMouseDown(const TPoint&) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager || !m_focusWindow || manager->GetFocus() == m_focusWindow) return false;
     manager->SetFocus(m_focusWindow);
     return true;
@@ -128,7 +129,7 @@ bool TModalWindow::OnChar(const str& character) {
         delete message;
         return true;
     }
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* focus = manager ? manager->GetFocus() : nullptr;
     (focus ? focus : this)->BubbleMessage(message);
     return true;
@@ -196,7 +197,7 @@ bool TModalWindow::OnKeyDown(int8_t key, int modifiers) {
 }
 
 void TModalWindow::OnGainFocus(TWindow*) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager && m_focusWindow && m_focusWindow != this) manager->SetFocus(m_focusWindow);
 }
 
@@ -232,7 +233,7 @@ void TModalWindow::SetCovering(TWindow* window, bool covers) {
 
 void TModalWindow::SetFocusWindow(TWindow* window) {
     m_focusWindow = window;
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager && manager->GetFocus() == this && window) manager->SetFocus(window);
 }
 

@@ -30,7 +30,7 @@ bool TScreen::IsKindOf(TClassId id) const {
 
 void TScreen::Draw() {
     TRenderer* renderer = TRenderer::PeekInstance();
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!renderer) return;
     const bool onTop = manager && manager->GetTopModal() == this;
     if (!m_noFill && (m_fill || onTop)) {

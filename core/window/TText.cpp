@@ -16,12 +16,12 @@ namespace TS50 {
 namespace {
 
 void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 // The window script's label-translation option, read by setting it and putting it back.
 bool IsLabelTranslationOn() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) return false;
     const bool on = manager->SetLabelTranslation(true);
     manager->SetLabelTranslation(on);
@@ -80,7 +80,7 @@ void TText::Init(const TWindowStyle& style) {
     if (size == 0) size = 12;
 
     if (IsLabelTranslationOn()) {
-        TPlatform* platform = TPlatform::Instance();
+        TPlatform* platform = TPlatform::PeekInstance();
         label = TranslateLabel(label, platform ? platform->GetStringTable() : nullptr);
     }
 

@@ -93,7 +93,7 @@ bool TTextEdit::OnActivate() {
 void TTextEdit::Init(const TWindowStyle& style) {
     JoinFocusRing();
     // The initial label is the edit text as it stands, never a string-table key.
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     const bool canTranslate = manager && manager->GetScript();
     const bool translate = canTranslate && manager->SetLabelTranslation(false);
     TText::Init(style);
@@ -187,7 +187,7 @@ void TTextEdit::RefreshDisplay() {
     }
 
     str display = shown;
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager && manager->GetFocus() == this) {
         const bool cursorShown = m_blinkClock->GetTime() % kBlinkPeriod >= kBlinkHidden;
         if (cursorShown != m_cursorShown) {
@@ -252,7 +252,7 @@ bool TTextEdit::OnChar(const str& text) {
         }
     }
     if (!handled) return false;
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
         manager->PostMessage(new TMessage(kTextEditChanged, GetName(), nullptr));
     return true;
 }
@@ -297,7 +297,7 @@ bool TTextEdit::OnKeyDown(int8_t key, int modifiers) {
 
 void TTextEdit::Paste() {
     if (!EditCommand(kPaste, 0)) return;
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     const str clipboard = platform ? platform->GetClipboardText() : str();
     if (clipboard.IsEmpty() || !(m_utf8 || clipboard.IsAscii())) return;
 
@@ -313,7 +313,7 @@ void TTextEdit::Paste() {
 }
 
 void TTextEdit::FocusNextInRing() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!m_ring || !manager) return;
     const auto self = std::find(m_ring->begin(), m_ring->end(), this);
     if (self == m_ring->end()) return;

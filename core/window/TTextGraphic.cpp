@@ -759,7 +759,7 @@ void TTextGraphic::Draw(const TVec2& position, float clipHeight, float scale, fl
         pixels.height = target->GetHeight();
     } else {
         TRenderer* renderer = TRenderer::PeekInstance();
-        TPlatformData* platform = TPlatformData::Current();
+        TPlatformData* platform = TPlatformData::PeekCurrent();
         if (renderer) {
             if (platform && renderer->IsTargetScreen()) {
                 int x = 0, y = 0;

@@ -10,11 +10,6 @@ TTextOverlay::TTextOverlay()
 
 TTextOverlay::~TTextOverlay() = default;
 
-void TTextOverlay::Install() {
-    TRenderer::SetOverlayTextFactory(
-        []() -> std::unique_ptr<TOverlayText> { return std::make_unique<TTextOverlay>(); });
-}
-
 void TTextOverlay::SetText(const str& markup) {
     m_graphic->SetText(markup);
 }

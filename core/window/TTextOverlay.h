@@ -15,9 +15,6 @@ public:
     TTextOverlay();
     ~TTextOverlay() override;
 
-    // Makes the renderer's overlay use this class.
-    static void Install();
-
     void SetText(const str& markup) override;
     void Draw(float x, float y, float clipHeight, float scale, float alpha) override;
     const TTextGraphic& GetGraphic() const { return *m_graphic; }

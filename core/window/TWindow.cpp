@@ -21,7 +21,7 @@ namespace {
 int32_t gNextSerial = 0;
 
 void MarkScreenChanged() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 bool IsEmptyRect(const TRect& r) {
@@ -145,7 +145,7 @@ TWindow::~TWindow() {
         // window's covering set.
         delete child;
     }
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->OnWindowDestroyed(this);
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->OnWindowDestroyed(this);
     delete m_children;
 }
 
@@ -185,7 +185,7 @@ bool TWindow::AddChild(TWindow* child, bool activate) {
     if (activate && !child->OnActivate()) {
         child->m_parent = nullptr;
         if (!m_children->IsEmpty() && m_children->Front() == child) m_children->PopFront();
-        if (TWindowManager* manager = TWindowManager::Instance())
+        if (TWindowManager* manager = TWindowManager::PeekInstance())
             manager->SafeDestroyWindow(child);
         else
             delete child;
@@ -255,7 +255,7 @@ bool TWindow::OnKeyUp(int8_t) {
 }
 
 bool TWindow::OnHover(const TPoint& point) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowEventHook* hook = manager ? manager->GetEventHook() : nullptr;
     return hook ? hook->OnHover(this, point) : false;
 }
@@ -332,7 +332,7 @@ TRect TWindow::GetVisibleRect() const {
     if (m_parent && !IsA(TModalWindow::ClassId())) {
         r = TRect::Intersect(r, m_parent->GetVisibleRect());
     } else {
-        TWindowManager* manager = TWindowManager::Instance();
+        TWindowManager* manager = TWindowManager::PeekInstance();
         TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
         if (screen && screen != this) r = TRect::Intersect(r, screen->GetVisibleRect());
     }
@@ -412,7 +412,7 @@ void TWindow::FitToChildren() {
 }
 
 void TWindow::DeleteChildren() {
-    ChildrenDelete spider(this, TWindowManager::Instance());
+    ChildrenDelete spider(this, TWindowManager::PeekInstance());
     Walk(spider);
 }
 
@@ -617,7 +617,7 @@ void TWindow::BubbleMessage(TMessage* message) {
                 return;
             }
         }
-        if (TWindowManager* manager = TWindowManager::Instance())
+        if (TWindowManager* manager = TWindowManager::PeekInstance())
             manager->OnScriptMessage(message, nullptr);
         else
             delete message;

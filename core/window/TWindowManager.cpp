@@ -1,12 +1,13 @@
 #include "core/window/TWindowManager.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererState.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TWindowScript.h"
+#include "core/system/TAssetSubsystem.h"
 #include "core/system/TClock.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTaskList.h"
@@ -92,7 +93,7 @@ TWindowManager::~TWindowManager() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-TWindowManager* TWindowManager::Instance() {
+TWindowManager* TWindowManager::PeekInstance() {
     return gInstance;
 }
 
@@ -107,7 +108,7 @@ bool TWindowManager::GetSwallowNextChar() {
 // --- Input ---------------------------------------------------------------------------------
 
 void TWindowManager::HandleEvent(const TEvent& event) {
-    if (const auto& service = TEngineServices::Get().serviceAssets) service();
+    if (TAssetSubsystem* assets = TEngineServices::Get().assets.Peek()) assets->Service();
     ProcessMessages();
     if (event.kind == 11) m_screenOverlay.reset();
     if (event.kind == kEventClose && m_script && m_script->IsYielded()) m_script->Resume(0);
@@ -116,7 +117,7 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     if (m_stack.empty()) return;
     TModalWindow* top = m_stack.front();
     if (!top) {
-        if (TPlatform* platform = TPlatform::Instance()) platform->PostQuit(0);
+        if (TPlatform* platform = TPlatform::PeekInstance()) platform->PostQuit(0);
         return;
     }
     if (IsMouseKind(event.kind)) {
@@ -502,7 +503,7 @@ void TWindowManager::ProcessMessages() {
         if (auto* wrapper = CheckedCast<TLuaMessageWrapper>(message)) offered = wrapper->GetBoxedMessage();
         if (message->GetKind() == kQuitNow) {
             delete message;
-            if (TPlatform* platform = TPlatform::Instance()) platform->PostQuit(0);
+            if (TPlatform* platform = TPlatform::PeekInstance()) platform->PostQuit(0);
             continue;
         }
         TWindow* target = message->GetWindow();
@@ -566,7 +567,7 @@ void TWindowManager::SetScript(TWindowScript* script) {
     RegisterWindowScriptFunctions(*script);
     if (TModalWindow* top = GetTopModal()) script->PushCreationParent(top);
     script->RegisterFunction("SetTopModalOnly", this, &TWindowManager::SetTopModalOnly);
-    if (TPlatform* platform = TPlatform::Instance()) platform->AdoptTask(script);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->AdoptTask(script);
 }
 
 void TWindowManager::RegisterWindowType(const str& name, TCreator creator) {
@@ -587,7 +588,7 @@ void TWindowManager::RunScriptInWindow(TWindow* window, const str& text) {
 // --- Update and draw -----------------------------------------------------------------------
 
 bool TWindowManager::Idle() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (!platform) return false;
     if (TTaskList* tasks = platform->GetTaskList()) tasks->Update(0);
     ProcessMessages();
@@ -598,7 +599,7 @@ bool TWindowManager::Idle() {
 
 bool TWindowManager::Draw() {
     m_stackChanged = false;
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     m_lastDrawTime = platform ? platform->GetTime() : 0;
     if (!GetTopModal()) return false;
     if (platform && platform->IsDeviceReady()) {
@@ -637,7 +638,7 @@ void TWindowManager::DrawHoverHighlight() {
 }
 
 void TWindowManager::DrawModalStack(int mode) {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (m_stackChanged || !platform || m_stack.empty() || !platform->IsDeviceReady()) return;
     TModalWindow* top = m_stack.front();
     if (mode == 2 || m_topModalOnly) {

@@ -37,7 +37,7 @@ public:
     TWindowManager& operator=(const TWindowManager&) = delete;
 
     // The manager of this process (the one constructed last and not yet destroyed), or null.
-    static TWindowManager* Instance();
+    static TWindowManager* PeekInstance();
 
     // --- Input and frames ---
     void HandleEvent(const TEvent& event);

@@ -28,7 +28,7 @@ namespace TS50 {
 namespace {
 
 TWindowManager* Manager() {
-    return TWindowManager::Instance();
+    return TWindowManager::PeekInstance();
 }
 
 TModalWindow* TopModal() {

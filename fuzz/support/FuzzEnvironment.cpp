@@ -20,7 +20,7 @@ const std::string& FuzzEnvironment::ScratchFolder() {
 
 void FuzzEnvironment::Prepare() {
     static const bool prepared = [] {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         const std::string& scratch = ScratchFolder();
         SetFolderRoots((scratch + "/user").c_str(), (scratch + "/common").c_str(),
                        (scratch + "/desktop").c_str());

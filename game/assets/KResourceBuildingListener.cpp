@@ -17,7 +17,8 @@ KResourceBuildingListener::~KResourceBuildingListener() = default;
 
 KResourceBuildingListener* KResourceBuildingListener::Create() {
     gListener = std::make_unique<KResourceBuildingListener>();
-    if (TPlatform* platform = TPlatform::Instance()) platform->AddTask(new KResourceBuildingListenerTask());
+    if (TPlatform* platform = TPlatform::PeekInstance())
+        platform->AddTask(new KResourceBuildingListenerTask());
     return gListener.get();
 }
 

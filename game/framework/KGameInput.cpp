@@ -50,7 +50,7 @@ int8_t KeyFromField(const str& field) {
 }
 
 uint32_t NewSeed() {
-    if (TPlatform* platform = TPlatform::Instance()) return platform->Random();
+    if (TPlatform* platform = TPlatform::PeekInstance()) return platform->Random();
     return std::random_device{}();
 }
 } // namespace

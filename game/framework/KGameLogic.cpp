@@ -47,7 +47,7 @@ KGameLogic::KGameLogic() {
 KGameLogic::~KGameLogic() = default;
 
 void KGameLogic::RegisterLuaFunctions() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     if (script) RegisterLuaFunction(script->GetLuaState(), "PauseAnimations", &PauseAnimationsFromLua);
 }
@@ -102,7 +102,7 @@ void KGameLogic::OnUpdate(int32_t) {
 }
 
 void KGameLogic::PauseAnimations(bool paused) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const std::shared_ptr<TClock> modalClock = top ? top->GetClock() : nullptr;
     if (paused) {
@@ -112,7 +112,7 @@ void KGameLogic::PauseAnimations(bool paused) {
         GetGameClock()->Pause();
         GetState()->SetState(kPaused);
         // Sound effects stop; music plays on.
-        if (TSoundManager* sound = GetSoundManager()) sound->StopGroup(0);
+        if (TSoundManager* sound = PeekSoundManager()) sound->StopGroup(0);
     } else {
         TFxSpriteAnimTask::GetInstance()->Schedule(TFxSpriteAnimTask::kInterval, TAnimTask::kFromNow);
         if (modalClock) modalClock->Resume();

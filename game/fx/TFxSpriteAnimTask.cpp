@@ -26,7 +26,7 @@ TFxSpriteAnimTask* TFxSpriteAnimTask::GetInstance() {
     if (gInstance) return gInstance;
     gInstance = new TFxSpriteAnimTask();
     gInstance->Schedule(kInterval, kFromNow);
-    if (TPlatform* platform = TPlatform::Instance())
+    if (TPlatform* platform = TPlatform::PeekInstance())
         platform->AdoptTask(gInstance);
     else
         gUnowned = true;

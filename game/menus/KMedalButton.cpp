@@ -16,7 +16,7 @@ const char* const kPopupName = "popmedal";
 const char* const kPictureFolder = "backgrounds/popups/metamap/";
 
 str Translate(const str& label) {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     TStringTable* table = platform ? platform->GetStringTable() : nullptr;
     return table ? table->GetString(label) : label;
 }
@@ -85,7 +85,7 @@ bool KMedalButton::OnMouseMove(const TPoint& point) {
         if (auto* description = CheckedCast<TText>(m_descText.Get()))
             description->SetText(Translate(str::Printf("medaldescrip%d", m_medalNumber)));
         popup->SetShown(true);
-        TWindowManager* manager = TWindowManager::Instance();
+        TWindowManager* manager = TWindowManager::PeekInstance();
         if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
             script->DoLuaString(PopupPictureCommand(m_achieved));
     }

@@ -201,7 +201,7 @@ void TCredits::Draw() {
 }
 
 bool TCredits::Update() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
     return true;
 }
 

@@ -75,7 +75,7 @@ void TRolloverWindow::ShowTarget(bool show) {
         if (show && !m_text.IsEmpty())
             if (auto* text = CheckedCast<TText>(target)) text->SetText(m_text);
     }
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
 
 } // namespace TS50

@@ -57,7 +57,7 @@ void UseSystemCursors() {
     gCursorSprite = TSprite::Create(0);
     // The hardware cursor was hidden while the game drew its own: show it, and stop drawing the
     // game's, or the player would see both or neither.
-    if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(true);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(true);
     if (TSettings* settings = TSettings::Instance())
         if (TCustomCursor* window = settings->GetCursorWindow()) window->SetSprite(TVec2(0, 0), nullptr);
 }
@@ -77,7 +77,7 @@ void ReleaseCursors() {
 
 void UpdateCursor() {
     if (gCursorKind == gAppliedKind) return;
-    if (TPlatform* platform = TPlatform::Instance(); platform && !platform->IsAppForeground()) return;
+    if (TPlatform* platform = TPlatform::PeekInstance(); platform && !platform->IsAppForeground()) return;
     const int kind = gCursorKind;
     if (kind < 0 || kind >= kCursorSlotCount) return;
     const CursorSlot& slot = gSlots[kind];
@@ -92,7 +92,7 @@ void UpdateCursor() {
         // Before the window exists nothing can show the kind: a later call applies it.
         if (!window) return;
         window->SetSprite(hotSpot, gCursorSprite);
-        if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(false);
+        if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(false);
     }
     gAppliedKind = kind;
 }
@@ -108,7 +108,7 @@ void ShowGameCursor(bool shown) {
     if (TCustomCursor* window = settings ? settings->GetCursorWindow() : nullptr) window->SetShown(shown);
     // The game's cursor hides the system's only once it has an image to show.
     const bool custom = !SystemCursorChosen() && gAppliedKind >= 0;
-    if (TPlatform* platform = TPlatform::Instance()) platform->ShowCursor(!(shown && custom));
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(!(shown && custom));
 }
 
 int GetAppliedCursorKind() {

@@ -23,6 +23,8 @@
 #include "game/shell/ServerSubmitSetup.h"
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
+#include "game/shell/TOptions.h"
+#include "game/shell/TServerSubmit.h"
 #include "game/shell/TSettings.h"
 #include "game/sprites/KFxFactory.h"
 
@@ -40,19 +42,22 @@ struct WindowClass {
     TWindowManager::TCreator create;
 };
 
-// In registration order. "Button" and "TextEdit" replace the engine's own classes.
+// In registration order. "Button" and "TextEdit" replace the engine's own classes; the submit
+// dialog comes last, with the function that presets its globals.
 const WindowClass kWindowClasses[] = {
     {"GameWindow", &CreatePlainGameWindow},         {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
     {"ChoosePlayerWindow", &TChoosePlayer::Create}, {"DialogMetaMap", &CreatePlainGameWindow},
     {"DialogLoad", &KDialogLoad::Create},           {"Button", &KExtendedButton::Create},
     {"SoundButton", &KSoundButton::Create},         {"TextEdit", &TCustomTextEdit::Create},
+    {"SubmitWindow", &TServerSubmit::Create},
 };
 } // namespace
 
 void StartGameServices() {
     TSettings* settings = TSettings::Create();
     settings->Init();
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager)
         for (const WindowClass& windowClass : kWindowClasses)
             manager->RegisterWindowType(windowClass.name, windowClass.create);

@@ -65,7 +65,7 @@ void KDialogLoad::PostChildrenInit(const TWindowStyle& style) {
     m_container = std::make_shared<KEntityUpdate>();
     root->AddChild(m_container, 0);
 
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     str candidate;
     int doneGeneral = 0;
@@ -146,7 +146,7 @@ void KDialogLoad::FinishFromMessage() {
 
 void KDialogLoad::Finish() {
     ShowGameCursor(true);
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->CloseModal(kModalName);
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->CloseModal(kModalName);
 }
 
 } // namespace TS50

@@ -18,7 +18,7 @@ std::shared_ptr<KGameAudio> gAudio;
 constexpr int kMusicGroup = 1;
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 
@@ -28,7 +28,7 @@ std::shared_ptr<TSound> LibrarySound(const str& name) {
 }
 
 void StopMusicGroup() {
-    if (TSoundManager* manager = GetSoundManager()) manager->StopGroup(kMusicGroup);
+    if (TSoundManager* manager = PeekSoundManager()) manager->StopGroup(kMusicGroup);
 }
 } // namespace
 

@@ -19,7 +19,7 @@ namespace {
 std::shared_ptr<KGameFlow> gFlow;
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 
@@ -194,7 +194,7 @@ void KGameFlow::OpenScreen(int index, bool modal) {
         if (screen) screen->OpenModal();
         return;
     }
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     while (!m_screenStack.empty()) {
         m_screenStack.pop_front();
         if (!m_musicStack.empty()) m_musicStack.pop_front();

@@ -23,7 +23,7 @@ str KGameScreen::GetScriptPath() const {
 }
 
 void KGameScreen::QueueCommand(const char* function) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     if (!script) return;
     // The screen's name comes from the transition table: it reaches the script as a literal.

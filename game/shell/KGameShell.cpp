@@ -16,7 +16,7 @@
 #include "game/shell/GameCursor.h"
 #include "game/shell/GameServices.h"
 #include "game/shell/TSettings.h"
-#include "platform/posix/TPosixFileSystem.h"
+#include "game/shell/UsageMetrics.h"
 #include "platform/sdl/EngineWiring.h"
 
 namespace TS50 {
@@ -27,10 +27,9 @@ constexpr int kConsoleHeight = 576;
 } // namespace
 
 void KGameShell::Prepare() {
-    TPosixFileSystem::InstallDefault();
+    WireEngineServices();
     LoadAssetSettings();
     ApplyGameSettings();
-    WireEngineServices();
 }
 
 TGameCallbacks KGameShell::Callbacks() {
@@ -54,19 +53,20 @@ void KGameShell::ApplyGameSettings() {
 
 bool KGameShell::Init(const str&) {
     // The caption is taken from this setting when the display mode is applied.
-    if (TPlatform* platform = TPlatform::Instance())
+    if (TPlatform* platform = TPlatform::PeekInstance())
         if (TStringTable* strings = platform->GetStringTable())
             SetSetting("windowtitle", strings->GetString("windowtitle"));
+    DefineUsageMetrics();
     StartGameServices();
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
         if (TWindowScript* script = manager->GetScript()) script->RunScript(kMainScript);
     // The script console exists only in cheat mode; it does nothing otherwise.
-    TLuaConsole::Instance().Open(kConsoleWidth, kConsoleHeight);
+    TLuaConsole::GetInstance().Open(kConsoleWidth, kConsoleHeight);
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TSettings* settings = TSettings::Instance();
     const bool escape = event->kind == kEventKeyDown && event->value == kKeyEscape;
     bool asked = false;
@@ -78,7 +78,7 @@ bool KGameShell::Event(TEvent* event) {
         KGameLogic::GetInstance()->PauseAnimations(true);
     }
     if (event->kind == kEventFullScreen && settings) {
-        TPlatform* platform = TPlatform::Instance();
+        TPlatform* platform = TPlatform::PeekInstance();
         settings->GetPrefs()->SetInt("fullscreen", platform && platform->IsFullScreen() ? 1 : 0,
                                      TPrefsDB::kGlobals, true);
     }
@@ -86,7 +86,7 @@ bool KGameShell::Event(TEvent* event) {
     // input back is itself still held back.
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const str topName = top ? top->GetName() : str();
-    if (TLuaConsole::Instance().HandleEvent(*event)) return true;
+    if (TLuaConsole::GetInstance().HandleEvent(*event)) return true;
     if (manager) manager->HandleEvent(*event);
     // The Escape that opened the question must not answer it as well: the character the same key
     // press sends next would press the question's cancel button.
@@ -126,16 +126,16 @@ void KGameShell::HandToGame(const TEvent& event) {
 }
 
 void KGameShell::Update(float) {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->Idle();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->Idle();
 }
 
 void KGameShell::Draw() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->Draw();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->Draw();
 }
 
 void KGameShell::Shutdown() {
     StopGameServices();
-    TLuaConsole::Instance().Shutdown();
+    TLuaConsole::GetInstance().Shutdown();
 }
 
 } // namespace TS50

@@ -14,11 +14,13 @@ public:
     static constexpr const char* kMainScript = "scripts/mainloop.lua";
     static constexpr const char* kQuitScript = "scripts/popups/popupquitverify.lua";
 
-    // The engine's start-up settings, then the game's own, then the engine's services.
+    // The engine's services (the program's composition root), then its start-up settings, then
+    // the game's own.
     static void Prepare();
     static TGameCallbacks Callbacks();
 
-    // The window title, the game's services, the main script and (in cheat mode) the console.
+    // The window title, the usage-metrics definitions, the game's services, the main script and
+    // (in cheat mode) the console.
     static bool Init(const str& commandLine);
     // A close request or Escape asks whether to quit; the event then goes to the console, the
     // windows and, unless a dialog that holds the game back is on top, the game's entities.

@@ -33,7 +33,7 @@ void KWindow::Draw() {
 }
 
 bool KWindow::Update() {
-    if (TWindowManager* manager = TWindowManager::Instance()) manager->InvalidateScreen();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
     TWindowAnim* anim = GetWindowAnim();
     const int32_t now = anim ? anim->GetCurrentTime() : m_lastTime;
     const int32_t elapsed = now - m_lastTime;

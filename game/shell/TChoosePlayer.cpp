@@ -15,7 +15,7 @@ namespace {
 const char* const kLuaNames[] = {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"};
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 

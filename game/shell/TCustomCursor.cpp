@@ -17,7 +17,7 @@ TCustomCursor::~TCustomCursor() {
 }
 
 bool TCustomCursor::OnActivate() {
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
         if (TWindow* screen = manager->GetScreenWindow()) SetSize(screen->GetWidth(), screen->GetHeight());
     return true;
 }
@@ -33,7 +33,7 @@ void TCustomCursor::Draw() {
 }
 
 bool TCustomCursor::OnMouseMove(const TPoint& point) {
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
         if (TModalWindow* top = manager->GetTopModal()) top->AddMouseTracking(this);
     m_position = TVec2(static_cast<float>(point.x), static_cast<float>(point.y));
     m_outside = false;
@@ -42,7 +42,7 @@ bool TCustomCursor::OnMouseMove(const TPoint& point) {
 }
 
 bool TCustomCursor::OnMouseLeave() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) return false;
     if (TModalWindow* top = manager->GetTopModal()) top->RemoveMouseTracking(this);
     m_outside = true;

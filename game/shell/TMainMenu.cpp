@@ -29,7 +29,7 @@ const char* const kGreetings[] = {"welcome", "welcomeup", "welcomedown", "welcom
 constexpr int kEffectDepth = 100000;
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 
@@ -44,7 +44,7 @@ void RunInEffect(TFxSprite& effect, const char* text) {
 }
 
 str Translate(const str& label, const str& argument) {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     TStringTable* table = platform ? platform->GetStringTable() : nullptr;
     return table ? table->GetString(label, argument) : label;
 }

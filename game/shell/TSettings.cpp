@@ -10,6 +10,7 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/shell/FlashVolumeFile.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/TCustomCursor.h"
 
@@ -40,7 +41,7 @@ constexpr int kGlobals = TPrefsDB::kGlobals;
 constexpr int kCurrent = TPrefsDB::kCurrentUser;
 
 TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetScript() : nullptr;
 }
 } // namespace
@@ -64,7 +65,7 @@ TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
 TSettings::~TSettings() {
     if (m_cursorWindow) {
         m_cursorWindow->SetSprite(TVec2(0, 0), nullptr);
-        if (TWindowManager* manager = TWindowManager::Instance())
+        if (TWindowManager* manager = TWindowManager::PeekInstance())
             manager->RemoveOverlayWindow(m_cursorWindow);
         delete m_cursorWindow;
         m_cursorWindow = nullptr;
@@ -134,18 +135,23 @@ void TSettings::PublishPlayerCount() {
 }
 
 void TSettings::SetMasterVolume(float volume) {
-    if (TSoundManager* sound = GetSoundManager()) sound->SetMasterVolume(volume);
+    if (TSoundManager* sound = PeekSoundManager()) sound->SetMasterVolume(volume);
 }
 
 void TSettings::Init() {
     const bool full = m_prefs->GetInt("fullscreen", 1, kGlobals) == 1;
     const bool letterbox = m_prefs->GetInt("letterbox", 0, kGlobals) == 1;
-    if (TPlatform* platform = TPlatform::Instance()) platform->SetDisplayMode(1024, 768, full, letterbox, 0);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->SetDisplayMode(1024, 768, full, letterbox, 0);
     ApplyUserVolumes();
     if (!m_cursorWindow) {
         m_cursorWindow = new TCustomCursor();
-        if (TWindowManager* manager = TWindowManager::Instance()) manager->AddOverlayWindow(m_cursorWindow);
+        if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->AddOverlayWindow(m_cursorWindow);
     }
+    ExportFlashVolume();
+}
+
+void TSettings::ExportFlashVolume() {
+    if (gSettings) ExportFlashVolumeFile(*gSettings->m_prefs);
 }
 
 str TSettings::GetCurrentUserName() {
@@ -161,7 +167,7 @@ void TSettings::ApplyUserVolumes() {
     const int sound = m_prefs->GetInt("soundlevel", kDefaultLevel, kCurrent);
     const int music = m_prefs->GetInt("musiclevel", kDefaultLevel, kCurrent);
     const int off = m_prefs->GetInt("soundoff", 0, kCurrent);
-    if (TSoundManager* manager = GetSoundManager()) {
+    if (TSoundManager* manager = PeekSoundManager()) {
         manager->SetGroupVolume(0, static_cast<float>(sound) / 1000.0f);
         manager->SetGroupVolume(1, static_cast<float>(music) / 1000.0f);
         const bool muted = off == 1 && m_prefs->GetNumUsers() > 0;
@@ -171,7 +177,7 @@ void TSettings::ApplyUserVolumes() {
 }
 
 void TSettings::UpdateSoundButtons(int muted) {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
     if (!screen) return;
     TWindow* target = nullptr;
@@ -200,7 +206,7 @@ bool TSettings::CheatsEnabled() {
 }
 
 bool TSettings::ToggleFullScreen() {
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (!platform) return false;
     const bool target = !platform->IsFullScreen();
     if (!platform->SetFullScreen(target)) return false;
@@ -212,13 +218,13 @@ void TSettings::ToggleSoundMute() {
     const int was = m_prefs->GetInt("soundoff", 0, kCurrent);
     SetMasterVolume(was != 0 ? 1.0f : 0.0f);
     const int now = (was + 1) % 2;
-    if (TGameState* state = TGameState::Instance()) state->SetStateInt("mute", now);
+    if (TGameState* state = TGameState::GetInstance()) state->SetStateInt("mute", now);
     m_prefs->SetInt("soundoff", now, kCurrent, true);
     UpdateSoundButtons(now);
 }
 
 bool TSettings::ToggleLetterbox() {
-    if (TPlatform* platform = TPlatform::Instance()) platform->SetLetterbox(false);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->SetLetterbox(false);
     return true;
 }
 
@@ -308,7 +314,7 @@ bool TSettings::IsNameInUse(const str& name) {
 }
 
 void TSettings::QuitToMainMenu() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     if (!manager) return;
     while (TModalWindow* top = manager->GetTopModal()) {
         if (!top->GetParent()) break;

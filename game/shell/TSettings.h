@@ -37,8 +37,11 @@ public:
     static void Destroy();
 
     // The display mode from the stored full-screen and letterbox choices, the current player's
-    // volumes, and the custom cursor window above every modal window.
+    // volumes, the custom cursor window above every modal window, and the movie volume file.
     void Init();
+    // Writes "user:flashvolume.xml" and loads it into the string table; nothing without an
+    // instance.
+    static void ExportFlashVolume();
 
     TPrefsDB* GetPrefs() const { return m_prefs.get(); }
     THvHiscores* GetHiscores() const { return m_hiscores.get(); }

@@ -21,7 +21,7 @@ std::shared_ptr<KGameTextSprite> CreateTextSprite(const str& key, const str& fon
                                                   int bottom, const TVec4& colour,
                                                   const TVec4& shadowColour) {
     str text = key;
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     if (TStringTable* table = platform ? platform->GetStringTable() : nullptr)
         if (table->HasString(key)) text = table->GetString(key);
     return CreateTextSpriteFull(text, font, size, layoutFlags, shadow, shadowOffset, left, top, right, bottom,

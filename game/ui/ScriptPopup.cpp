@@ -8,7 +8,7 @@
 namespace TS50 {
 
 bool QueueShowPopUp(const str& title, const str& message, const str& scriptName) {
-    TWindowManager* manager = GetWindowManager();
+    TWindowManager* manager = PeekWindowManager();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     return script && QueueShowPopUp(*script, title, message, scriptName);
 }

@@ -3,6 +3,7 @@
 #include "platform/gl/GlslSources.h"
 #include "platform/gl/TGlCubeTexture.h"
 #include "platform/gl/TGlFormat.h"
+#include "platform/gl/TGlStreamBuffer.h"
 #include "platform/gl/TGlSurface.h"
 #include "platform/gl/TGlTexture.h"
 
@@ -157,10 +158,9 @@ TGlDevice::TGlDevice(SDL_Window* window)
         m_valid = BuildPrograms();
         m_gl.GenVertexArrays(1, &m_vao);
         m_state.BindVertexArray(m_vao);
-        m_gl.GenBuffers(1, &m_vertexBuffer);
-        m_gl.GenBuffers(1, &m_indexBuffer);
-        // The index buffer belongs to the vertex array: bound once, it stays.
-        m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+        // The index buffer belongs to the vertex array: made while it is bound, it stays bound.
+        m_vertices = std::make_unique<TGlStreamBuffer>(m_gl, GL_ARRAY_BUFFER, kStreamBytes, true);
+        m_indices = std::make_unique<TGlStreamBuffer>(m_gl, GL_ELEMENT_ARRAY_BUFFER, kStreamBytes / 4, true);
         m_gl.GenFramebuffers(1, &m_drawFramebuffer);
         m_gl.GenFramebuffers(1, &m_readFramebuffer);
         m_gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -187,8 +187,8 @@ TGlDevice::~TGlDevice() {
     CollectGarbage();
     m_fixed.Destroy(m_gl);
     m_toon.Destroy(m_gl);
-    m_gl.DeleteBuffers(1, &m_vertexBuffer);
-    m_gl.DeleteBuffers(1, &m_indexBuffer);
+    if (m_vertices) m_vertices->Destroy();
+    if (m_indices) m_indices->Destroy();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
     m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
     m_gl.DeleteVertexArrays(1, &m_vao);
@@ -272,6 +272,7 @@ TGfxResult TGlDevice::Reset() {
     m_inScene = false;
     DefaultStates();
     ForgetGlState();
+    StatesChanged();
     m_target = m_backBuffer;
     m_depth = m_screenDepth;
     m_viewport = TGfxViewport{0, 0, m_backBuffer->Width(), m_backBuffer->Height(), 0.0f, 1.0f};
@@ -280,7 +281,13 @@ TGfxResult TGlDevice::Reset() {
     return Gfx::OK;
 }
 
+void TGlDevice::StatesChanged() {
+    m_fixedStatesDirty = true;
+    ++m_uniformInputs;
+}
+
 void TGlDevice::ForgetGlState() {
+    m_fixedStatesDirty = true;
     m_state.Invalidate();
     m_attached = TAttachedTarget{};
     m_layout = TVertexLayout{};
@@ -324,6 +331,7 @@ TGfxResult TGlDevice::BeginScene() {
         SDL_GL_GetDrawableSize(m_window, &width, &height);
         m_backBuffer->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         m_screenDepth->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        m_fixedStatesDirty = true; // the screen's rows are counted from its bottom
     }
     CollectGarbage();
     m_inScene = true;
@@ -379,6 +387,7 @@ bool TGlDevice::BindTarget() {
 
 TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     if (!BindTarget()) return Gfx::ERR_INVALIDCALL;
+    m_fixedStatesDirty = true; // the scissor and write masks are the clear's until the next draw
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     const int height = static_cast<int>(TargetHeight());
     int left = static_cast<int>(m_viewport.x);
@@ -419,7 +428,9 @@ TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t st
 
 TGfxResult TGlDevice::SetRenderState(uint32_t state, uint32_t value) {
     if (state >= Gfx::kRenderStateCount) return Gfx::ERR_INVALIDCALL;
+    if (m_renderStates[state] == value) return Gfx::OK;
     m_renderStates[state] = value;
+    StatesChanged();
     return Gfx::OK;
 }
 
@@ -444,6 +455,7 @@ TGfxResult TGlDevice::SetTexture(uint32_t stage, const std::shared_ptr<TGfxBaseT
 }
 
 TGfxResult TGlDevice::SetTransform(uint32_t transform, const TGfxMatrix& matrix) {
+    ++m_uniformInputs;
     switch (transform) {
     case Gfx::TS_WORLD:
         m_world = matrix;
@@ -480,6 +492,7 @@ TGfxResult TGlDevice::SetViewport(const TGfxViewport& viewport) {
         static_cast<uint64_t>(viewport.y) + viewport.height > m_target->Height())
         return Gfx::ERR_INVALIDCALL;
     m_viewport = viewport;
+    StatesChanged();
     return Gfx::OK;
 }
 
@@ -490,23 +503,27 @@ TGfxResult TGlDevice::GetViewport(TGfxViewport& viewport) const {
 
 TGfxResult TGlDevice::SetScissorRect(const TGfxRect& rect) {
     m_scissor = rect;
+    m_fixedStatesDirty = true;
     return Gfx::OK;
 }
 
 TGfxResult TGlDevice::LightEnable(uint32_t index, bool enable) {
     if (index >= 8) return Gfx::ERR_INVALIDCALL;
     m_lightEnabled[index] = enable;
+    ++m_uniformInputs;
     return Gfx::OK;
 }
 
 TGfxResult TGlDevice::SetLight(uint32_t index, const TGfxLight& light) {
     if (index >= 8) return Gfx::ERR_INVALIDCALL;
     m_lights[index] = light;
+    ++m_uniformInputs;
     return Gfx::OK;
 }
 
 TGfxResult TGlDevice::SetMaterial(const TGfxMaterial& material) {
     m_material = material;
+    ++m_uniformInputs;
     return Gfx::OK;
 }
 
@@ -558,12 +575,14 @@ TGfxResult TGlDevice::SetPixelShader(const std::shared_ptr<TGfxResource>& shader
 TGfxResult TGlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     if (!data || start + count > 16) return Gfx::ERR_INVALIDCALL;
     std::memcpy(m_vsConstants[start], data, sizeof(float) * 4 * count);
+    ++m_uniformInputs;
     return Gfx::OK;
 }
 
 TGfxResult TGlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
     if (!data || start + count > 8) return Gfx::ERR_INVALIDCALL;
     std::memcpy(m_psConstants[start], data, sizeof(float) * 4 * count);
+    ++m_uniformInputs;
     return Gfx::OK;
 }
 
@@ -667,7 +686,10 @@ bool TGlDevice::SetupFixedProgram() {
     if (!program) return false;
     m_state.UseProgram(program->Name());
 
-    // Uniforms this program does not read keep their old values; they are sent when a draw reads them.
+    // The uniforms are sent only when something they are made from changed since this program last
+    // had them; those of lighting and of the transforms only to the programs that read them.
+    if (program->GetInputVersion() == m_uniformInputs) return true;
+    program->SetInputVersion(m_uniformInputs);
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     if (!pretransformed) {
         program->SetMatrix(m_gl, Glsl::kFixedWorld, &m_world.m[0][0]);
@@ -714,6 +736,12 @@ void TGlDevice::SetLightingUniforms(TGlProgram& program) {
 
 void TGlDevice::SetupToonProgram() {
     m_state.UseProgram(m_toon.Name());
+    const bool hasCube = m_textures[0] && m_textures[0]->IsCube();
+    m_toon.SetInt(m_gl, Glsl::kToonHasCube, hasCube && BindStageTexture(1, m_textures[0], 0) ? 1 : 0);
+    m_toon.SetInt(m_gl, Glsl::kToonHasShading, BindStageTexture(2, m_textures[2], 2) ? 1 : 0);
+    m_toon.SetInt(m_gl, Glsl::kToonHasTexture, BindStageTexture(3, m_textures[3], 3) ? 1 : 0);
+    if (m_toon.GetInputVersion() == m_uniformInputs) return;
+    m_toon.SetInputVersion(m_uniformInputs);
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     m_toon.SetVec4(m_gl, Glsl::kToonVs, m_vsConstants[0], 9);
     m_toon.SetVec4(m_gl, Glsl::kToonPs, m_psConstants[0], 4);
@@ -726,52 +754,27 @@ void TGlDevice::SetupToonProgram() {
     m_toon.SetInt(m_gl, Glsl::kToonCube, 1);
     m_toon.SetInt(m_gl, Glsl::kToonShading, 2);
     m_toon.SetInt(m_gl, Glsl::kToonTexture, 3);
-    const bool hasCube = m_textures[0] && m_textures[0]->IsCube();
-    m_toon.SetInt(m_gl, Glsl::kToonHasCube, hasCube && BindStageTexture(1, m_textures[0], 0) ? 1 : 0);
-    m_toon.SetInt(m_gl, Glsl::kToonHasShading, BindStageTexture(2, m_textures[2], 2) ? 1 : 0);
-    m_toon.SetInt(m_gl, Glsl::kToonHasTexture, BindStageTexture(3, m_textures[3], 3) ? 1 : 0);
 }
 
 GLint TGlDevice::StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride) {
-    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
-    m_state.BindArrayBuffer(m_vertexBuffer);
-    // Each draw's vertices go after the last ones, at a whole number of strides so that the draw can
-    // start at a vertex index instead of pointing the attributes anew. A full buffer is replaced by
-    // fresh storage (GL keeps the old one for draws still reading it) instead of being waited for.
-    size_t offset = (m_vertexOffset + stride - 1) / stride * stride;
-    if (offset + bytes > m_vertexCapacity) {
-        m_vertexCapacity = std::max(m_vertexCapacity, std::max(bytes, kStreamBytes));
-        m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCapacity), nullptr, GL_STREAM_DRAW);
-        offset = 0;
-    }
-    m_gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
-                       vertices);
-    m_vertexOffset = offset + bytes;
+    // At a whole number of strides, so that the draw starts at a vertex index instead of pointing the
+    // attributes anew.
+    const size_t offset = m_vertices->Write(vertices, static_cast<size_t>(vertexCount) * stride, stride);
     return static_cast<GLint>(offset / stride);
 }
 
 uintptr_t TGlDevice::StreamIndices(const uint16_t* indices, uint32_t count) {
-    const size_t bytes = static_cast<size_t>(count) * sizeof(uint16_t);
-    size_t offset = m_indexOffset;
-    if (offset + bytes > m_indexCapacity) {
-        m_indexCapacity = std::max(m_indexCapacity, std::max(bytes, kStreamBytes / 4));
-        m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr,
-                        GL_STREAM_DRAW);
-        offset = 0;
-    }
-    m_gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
-                       indices);
-    m_indexOffset = offset + bytes;
-    return offset;
+    return m_indices->Write(indices, static_cast<size_t>(count) * sizeof(uint16_t), sizeof(uint16_t));
 }
 
 void TGlDevice::SetVertexLayout(uint32_t stride) {
     auto* declaration = static_cast<TGlDeclaration*>(m_declaration.get());
     // The layout is the vertex array's state: it changes with the format, declaration and stride only.
     if (m_layout.known && m_layout.declaration == m_declaration && m_layout.fvf == m_fvf &&
-        m_layout.stride == stride)
+        m_layout.stride == stride && m_layout.buffer == m_vertices->Generation())
         return;
-    m_layout = TVertexLayout{true, m_declaration, m_fvf, stride};
+    m_layout = TVertexLayout{true, m_declaration, m_fvf, stride, m_vertices->Generation()};
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vertices->Name());
     for (GLuint i = 0; i < 4; ++i)
         m_gl.DisableVertexAttribArray(i);
     m_gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f); // no colour in the vertices: white
@@ -815,7 +818,10 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
     if (!m_valid || !vertices || stride == 0) return false;
     CollectGarbage();
     if (!BindTarget()) return false;
-    ApplyFixedStates();
+    if (m_fixedStatesDirty) {
+        ApplyFixedStates();
+        m_fixedStatesDirty = false;
+    }
     const bool toon = m_vertexShader && m_pixelShader;
     if (toon) {
         SetupToonProgram();
@@ -920,6 +926,7 @@ TGfxResult TGlDevice::SetRenderTarget(uint32_t index, const std::shared_ptr<TGfx
     m_target = target;
     // As on the fixed-function device, a new target brings a viewport over all of it.
     m_viewport = TGfxViewport{0, 0, m_target->Width(), m_target->Height(), 0.0f, 1.0f};
+    StatesChanged();
     return Gfx::OK;
 }
 

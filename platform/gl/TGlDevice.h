@@ -15,6 +15,7 @@ struct SDL_Cursor;
 
 namespace TS50 {
 
+class TGlStreamBuffer;
 class TGlSurface;
 
 // The graphics device on an OpenGL 3.3 core context that is current on the calling (main) thread.
@@ -124,12 +125,15 @@ private:
         std::shared_ptr<TGfxResource> declaration; // held, so that its address is not reused
         uint32_t fvf = 0;
         uint32_t stride = 0;
+        uint32_t buffer = 0; // the stream's generation
     };
-    // The size of the streaming vertex buffer; draws are appended until it is full.
+    // The size of the streaming vertex buffer (the index buffer's is a quarter of it).
     static constexpr size_t kStreamBytes = 4u << 20;
 
     bool BuildPrograms();
     void DefaultStates();
+    // Something the fixed states or the uniforms are made from changed.
+    void StatesChanged();
     // Forgets what GL was last given (after a reset), so that the next draw sends it all.
     void ForgetGlState();
     void CollectGarbage();
@@ -160,14 +164,14 @@ private:
     TGlStateCache m_state;
     TAttachedTarget m_attached;
     TVertexLayout m_layout;
+    // Whether ApplyFixedStates has something to send, and the version of the uniforms' inputs (each
+    // program remembers the version it last had sent).
+    bool m_fixedStatesDirty = true;
+    uint64_t m_uniformInputs = 1;
 
     uint32_t m_vao = 0;
-    uint32_t m_vertexBuffer = 0;
-    uint32_t m_indexBuffer = 0;
-    size_t m_vertexCapacity = 0;
-    size_t m_vertexOffset = 0;
-    size_t m_indexCapacity = 0;
-    size_t m_indexOffset = 0;
+    std::unique_ptr<TGlStreamBuffer> m_vertices;
+    std::unique_ptr<TGlStreamBuffer> m_indices;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;

@@ -84,15 +84,24 @@ namespace TS50 {
     X(PFNGLUNIFORM4FPROC, Uniform4f)                                                                         \
     X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                                       \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                           \
-    X(PFNGLFINISHPROC, Finish)
+    X(PFNGLFINISHPROC, Finish)                                                                               \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                                               \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                                     \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                                                         \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                                               \
+    X(PFNGLDELETESYNCPROC, DeleteSync)
+
+// Entry points that a 3.3 context may lack; null when it does.
+#define TS_GL_OPTIONAL_FUNCTIONS(X) X(PFNGLBUFFERSTORAGEPROC, BufferStorage)
 
 struct TGlFunctions {
 #define TS_GL_DECLARE(type, name) type name = nullptr;
     TS_GL_FUNCTIONS(TS_GL_DECLARE)
+    TS_GL_OPTIONAL_FUNCTIONS(TS_GL_DECLARE)
 #undef TS_GL_DECLARE
 
-    // Looks every entry point up in the current context; false (with the missing name) when one is
-    // absent.
+    // Looks every entry point up in the current context; false (with the missing name) when one that
+    // is not optional is absent.
     bool Load(const char** missing);
 };
 

@@ -30,6 +30,11 @@ public:
     // One 4 x 4 matrix, handed over untransposed.
     void SetMatrix(TGlFunctions& gl, int slot, const float* values);
 
+    // The version of its user's inputs the uniforms were last set from (0: never), so that a user can
+    // skip setting them when nothing changed.
+    uint64_t GetInputVersion() const { return m_inputVersion; }
+    void SetInputVersion(uint64_t version) { m_inputVersion = version; }
+
 private:
     // True (and remembered) when the bytes differ from those last sent to the slot.
     bool Changed(int slot, const void* data, size_t bytes);
@@ -37,6 +42,7 @@ private:
     uint32_t m_name = 0;
     std::vector<int> m_locations;
     std::vector<std::vector<uint8_t>> m_sent;
+    uint64_t m_inputVersion = 0;
 };
 
 } // namespace TS50

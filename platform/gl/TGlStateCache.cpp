@@ -22,7 +22,6 @@ void TGlStateCache::Invalidate() {
     m_depthRangeKnown = false;
     m_program = kUnknown;
     m_vertexArray = kUnknown;
-    m_arrayBuffer = kUnknown;
     m_drawFramebuffer = kUnknown;
     m_activeUnit = kUnknown;
     for (auto& unit : m_textures)
@@ -130,12 +129,6 @@ void TGlStateCache::BindVertexArray(GLuint array) {
     if (m_vertexArray == array) return;
     m_vertexArray = array;
     m_gl.BindVertexArray(array);
-}
-
-void TGlStateCache::BindArrayBuffer(GLuint buffer) {
-    if (m_arrayBuffer == buffer) return;
-    m_arrayBuffer = buffer;
-    m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
 }
 
 void TGlStateCache::BindDrawFramebuffer(GLuint framebuffer) {

@@ -41,7 +41,6 @@ public:
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint array);
-    void BindArrayBuffer(GLuint buffer);
     void BindDrawFramebuffer(GLuint framebuffer);
 
     // Makes the unit active.
@@ -75,7 +74,6 @@ private:
     bool m_depthRangeKnown;
     uint32_t m_program;
     uint32_t m_vertexArray;
-    uint32_t m_arrayBuffer;
     uint32_t m_drawFramebuffer;
     uint32_t m_activeUnit;
     uint32_t m_textures[kUnits][kTargetCount];

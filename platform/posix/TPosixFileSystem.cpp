@@ -1,5 +1,7 @@
 #include "platform/posix/TPosixFileSystem.h"
 
+#include "core/base/TEngineServices.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -104,9 +106,9 @@ std::string TPosixFileSystem::ExecutablePath() {
     return std::string(buffer, size_t(got));
 }
 
-void TPosixFileSystem::InstallDefault() {
+void TPosixFileSystem::BindDefault() {
     static TPosixFileSystem instance;
-    TFileSystem::Install(&instance);
+    TEngineServices::Get().fileSystem.Bind(&instance);
 }
 
 } // namespace TS50

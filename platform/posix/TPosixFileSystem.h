@@ -17,8 +17,8 @@ public:
     std::string DataHome() override;
     std::string ExecutablePath() override;
 
-    // Installs one process-wide instance as the file layer's services (idempotent).
-    static void InstallDefault();
+    // Binds one process-wide instance as the engine's file system (idempotent).
+    static void BindDefault();
 };
 
 } // namespace TS50

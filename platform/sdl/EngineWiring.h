@@ -4,14 +4,17 @@ namespace TS50 {
 
 class TAssetManager;
 
-// Fills the engine's service hooks with the real subsystems: the window manager and its script,
-// the asset manager, the renderer with an OpenGL device, the root screen, the text drawer, and the
-// sound manager with its OpenAL output.
-// Called once by the program before RunEngine.
+// The program's composition root: binds every slot of the engine's services
+// (core/base/TEngineServices) to the real implementations: the POSIX file system and system report,
+// the library collation, the window, asset, render and sound subsystems (the renderer on the OpenGL
+// device, sound through OpenAL Soft), the rich-text overlay and the animated textures. The slots of
+// subsystems still to come stay empty: online, host, movie and model. Called once by the program,
+// first thing, before its settings are read.
 void WireEngineServices();
 
 // The kinds of asset a name loads as, by the extension of its file: pictures as textures,
-// animation files as animated textures, sounds, and compiled scripts.
+// animation files as animated textures, sounds, and compiled scripts. The asset subsystem applies
+// them to every asset manager it makes.
 void RegisterAssetTypes(TAssetManager& assets);
 
 } // namespace TS50

@@ -1,14 +1,20 @@
 #include "platform/sdl/RunEngine.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
+#include "core/files/TFileSystem.h"
 #include "core/system/Settings.h"
 #include "core/system/TCommandLine.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
+#include "core/system/THostSubsystem.h"
+#include "core/system/TModelSubsystem.h"
+#include "core/system/TOnlineSubsystem.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TRenderSubsystem.h"
+#include "core/system/TSoundSubsystem.h"
+#include "core/system/TWindowSubsystem.h"
 #include "platform/posix/TDynamicLibrary.h"
-#include "platform/posix/TPosixFileSystem.h"
 #include "platform/posix/TSingleInstance.h"
 #include "platform/sdl/TSdlPlatformData.h"
 
@@ -23,10 +29,6 @@
 namespace TS50 {
 
 namespace {
-template <class F> void Call(const F& hook) {
-    if (hook) hook();
-}
-
 bool Has(const str& commandLine, const char* name) {
     return TCommandLine::Has(commandLine, name);
 }
@@ -50,7 +52,7 @@ void RunTestHook(str& commandLine) {
 // Plug-in modules: files of the assets folder whose names contain ".hvmod", loaded only when
 // they really lie in the program folder (never from the user's or the shared data folders).
 void LoadPlugins(TPlatformData& data) {
-    auto& services = TEngineServices::Get();
+    TOnlineSubsystem* online = TEngineServices::Get().online.Peek();
     str cursor;
     while (FindFiles(str(""), cursor, false)) {
         const std::string name = cursor.CStr();
@@ -63,9 +65,9 @@ void LoadPlugins(TPlatformData& data) {
             TraceLog(str::Printf("Plug-in %s is not in the program folder; not loaded.", name.c_str()));
             continue;
         }
-        if (!services.loadPlugin) continue;
-        if (auto handler = services.loadPlugin(str(path.c_str())))
-            if (TGameState* state = TGameState::Instance()) state->AddHandler(std::move(handler));
+        if (!online) continue;
+        if (auto handler = online->LoadPlugin(str(path.c_str())))
+            if (TGameState* state = TGameState::GetInstance()) state->AddHandler(std::move(handler));
     }
 }
 
@@ -133,7 +135,6 @@ private:
         if (paused || !m_data.IsActive() || !m_data.HasDevice()) m_data.Sleep(50);
         if (!m_data.HasDevice()) return;
 
-        auto& services = TEngineServices::Get();
         const auto now = std::chrono::steady_clock::now();
         const float elapsed =
             m_haveLastFrame ? std::chrono::duration<float>(now - m_lastFrame).count() : 0.0f;
@@ -141,7 +142,7 @@ private:
         m_haveLastFrame = true;
         m_data.DrainEvents();
         if (m_data.GetCallbacks().update) m_data.GetCallbacks().update(elapsed);
-        Call(services.pumpSoundCallbacks);
+        if (TSoundSubsystem* sound = TEngineServices::Get().sound.Peek()) sound->PumpCallbacks();
         if (paused) return;
         // A GL back buffer holds nothing defined after a swap, so every frame starts black.
         m_data.ClearFrame();
@@ -163,7 +164,6 @@ uint32_t Milliseconds() {
 } // namespace
 
 int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks, bool allowMultiple) {
-    TPosixFileSystem::InstallDefault();
     str commandLine = TCommandLine::Join(argc, argv);
     RunTestHook(commandLine);
 
@@ -174,8 +174,8 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     if (Has(commandLine, "-wnd=")) return -1;
 
     str executable = GetSetting("exepath");
-    if (executable.IsEmpty() && TFileSystem::Get())
-        executable = str(TFileSystem::Get()->ExecutablePath().c_str());
+    if (executable.IsEmpty() && TFileSystem::Peek())
+        executable = str(TFileSystem::Peek()->ExecutablePath().c_str());
     std::unique_ptr<TSingleInstance> instance;
     if (!multiple) {
         instance = std::make_unique<TSingleInstance>(TPlatformData::MakeInstanceName(executable).CStr());
@@ -199,10 +199,13 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     stored.event = callbacks.event;
     stored.shutdown = callbacks.shutdown;
 
-    auto& services = TEngineServices::Get();
-    if (Has(commandLine, "-ixo")) Call(services.enableIxoMode);
-    if (Has(commandLine, "-quorv")) Call(services.enableQuorvMode);
-    if (Has(commandLine, "-yat")) Call(services.enableYatMode);
+    TEngineServices& services = TEngineServices::Get();
+    THostSubsystem* host = services.host.Peek();
+    TRenderSubsystem* renderer = services.renderer.Peek();
+    TSoundSubsystem* sound = services.sound.Peek();
+    if (host && Has(commandLine, "-ixo")) host->EnableIxoMode();
+    if (host && Has(commandLine, "-quorv")) host->EnableQuorvMode();
+    if (host && Has(commandLine, "-yat")) host->EnableYatMode();
     if (Has(commandLine, "--axtest")) sdl.SetHosted(true, true);
 
     sdl.ResolveDataFolders();
@@ -215,8 +218,8 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
         sdl.SetHostWindow(0); // the window does not exist yet
         SetSetting("activex", "1");
     }
-    Call(services.createRenderer);
-    Call(services.createSoundManager);
+    if (renderer) renderer->Create();
+    if (sound) sound->Create();
     SetSetting("installkey", sdl.GetProgramFolder());
     SetSetting("startupdir", sdl.GetStartupFolder());
 
@@ -224,10 +227,10 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting("cheatcode", cheatCode);
     for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine))
         SetSetting(key, value);
-    if (Has(commandLine, "-pq=")) Call(services.enableIxoMode);
+    if (host && Has(commandLine, "-pq=")) host->EnableIxoMode();
 
     LoadPlugins(sdl);
-    if (TGameState* state = TGameState::Instance()) {
+    if (TGameState* state = TGameState::GetInstance()) {
         state->SetState("cmdline", commandLine);
         state->SetState("commondatadir", sdl.GetCommonFolder());
         state->SetState("userdatadir", sdl.GetUserFolder());
@@ -235,7 +238,7 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
 
     int exitCode = 0;
     if (callbacks.init && callbacks.init(commandLine)) {
-        Call(services.pushViewport);
+        if (renderer) renderer->PushViewport();
         gLoopRunning = true;
         exitCode = TMainLoop(sdl, instance.get()).Run();
         gLoopRunning = false;
@@ -244,10 +247,10 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     }
 
     if (callbacks.shutdown) callbacks.shutdown();
-    Call(services.destroyAllWindows);
+    if (TWindowSubsystem* windows = services.windows.Peek()) windows->DestroyAllWindows();
     TGameState::DestroyInstance();
     platform.Shutdown();
-    Call(services.shutdownMessageLibrary);
+    if (TModelSubsystem* model = services.model.Peek()) model->ShutdownMessageLibrary();
     SDL_Quit();
     return exitCode;
 }

@@ -23,7 +23,7 @@ void TGlDeviceLink::ApplyDisplay(const TPlatformData& data, TRendererImpl& impl)
 
 void TGlDeviceLink::OnDeviceEvent(int event) {
     TRenderer* renderer = TRenderer::PeekInstance();
-    auto* data = dynamic_cast<TSdlPlatformData*>(TPlatformData::Current());
+    auto* data = dynamic_cast<TSdlPlatformData*>(TPlatformData::PeekCurrent());
     if (!renderer || !data) return;
     TRendererImpl& impl = renderer->GetImpl();
 

@@ -1,8 +1,8 @@
 #include "platform/sdl/TSdlPlatformData.h"
 
 #include "core/base/TTraceLog.h"
-#include "core/system/TEngineServices.h"
 #include "platform/posix/TProcessLauncher.h"
+#include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TSdlKeyMap.h"
 
 #include <SDL_opengl.h>
@@ -193,11 +193,10 @@ void TSdlPlatformData::ShowDeviceCursor(bool show) {
 
 void TSdlPlatformData::ApplyCursorImage() {
     SDL_Cursor* cursor = nullptr;
-    auto& services = TEngineServices::Get();
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    if (GetCursorImage() && services.readCursorPixels &&
-        services.readCursorPixels(GetCursorImage(), pixels, width, height) && width > 0 && height > 0) {
+    if (GetCursorImage() && ReadCursorPixels(GetCursorImage(), pixels, width, height) && width > 0 &&
+        height > 0) {
         // Engine pixels are bytes blue, green, red, alpha: a little-endian ARGB word.
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
                                                                   SDL_PIXELFORMAT_ARGB8888);

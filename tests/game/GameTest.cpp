@@ -134,7 +134,7 @@ TEST_F(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     // The database the session left, read as the program reads it: the program folder's key and
     // installation, the user folder the session used.
     using namespace TS50;
-    TPosixFileSystem::InstallDefault();
+    TPosixFileSystem::BindDefault();
     SetFolderRoots(UserFolder().c_str(), "", "");
     const fs::path programFolder = fs::path(TS_GAME_DRIVER).parent_path();
     const std::string settings = TTestFolder::ReadText(programFolder / "assets" / "settings.xml");

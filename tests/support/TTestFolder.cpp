@@ -42,7 +42,7 @@ void TTestFolder::Clear() {
 }
 
 void TTestFolder::MountEngineFolders() {
-    TPosixFileSystem::InstallDefault();
+    TPosixFileSystem::BindDefault();
     fs::create_directories(m_path / "user");
     SetFolderRoots((m_path / "user").c_str(), (m_path / "common").c_str(), (m_path / "desktop/").c_str());
 }

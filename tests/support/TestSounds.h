@@ -26,7 +26,7 @@ public:
     explicit TTestSounds(bool runThread = false) : TTestSounds(nullptr, runThread) {}
     // The same on another device (null: the fake one).
     TTestSounds(std::unique_ptr<TSoundDevice> output, bool runThread) : m_folder("sounds") {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         RegisterOggDataSourceBuilder();
         if (!output) {
             auto fake = std::make_unique<TFakeSoundDevice>();

@@ -26,13 +26,13 @@ long PeakResidentKilobytes() {
 void Draw() {
     KGameShell::Draw();
     if (gReported) return;
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
     if (!CheckedCast<TMainMenu>(screen ? screen->FindChildWindow("mainmenu", -1) : nullptr)) return;
     gReported = true;
     std::printf("menu %ld\n", PeakResidentKilobytes());
     std::fflush(stdout);
-    TPlatform::Instance()->PostQuit(0);
+    TPlatform::PeekInstance()->PostQuit(0);
 }
 } // namespace
 

@@ -6,7 +6,7 @@
 // For each quad count it prints the median milliseconds per frame, the device draw calls per frame,
 // the quad vertices per second and the ratio to the floor. Goal: one draw call per frame and at most
 // 1.2 times the floor.
-// Usage: bench_render_atlas [frames per case, at least 100]
+// Usage: bench_render_atlas [frames per case, 100 unless given] [quad counts...]
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
@@ -231,13 +231,16 @@ std::shared_ptr<TTextureAtlas> BuildAtlas(std::vector<std::shared_ptr<TTexture>>
 } // namespace
 
 int main(int argc, char** argv) {
-    const int frames = std::max(100, argc > 1 ? std::atoi(argv[1]) : 100);
+    const int frames = std::max(1, argc > 1 ? std::atoi(argv[1]) : 100);
+    std::vector<int> quadCounts;
+    for (int i = 2; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0) quadCounts.push_back(std::atoi(argv[i]));
+    if (quadCounts.empty()) quadCounts = {1000, 10000, 50000};
     RegisterCurrentThread();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("atlas-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    static TPosixFileSystem fileSystem;
-    TFileSystem::Install(&fileSystem);
+    TPosixFileSystem::BindDefault();
     SetFolderRoots(folder.c_str(), (folder / "common").c_str(), (folder / "desktop/").c_str());
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -278,7 +281,7 @@ int main(int argc, char** argv) {
                         atlas->GetData().pages[0]->GetWidth(), atlas->GetData().pages[0]->GetHeight(), kSeed);
             std::printf("%-8s %-9s %12s %12s %16s %10s\n", "quads", "case", "ms/frame", "draws/frame",
                         "vertices/s", "x floor");
-            for (int quads : {1000, 10000, 50000}) {
+            for (int quads : quadCounts) {
                 const std::vector<TVec2> positions = MakePositions(quads);
                 const double floor = bench.RunFloor(positions, atlas->GetData().pages[0]);
                 std::printf("%-8d %-9s %12.3f %12d %16s %10s\n", quads, "floor", floor, 1, "-", "1.00");

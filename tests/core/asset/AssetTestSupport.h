@@ -5,8 +5,8 @@
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

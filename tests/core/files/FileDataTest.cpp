@@ -21,7 +21,7 @@ using testing::WriteBytes;
 
 class FileDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { TPosixFileSystem::InstallDefault(); }
+    void SetUp() override { TPosixFileSystem::BindDefault(); }
 
     // Opens a disk file holding the bytes through an engine-internal path.
     TFile* OpenWith(const std::string& bytes) {

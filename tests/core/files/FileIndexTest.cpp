@@ -37,7 +37,7 @@ std::string ReadAll(const str& path) {
 class FileIndexTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         m_previous = fs::current_path();
         fs::current_path(m_root.Path());
         ClearFileIndex();

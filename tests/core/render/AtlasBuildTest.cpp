@@ -223,7 +223,7 @@ TEST_F(AtlasBuildTest, StoppingTheLoaderAbortsTheBuild) {
     auto source = TTexture::Find("user:a.png?proxyload,slow");
     ASSERT_TRUE(source);
     if (source->GetLoadState() == kNotLoaded) source->EnsureLoaded();
-    TLoader::Instance()->RequestStop();
+    TLoader::PeekInstance()->RequestStop();
     EXPECT_FALSE(atlas->GetData().Process());
     EXPECT_NE(LogText().find("TTextureAtlasData::BuildTextures: Aborting the build!"), std::string::npos);
     EXPECT_NE(LogText().find("TTextureAtlasData::Process: Error! Aborting the build!"), std::string::npos);

@@ -2,9 +2,11 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TEngineServices.h"
 #include "core/base/TRect.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TAtlasAnimation.h"
+#include "core/render/TAtlasAnimationSource.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TProxyTexture.h"
@@ -85,16 +87,11 @@ protected:
         ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         if (loader) manager->Service();
-        TTextureAtlas::SetAnimationFinder([this](const str& name) -> std::shared_ptr<TAtlasAnimation> {
-            auto it = animations.find(StripAssetOptions(name).CStr());
-            if (it == animations.end()) return nullptr;
-            it->second->name = name;
-            return it->second;
-        });
+        TEngineServices::Get().atlasAnimations.Bind(&animationSource);
     }
 
     void TearDown() override {
-        TTextureAtlas::SetAnimationFinder(nullptr);
+        TEngineServices::Get().atlasAnimations.Unbind(&animationSource);
         animations.clear();
         manager.reset();
         rig.Stop();
@@ -138,6 +135,17 @@ protected:
     TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;
     std::map<std::string, std::shared_ptr<FakeAnimation>> animations;
+    // Finds the animations the test added, by name without options.
+    struct AnimationSource : TAtlasAnimationSource {
+        explicit AnimationSource(AtlasTest& test) : test(test) {}
+        std::shared_ptr<TAtlasAnimation> FindAnimation(const str& name) override {
+            auto it = test.animations.find(StripAssetOptions(name).CStr());
+            if (it == test.animations.end()) return nullptr;
+            it->second->name = name;
+            return it->second;
+        }
+        AtlasTest& test;
+    } animationSource{*this};
     std::map<std::string, Image> images;
 };
 

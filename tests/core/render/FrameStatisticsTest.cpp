@@ -1,7 +1,9 @@
+#include "core/base/TEngineServices.h"
 #include "tests/support/RendererTest.h"
 
 #include "core/render/TFrameStatistics.h"
 #include "core/render/TOverlayText.h"
+#include "core/render/TOverlayTextSource.h"
 #include "core/system/TTimeSource.h"
 
 #include <cmath>
@@ -12,27 +14,6 @@ using namespace TS50::support;
 namespace {
 
 constexpr const char* kLinePrefix = "fps: ";
-
-class FrameStatisticsTest : public RendererTest {
-protected:
-    void TearDown() override {
-        TTimeSource::SetReader(nullptr);
-        TRenderer::SetOverlayTextFactory(nullptr);
-        RendererTest::TearDown();
-    }
-    // Ends cycles of 60 frames, each cycle lasting cycleMs, the first frame at time 0.
-    static void RunCycles(TFrameStatistics& stats, uint32_t cycleMs, int cycles, int virtualVram, bool line) {
-        for (int cycle = 0; cycle < cycles; ++cycle)
-            for (int frame = 0; frame < 60; ++frame) {
-                const uint32_t now = cycle * cycleMs + (frame + 1) * cycleMs / 60;
-                stats.EndFrame(now, 1024u * (frame + 1), virtualVram, line);
-            }
-    }
-    static uint32_t gNow;
-    static uint32_t Now() { return gNow; }
-};
-
-uint32_t FrameStatisticsTest::gNow = 0;
 
 // Records what the overlay would show.
 class RecordingOverlayText : public TOverlayText {
@@ -45,6 +26,38 @@ private:
     std::vector<std::string>& m_shown;
     std::string m_text;
 };
+
+// Makes recording overlay texts into one list of what they showed.
+class RecordingOverlaySource : public TOverlayTextSource {
+public:
+    std::unique_ptr<TOverlayText> CreateOverlayText() override {
+        return std::make_unique<RecordingOverlayText>(shown);
+    }
+    std::vector<std::string> shown;
+};
+
+class FrameStatisticsTest : public RendererTest {
+protected:
+    void TearDown() override {
+        TTimeSource::SetReader(nullptr);
+        TEngineServices::Get().overlayText.Unbind(&overlaySource);
+        RendererTest::TearDown();
+    }
+    // Ends cycles of 60 frames, each cycle lasting cycleMs, the first frame at time 0.
+    static void RunCycles(TFrameStatistics& stats, uint32_t cycleMs, int cycles, int virtualVram, bool line) {
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            for (int frame = 0; frame < 60; ++frame) {
+                const uint32_t now = cycle * cycleMs + (frame + 1) * cycleMs / 60;
+                stats.EndFrame(now, 1024u * (frame + 1), virtualVram, line);
+            }
+    }
+    static uint32_t gNow;
+    static uint32_t Now() { return gNow; }
+
+    RecordingOverlaySource overlaySource;
+};
+
+uint32_t FrameStatisticsTest::gNow = 0;
 
 } // namespace
 
@@ -102,8 +115,8 @@ TEST_F(FrameStatisticsTest, FpsOptionSilencesTheLineOnly) {
 }
 
 TEST_F(FrameStatisticsTest, OverlayIsDrawnWhileToggledOn) {
-    std::vector<std::string> shown;
-    TRenderer::SetOverlayTextFactory([&] { return std::make_unique<RecordingOverlayText>(shown); });
+    std::vector<std::string>& shown = overlaySource.shown;
+    TEngineServices::Get().overlayText.Bind(&overlaySource);
     SetSetting("cheatmode", "1");
     auto frame = [&] {
         ASSERT_TRUE(renderer->BeginDraw());

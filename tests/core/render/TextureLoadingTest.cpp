@@ -4,6 +4,7 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TEngineServices.h"
 #include "core/base/TMutexLock.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
@@ -13,12 +14,14 @@
 #include "core/render/TTexture.h"
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TLoader.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TThread.h"
-#include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TRecordingDevice.h"
+#include "tests/support/TFakeSubsystems.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +69,6 @@ private:
     std::thread m_thread;
 };
 
-std::filesystem::path TestFolder() {
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const std::filesystem::path base = home ? home : std::filesystem::temp_directory_path().string();
-    return base / ("texture-loading-" + std::to_string(::getpid()));
-}
-
 // Pixels that differ per picture and per position, opaque.
 std::vector<uint32_t> Picture(int size, int seed) {
     std::vector<uint32_t> pixels;
@@ -93,7 +90,7 @@ public:
             renderer->GetImpl().SetDevice(std::make_shared<TRecordingDevice>(800, 600));
         renderer->OnDeviceEvent(event);
         if (event != kDeviceDestroyed) return;
-        if (TLoader::Instance()->GetWorkLock().HeldByCurrentThread() == 0) ++destroyedWithLoaderFree;
+        if (TLoader::PeekInstance()->GetWorkLock().HeldByCurrentThread() == 0) ++destroyedWithLoaderFree;
         renderer->GetImpl().SetDevice(nullptr);
     }
     int destroyedWithLoaderFree = 0;
@@ -107,38 +104,21 @@ protected:
 
     void SetUp() override {
         RegisterCurrentThread(); // the test is the engine's main thread
-        static TPosixFileSystem fileSystem;
-        TFileSystem::Install(&fileSystem);
-        std::filesystem::remove_all(TestFolder());
-        std::filesystem::create_directories(TestFolder() / "user");
-        SetFolderRoots((TestFolder() / "user").c_str(), (TestFolder() / "common").c_str(),
-                       (TestFolder() / "desktop/").c_str());
-        SetLogFolder((TestFolder() / "log").c_str());
+        folder.MountEngineFolders();
+        TEngineServices::Get().assets.Bind(&subsystems.assets);
         ClearSettings();
-        auto device = std::make_shared<TRecordingDevice>(800, 600);
-        ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
-        renderer = TRenderer::GetInstance();
-        renderer->GetImpl().SetDevice(device);
-        renderer->GetImpl().SetScreenSize(800, 600);
-        renderer->SetOption("width", "800");
-        renderer->SetOption("height", "600");
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, 800, 600));
-        renderer->PushClipRect(TRect(0, 0, 800, 600));
+        renderer = rig.Start(std::make_shared<TRecordingDevice>(800, 600), 800, 600);
+        ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         manager->Service();
-        loader = TLoader::Instance();
+        loader = TLoader::PeekInstance();
         ASSERT_NE(loader, nullptr);
     }
 
     void TearDown() override {
         manager.reset();
-        TRenderer::DestroyInstance();
-        TEngineServices::Get() = TEngineServices();
-        SetLogFolder(nullptr);
+        rig.Stop();
         ClearSettings();
-        std::error_code ignored;
-        std::filesystem::remove_all(TestFolder(), ignored);
     }
 
     // Writes count pictures "user:pic<i>.png" and asks for each texture (its load is queued).
@@ -186,6 +166,10 @@ protected:
         renderer->EndDraw();
     }
 
+    support::TTestFolder folder{"texture-loading"};
+    support::TTraceLogCapture traceLog{folder / "log"};
+    support::TRendererRig rig;
+    support::TFakeSubsystems subsystems;
     TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;
     TLoader* loader = nullptr;
@@ -276,11 +260,11 @@ TEST_F(TextureLoadingTest, DestroyingTheDeviceHoldsTheLoaderUntilTheTexturesAreR
     TNullPlatformData platform;
     platform.SetDeviceListener(&link);
     int releasedWithLoaderFree = 0;
-    TEngineServices::Get().releaseAssets = [&] {
+    subsystems.assets.release = [&] {
         if (loader->GetWorkLock().HeldByCurrentThread() == 0) ++releasedWithLoaderFree;
         manager->ReleaseAll();
     };
-    TEngineServices::Get().restoreAssets = [&] { manager->RestoreAll(); };
+    subsystems.assets.restore = [&] { manager->RestoreAll(); };
     platform.OnDeviceCreated();
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);

@@ -136,7 +136,7 @@ TEST_F(TextureNameTest, TypeTagsAndClassNames) {
     WritePng("t.png", 2, 2, Picture(2, 2));
     auto surface = TTexture::Get("user:t.png");
     auto proxy = TProxyTexture::Create("user:t-part", surface, TRect(0, 0, 1, 1), false);
-    std::shared_ptr<TTexture> null = TNullTexture::Instance();
+    std::shared_ptr<TTexture> null = TNullTexture::GetInstance();
     ASSERT_TRUE(surface && proxy);
     struct Case {
         TTexture* texture;
@@ -156,7 +156,7 @@ TEST_F(TextureNameTest, TypeTagsAndClassNames) {
         for (TClassId id : all)
             EXPECT_EQ(c.texture->IsA(id), id == c.own);
     }
-    EXPECT_EQ(TNullTexture::Instance(), null);
+    EXPECT_EQ(TNullTexture::GetInstance(), null);
     EXPECT_TRUE(null->IsNoRotate());
     EXPECT_EQ(null->GetWidth(), 0);
 }

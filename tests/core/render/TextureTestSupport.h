@@ -2,6 +2,7 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
+#include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
@@ -72,12 +73,12 @@ protected:
         ClearSettings();
         host = std::make_unique<TTestHost>();
         ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));
-        SetTextureHost(host.get());
+        TEngineServices::Get().textureHost.Bind(host.get());
         manager = std::make_unique<TAssetManager>();
     }
     void TearDown() override {
         manager.reset();
-        SetTextureHost(nullptr);
+        TEngineServices::Get().textureHost.Unbind(host.get());
         host.reset();
         TTexture::ResetNoFlipCenter();
     }

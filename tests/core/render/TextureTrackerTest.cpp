@@ -80,7 +80,7 @@ TEST_F(TextureTrackerTest, OnlyTexturesThatOwnPixelsAreTracked) {
     TTextureTracker& tracker = TTextureTracker::GetInstance();
     tracker.BeginFrame();
     tracker.Touch(nullptr);
-    tracker.Touch(TNullTexture::Instance());
+    tracker.Touch(TNullTexture::GetInstance());
     tracker.Touch(TProxyTexture::Create("part", page, TRect(0, 0, 8, 8), false));
     EXPECT_EQ(tracker.GetFrameUpload(), 0);
     EXPECT_EQ(tracker.GetEntryCount(), 0u);

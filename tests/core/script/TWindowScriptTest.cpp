@@ -452,8 +452,8 @@ unmuted = tostring(QueryMuteGame())
 namespace TS50::test {
 
 TEST_F(TWindowScriptTest, TimelinesRunTheirLuaKeyFramesInTheWindowScript) {
-    ASSERT_EQ(TTimelineScript::Get() != nullptr, true);
-    EXPECT_EQ(TTimelineScript::Get()->GetLuaState(), script->GetLuaState());
+    ASSERT_EQ(TTimelineScript::Peek() != nullptr, true);
+    EXPECT_EQ(TTimelineScript::Peek()->GetLuaState(), script->GetLuaState());
     auto timeline = std::make_shared<TKeyFramedAnimation>("main", 0);
     T2dKeyFrame lua;
     lua.kind = T2dKeyFrame::kLua;
@@ -469,7 +469,7 @@ TEST_F(TWindowScriptTest, TimelinesRunTheirLuaKeyFramesInTheWindowScript) {
     EXPECT_EQ(Global(*script, "entries"), "nil") << "the entry goes with the instance";
 
     script.reset();
-    EXPECT_EQ(TTimelineScript::Get(), nullptr);
+    EXPECT_EQ(TTimelineScript::Peek(), nullptr);
 }
 
 } // namespace TS50::test

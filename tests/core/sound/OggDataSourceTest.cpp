@@ -92,7 +92,7 @@ TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
     };
     for (const Case& c : cases) {
         SetSetting("keepogguncompressed", c.keepUncompressed ? "1" : "0");
-        auto source = TOggDataSourceBuilder::Instance().Create(c.file, c.streaming);
+        auto source = TOggDataSourceBuilder::GetInstance().Create(c.file, c.streaming);
         ASSERT_TRUE(source) << c.file;
         EXPECT_EQ(dynamic_cast<TMemDataSource*>(source.get()) != nullptr, c.pcm)
             << c.file << " streaming " << c.streaming << " keep " << c.keepUncompressed;

@@ -1,10 +1,11 @@
 // The sound manager on the fake device: groups and volumes, stopping, callbacks delivered every
 // second frame, instances whose sound has gone, the game-state key "mute", and no device at all.
 
+#include "core/base/TEngineServices.h"
 #include "core/sound/SoundTestSupport.h"
+#include "core/sound/TSoundLink.h"
 #include "core/sound/TSoundListener.h"
 #include "core/sound/TSoundManagerData.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TGameState.h"
 
 #include <gmock/gmock.h>
@@ -156,7 +157,8 @@ TEST_F(SoundManagerTest, AKilledInstanceStaysSilentWhenPausedOrResumed) {
 }
 
 TEST_F(SoundManagerTest, TheGameStateKeyMuteSilencesAndRestoresTheMasterVolume) {
-    TEngineServices::Get().setSoundMuted = [this](bool muted) { Manager().SetMuted(muted); };
+    TSoundLink sound(nullptr); // mutes the registered manager, the fixture's
+    TEngineServices::Get().sound.Bind(&sound);
     TGameState state;
     Manager().SetMasterVolume(0.8f);
 
@@ -182,7 +184,7 @@ TEST_F(SoundManagerTest, TheGameStateKeyMuteSilencesAndRestoresTheMasterVolume) 
     state.AddHandler(std::make_unique<Consumer>());
     state.SetState("mute", "1");
     EXPECT_FLOAT_EQ(Manager().GetGroupVolume(-1), 1.0f);
-    TEngineServices::Get().setSoundMuted = nullptr;
+    TEngineServices::Get().sound.Unbind(&sound);
 }
 
 TEST_F(SoundManagerTest, WithoutADeviceInstancesPlayNothingUntilStoppedAndSaySoOnce) {

@@ -15,6 +15,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
 
+#include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
@@ -24,6 +25,7 @@
 #include "core/render/TTextureAtlasData.h"
 #include "core/render/TexturePixelOwner.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TSprite.h"
 #include "platform/gl/TGlDevice.h"
 #include "tests/support/TGlTestWindow.h"
@@ -82,7 +84,8 @@ protected:
         renderer = rig.Start(device, kWidth, kHeight);
         ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
-        TAnimatedTexture::Install();
+        TEngineServices::Get().atlasAnimations.Bind(&animatedTextures);
+        TEngineServices::Get().frameTextures.Bind(&animatedTextures);
 
         const std::vector<uint32_t> sheet = Sheet();
         ASSERT_TRUE(SavePng("user:anims/gems.png", kFrameSize * kFrames, kFrameSize, kFrameSize * kFrames * 4,
@@ -97,8 +100,8 @@ protected:
     }
 
     void TearDown() override {
-        TTextureAtlas::SetAnimationFinder(nullptr);
-        SetFrameTextureHook(nullptr);
+        TEngineServices::Get().atlasAnimations.Unbind(&animatedTextures);
+        TEngineServices::Get().frameTextures.Unbind(&animatedTextures);
         manager.reset();
         rig.Stop();
         device.reset();
@@ -144,6 +147,7 @@ protected:
     support::TTestFolder folder{"sprites"};
     support::TTraceLogCapture traceLog{folder / "log"};
     support::TRendererRig rig;
+    TAnimatedTextureLink animatedTextures;
     std::shared_ptr<TGlDevice> device;
     TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;

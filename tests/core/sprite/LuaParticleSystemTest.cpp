@@ -11,8 +11,8 @@
 #include "core/sprite/TParticleRenderer.h"
 #include "core/sprite/TParticleStack.h"
 #include "core/system/Settings.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <cmath>
 #include <fstream>

@@ -3,10 +3,10 @@
 // the OpenGL device (headless: SDL's offscreen driver) and compared with the stored frame
 // tests/data/sprite/particle-fountain.png. TS_UPDATE_FRAMES=1 rewrites the stored frame.
 #include "game/driver/FramePng.h"
-#include "support/TGlTestWindow.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TGlTestWindow.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
@@ -18,6 +18,7 @@
 #include "core/render/TexturePixelOwner.h"
 #include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TLuaParticleSystem.h"
 #include "core/sprite/TParticleRandom.h"
 #include "core/system/Settings.h"
@@ -81,7 +82,7 @@ protected:
         manager = std::make_unique<TAssetManager>();
         // As start-up wires it: pictures load as textures.
         manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
-        TAnimatedTexture::Install();
+        TAnimatedTextureLink::BindDefault();
         TParticleRandom::SetFixedSeed(kKey);
 
         std::filesystem::create_directories(folder / "user" / "fx");
@@ -93,8 +94,7 @@ protected:
 
     void TearDown() override {
         TParticleRandom::SetFixedSeed(nullptr);
-        TTextureAtlas::SetAnimationFinder(nullptr);
-        SetFrameTextureHook(nullptr);
+        TAnimatedTextureLink::UnbindDefault();
         manager.reset();
         rig.Stop();
         device.reset();

@@ -1,7 +1,7 @@
 // The 2D particle renderer's quads as they reach a recording device: their corners, turns and
 // colours, the index pattern, draws split at the 16-bit index limit, the six-vertex mode, and one
 // draw per run of equal frames of an animated texture.
-#include "support/RendererTest.h"
+#include "tests/support/RendererTest.h"
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
@@ -9,6 +9,7 @@
 #include "core/render/TexturePixelOwner.h"
 #include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TParticleCollection.h"
 #include "core/system/TThread.h"
 
@@ -181,7 +182,7 @@ TEST_F(ParticleRendererTest, AnimatedTexturesDrawOneRunPerFrame) {
     RegisterCurrentThread();
     folder.MountEngineFolders();
     TAssetManager manager;
-    TAnimatedTexture::Install();
+    TAnimatedTextureLink::BindDefault();
     // Frame 0 is 8 x 8 with its registration point at its centre, frame 1 is 16 x 8 registered at
     // its left edge's middle.
     std::vector<uint32_t> sheet(24 * 8, 0xFFFFFFFFu);
@@ -221,8 +222,7 @@ TEST_F(ParticleRendererTest, AnimatedTexturesDrawOneRunPerFrame) {
     const std::vector<Vertex> square = VerticesOf(sorted[1]);
     EXPECT_FLOAT_EQ(square[0].x, -4.0f);
     EXPECT_FLOAT_EQ(square[1].x, 4.0f);
-    TTextureAtlas::SetAnimationFinder(nullptr);
-    SetFrameTextureHook(nullptr);
+    TAnimatedTextureLink::UnbindDefault();
 }
 
 } // namespace

@@ -98,5 +98,5 @@ TEST(GameState, Queries) {
 }
 
 TEST(GameState, NoTableBeforeTheApplicationObject) {
-    EXPECT_EQ(TGameState::Instance(), nullptr);
+    EXPECT_EQ(TGameState::GetInstance(), nullptr);
 }

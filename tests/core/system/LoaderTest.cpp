@@ -1,4 +1,6 @@
+#include "core/base/TEngineServices.h"
 #include "core/system/TLoader.h"
+#include "core/system/TLoaderHost.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ std::shared_ptr<TFakeJob> Job(const char* name, TRunLog& log, bool succeed = tru
 TEST(Loader, RunsJobsInRequestOrderAndKeepsThemFinished) {
     TRunLog log;
     TLoader loader;
-    EXPECT_EQ(TLoader::Instance(), &loader);
+    EXPECT_EQ(TLoader::PeekInstance(), &loader);
     TGate gate;
     auto a = Job("a", log), b = Job("b", log), c = Job("c", log, false);
     a->gate = &gate;
@@ -202,9 +204,14 @@ TEST(Loader, WaitEndsWhenTheJobCannotRun) {
         blocker->gate = &gate;
         loader.Load(blocker, false);
         gate.WaitEntered();
-        TLoader::SetDeviceAbsentQuery([] { return true; });
+        struct AbsentDevice : TLoaderHost {
+            TMutex& GetRendererMutex() override { return mutex; }
+            bool IsDeviceAbsent() override { return true; }
+            TMutex mutex;
+        } absent;
+        TEngineServices::Get().loaderHost.Bind(&absent);
         loader.Load(job, true);
-        TLoader::SetDeviceAbsentQuery(nullptr);
+        TEngineServices::Get().loaderHost.Unbind(&absent);
         EXPECT_EQ(job->GetLoadState(), kNotLoaded);
         gate.Open();
     }

@@ -1,13 +1,14 @@
+#include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TKeyCode.h"
 #include "core/system/TLoader.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/support/TFakeSubsystems.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@ protected:
     void SetUp() override {
         gEvents.clear();
         gEventAnswer = true;
-        TEngineServices::Get() = TEngineServices();
         auto data = std::make_unique<TNullPlatformData>(str(commandLine), true);
         data->GetCallbacks().event = &RecordEvent;
         data->SetDeviceListener(&devices);
@@ -59,6 +59,7 @@ protected:
 
     const char* commandLine = "";
     TDeviceLog devices;
+    support::TFakeSubsystems subsystems;
     TPlatform platform;
 };
 
@@ -126,7 +127,7 @@ TEST_F(PlatformTest, DisplayModeCreatesOnceAndSendsDeviceEvents) {
     EXPECT_EQ(Data().windowsCreated, 1);
     EXPECT_FALSE(platform.IsFullScreen());
     EXPECT_EQ(devices.events, (std::vector<int>{kDeviceCreated, kDeviceResetBegin, kDeviceResetDone}));
-    EXPECT_TRUE(TLoader::Instance()->IsPaused());
+    EXPECT_TRUE(TLoader::PeekInstance()->IsPaused());
 
     // A window that does not fit the display becomes full screen.
     Data().displayWidth = 1024;
@@ -230,7 +231,8 @@ TEST_F(PlatformTest, MouseEventsAndCapture) {
     EXPECT_EQ(gEvents[12].modifiers, kModControl);
 
     gEvents.clear();
-    TEngineServices::Get().areMouseButtonsBlocked = [] { return true; };
+    subsystems.movie.mouseButtonsBlocked = [] { return true; };
+    TEngineServices::Get().movie.Bind(&subsystems.movie);
     Data().OnMouseButton(0, true, 0);
     Data().OnMouseWheel(1, 0);
     Data().OnMouseMove(0);
@@ -258,7 +260,8 @@ TEST_F(PlatformTest, QueuedEventsWaitForTheDrainAndNeverQuit) {
 
 TEST_F(PlatformTest, SoundPausesWhileInactiveOrDeviceAway) {
     std::vector<bool> pauses;
-    TEngineServices::Get().setSoundPaused = [&](bool paused) { pauses.push_back(paused); };
+    subsystems.sound.setPaused = [&](bool paused) { pauses.push_back(paused); };
+    TEngineServices::Get().sound.Bind(&subsystems.sound);
     Data().SetActive(false);
     Data().SetDevicePaused(true);
     Data().SetActive(true);
@@ -268,9 +271,11 @@ TEST_F(PlatformTest, SoundPausesWhileInactiveOrDeviceAway) {
 
 TEST_F(PlatformTest, SimulatedDeviceLossRunsTheRecoveryPath) {
     std::vector<bool> pauses;
-    TEngineServices::Get().setSoundPaused = [&](bool paused) { pauses.push_back(paused); };
+    subsystems.sound.setPaused = [&](bool paused) { pauses.push_back(paused); };
+    TEngineServices::Get().sound.Bind(&subsystems.sound);
     int restored = 0;
-    TEngineServices::Get().restoreAssets = [&] { ++restored; };
+    subsystems.assets.restore = [&] { ++restored; };
+    TEngineServices::Get().assets.Bind(&subsystems.assets);
     platform.SetDisplayMode(640, 480, false, false, 0);
     devices.events.clear();
     restored = 0;
@@ -278,7 +283,7 @@ TEST_F(PlatformTest, SimulatedDeviceLossRunsTheRecoveryPath) {
     EXPECT_EQ(devices.events, (std::vector<int>{kDeviceLost, kDeviceResetBegin, kDeviceResetDone}));
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(TLoader::Instance()->IsPaused());
+    EXPECT_TRUE(TLoader::PeekInstance()->IsPaused());
 }
 
 TEST_F(PlatformTest, AltEnterTogglesFullScreen) {
@@ -317,12 +322,13 @@ TEST_F(PlatformTest, StartUpSettingsAndTime) {
     float scale = 0;
     Data().GetViewportScale(scale);
     EXPECT_FLOAT_EQ(scale, 2.0f);
-    EXPECT_NE(TLoader::Instance(), nullptr);
-    EXPECT_EQ(TPlatform::Instance(), &platform);
+    EXPECT_NE(TLoader::PeekInstance(), nullptr);
+    EXPECT_EQ(TPlatform::PeekInstance(), &platform);
     EXPECT_EQ(ResolvePath("__systemcursor__.png", true).CharAt(0), unsigned('&')); // a memory file
 
     uint32_t hostPaused = 0;
-    TEngineServices::Get().getHostPausedTime = [&] { return hostPaused; };
+    subsystems.host.pausedTime = [&] { return hostPaused; };
+    TEngineServices::Get().host.Bind(&subsystems.host);
     const uint32_t before = platform.GetTime();
     hostPaused = before + 10; // more than has passed: the time wraps
     EXPECT_GT(platform.GetTime(), 0xF0000000u);
@@ -345,34 +351,33 @@ TEST_F(PlatformTest, RandomNumbers) {
 }
 
 TEST(PlatformShutdown, ClearsTheFacadeAndSettings) {
-    TEngineServices::Get() = TEngineServices();
     std::vector<std::string> order;
-    auto& services = TEngineServices::Get();
-    services.deleteWindowManager = [&] { order.push_back("window manager"); };
-    services.destroyTextDrawer = [&] { order.push_back("text drawer"); };
-    services.destroyRenderer = [&] {
-        order.push_back(TLoader::Instance() ? "renderer with loader" : "renderer");
+    support::TFakeSubsystems subsystems;
+    subsystems.windows.deleteManager = [&] { order.push_back("window manager"); };
+    subsystems.windows.destroyTextDrawer = [&] { order.push_back("text drawer"); };
+    subsystems.renderer.destroy = [&] {
+        order.push_back(TLoader::PeekInstance() ? "renderer with loader" : "renderer");
     };
-    services.deleteSoundManager = [&] { order.push_back("sound"); };
-    services.deleteAssetManager = [&] {
-        order.push_back(TPlatform::Instance() ? "assets with facade" : "assets");
+    subsystems.sound.remove = [&] { order.push_back("sound"); };
+    subsystems.assets.remove = [&] {
+        order.push_back(TPlatform::PeekInstance() ? "assets with facade" : "assets");
     };
-    services.postMetrics = [&] { order.push_back("metrics"); };
+    subsystems.online.postMetrics = [&] { order.push_back("metrics"); };
+    subsystems.BindAll();
     {
         TPlatform platform;
         platform.Initialise(std::make_unique<TNullPlatformData>());
         SetSetting("somekey", "1");
         platform.Shutdown();
-        EXPECT_EQ(TPlatform::Instance(), nullptr);
+        EXPECT_EQ(TPlatform::PeekInstance(), nullptr);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"window manager", "text drawer", "renderer", "sound", "assets",
                                                "metrics"}));
     EXPECT_STREQ(GetSetting("somekey").CStr(), "");
-    TEngineServices::Get() = TEngineServices();
 }
 
 TEST(DataFolders, UserCommonDesktopAndWorkingFolder) {
-    TPosixFileSystem::InstallDefault(); // the data folders follow the desktop's rules
+    TPosixFileSystem::BindDefault(); // the data folders follow the desktop's rules
     namespace fs = std::filesystem;
     const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "data-folders";
     fs::remove_all(home);
@@ -414,12 +419,11 @@ std::string Workbook(const char* label, const char* text) {
 } // namespace
 
 TEST(PlatformStartUp, CommandLineSettingsAndUserStringTables) {
-    TPosixFileSystem::InstallDefault(); // the data folders follow the desktop's rules
+    TPosixFileSystem::BindDefault(); // the data folders follow the desktop's rules
     namespace fs = std::filesystem;
     const fs::path home = fs::path(TS_BINARY_DIR) / "test-home" / "startup-strings";
     fs::remove_all(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    TEngineServices::Get() = TEngineServices();
     SetSetting("gamename", "Strings Game");
     SetSetting("publisher", "Maker");
     SetSetting("memorymax", "1"); // as if the settings file had set it

@@ -2,6 +2,7 @@
 // program paths and the developer cheat lock.
 
 #include "core/system/Settings.h"
+#include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/files/FixtureTree.h"
 #include "core/files/TFileSystem.h"
@@ -131,8 +132,8 @@ TEST_F(SettingsTest, StartupSettingsComeFromTheProgramFolder) {
     testing::WriteBytes(program.Path() / "assets/settings.xml", "<s><gamename>Shop</gamename></s>");
     TFakeFileSystem fileSystem;
     fileSystem.m_exePath = program / "bin-game";
-    TFileSystem* previous = TFileSystem::Get();
-    TFileSystem::Install(&fileSystem);
+    TFileSystem* previous = TFileSystem::Peek();
+    TEngineServices::Get().fileSystem.Bind(&fileSystem);
     fs::path startup = fs::current_path();
 
     LoadAssetSettings();
@@ -143,7 +144,7 @@ TEST_F(SettingsTest, StartupSettingsComeFromTheProgramFolder) {
     EXPECT_STREQ(GetSetting("gamename").CStr(), "Shop");
 
     fs::current_path(startup);
-    TFileSystem::Install(previous);
+    TEngineServices::Get().fileSystem.Bind(previous);
 }
 
 TEST_F(SettingsTest, CheatModeNeedsTheCodeForThisMachine) {

@@ -166,7 +166,7 @@ TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
 class CloseAction : public TButton::Action {
 public:
     explicit CloseAction(str modal) : m_modal(std::move(modal)) {}
-    void Run(TButton*) override { TWindowManager::Instance()->CloseModal(m_modal); }
+    void Run(TButton*) override { TWindowManager::PeekInstance()->CloseModal(m_modal); }
 
 private:
     str m_modal;

@@ -17,7 +17,7 @@ namespace {
 class LuaConsoleDrawTest : public FrameTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         FrameTest::SetUp();
         script = new TWindowScript();
         manager->SetScript(script);

@@ -23,8 +23,7 @@ const std::string kGoldenPath = std::string(TS_SOURCE_DIR) + "/tests/data/text/r
 class TextDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static TPosixFileSystem fileSystem;
-        TFileSystem::Install(&fileSystem);
+        TPosixFileSystem::BindDefault();
         fonts.Add("__DEFAULT",
                   std::vector<uint8_t>(GetBuiltinFontImage(), GetBuiltinFontImage() + GetBuiltinFontSize()));
     }

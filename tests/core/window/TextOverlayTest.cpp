@@ -1,7 +1,9 @@
+#include "core/base/TEngineServices.h"
 #include "tests/support/RendererTest.h"
 
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
+#include "core/window/TTextOverlaySource.h"
 #include "core/window/TextFonts.h"
 
 using namespace TS50;
@@ -12,10 +14,11 @@ namespace {
 class TextOverlayTest : public RendererTest {
 protected:
     void TearDown() override {
-        TRenderer::SetOverlayTextFactory(nullptr);
+        TEngineServices::Get().overlayText.Unbind(&overlaySource);
         RendererTest::TearDown();
     }
     textfonts::TTestFonts fonts;
+    TTextOverlaySource overlaySource;
 };
 
 } // namespace
@@ -39,7 +42,7 @@ TEST_F(TextOverlayTest, FiguresAreLaidOutOnFourLinesWithTabStops) {
 
 TEST_F(TextOverlayTest, OverlayDrawsTextAsScreenLines) {
     fonts.Add("__DEFAULT", textfonts::FontT());
-    TTextOverlay::Install();
+    TEngineServices::Get().overlayText.Bind(&overlaySource);
     renderer->ToggleDebugOverlay();
     ASSERT_TRUE(renderer->BeginDraw());
     renderer->EndDraw();

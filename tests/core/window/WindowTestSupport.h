@@ -191,7 +191,7 @@ protected:
 class ScriptedWindowTest : public WindowTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         WindowTest::SetUp();
         script = new TWindowScript();
         manager->SetScript(script);

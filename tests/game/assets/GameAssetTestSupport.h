@@ -6,14 +6,15 @@
 // read back. The game's process-wide objects made during a test are released afterwards.
 
 #include "core/asset/PngCodec.h"
+#include "core/base/TEngineServices.h"
 #include "core/render/TextureTestSupport.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSoundManager.h"
 #include "game/assets/KGameLibrary.h"
 #include "game/assets/KResourceBuildingListener.h"
 #include "platform/record/TFakeSoundDevice.h"
-#include "support/OggEncoder.h"
-#include "support/TAssetFolder.h"
+#include "tests/support/OggEncoder.h"
+#include "tests/support/TAssetFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         ClearSettings();
         host = std::make_unique<testing::TTestHost>();
         ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));
-        SetTextureHost(host.get());
+        TEngineServices::Get().textureHost.Bind(host.get());
         manager = std::make_unique<TAssetManager>();
         RegisterOggDataSourceBuilder();
         auto device = std::make_unique<TFakeSoundDevice>();
@@ -43,7 +44,7 @@ protected:
         KResourceBuildingListener::Destroy();
         sounds.reset();
         manager.reset();
-        SetTextureHost(nullptr);
+        TEngineServices::Get().textureHost.Unbind(host.get());
         host.reset();
     }
 

@@ -4,6 +4,7 @@
 
 #include "core/sound/TSound.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "game/assets/KGameAssetAnimation.h"
 #include "game/assets/KGameAssetImage.h"
 #include "game/assets/KGameAssetMap.h"
@@ -33,7 +34,7 @@ class GameLibraryTest : public GameAssetTest {
 protected:
     void SetUp() override {
         GameAssetTest::SetUp();
-        TAnimatedTexture::Install();
+        TAnimatedTextureLink::BindDefault();
         assets.Write("assets.csv", kList);
         WritePicture("ui/button.png", 8, 8);
         WriteSound("music/menu.ogg");

@@ -32,7 +32,7 @@ ScriptedUser gUser;
 FrameCapture gCapture;
 
 TWindow* DialogChild(const char* name) {
-    TWindowManager* manager = GetWindowManager();
+    TWindowManager* manager = PeekWindowManager();
     TModalWindow* modal = manager ? manager->GetTopModal() : nullptr;
     return modal ? modal->FindChildWindow(name, -1) : nullptr;
 }
@@ -65,7 +65,7 @@ void Drive() {
         // periodic update, after which the frame no longer changes.
         auto* polish = CheckedCast<TButton>(DialogChild("polish"));
         TTextEdit* field = EditField();
-        if (polish && polish->IsOn() && field && GetWindowManager()->GetFocus() != field &&
+        if (polish && polish->IsOn() && field && PeekWindowManager()->GetFocus() != field &&
             field->GetGraphic() &&
             std::strstr(field->GetGraphic()->GetText().CStr(), "<cursor>") == nullptr) {
             ScriptedUser::Say("polish on");
@@ -87,7 +87,7 @@ void Drive() {
     case Step::Closed: {
         // The close button names itself as the return value; the dialog script keeps what DoModal
         // answered.
-        TWindowScript* script = GetWindowManager()->GetScript();
+        TWindowScript* script = PeekWindowManager()->GetScript();
         const str result = script ? script->GetGlobalString("gDialogResult") : str();
         if (!result.IsEmpty() && !EditField()) {
             ScriptedUser::Say(std::string("dialog closed: ") + result.CStr());
@@ -106,15 +106,15 @@ void Drive() {
 }
 
 bool Init(const str&) {
-    TPlatform::Instance()->SetDisplayMode(800, 600, false, false, 0);
-    if (TWindowScript* script = GetWindowManager()->GetScript()) script->RunScript("scripts/mainloop.lua");
+    TPlatform::PeekInstance()->SetDisplayMode(800, 600, false, false, 0);
+    if (TWindowScript* script = PeekWindowManager()->GetScript()) script->RunScript("scripts/mainloop.lua");
     return true;
 }
 
 // Events go to the windows; closing the window ends the program.
 bool Event(TEvent* event) {
-    if (TWindowManager* manager = GetWindowManager()) manager->HandleEvent(*event);
-    if (event->kind == kEventClose) TPlatform::Instance()->PostQuit(0);
+    if (TWindowManager* manager = PeekWindowManager()) manager->HandleEvent(*event);
+    if (event->kind == kEventClose) TPlatform::PeekInstance()->PostQuit(0);
     return true;
 }
 

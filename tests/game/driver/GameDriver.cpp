@@ -58,7 +58,7 @@ ScriptedUser gUser;
 FrameCapture gCapture;
 
 TModalWindow* Top() {
-    TWindowManager* manager = TWindowManager::Instance();
+    TWindowManager* manager = TWindowManager::PeekInstance();
     return manager ? manager->GetTopModal() : nullptr;
 }
 
@@ -256,7 +256,7 @@ void Drive() {
         break;
     case Step::LoadingClosed:
         if (TModalWindow* root = RootOnTop()) {
-            TWindowScript* script = TWindowManager::Instance()->GetScript();
+            TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
             ScriptedUser::Say(std::string("loading closed; general assets loaded: ") +
                               (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no"));
             ClickOn(Child(root, "quit"));

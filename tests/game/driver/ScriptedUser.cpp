@@ -58,7 +58,7 @@ bool ScriptedUser::Stuck(int step) {
     }
     if (std::chrono::steady_clock::now() - m_since < std::chrono::seconds(60)) return false;
     Say("stuck at step " + std::to_string(step));
-    TS50::TPlatform::Instance()->PostQuit(3);
+    TS50::TPlatform::PeekInstance()->PostQuit(3);
     m_watched = -1;
     return true;
 }

@@ -4,8 +4,8 @@
 #include "game/framework/KDataDrawSpecification.h"
 
 #include "game/framework/KEntityDisplay.h"
-#include "support/TAssetFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TAssetFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ namespace TS50::test {
 class UserFolderTest : public EntityTest {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         ClearFileIndex();
         const char* home = std::getenv("XDG_DATA_HOME");
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

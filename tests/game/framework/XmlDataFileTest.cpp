@@ -3,8 +3,8 @@
 // readers with their defaults.
 #include "game/framework/KTinyXmlAux.h"
 
-#include "support/TAssetFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/TAssetFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

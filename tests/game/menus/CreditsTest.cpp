@@ -29,7 +29,7 @@ uint32_t Now() {
 class CreditsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         TTimeSource::SetReader(&Now);
     }
     void TearDown() override { TTimeSource::SetReader(nullptr); }

@@ -61,7 +61,7 @@ public:
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         platform.Initialise(std::make_unique<support::TReadyPlatformData>());
         // The application object points the engine's folders at its own: the test's come back.
         assets = std::make_unique<support::TAssetFolder>("shell");

@@ -5,6 +5,7 @@
 
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TSprite.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameLogic.h"
@@ -166,7 +167,7 @@ TEST_F(GameSpriteTest, ASpriteIsHitWhereItWasLastDrawn) {
 }
 
 TEST_F(GameSpriteTest, AnimatedSpritesRunOnTheGameClock) {
-    TAnimatedTexture::Install();
+    TAnimatedTextureLink::BindDefault();
     WritePicture("anims/walk.png", 32, 8);
     assets.Write("anims/walk.xml", "<sequence><img name='walk.png'/><framelist>"
                                    "<frame x='0' y='0' w='16' h='8'/><frame x='16' y='0' w='16' h='8'/>"

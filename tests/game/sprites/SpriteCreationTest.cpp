@@ -4,6 +4,7 @@
 
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TSprite.h"
 #include "game/framework/KGameLogic.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -20,7 +21,7 @@ class SpriteCreationTest : public GameAssetTest {
 protected:
     void SetUp() override {
         GameAssetTest::SetUp();
-        TAnimatedTexture::Install();
+        TAnimatedTextureLink::BindDefault();
         WritePicture("ui/button.png", 8, 8);
         WritePicture("ui/hud.map.png", 64, 32);
         assets.Write("ui/hud.map.xml", "<sequence><img/><framelist>"

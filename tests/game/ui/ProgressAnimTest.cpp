@@ -4,6 +4,7 @@
 
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/ui/KProgressAnim.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ProgressAnimTest : public UiTest {
 protected:
     void SetUp() override {
-        TAnimatedTexture::Install();
+        TAnimatedTextureLink::BindDefault();
         extraAssets = "anims/clock.xml,animation\nanims/single.xml,animation\n";
         UiTest::SetUp();
     }

@@ -708,3 +708,75 @@ TEST_F(GlDeviceTest, ATextureThatReusesADeletedNameIsBoundAnew) {
     blue.reset();
     EXPECT_EQ(shown(filledTarget(0xFFFFFF00)), 0xFFFF00u);
 }
+
+// The device sends GL only what changed since the draw before: every kind of change between two draws
+// of one frame still reaches the second.
+TEST_F(GlDeviceTest, StateChangesBetweenDrawsOfOneFrameReachTheNextDraw) {
+    auto quad = [&](float left, float right, float z, uint32_t color) {
+        const Vertex2d v[4] = {{left, 0, z, color, 0, 0},
+                               {right, 0, z, color, 1, 0},
+                               {right, 4, z, color, 1, 1},
+                               {left, 4, z, color, 0, 1}};
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
+    };
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    quad(0, 4, 0.1f, 0xFFFF0000);
+    // A render state: the blend mode.
+    Effect(2, false);
+    quad(2, 6, 0.1f, 0xFF00FF00);
+    // The scissor rectangle, alone (the scissor test stays on).
+    Effect(1, false);
+    impl->SetClipRect(TGfxRect{10, 0, 12, 4});
+    quad(8, 13, 0.1f, 0xFF0000FF);
+    impl->SetClipRect(TGfxRect{14, 0, 16, 4});
+    quad(8, 18, 0.1f, 0xFF00FFFF);
+    impl->SetClipRect(TGfxRect{0, 0, kWidth, kHeight});
+    quad(56, 58, 0.1f, 0xFFFFFFFF);
+    // A transform, alone.
+    TGfxMatrix moved;
+    moved.m[3][0] = 20;
+    impl->SetTransform(Gfx::TS_WORLD, moved);
+    quad(0, 4, 0.1f, 0xFFFFFFFF);
+    impl->SetTransform(Gfx::TS_WORLD, TGfxMatrix{});
+    // The viewport, around a screen-space quad.
+    TGfxViewport whole;
+    device->GetViewport(whole);
+    TGfxViewport part = whole;
+    part.x = 30;
+    part.width = 10;
+    ASSERT_EQ(device->SetViewport(part), Gfx::OK);
+    const ScreenVertex screen[4] = {{28, 0, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                    {36, 0, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                    {36, 4, 0.1f, 1, 0xFFFFFF00, 0, 0},
+                                    {28, 4, 0.1f, 1, 0xFFFFFF00, 0, 0}};
+    impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kScreenVertex, screen, 4);
+    ASSERT_EQ(device->SetViewport(whole), Gfx::OK);
+    // A depth clear in the middle of the frame, between draws that test depth without writing it.
+    impl->SetDepthTest(true);
+    quad(60, 62, 0.5f, 0xFFFFFFFF);
+    device->Clear(Gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
+    quad(44, 48, 0.5f, 0xFFFF0000);
+    quad(44, 48, 0.7f, 0xFF00FF00);
+
+    const std::vector<uint32_t> pixels = Capture();
+    const struct {
+        int x;
+        uint32_t rgb;
+        const char* what;
+    } expected[] = {{1, 0xFF0000, "first quad"},
+                    {3, 0xFFFF00, "added over the first"},
+                    {5, 0x00FF00, "added over the background"},
+                    {9, 0, "left of the clip"},
+                    {10, 0x0000FF, "inside the clip"},
+                    {12, 0, "right of the clip"},
+                    {13, 0, "left of the moved clip"},
+                    {14, 0x00FFFF, "inside the moved clip"},
+                    {16, 0, "right of the moved clip"},
+                    {21, 0xFFFFFF, "moved by the transform"},
+                    {29, 0, "left of the viewport"},
+                    {31, 0xFFFF00, "inside the viewport"},
+                    {45, 0x00FF00, "behind a quad that wrote no depth"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(Rgb(pixels[kWidth + e.x]), e.rgb) << e.what << " at x " << e.x;
+}

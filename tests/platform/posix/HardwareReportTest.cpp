@@ -1,8 +1,11 @@
+#include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/THardwareReport.h"
 #include "platform/posix/SystemFactsReport.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "platform/posix/TPosixSystemReport.h"
+#include "tests/support/TFakeSubsystems.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
@@ -41,11 +44,12 @@ std::vector<std::string> Facts(const str& xml) {
 class HardwareReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPosixFileSystem::InstallDefault();
+        TPosixFileSystem::BindDefault();
         SetFolderRoots(str(folder.Path().c_str()), str(folder.Path().c_str()), str(folder.Path().c_str()));
         // Paths resolved against an earlier case's folder must not be found again.
         ClearFileIndex();
-        THardwareReport::SetCapsSource([](THardwareReport::TCaps& caps) {
+        TEngineServices::Get().renderer.Bind(&subsystems.renderer);
+        subsystems.renderer.deviceCaps = [](THardwareReport::TCaps& caps) {
             caps.maxTextureWidth = 8192;
             caps.maxTextureHeight = 4096;
             caps.pixelShaderVersion = 0xffff0300;
@@ -53,17 +57,17 @@ protected:
             caps.maxPrimitiveCount = 1048575;
             caps.rasterCaps = 0x2a;
             return true;
-        });
+        };
     }
     void TearDown() override {
-        THardwareReport::SetCapsSource(nullptr);
-        THardwareReport::SetReportWriter(nullptr);
+        TEngineServices::Get().systemReport.Bind(nullptr);
         ClearFileIndex();
     }
     void WriteReport(const std::string& text) {
         std::ofstream(folder / "dxdiag.xml", std::ios::binary) << text;
     }
 
+    support::TFakeSubsystems subsystems;
     support::TTestFolder folder{"specs"};
     support::TTraceLogCapture traceLog{folder / "log"};
 };
@@ -83,7 +87,7 @@ const std::vector<std::string> kCapsFacts = {"MaxTextureSize=8192x4096",
 TEST_F(HardwareReportTest, WithoutAReportOnlyTheDeviceAnswersAppearInOrder) {
     EXPECT_EQ(Facts(THardwareReport::Build()), kCapsFacts);
 
-    THardwareReport::SetCapsSource(nullptr);
+    subsystems.renderer.deviceCaps = nullptr;
     EXPECT_EQ(Facts(THardwareReport::Build()),
               std::vector<std::string>{"NoDX9=DirectX 9 lib not found or couldn&apos;t load"});
 }
@@ -120,7 +124,8 @@ TEST_F(HardwareReportTest, ADamagedReportIsLeftOutWithALogLine) {
 TEST_F(HardwareReportTest, SettingsAskForTheDescriptionAndTheReport) {
     SetSettingChangeHandler(
         [](const str& key, const str& value) { THardwareReport::HandleSetting(key, value); });
-    THardwareReport::SetReportWriter([](const str& where) { WriteSystemFactsReport(where); });
+    TPosixSystemReport report;
+    TEngineServices::Get().systemReport.Bind(&report);
 
     SetSetting("collectspecs", str(folder.Path().c_str()));
     ASSERT_TRUE(fs::exists(folder / "dxdiag.xml"));

@@ -60,7 +60,7 @@ TEST(PosixFileSystemTest, DesktopFolderFollowsTheUserDirectories) {
     bool haveTool = false;
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
         haveTool = haveTool || fs::exists(fs::path(dir) / "xdg-user-dir");
-    TPosixFileSystem::InstallDefault();
+    TPosixFileSystem::BindDefault();
     char buffer[512];
     ASSERT_EQ(GetDesktopFolder(buffer, sizeof buffer), 0);
     const std::string expected = home / (haveTool ? "My Desk/" : "Desktop/");

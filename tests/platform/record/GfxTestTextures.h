@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/base/TEngineServices.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTextureResolver.h"
 
 #include <map>
 #include <memory>
@@ -8,16 +10,16 @@
 namespace TS50 {
 
 // Stand-ins for textures in back-end tests: opaque handles the back end only passes to its texture
-// resolver, which this helper installs, each mapped to a device texture and a size.
-class GfxTestTextures {
+// resolver, which this helper is while it lives, each mapped to a device texture and a size.
+class GfxTestTextures : public TTextureResolver {
 public:
-    GfxTestTextures() {
-        TRendererImpl::SetTextureResolver([this](const std::shared_ptr<TTexture>& texture) {
-            auto found = m_bindings.find(texture.get());
-            return found == m_bindings.end() ? TTextureBinding{} : found->second;
-        });
+    GfxTestTextures() { TEngineServices::Get().textureResolver.Bind(this); }
+    ~GfxTestTextures() override { TEngineServices::Get().textureResolver.Unbind(this); }
+
+    TTextureBinding Resolve(const std::shared_ptr<TTexture>& texture) override {
+        auto found = m_bindings.find(texture.get());
+        return found == m_bindings.end() ? TTextureBinding{} : found->second;
     }
-    ~GfxTestTextures() { TRendererImpl::SetTextureResolver(nullptr); }
 
     // A handle for a device texture; textures made with the same key share their pixel owner.
     std::shared_ptr<TTexture> Make(const std::shared_ptr<TGfxTexture>& device, uint32_t width,

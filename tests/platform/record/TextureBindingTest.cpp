@@ -1,5 +1,6 @@
 // The back end binding the engine's own texture classes: a surface texture binds its storage's
 // device texture, a proxy the device texture of its source, and render targets start blocks.
+#include "core/base/TEngineServices.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRendererImpl.h"
@@ -43,7 +44,7 @@ int64_t Address(const void* p) {
 TEST(TextureBinding, SurfaceProxyAndRenderTargetTextures) {
     auto device = std::make_shared<TRecordingDevice>(640, 480);
     DeviceHost host(*device);
-    SetTextureHost(&host);
+    TEngineServices::Get().textureHost.Bind(&host);
     ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
     {
         TRendererImpl impl(device);
@@ -83,5 +84,5 @@ TEST(TextureBinding, SurfaceProxyAndRenderTargetTextures) {
         impl.EndRenderTarget();
         EXPECT_FALSE(impl.BeginRenderTarget(picture));
     }
-    SetTextureHost(nullptr);
+    TEngineServices::Get().textureHost.Unbind(&host);
 }

@@ -7,7 +7,7 @@
 #include "core/sound/TSound.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "platform/sdl/EngineWiring.h"
-#include "support/TTestFolder.h"
+#include "tests/support/TTestFolder.h"
 
 #include <gtest/gtest.h>
 

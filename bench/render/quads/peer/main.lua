@@ -1,7 +1,7 @@
 -- The quads of bench_render_quads drawn by the peer engine: alpha-blended, linearly filtered 32x32
 -- quads at the same positions, from one image or from sixteen taking turns (a draw per quad), timed
 -- the same way (median milliseconds per frame, with the 25th and 75th percentiles).
--- Usage: love bench/render/quads/peer [frames per case, 100 unless given] [quad counts...]
+-- Usage: love bench/render/quads/peer [frames per case, 100 unless given] [quad counts...] [--case 1|16]
 local WIDTH, HEIGHT, SIZE, IMAGES, SEED = 800, 600, 32, 16, 20261214
 
 -- The benchmark's generator: a 32-bit linear congruential generator, exact in doubles.
@@ -67,17 +67,27 @@ end
 
 function love.run()
     local args = love.arg.parseGameArguments(arg)
-    local frames = math.max(1, tonumber(args[1]) or 100)
-    local counts = {}
-    for i = 2, #args do
-        counts[#counts + 1] = tonumber(args[i])
+    local frames, counts, only = nil, {}, nil
+    local i = 1
+    while i <= #args do
+        if args[i] == "--case" then
+            only = args[i + 1]
+            i = i + 1
+        elseif not frames then
+            frames = math.max(1, tonumber(args[i]) or 100)
+        else
+            counts[#counts + 1] = tonumber(args[i])
+        end
+        i = i + 1
     end
+    frames = frames or 100
     if #counts == 0 then
         counts = {1000, 10000, 50000}
     end
     love.graphics.setBlendMode("alpha", "alphamultiply")
     local sixteen = images()
     local one = {sixteen[1]}
+    local labels = {"1", "16"}
     local major, minor, revision = love.getVersion()
     local name, version = love.graphics.getRendererInfo()
     io.write(string.format("peer: LOVE %d.%d.%d, %s %s; %d frames per case\n", major, minor, revision, name, version,
@@ -91,18 +101,24 @@ function love.run()
         -- The two kinds of frame take turns; the first round warms up.
         for round = 0, frames do
             love.event.pump()
-            local oneMs, oneDraws = frame(xs, ys, one)
-            local sixteenMs, sixteenDraws = frame(xs, ys, sixteen)
-            if round > 0 then
-                times[1][#times[1] + 1] = oneMs
-                times[2][#times[2] + 1] = sixteenMs
-                draws[1], draws[2] = oneDraws, sixteenDraws
+            for c, pictures in ipairs({one, sixteen}) do
+                if not only or only == labels[c] then
+                    local ms, drawn = frame(xs, ys, pictures)
+                    if round > 0 then
+                        times[c][#times[c] + 1] = ms
+                        draws[c] = drawn
+                    end
+                end
             end
         end
-        for c, label in ipairs({"1", "16"}) do
+        for c, label in ipairs(labels) do
+            if #times[c] == 0 then
+                goto skipped
+            end
             local median, low, high = summarise(times[c])
             io.write(string.format("%-8d %-9s %10.3f %21s %12d\n", quads, label, median,
                 string.format("(%.3f..%.3f)", low, high), draws[c]))
+            ::skipped::
         end
         io.flush()
     end

@@ -4,11 +4,11 @@
 // and every shutdown step it can see is printed on one line of standard output.
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
-#include "core/system/TEngineServices.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/RunEngine.h"
+#include "tests/support/TFakeSubsystems.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -39,7 +39,7 @@ bool Init(const str& commandLine) {
             SDL_Delay(50);
     }
     gCloseAfter = GetSetting("closeafter", "3").ToInt();
-    TPlatform* platform = TPlatform::Instance();
+    TPlatform* platform = TPlatform::PeekInstance();
     platform->GetPlatformData()->SetDeviceListener(&gDevices);
     platform->SetDisplayMode(320, 240, false, false, 0);
     Say("ready");
@@ -49,7 +49,7 @@ bool Init(const str& commandLine) {
 bool Event(TEvent* event) {
     std::printf("event %d %d\n", event->kind, event->value);
     std::fflush(stdout);
-    if (event->kind == kEventClose) TPlatform::Instance()->PostQuit(0);
+    if (event->kind == kEventClose) TPlatform::PeekInstance()->PostQuit(0);
     return true;
 }
 
@@ -99,27 +99,29 @@ void SayOnCall(std::function<void()>& hook, const char* line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TPosixFileSystem::InstallDefault();
+    TPosixFileSystem::BindDefault();
     LoadAssetSettings();
     SetSetting("gamename", "Test Game");
     SetSetting("publisher", "Tumbleset Tests");
-    auto& services = TEngineServices::Get();
-    SayOnCall(services.createRenderer, "create renderer");
-    SayOnCall(services.createSoundManager, "create sound");
-    SayOnCall(services.destroyAllWindows, "destroy windows");
-    SayOnCall(services.deleteWindowManager, "delete window manager");
-    SayOnCall(services.destroyTextDrawer, "destroy text drawer");
-    SayOnCall(services.destroyRenderer, "destroy renderer");
-    SayOnCall(services.deleteSoundManager, "delete sound");
-    SayOnCall(services.deleteAssetManager, "delete assets");
-    SayOnCall(services.postMetrics, "post metrics");
-    SayOnCall(services.shutdownMessageLibrary, "shutdown messages");
-    services.loadPlugin = [](const str& path) -> std::unique_ptr<TGameStateHandler> {
+    // This program's composition root: every platform-driven subsystem is a fake that prints.
+    static support::TFakeSubsystems subsystems;
+    SayOnCall(subsystems.renderer.create, "create renderer");
+    SayOnCall(subsystems.sound.create, "create sound");
+    SayOnCall(subsystems.windows.destroyAllWindows, "destroy windows");
+    SayOnCall(subsystems.windows.deleteManager, "delete window manager");
+    SayOnCall(subsystems.windows.destroyTextDrawer, "destroy text drawer");
+    SayOnCall(subsystems.renderer.destroy, "destroy renderer");
+    SayOnCall(subsystems.sound.remove, "delete sound");
+    SayOnCall(subsystems.assets.remove, "delete assets");
+    SayOnCall(subsystems.online.postMetrics, "post metrics");
+    SayOnCall(subsystems.model.shutdownMessageLibrary, "shutdown messages");
+    subsystems.online.loadPlugin = [](const str& path) -> std::unique_ptr<TGameStateHandler> {
         const char* name = std::strrchr(path.CStr(), '/');
         std::printf("plugin %s\n", name ? name + 1 : path.CStr());
         std::fflush(stdout);
         return nullptr;
     };
+    subsystems.BindAll();
     const int code = RunEngine(argc, argv, {&Init, &Event, &Draw, &Update, &Shutdown}, false);
     std::printf("exit %d\n", code);
     return code;

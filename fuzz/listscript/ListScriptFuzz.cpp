@@ -1,0 +1,104 @@
+// Asset-list scripts: the input is a list script, run with the table "list" over a small file
+// index (pictures in folders, animations with their images, a sound) and then loaded; assets are
+// only named, never read. Nothing can stop a Lua loop, and a list needs none: inputs that could
+// loop or run for long (loops, functions, loading code, long repetitions and pattern searches)
+// are skipped. Checked: every file loaded is a file of the index; once the list has loaded, no
+// atlas group is left open; and, when the script does not start loads of its own, no file is
+// loaded twice and no animation's image is loaded beside the animation.
+#include "core/asset/AssetOptions.h"
+#include "core/asset/TAsset.h"
+#include "core/asset/TAssetManager.h"
+#include "core/files/FileFunctions.h"
+#include "core/files/FilePaths.h"
+#include "core/render/TTextureAtlas.h"
+#include "core/render/TTextureAtlasData.h"
+#include "core/script/TAssetLoader.h"
+#include "core/script/TScriptCode.h"
+#include "fuzz/support/FuzzEnvironment.h"
+#include "fuzz/support/FuzzInputFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace TS50;
+
+namespace {
+
+const char* const kFiles[] = {"images/menu/a.png",  "images/menu/big.png", "images/menu/sub/deep.png",
+                              "images/icons/a.png", "images/icons/b.png",  "fx/burst.xml",
+                              "fx/burst.png",       "fx/burst_2.png",      "fx/burstbig.xml",
+                              "fx/burstbig.png",    "audio/click.ogg",     "audio/clicks.ogg"};
+
+const char* const kSkipped[] = {"while", "repeat", "for",     "goto", "function",
+                                "load",  "dofile", "require", "rep",  "find",
+                                "match", "gsub",   "proxy",   "__gc", "collectgarbage"};
+
+class TNamedAsset : public TAsset {
+public:
+    explicit TNamedAsset(const str& request) : request(request) {}
+    const str request;
+};
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+void CheckLoads(const TAssetLoader& loader, bool checkCompanions) {
+    std::set<std::string> loaded;
+    for (const auto& asset : loader.GetLoadedAssets()) {
+        // An empty mask takes the whole index, the list itself (compiled script code) included.
+        const auto* named = dynamic_cast<const TNamedAsset*>(asset.get());
+        if (!named) continue;
+        const str file = StripAssetOptions(named->request);
+        if (!FileExists(file)) std::abort();
+        if (!loaded.insert(file.CStr()).second && checkCompanions) std::abort();
+    }
+    if (!checkCompanions) return;
+    for (const std::string& animation : loaded) {
+        if (!EndsWith(animation, ".xml")) continue;
+        const std::string base = animation.substr(0, animation.size() - 4);
+        for (const std::string& file : loaded)
+            if (file.compare(0, base.size(), base) == 0 && !EndsWith(file, ".xml") && !EndsWith(file, ".anm"))
+                std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEnvironment::Prepare();
+    const std::string script(reinterpret_cast<const char*>(data), size);
+    for (const char* word : kSkipped)
+        if (script.find(word) != std::string::npos) return 0;
+
+    static const char kByte = 'x';
+    for (const char* file : kFiles)
+        RegisterMemoryFile(str(file), &kByte, 1);
+    {
+        TAssetManager manager;
+        for (const char* extension : {"png", "ogg", "xml"})
+            manager.SetAssetCreator(
+                extension, [](const str& request) { return std::make_shared<TNamedAsset>(request); });
+        FuzzInputFile input("lists/list.lua", data, size);
+        TAssetLoader loader;
+        loader.RunScript(input.Name(), str("list"));
+        loader.Start();
+        const size_t atlases = loader.GetAtlases().size();
+        const size_t loads = loader.GetLoadedAssets().size();
+        for (const auto& atlas : loader.GetAtlases())
+            if (!atlas->GetData().closed.load()) std::abort();
+        CheckLoads(loader, script.find("Start") == std::string::npos);
+        // Everything was loaded, and no group stayed open to be built later.
+        loader.Start();
+        if (loader.GetAtlases().size() != atlases || loader.GetLoadedAssets().size() != loads) std::abort();
+    }
+    ClearScriptCodeCache();
+    for (const char* file : kFiles)
+        RegisterMemoryFile(str(file), nullptr, 0);
+    return 0;
+}

@@ -1,0 +1,1 @@
+list = { AsAtlas{ name = "broken", "images/icons/a.png", AsAtlas{ true } }, "audio/" }

@@ -1,0 +1,6 @@
+Add( "images/menu/" )
+AddTree( "images/" )
+Exclude( "images/menu/a" )
+ExcludeTree( "images/icons*" )
+AddTree( "FX/" )
+list = {}

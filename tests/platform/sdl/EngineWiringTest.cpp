@@ -1,0 +1,60 @@
+// The program's composition root: every slot the engine calls is bound, apart from the named
+// subsystems still to come, and the objects that bind themselves do so for as long as they live.
+#include "platform/sdl/EngineWiring.h"
+#include "core/base/TEngineServices.h"
+#include "core/script/TWindowScript.h"
+#include "core/system/TRenderSubsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace TS50 {
+namespace {
+
+// Filled by subsystems not built yet; each leaves this list when its wiring arrives.
+const std::set<std::string> kLaterSubsystems = {"online", "host", "movie", "model"};
+// Bound by the object itself while it lives: the renderer and the window script.
+const std::set<std::string> kSelfBound = {"textureHost", "textureResolver", "loaderHost", "gameStateBinder"};
+
+bool IsBound(const char* name) {
+    for (const auto& slot : TEngineServices::Get().Slots())
+        if (std::string(slot.name) == name) return slot.bound;
+    ADD_FAILURE() << "no slot " << name;
+    return false;
+}
+
+TEST(EngineWiring, TheProgramFillsEverySlotButThoseOfSubsystemsStillToCome) {
+    WireEngineServices();
+    for (const auto& slot : TEngineServices::Get().Slots()) {
+        if (kSelfBound.count(slot.name)) continue;
+        if (kLaterSubsystems.count(slot.name))
+            EXPECT_FALSE(slot.bound) << slot.name
+                                     << " is wired now: take it off the list of later subsystems";
+        else
+            EXPECT_TRUE(slot.bound) << slot.name
+                                    << " is called by the engine but the program leaves it empty";
+    }
+}
+
+TEST(EngineWiring, TheRendererAndTheWindowScriptBindThemselvesWhileTheyLive) {
+    WireEngineServices();
+    TRenderSubsystem* renderer = TEngineServices::Get().renderer.Peek();
+    ASSERT_NE(renderer, nullptr);
+    renderer->Create();
+    for (const char* name : {"textureHost", "textureResolver", "loaderHost"})
+        EXPECT_TRUE(IsBound(name)) << name;
+    renderer->Destroy();
+    for (const char* name : {"textureHost", "textureResolver", "loaderHost"})
+        EXPECT_FALSE(IsBound(name)) << name;
+
+    {
+        TWindowScript script;
+        EXPECT_TRUE(IsBound("gameStateBinder"));
+    }
+    EXPECT_FALSE(IsBound("gameStateBinder"));
+}
+
+} // namespace
+} // namespace TS50
