@@ -1,6 +1,52 @@
--- The program's main script: an empty screen that takes messages until the program ends. The
--- function it returns runs as the window script's main coroutine.
+-- The game's main script. It sets up what every screen's description shares, shows the main menu on
+-- the root screen, asks for a player's name when there is no player yet, and then takes messages
+-- until the program ends. The function it returns runs as the window script's main coroutine.
+
+-- The look every screen shares: the fonts and the palette (plum, gold and cream).
+gFontTitle = "fonts/fontserif.mvec"
+gFontBody = "fonts/fontbody.mvec"
+gFontItalic = "fonts/fontdesignosauritalic.mvec"
+gColorCream = Color( 251, 243, 225 )
+gColorGold = Color( 232, 196, 110 )
+gColorPlum = Color( 48, 2, 28 )
+gColorOutline = Color( 58, 16, 51 )
+gButtonClickSound = "audio/sfx/buttonclick"
+
+-- A button with its picture for each state and its label, centred on it, from the string table.
+function LabelledButton( t )
+    local label = Text{ name = "label", x = 0, y = 0, w = t.w, h = t.h, label = t.text,
+                        flags = kHAlignCenter + kVAlignCenter,
+                        font = { t.font or gFontTitle, t.size or 28, t.color or gColorPlum } }
+    t.sound = t.sound or gButtonClickSound
+    t.text, t.font, t.size, t.color = nil, nil, nil, nil
+    table.insert( t, label )
+    return Button( t )
+end
+
+-- The flow opens a modal screen with DoModal. When that window closes, the flow goes back to the
+-- screen below, with its music; a screen left by a plain transition was handed back already. A
+-- player choice that is on top again shows the players as they are now.
+local openModal = DoModal
+function DoModal( script )
+    local result = openModal( script )
+    closeModal()
+    if SetPlayerChoices then SetPlayerChoices() end
+    return result
+end
+
+-- A transition only queues the command that opens its screen: a message wakes this script to run
+-- it now rather than at the next input.
+local takeTransition = doTransition
+function doTransition( name )
+    takeTransition( name )
+    PostMessage( CreateNamedMessage( kGeneric, "" ) )
+end
+
 return function()
+    SwapToModal( "scripts/mainmenu.lua" )
+    if GetNumUsers() == 0 then
+        doTransition( "goNewPlayer" )
+    end
     while true do
         WaitForMessage()
     end

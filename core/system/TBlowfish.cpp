@@ -1,10 +1,8 @@
 #include "core/system/TBlowfish.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 namespace TS50 {
 
@@ -12,93 +10,12 @@ namespace {
 
 constexpr int kTableWords = TBlowfish::kRounds + 2 + 4 * 256;
 
-// Fixed-point number: word 0 is the integer part, the others the fraction, most significant first.
-using TFixed = std::vector<std::uint32_t>;
-
-// Every helper skips the leading zero words of its operand (from "first" on): the terms of
-// the series shrink, so this halves the work.
-std::size_t FirstNonZero(const TFixed& x, std::size_t from) {
-    while (from < x.size() && x[from] == 0)
-        ++from;
-    return from;
-}
-
-void DivideInPlace(TFixed& x, std::uint32_t divisor, std::size_t first) {
-    std::uint64_t remainder = 0;
-    for (std::size_t i = first; i < x.size(); ++i) {
-        std::uint64_t current = (remainder << 32) | x[i];
-        x[i] = static_cast<std::uint32_t>(current / divisor);
-        remainder = current % divisor;
-    }
-}
-
-void AddInPlace(TFixed& x, const TFixed& y, std::size_t first) {
-    std::uint64_t carry = 0;
-    for (std::size_t i = x.size(); i-- > 0;) {
-        if (i < first && !carry) break;
-        std::uint64_t sum = std::uint64_t(x[i]) + y[i] + carry;
-        x[i] = static_cast<std::uint32_t>(sum);
-        carry = sum >> 32;
-    }
-}
-
-void SubtractInPlace(TFixed& x, const TFixed& y, std::size_t first) {
-    std::uint64_t borrow = 0;
-    for (std::size_t i = x.size(); i-- > 0;) {
-        if (i < first && !borrow) break;
-        std::uint64_t subtrahend = std::uint64_t(y[i]) + borrow;
-        borrow = x[i] < subtrahend;
-        x[i] = static_cast<std::uint32_t>(x[i] - subtrahend);
-    }
-}
-
-void MultiplyInPlace(TFixed& x, std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::size_t i = x.size(); i-- > 0;) {
-        std::uint64_t product = std::uint64_t(x[i]) * factor + carry;
-        x[i] = static_cast<std::uint32_t>(product);
-        carry = product >> 32;
-    }
-}
-
-// arctan(1/x) = 1/x - 1/(3x^3) + 1/(5x^5) - ...
-TFixed ArcTanInverse(std::uint32_t x, std::size_t words) {
-    TFixed sum(words, 0), power(words, 0), term(words, 0);
-    power[0] = 1;
-    DivideInPlace(power, x, 0);
-    std::size_t first = FirstNonZero(power, 0);
-    for (std::uint32_t k = 0; first < words; ++k) {
-        std::copy(power.begin() + first, power.end(), term.begin() + first);
-        std::fill(term.begin(), term.begin() + first, 0);
-        DivideInPlace(term, 2 * k + 1, first);
-        if (k % 2)
-            SubtractInPlace(sum, term, first);
-        else
-            AddInPlace(sum, term, first);
-        DivideInPlace(power, x * x, first);
-        first = FirstNonZero(power, first);
-    }
-    return sum;
-}
-
-// The fraction of pi, 32 bits at a time, by Machin's formula: pi = 16 atan(1/5) - 4 atan(1/239).
-std::array<std::uint32_t, kTableWords> ComputeInitialTables() {
-    const std::size_t words = 1 + kTableWords + 4; // integer part, table words, guard words
-    TFixed pi = ArcTanInverse(5, words);
-    MultiplyInPlace(pi, 16);
-    TFixed second = ArcTanInverse(239, words);
-    MultiplyInPlace(second, 4);
-    SubtractInPlace(pi, second, 0);
-    std::array<std::uint32_t, kTableWords> table{};
-    for (int i = 0; i < kTableWords; ++i)
-        table[i] = pi[1 + i];
-    return table;
-}
-
-const std::array<std::uint32_t, kTableWords>& InitialTables() {
-    static const auto tables = ComputeInitialTables();
-    return tables;
-}
+// The fraction of pi, 32 bits at a time, made at build time (tools/pidigits).
+constexpr std::uint32_t kInitialTables[] = {
+#include "core/system/BlowfishTables.inc"
+};
+static_assert(std::size(kInitialTables) == kTableWords,
+              "tools/pidigits makes as many words as the tables hold");
 
 std::uint32_t ReadBigEndian(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -114,9 +31,8 @@ void WriteBigEndian(std::uint8_t* p, std::uint32_t v) {
 } // namespace
 
 TBlowfish::TBlowfish(const std::uint8_t* key, int keyLength) {
-    const auto& tables = InitialTables();
-    std::memcpy(m_p, tables.data(), sizeof(m_p));
-    std::memcpy(m_s, tables.data() + kRounds + 2, sizeof(m_s));
+    std::memcpy(m_p, kInitialTables, sizeof(m_p));
+    std::memcpy(m_s, kInitialTables + kRounds + 2, sizeof(m_s));
 
     if (key && keyLength > 0) {
         int k = 0;

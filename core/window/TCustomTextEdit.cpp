@@ -11,11 +11,17 @@ namespace TS50 {
 namespace {
 constexpr unsigned kCharBackspace = 8;
 constexpr const char* kTypingSoundFormat = "audio/sfx/sfx_typing_%02d.ogg?group=0";
+const char* const kTypingSounds[] = {
+    "audio/sfx/sfx_typing_01.ogg?group=0",
+    "audio/sfx/sfx_typing_02.ogg?group=0",
+    "audio/sfx/sfx_typing_03.ogg?group=0",
+    "audio/sfx/sfx_typing_04.ogg?group=0",
+    nullptr,
+};
 } // namespace
 
 TCustomTextEdit::TCustomTextEdit() {
-    for (int i = 0; i < kTypingSoundCount; ++i)
-        m_typingSounds[i] = TSound::Get(str::Printf(kTypingSoundFormat, i + 1));
+    m_typingSounds.AddAssets(kTypingSounds);
 }
 
 TCustomTextEdit::~TCustomTextEdit() = default;
@@ -57,7 +63,8 @@ bool TCustomTextEdit::EditCommand(int kind, unsigned character) {
     if (kind == kInsertChar) {
         // The same sequence of sounds in every field: the generator keeps its fixed seed.
         const int n = static_cast<int>(m_random.RandomReal53() * 4.0) + 1;
-        if (const std::shared_ptr<TSound>& sound = m_typingSounds[n - 1]) sound->Play(false, 0.0f);
+        if (std::shared_ptr<TSound> sound = m_typingSounds.GetSound(str::Printf(kTypingSoundFormat, n)))
+            sound->Play(false, 0.0f);
         UpdateEnableWindow(+1);
     } else if (kind == kMoveOrErase && character == kCharBackspace) {
         UpdateEnableWindow(-1);

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "core/asset/TAssetMap.h"
 #include "core/base/TMersenneTwister.h"
 #include "core/window/TTextEdit.h"
 
-#include <memory>
-
 namespace TS50 {
-
-class TSound;
 
 // The game's edit field (type name "TextEdit", replacing the engine's): a random typing sound
 // per typed character, an optional initial text that the first key or click clears, and a
@@ -39,7 +36,8 @@ private:
     // Empties the initial text once.
     bool ClearInitialText();
 
-    std::shared_ptr<TSound> m_typingSounds[kTypingSoundCount];
+    // The four typing sounds, kept loaded while the field lives.
+    TAssetMap m_typingSounds;
     TMersenneTwister m_random;
     bool m_cleared = true;
     str m_enableWindow;

@@ -14,8 +14,6 @@
 
 namespace TS50 {
 
-int gCursorKind = -1;
-
 namespace {
 struct CursorSlot {
     std::shared_ptr<TTexture> texture;
@@ -89,9 +87,11 @@ void UpdateCursor() {
         gCursorSprite->GetDrawState().transform[2] = TVec3(hotSpot.x, hotSpot.y, 1.0f);
     }
     if (!SystemCursorChosen()) {
-        if (TSettings* settings = TSettings::Instance())
-            if (TCustomCursor* window = settings->GetCursorWindow())
-                window->SetSprite(hotSpot, gCursorSprite);
+        TSettings* settings = TSettings::Instance();
+        TCustomCursor* window = settings ? settings->GetCursorWindow() : nullptr;
+        // Before the window exists nothing can show the kind: a later call applies it.
+        if (!window) return;
+        window->SetSprite(hotSpot, gCursorSprite);
         if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(false);
     }
     gAppliedKind = kind;
@@ -101,6 +101,14 @@ void SetCursorHotSpot(int kind, int x, int y) {
     if (kind < 0 || kind >= kCursorSlotCount) return;
     gSlots[kind].hotX = x;
     gSlots[kind].hotY = y;
+}
+
+void ShowGameCursor(bool shown) {
+    TSettings* settings = TSettings::Instance();
+    if (TCustomCursor* window = settings ? settings->GetCursorWindow() : nullptr) window->SetShown(shown);
+    // The game's cursor hides the system's only once it has an image to show.
+    const bool custom = !SystemCursorChosen() && gAppliedKind >= 0;
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->ShowCursor(!(shown && custom));
 }
 
 int GetAppliedCursorKind() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/framework/CursorKind.h"
+
 namespace TS50 {
 
 // The game's mouse cursor. Game code asks for a cursor by writing the wanted kind into
@@ -7,20 +9,7 @@ namespace TS50 {
 // changed: the kind's image goes to the custom cursor window, or, when the current player chose
 // the system's cursor, nothing is drawn by the game. Main thread only.
 
-// Cursor kinds: the slot that holds each kind's image.
-enum KCursorKind {
-    kCursorNormal = 0,
-    kCursorOver = 1,
-    kCursorDrag = 2,
-    kCursorDragOver = 3,
-    kCursorPress = 4,
-    kCursorNotAllowed = 5,
-};
-
 constexpr int kCursorSlotCount = 20;
-
-// The kind the game wants; -1 at program start.
-extern int gCursorKind;
 
 // Loads the slots for the current player's choice and asks for the ordinary cursor.
 void InitCursors();
@@ -36,6 +25,9 @@ void ReleaseCursors();
 // foreground; otherwise a later call tries again.
 void UpdateCursor();
 void SetCursorHotSpot(int kind, int x, int y);
+// Shows or hides the game's own cursor window; the system's cursor takes its place while it is
+// hidden, and always shows for a player who chose it.
+void ShowGameCursor(bool shown);
 // The kind applied last; -1 before the first.
 int GetAppliedCursorKind();
 

@@ -3,20 +3,27 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/Settings.h"
 #include "core/system/TEvent.h"
+#include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TPrefsDB.h"
+#include "core/system/TStringTable.h"
 #include "core/window/TLuaConsole.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/KGameEvent.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
+#include "game/shell/GameCursor.h"
+#include "game/shell/GameServices.h"
+#include "game/shell/TSettings.h"
+#include "game/shell/UsageMetrics.h"
 #include "platform/sdl/EngineWiring.h"
 
 namespace TS50 {
 
 namespace {
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
+constexpr int kConsoleWidth = 768;
+constexpr int kConsoleHeight = 576;
 } // namespace
 
 void KGameShell::Prepare() {
@@ -45,30 +52,47 @@ void KGameShell::ApplyGameSettings() {
 }
 
 bool KGameShell::Init(const str&) {
-    TPlatform::PeekInstance()->SetDisplayMode(kScreenWidth, kScreenHeight, false, false, 0);
-    if (TWindowManager* manager = PeekWindowManager())
-        if (TWindowScript* script = manager->GetScript()) script->RunScript("scripts/mainloop.lua");
-    // The script console exists only in cheat mode; it does nothing otherwise. Opening it also
-    // attaches it to the window script.
-    TLuaConsole::GetInstance().Open(kScreenWidth, kScreenHeight);
+    // The caption is taken from this setting when the display mode is applied.
+    if (TPlatform* platform = TPlatform::PeekInstance())
+        if (TStringTable* strings = platform->GetStringTable())
+            SetSetting("windowtitle", strings->GetString("windowtitle"));
+    DefineUsageMetrics();
+    StartGameServices();
+    if (TWindowManager* manager = TWindowManager::PeekInstance())
+        if (TWindowScript* script = manager->GetScript()) script->RunScript(kMainScript);
+    // The script console exists only in cheat mode; it does nothing otherwise.
+    TLuaConsole::GetInstance().Open(kConsoleWidth, kConsoleHeight);
     return true;
 }
 
 bool KGameShell::Event(TEvent* event) {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    TSettings* settings = TSettings::Instance();
+    const bool escape = event->kind == kEventKeyDown && event->value == kKeyEscape;
+    bool asked = false;
+    if (event->kind == kEventClose || escape) {
+        TModalWindow* before = manager ? manager->GetTopModal() : nullptr;
+        if (TWindowScript* script = manager ? manager->GetScript() : nullptr) script->RunScript(kQuitScript);
+        asked = manager && manager->GetTopModal() != before;
+        ShowGameCursor(true);
+        KGameLogic::GetInstance()->PauseAnimations(true);
+    }
+    if (event->kind == kEventFullScreen && settings) {
+        TPlatform* platform = TPlatform::PeekInstance();
+        settings->GetPrefs()->SetInt("fullscreen", platform && platform->IsFullScreen() ? 1 : 0,
+                                     TPrefsDB::kGlobals, true);
+    }
     // Taken before the windows see the event: one that closes a dialog which holds the game's
     // input back is itself still held back.
-    TWindowManager* manager = PeekWindowManager();
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     const str topName = top ? top->GetName() : str();
     if (TLuaConsole::GetInstance().HandleEvent(*event)) return true;
     if (manager) manager->HandleEvent(*event);
+    // The Escape that opened the question must not answer it as well: the character the same key
+    // press sends next would press the question's cancel button.
+    if (escape && asked) TWindowManager::SetSwallowNextChar(true);
     if (!KGameInput::SuspendsInput(topName)) HandToGame(*event);
-    // Closing the window ends the program (the close event is a deferred one, so the answer
-    // alone would not).
-    if (event->kind == kEventClose) {
-        TPlatform::PeekInstance()->PostQuit(0);
-        return false;
-    }
+    UpdateCursor();
     return true;
 }
 
@@ -102,16 +126,15 @@ void KGameShell::HandToGame(const TEvent& event) {
 }
 
 void KGameShell::Update(float) {
-    if (TWindowManager* manager = PeekWindowManager()) manager->Idle();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->Idle();
 }
 
 void KGameShell::Draw() {
-    if (TWindowManager* manager = PeekWindowManager()) manager->Draw();
+    if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->Draw();
 }
 
 void KGameShell::Shutdown() {
-    KGameInput::Release();
-    KGameLogic::ClearInstances();
+    StopGameServices();
     TLuaConsole::GetInstance().Shutdown();
 }
 

@@ -9,6 +9,7 @@
 #include "core/system/TPrefsDB.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/framework/GameStrings.h"
 #include "game/shell/FlashVolumeFile.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/TCustomCursor.h"
@@ -31,10 +32,10 @@ const char* const kLuaNames[] = {
     "GetHVMedalName",     "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
 };
 
-// Progress keys a new player starts with (the stem and the level or venue number joined).
-const char* const kUnlockedLevel1 = "unlocked_level1";
-const char* const kStarsLevel1 = "stars_level1";
-const char* const kStartedVenue1 = "started_venue1";
+// Progress keys a new player starts with: the stem and the level or venue number joined.
+const str kUnlockedLevel1 = str(kProgressUnlockedLevel) + "1";
+const str kStarsLevel1 = str(kProgressStarsLevel) + "1";
+const str kStartedVenue1 = str(kProgressStartedVenue) + "1";
 
 constexpr int kGlobals = TPrefsDB::kGlobals;
 constexpr int kCurrent = TPrefsDB::kCurrentUser;
@@ -140,13 +141,11 @@ void TSettings::SetMasterVolume(float volume) {
 void TSettings::Init() {
     const bool full = m_prefs->GetInt("fullscreen", 1, kGlobals) == 1;
     const bool letterbox = m_prefs->GetInt("letterbox", 0, kGlobals) == 1;
-    if (TPlatform* platform = TPlatform::PeekInstance())
-        platform->SetDisplayMode(1024, 768, full, letterbox, 0);
+    if (TPlatform* platform = TPlatform::PeekInstance()) platform->SetDisplayMode(1024, 768, full, letterbox, 0);
     ApplyUserVolumes();
     if (!m_cursorWindow) {
         m_cursorWindow = new TCustomCursor();
-        if (TWindowManager* manager = TWindowManager::PeekInstance())
-            manager->AddOverlayWindow(m_cursorWindow);
+        if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->AddOverlayWindow(m_cursorWindow);
     }
     ExportFlashVolume();
 }

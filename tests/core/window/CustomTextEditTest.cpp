@@ -1,4 +1,6 @@
+#include "core/asset/TAssetManager.h"
 #include "core/script/TLuaTable.h"
+#include "core/sound/TSound.h"
 #include "core/system/TKeyCode.h"
 #include "core/window/TCustomTextEdit.h"
 #include "core/window/TWindowStyle.h"
@@ -16,6 +18,8 @@ class CustomTextEditTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        // The field finds its typing sounds through the asset manager, as the program does.
+        assets.SetAssetCreator("ogg", [](const str& request) { return TSound::Get(request, false); });
         for (int i = 1; i <= 4; ++i)
             sounds.Add("audio/sfx/sfx_typing_0" + std::to_string(i) + ".ogg");
         dialog = PushDialog("dialog", TRect(0, 0, 400, 300));
@@ -46,6 +50,7 @@ protected:
     Probe* ok = nullptr;
     lua_State* L = nullptr;
     TTestSounds sounds;
+    TAssetManager assets;
 };
 
 TEST_F(CustomTextEditTest, TheInitialTextGoesAtTheFirstKey) {

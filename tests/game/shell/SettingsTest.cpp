@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "core/sprite/TSprite.h"
+#include "game/shell/ServerSubmitSetup.h"
 #include "game/shell/TCustomCursor.h"
 
 namespace TS50::test {
@@ -244,6 +245,27 @@ TEST_F(SettingsTest, TheScriptsFunctionsGoWithTheirObjectButNotWithAnOlderOne) {
     settings = nullptr;
     EXPECT_EQ(Lua("result = tostring(GetNumUsers)"), "nil");
     EXPECT_EQ(Lua("result = tostring(ToggleSoundMute)"), "nil");
+}
+
+TEST_F(SettingsTest, TheSubmitDialogsSetUpTellsWhetherALoginIsSavedButNeverItsPassword) {
+    AddPlayers({"Ada"});
+    Prefs().SetString("_anonusername", "Ann's \\ shop", 0, true);
+    hiscores->savedAccount = "ann'acct";
+    hiscores->savedPassword = "pa'ss\\word";
+    hiscores->bestScore = 1234;
+
+    const str chunk = GetLuaServerSubmitSetupVars(false);
+    EXPECT_EQ(std::string(chunk.CStr()).find("word"), std::string::npos) << chunk.CStr();
+    ASSERT_EQ(script->DoLuaString(chunk), 0) << chunk.CStr();
+    EXPECT_EQ(script->GetGlobalString("gNameEdit"), str("Ann's \\ shop"));
+    EXPECT_EQ(script->GetGlobalString("gAccountEdit"), str("ann'acct"));
+    EXPECT_EQ(script->GetGlobalString("gPassEdit"), str(""));
+    EXPECT_EQ(Lua("result = tostring( gRemember ) .. tostring( gMedalsMode ) .. gEligibleScore"),
+              "truefalse1234");
+
+    hiscores->savedAccount = str();
+    script->DoLuaString(GetLuaServerSubmitSetupVars(true));
+    EXPECT_EQ(Lua("result = tostring( gRemember ) .. tostring( gMedalsMode ) .. gAccountEdit"), "falsetrue");
 }
 
 } // namespace

@@ -7,14 +7,15 @@ gStarsActive = true
 
 SetTexture( "animations/fluidfx/mainscreen/sparkle" )
 SetBlendMode( kBlendAdditiveAlpha )
-SetNumParticles( 64 )
 
+-- Every member is allocated before the records are laid out.
 pAge = Allocate( 1 )      -- seconds since the star appeared
 pLife = Allocate( 1 )     -- seconds it lives
 pSize = Allocate( 1 )     -- its largest scale
 pAngle = Allocate( 1 )    -- its turn, in radians
 pSpin = Allocate( 1 )     -- radians per second
 RequireVelocity()
+SetNumParticles( 64 )
 
 -- Where a star appears: over the logo (about 440 by 170 pixels from the corner).
 pPosition:Init( dLocus + fRange( Vec2( -40, -10 ), Vec2( 400, 160 ) ) )

@@ -1,0 +1,100 @@
+#include "game/shell/GameServices.h"
+
+#include "core/script/TWindowScript.h"
+#include "core/window/TCustomTextEdit.h"
+#include "core/window/TWindowManager.h"
+#include "game/assets/KGameLibrary.h"
+#include "game/assets/KResourceBuildingListener.h"
+#include "game/framework/KGameInput.h"
+#include "game/framework/KGameLogic.h"
+#include "game/level/KTutorial.h"
+#include "game/menus/KCustomSlider.h"
+#include "game/menus/KMedalButton.h"
+#include "game/menus/TCredits.h"
+#include "game/menus/TRolloverWindow.h"
+#include "game/meta/KGameGlobal.h"
+#include "game/shell/GameCursor.h"
+#include "game/shell/KDialogLoad.h"
+#include "game/shell/KExtendedButton.h"
+#include "game/shell/KGameAudio.h"
+#include "game/shell/KGameFlow.h"
+#include "game/shell/KSoundButton.h"
+#include "game/shell/KWindow.h"
+#include "game/shell/ServerSubmitSetup.h"
+#include "game/shell/TChoosePlayer.h"
+#include "game/shell/TMainMenu.h"
+#include "game/shell/TOptions.h"
+#include "game/shell/TServerSubmit.h"
+#include "game/shell/TSettings.h"
+#include "game/sprites/KFxFactory.h"
+
+namespace TS50 {
+
+namespace {
+// Level play and the venue map build on the game window; until they exist their screens are
+// plain game windows, which run and draw the entity tree.
+TWindow* CreatePlainGameWindow() {
+    return new KWindow();
+}
+
+struct WindowClass {
+    const char* name;
+    TWindowManager::TCreator create;
+};
+
+// In registration order. "Button" and "TextEdit" replace the engine's own classes; the submit
+// dialog comes last, with the function that presets its globals.
+const WindowClass kWindowClasses[] = {
+    {"GameWindow", &CreatePlainGameWindow},         {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create}, {"DialogMetaMap", &CreatePlainGameWindow},
+    {"DialogLoad", &KDialogLoad::Create},           {"Button", &KExtendedButton::Create},
+    {"SoundButton", &KSoundButton::Create},         {"TextEdit", &TCustomTextEdit::Create},
+    {"SubmitWindow", &TServerSubmit::Create},
+};
+} // namespace
+
+void StartGameServices() {
+    TSettings* settings = TSettings::Create();
+    settings->Init();
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    if (manager)
+        for (const WindowClass& windowClass : kWindowClasses)
+            manager->RegisterWindowType(windowClass.name, windowClass.create);
+    if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
+        script->RegisterFunction("GetLuaServerSubmitSetupVars", &GetLuaServerSubmitSetupVars);
+    CreateGameSingletons();
+}
+
+void CreateGameSingletons() {
+    InitCursors();
+    gCursorKind = kCursorNormal;
+    UpdateCursor();
+    const std::shared_ptr<KGameFlow> flow = KGameFlow::GetInstance();
+    flow->LoadTransitions("transitions.csv");
+    flow->SetCurrentScreen("mainmenu");
+    KResourceBuildingListener::Create();
+    KGameAudio::GetInstance();
+    KGameLibrary::GetInstance()->Load("assets.csv", str());
+    SetCursorHotSpot(kCursorDrag, 10, 10);
+}
+
+void StopGameServices() {
+    ReleaseCursors();
+    if (std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance()) {
+        tutorial->GetChildren()->clear();
+        KTutorial::DestroyInstance();
+    }
+    KGameLogic::ClearInstances();
+    if (KGameFlow::PeekInstance()) KGameFlow::Release();
+    KGameLibrary::ReleaseInstance();
+    KFxFactory::ReleaseInstance();
+    // Music and its sounds go before the sound manager does.
+    KGameAudio::Release();
+    KResourceBuildingListener::Destroy();
+    if (KGameInput::PeekInstance()) KGameInput::Release();
+    if (KGameGlobal::PeekInstance()) KGameGlobal::DestroyInstance();
+    TSettings::Destroy();
+}
+
+} // namespace TS50

@@ -1,0 +1,35 @@
+#include "game/shell/KGameScreen.h"
+
+#include "core/script/LuaStringLiteral.h"
+#include "core/script/TWindowScript.h"
+#include "core/window/TWindowManager.h"
+
+namespace TS50 {
+
+KGameScreen::KGameScreen(const str& name) : m_name(name) {}
+
+KGameScreen::~KGameScreen() = default;
+
+void KGameScreen::Open() {
+    QueueCommand("SwapToModal");
+}
+
+void KGameScreen::OpenModal() {
+    QueueCommand("DoModal");
+}
+
+str KGameScreen::GetScriptPath() const {
+    return str("scripts/") + m_name + ".lua";
+}
+
+void KGameScreen::QueueCommand(const char* function) {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    if (!script) return;
+    // The screen's name comes from the transition table: it reaches the script as a literal.
+    script->DoLuaString(str("gTempFunction = function()   ") + function + "(" +
+                        LuaStringLiteral(GetScriptPath()) +
+                        "); end; table.insert( gCommandQueue,gTempFunction ); ");
+}
+
+} // namespace TS50

@@ -1,0 +1,291 @@
+// The game's program with a scripted user: it starts exactly as the program does, then, from the
+// update callback, plays a short session through SDL input: it names the first player in the
+// dialog the game opens without players, answers "No" to the question Escape asks, opens the
+// player choice, adds a second and a third player there, deletes the third after its question
+// and selects the first again, opens the shop (the loading dialog loads the general assets and
+// closes) and quits through the main menu's question. What it sees is printed on standard output, one
+// line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
+// the main menu's first frame after the first player was made is written to that PNG file; the
+// glitter over the game's name is then seen to shine.
+#include "core/base/TClassId.h"
+#include "core/script/TWindowScript.h"
+#include "core/system/TPlatform.h"
+#include "core/system/TPrefsDB.h"
+#include "core/window/TButton.h"
+#include "core/window/TModalWindow.h"
+#include "core/window/TText.h"
+#include "core/window/TWindowManager.h"
+#include "game/driver/FrameCapture.h"
+#include "game/driver/ScriptedUser.h"
+#include "game/fx/TFxSprite.h"
+#include "game/shell/KGameShell.h"
+#include "game/shell/TMainMenu.h"
+#include "game/shell/TSettings.h"
+#include "platform/sdl/RunEngine.h"
+
+#include <cstdlib>
+
+using namespace TS50;
+
+namespace {
+enum class Step {
+    NewPlayerAsked,
+    FirstNameTyped,
+    FirstPlayerMade,
+    MenuCaptured,
+    GlitterShines,
+    EscapeAsked,
+    EscapeAnswered,
+    ChoiceShown,
+    SecondNameAsked,
+    SecondNameTyped,
+    SecondPlayerMade,
+    ThirdNameAsked,
+    ThirdNameTyped,
+    ThirdPlayerMade,
+    DeleteAsked,
+    ThirdPlayerDeleted,
+    FirstPlayerChosen,
+    FirstPlayerSelected,
+    LoadingShown,
+    LoadingClosed,
+    QuitAsked,
+    Done,
+};
+
+Step gStep = Step::NewPlayerAsked;
+ScriptedUser gUser;
+FrameCapture gCapture;
+
+TModalWindow* Top() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    return manager ? manager->GetTopModal() : nullptr;
+}
+
+// The top modal window when it has that name.
+TModalWindow* TopNamed(const char* name) {
+    TModalWindow* top = Top();
+    return top && top->GetName() == str(name) ? top : nullptr;
+}
+
+// The root screen, when nothing is open above it.
+TModalWindow* RootOnTop() {
+    TModalWindow* top = Top();
+    return top && !top->GetParent() ? top : nullptr;
+}
+
+TWindow* Child(TWindow* parent, const char* name) {
+    return parent ? parent->FindChildWindow(name, -1) : nullptr;
+}
+
+// Clicks the middle of a window that is shown; false when there is none.
+bool ClickOn(TWindow* window) {
+    if (!window || !window->IsShown()) return false;
+    const TRect rect = window->GetScreenRect();
+    ScriptedUser::Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return true;
+}
+
+std::string TextOf(TWindow* window) {
+    auto* text = CheckedCast<TText>(window);
+    return text ? text->GetText().CStr() : "";
+}
+
+std::string LabelOf(TWindow* window) {
+    auto* button = CheckedCast<TButton>(window);
+    return button ? button->GetLabel().CStr() : "";
+}
+
+std::string PlayerList(TWindow* dialog) {
+    std::string list;
+    for (const char* slot : {"button0", "button1", "button2", "button3"})
+        if (TWindow* button = Child(dialog, slot); button && button->IsShown())
+            list += (list.empty() ? "" : ", ") + LabelOf(button);
+    return list;
+}
+
+int Players() {
+    TSettings* settings = TSettings::Instance();
+    return settings ? settings->GetPrefs()->GetNumUsers() : -1;
+}
+
+int CurrentPlayer() {
+    TSettings* settings = TSettings::Instance();
+    return settings ? settings->GetPrefs()->GetCurrentUser() : -2;
+}
+
+// Types a name into the new-player dialog's field.
+bool TypeName(const char* name) {
+    TModalWindow* dialog = TopNamed("newplayer");
+    if (!ClickOn(Child(dialog, "playername"))) return false;
+    ScriptedUser::Type(name);
+    return true;
+}
+
+bool NameTyped(const char* name) {
+    TModalWindow* dialog = TopNamed("newplayer");
+    return TextOf(Child(dialog, "playername")) == name && ClickOn(Child(dialog, "ok"));
+}
+
+void Drive() {
+    switch (gStep) {
+    case Step::NewPlayerAsked:
+        if (TypeName("Ada")) {
+            ScriptedUser::Say("new player asked");
+            gStep = Step::FirstNameTyped;
+        }
+        break;
+    case Step::FirstNameTyped:
+        if (NameTyped("Ada")) gStep = Step::FirstPlayerMade;
+        break;
+    case Step::FirstPlayerMade: {
+        TModalWindow* root = RootOnTop();
+        const std::string greeting = TextOf(Child(root, "welcome"));
+        if (root && Players() == 1 && !greeting.empty()) {
+            ScriptedUser::Say("main menu greets: " + greeting);
+            const char* path = std::getenv("TS_GAME_FRAME");
+            if (path && !gCapture.Start(1024, 768)) ScriptedUser::Say("capture: texture refused");
+            gStep = Step::MenuCaptured;
+        }
+        break;
+    }
+    case Step::MenuCaptured: {
+        const char* path = std::getenv("TS_GAME_FRAME");
+        bool written = false;
+        if (path && !gCapture.Poll(path, written)) break;
+        if (path) ScriptedUser::Say(written ? "captured" : "capture: cannot write the frame");
+        gStep = Step::GlitterShines;
+        break;
+    }
+    case Step::GlitterShines: {
+        auto* menu = CheckedCast<TMainMenu>(Child(RootOnTop(), "mainmenu"));
+        if (menu && menu->GetEffect() && menu->GetEffect()->GetSystem().GetCollection().GetLiveCount() > 0) {
+            ScriptedUser::Say("the glitter shines");
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+            gStep = Step::EscapeAsked;
+        }
+        break;
+    }
+    case Step::EscapeAsked: {
+        // The question stays open: the key's own character does not answer it.
+        static int framesOpen = 0;
+        TModalWindow* popup = TopNamed("popupyesnobox");
+        framesOpen = popup ? framesOpen + 1 : 0;
+        if (framesOpen > 30) {
+            ScriptedUser::Say("quit asked by Escape");
+            ClickOn(Child(popup, "no"));
+            gStep = Step::EscapeAnswered;
+        }
+        break;
+    }
+    case Step::EscapeAnswered:
+        if (RootOnTop()) {
+            ScriptedUser::Say("back in the menu");
+            ClickOn(Child(RootOnTop(), "changeplayer"));
+            gStep = Step::ChoiceShown;
+        }
+        break;
+    case Step::ChoiceShown:
+        if (TModalWindow* dialog = TopNamed("chooseplayer"); dialog && ClickOn(Child(dialog, "new"))) {
+            ScriptedUser::Say("players: " + PlayerList(dialog));
+            gStep = Step::SecondNameAsked;
+        }
+        break;
+    case Step::SecondNameAsked:
+        if (TypeName("Bo")) gStep = Step::SecondNameTyped;
+        break;
+    case Step::SecondNameTyped:
+        if (NameTyped("Bo")) gStep = Step::SecondPlayerMade;
+        break;
+    case Step::SecondPlayerMade: {
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" && ClickOn(Child(dialog, "new"))) {
+            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+            gStep = Step::ThirdNameAsked;
+        }
+        break;
+    }
+    case Step::ThirdNameAsked:
+        if (TypeName("Cy")) gStep = Step::ThirdNameTyped;
+        break;
+    case Step::ThirdNameTyped:
+        if (NameTyped("Cy")) gStep = Step::ThirdPlayerMade;
+        break;
+    case Step::ThirdPlayerMade: {
+        // The new player is the one selected: "Delete" asks about them.
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        if (dialog && PlayerList(dialog) == "Ada, Bo, Cy" && ClickOn(Child(dialog, "delete")))
+            gStep = Step::DeleteAsked;
+        break;
+    }
+    case Step::DeleteAsked:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
+            ScriptedUser::Say("delete asked: " + TextOf(Child(popup, "question")));
+            gStep = Step::ThirdPlayerDeleted;
+        }
+        break;
+    case Step::ThirdPlayerDeleted: {
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" &&
+            ClickOn(Child(dialog, "button0"))) {
+            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+            gStep = Step::FirstPlayerChosen;
+        }
+        break;
+    }
+    case Step::FirstPlayerChosen: {
+        TModalWindow* dialog = TopNamed("chooseplayer");
+        auto* first = CheckedCast<TButton>(Child(dialog, "button0"));
+        if (first && first->IsOn() && ClickOn(Child(dialog, "select"))) gStep = Step::FirstPlayerSelected;
+        break;
+    }
+    case Step::FirstPlayerSelected: {
+        TModalWindow* root = RootOnTop();
+        if (root && CurrentPlayer() == 0) {
+            ScriptedUser::Say("current player: " + TextOf(Child(root, "welcome")));
+            ClickOn(Child(root, "play"));
+            gStep = Step::LoadingShown;
+        }
+        break;
+    }
+    case Step::LoadingShown:
+        if (TopNamed("dialogload")) {
+            ScriptedUser::Say("loading shown");
+            gStep = Step::LoadingClosed;
+        }
+        break;
+    case Step::LoadingClosed:
+        if (TModalWindow* root = RootOnTop()) {
+            TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
+            ScriptedUser::Say(std::string("loading closed; general assets loaded: ") +
+                              (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no"));
+            ClickOn(Child(root, "quit"));
+            gStep = Step::QuitAsked;
+        }
+        break;
+    case Step::QuitAsked:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
+            ScriptedUser::Say("quit asked");
+            gStep = Step::Done;
+        }
+        break;
+    case Step::Done:
+        return;
+    }
+    if (gUser.Stuck(static_cast<int>(gStep))) gStep = Step::Done;
+}
+
+void Update(float elapsed) {
+    KGameShell::Update(elapsed);
+    Drive();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    KGameShell::Prepare();
+    TGameCallbacks callbacks = KGameShell::Callbacks();
+    callbacks.update = &Update;
+    const int code = RunEngine(argc, argv, callbacks, false);
+    ScriptedUser::Say("exit " + std::to_string(code));
+    return code;
+}
