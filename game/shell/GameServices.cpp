@@ -45,12 +45,11 @@ struct WindowClass {
 // In registration order. "Button" and "TextEdit" replace the engine's own classes; the submit
 // dialog comes last, with the function that presets its globals.
 const WindowClass kWindowClasses[] = {
-    {"GameWindow", &CreatePlainGameWindow},         {"MainMenu", &TMainMenu::Create},
-    {"OptionsWindow", &TOptions::Create},
-    {"ChoosePlayerWindow", &TChoosePlayer::Create}, {"DialogMetaMap", &CreatePlainGameWindow},
-    {"DialogLoad", &KDialogLoad::Create},           {"Button", &KExtendedButton::Create},
-    {"SoundButton", &KSoundButton::Create},         {"TextEdit", &TCustomTextEdit::Create},
-    {"SubmitWindow", &TServerSubmit::Create},
+    {"GameWindow", &CreatePlainGameWindow},    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},      {"ChoosePlayerWindow", &TChoosePlayer::Create},
+    {"DialogMetaMap", &CreatePlainGameWindow}, {"DialogLoad", &KDialogLoad::Create},
+    {"Button", &KExtendedButton::Create},      {"SoundButton", &KSoundButton::Create},
+    {"TextEdit", &TCustomTextEdit::Create},    {"SubmitWindow", &TServerSubmit::Create},
 };
 } // namespace
 

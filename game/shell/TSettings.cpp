@@ -141,11 +141,13 @@ void TSettings::SetMasterVolume(float volume) {
 void TSettings::Init() {
     const bool full = m_prefs->GetInt("fullscreen", 1, kGlobals) == 1;
     const bool letterbox = m_prefs->GetInt("letterbox", 0, kGlobals) == 1;
-    if (TPlatform* platform = TPlatform::PeekInstance()) platform->SetDisplayMode(1024, 768, full, letterbox, 0);
+    if (TPlatform* platform = TPlatform::PeekInstance())
+        platform->SetDisplayMode(1024, 768, full, letterbox, 0);
     ApplyUserVolumes();
     if (!m_cursorWindow) {
         m_cursorWindow = new TCustomCursor();
-        if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->AddOverlayWindow(m_cursorWindow);
+        if (TWindowManager* manager = TWindowManager::PeekInstance())
+            manager->AddOverlayWindow(m_cursorWindow);
     }
     ExportFlashVolume();
 }

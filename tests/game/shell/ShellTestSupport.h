@@ -31,9 +31,9 @@
 #include "platform/record/TRecordingDevice.h"
 #include "support/OggEncoder.h"
 #include "support/TAssetFolder.h"
-#include "support/TTestFolder.h"
 #include "support/TReadyPlatformData.h"
 #include "support/TRendererRig.h"
+#include "support/TTestFolder.h"
 #include "support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
