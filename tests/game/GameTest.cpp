@@ -84,19 +84,12 @@ protected:
         }
         FramePng expected;
         ASSERT_TRUE(expected.Read(stored.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-        ASSERT_EQ(frame.width, expected.width);
-        ASSERT_EQ(frame.height, expected.height);
         // The glitter over the game's name moves with time: its area is left out.
         const auto glitter = [&](size_t i) {
             const size_t x = i % frame.width, y = i / frame.width;
             return x >= 280 && x < 780 && y >= 50 && y < 290;
         };
-        size_t differing = 0, first = 0;
-        for (size_t i = frame.pixels.size(); i-- > 0;)
-            if (!glitter(i) && frame.pixels[i] != expected.pixels[i]) ++differing, first = i;
-        EXPECT_EQ(differing, 0u) << "first at (" << first % frame.width << ", " << first / frame.width
-                                 << "): " << std::hex << frame.pixels[first] << " for "
-                                 << expected.pixels[first] << "; this run's frame: " << m_frame;
+        EXPECT_EQ(frame.DifferenceFrom(expected, glitter), "") << "this run's frame: " << m_frame;
     }
 
     const fs::path m_home = TTestFolder::DataHome() / "game-session";
