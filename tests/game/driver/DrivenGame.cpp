@@ -86,17 +86,10 @@ std::string DrivenGame::LogFaults() const {
     if (!expected.Read(stored.string()))
         return ::testing::AssertionFailure()
                << "no stored frame " << stored << "; run with TS_UPDATE_FRAMES=1";
-    if (frame.width != expected.width || frame.height != expected.height)
-        return ::testing::AssertionFailure() << "frame " << frame.width << "x" << frame.height << " for "
-                                             << expected.width << "x" << expected.height;
-    size_t differing = 0, first = 0;
-    for (size_t i = frame.pixels.size(); i-- > 0;) {
-        const int x = static_cast<int>(i % frame.width), y = static_cast<int>(i / frame.width);
-        if ((!ignored || !ignored(x, y)) && frame.pixels[i] != expected.pixels[i]) ++differing, first = i;
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
+    const std::string difference = frame.DifferenceFrom(expected, [&](size_t i) {
+        return ignored && ignored(static_cast<int>(i % frame.width), static_cast<int>(i / frame.width));
+    });
+    if (difference.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << differing << " pixels differ from " << stored << ", the first at (" << first % frame.width
-           << ", " << first / frame.width << "): " << std::hex << frame.pixels[first] << " for "
-           << expected.pixels[first] << "; this run's frame: " << path;
+           << difference << " against " << stored << "; this run's frame: " << path;
 }
