@@ -441,6 +441,7 @@ void THvMiniVecDraw::Calibrate(TCalibrationSurface& surface) {
     bool skipped = false;
     while (!CalibrationPass(surface, skipped) && !skipped) {
     }
+    if (!skipped) m_calibrated = true;
 }
 
 bool THvMiniVecDraw::CalibrationPass(TCalibrationSurface& surface, bool& skipped) {

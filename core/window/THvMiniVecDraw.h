@@ -100,6 +100,8 @@ public:
     // by drawing test spans with every candidate offset into the surface. Run when the device
     // is created.
     void Calibrate(TCalibrationSurface& surface);
+    // True once a calibration has read its test spans back from a surface.
+    bool IsCalibrated() const { return m_calibrated; }
 
     // Distinct rasterisations made so far.
     size_t GetCachedGlyphCount() const { return m_cache.size(); }
@@ -157,6 +159,7 @@ private:
     // Transform.
     float m_scaleX = 1, m_scaleY = 1, m_cos = 1, m_sin = 0, m_outline = 0, m_bold = 0;
     bool m_italic = false;
+    bool m_calibrated = false;
     int m_originX = 0, m_originY = 0, m_remainderX = 0, m_remainderY = 0;
     float m_pieceRemainderX = 0, m_pieceRemainderY = 0;
 

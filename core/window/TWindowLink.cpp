@@ -42,9 +42,10 @@ void TWindowLink::CreateScreen(int width, int height) {
 }
 
 // The drawer is made, and calibrated against the device, whenever a display mode (and so a device)
-// has been set up, and again after every device reset.
+// has been set up, and again after every device reset. Setting a display mode with a device resets
+// it, and that reset has calibrated the drawer already: one calibration per device is enough.
 void TWindowLink::CreateTextDrawer() {
-    TRendererCalibrationSurface::CalibrateTextDrawer();
+    if (!THvMiniVecDraw::GetInstance()->IsCalibrated()) TRendererCalibrationSurface::CalibrateTextDrawer();
 }
 
 void TWindowLink::RecalibrateTextDrawer() {

@@ -7,6 +7,7 @@
 #include "core/system/TThread.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TRendererCalibrationSurface.h"
+#include "core/window/TWindowLink.h"
 #include "platform/gl/TGlDevice.h"
 #include "tests/support/TGlTestWindow.h"
 #include "tests/support/TRendererRig.h"
@@ -122,4 +123,29 @@ TEST_F(TextCalibrationTest, WithoutADeviceCalibrationIsSkippedAndNothingIsDrawn)
     SetSetting("debugtextcalibration", "1");
     THvMiniVecDraw::GetInstance()->Calibrate(surface);
     EXPECT_EQ(LogText().find("TEXT CALIBRATION pass 1"), std::string::npos);
+    // A skipped calibration leaves the drawer uncalibrated, so that the next display mode tries again.
+    EXPECT_FALSE(THvMiniVecDraw::GetInstance()->IsCalibrated());
+}
+
+// Setting a display mode resets the device, whose reset calibrates the drawer, and then makes the
+// drawer: that second step must not draw and read back the whole pattern again.
+TEST_F(TextCalibrationTest, TheDrawerIsCalibratedOncePerDeviceReset) {
+    SetSetting("debugtextcalibration", "1");
+    TWindowLink windows;
+    const auto passes = [&] { return traceLog.Count("TEXT CALIBRATION pass 1"); };
+
+    EXPECT_FALSE(THvMiniVecDraw::GetInstance()->IsCalibrated());
+    windows.RecalibrateTextDrawer(); // the device reset within the display mode
+    EXPECT_TRUE(THvMiniVecDraw::GetInstance()->IsCalibrated());
+    windows.CreateTextDrawer(); // the display mode's own request for the drawer
+    EXPECT_EQ(passes(), 1u);
+
+    windows.RecalibrateTextDrawer(); // a later reset, maybe of another device, measures again
+    EXPECT_EQ(passes(), 2u);
+
+    // A drawer made afresh, with no reset before it, is calibrated when the display mode asks.
+    THvMiniVecDraw::DestroyInstance();
+    windows.CreateTextDrawer();
+    EXPECT_EQ(passes(), 3u);
+    EXPECT_TRUE(THvMiniVecDraw::GetInstance()->IsCalibrated());
 }
