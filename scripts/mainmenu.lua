@@ -22,12 +22,14 @@ MakeDialog{
         Greeting( "welcomeleft", -2, 0, gColorOutline ),
         Greeting( "welcomeright", 2, 0, gColorOutline ),
         Greeting( "welcome", 0, 0, gColorCream ),
-        MenuButton( "play", 380, function()
+        MenuButton( "play", 366, function()
             gLoadAssets = 0
             doTransition( "goLoading" )
         end ),
-        MenuButton( "changeplayer", 464, function() doTransition( "goChoosePlayer" ) end ),
-        MenuButton( "quit", 548, function() ReadFile( "scripts/popups/popupquitverify.lua" ) end ),
+        MenuButton( "changeplayer", 440, function() doTransition( "goChoosePlayer" ) end ),
+        MenuButton( "options", 514, function() doTransition( "goOptions" ) end ),
+        MenuButton( "credits", 588, function() doTransition( "goCredits" ) end ),
+        MenuButton( "quit", 662, function() ReadFile( "scripts/popups/popupquitverify.lua" ) end ),
         SoundButton{ name = "btnSoundOn", typeButton = "on", x = 940, y = 684, w = 64, h = 64,
                      graphics = { "buttons/soundonup", "buttons/soundondown", "buttons/soundonrollover" } },
         SoundButton{ name = "btnSoundOff", typeButton = "off", x = 940, y = 684, w = 64, h = 64,

@@ -47,8 +47,10 @@ struct WindowClass {
 const WindowClass kWindowClasses[] = {
     {"GameWindow", &CreatePlainGameWindow},    {"MainMenu", &TMainMenu::Create},
     {"OptionsWindow", &TOptions::Create},      {"ChoosePlayerWindow", &TChoosePlayer::Create},
+    {"CreditsWindow", &TCredits::Create},      {"RolloverWindow", &TRolloverWindow::Create},
     {"DialogMetaMap", &CreatePlainGameWindow}, {"DialogLoad", &KDialogLoad::Create},
-    {"Button", &KExtendedButton::Create},      {"SoundButton", &KSoundButton::Create},
+    {"MedalButton", &KMedalButton::Create},    {"Button", &KExtendedButton::Create},
+    {"SoundButton", &KSoundButton::Create},    {"CustomSlider", &KCustomSlider::Create},
     {"TextEdit", &TCustomTextEdit::Create},    {"SubmitWindow", &TServerSubmit::Create},
 };
 } // namespace

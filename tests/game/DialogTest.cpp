@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -101,12 +100,5 @@ TEST_F(DialogTest, TypingAndClickingGiveTheStoredFrameAndACleanExit) {
     }
     FramePng stored;
     ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    ASSERT_EQ(frame.width, stored.width);
-    ASSERT_EQ(frame.height, stored.height);
-    size_t differing = 0, first = 0;
-    for (size_t i = frame.pixels.size(); i-- > 0;)
-        if (frame.pixels[i] != stored.pixels[i]) ++differing, first = i;
-    EXPECT_EQ(differing, 0u) << "first at (" << first % frame.width << ", " << first / frame.width
-                             << "): " << std::hex << frame.pixels[first] << " for " << stored.pixels[first]
-                             << "; this run's frame: " << m_frame;
+    EXPECT_EQ(frame.DifferenceFrom(stored), "") << "this run's frame: " << m_frame;
 }

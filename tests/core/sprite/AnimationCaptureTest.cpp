@@ -3,6 +3,7 @@
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
 #include "game/driver/FramePng.h"
+#include "support/TexturePixels.h"
 #include "tests/support/TGlTestWindow.h"
 #include "tests/support/TRendererRig.h"
 #include "tests/support/TTestFolder.h"
@@ -38,7 +39,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 using namespace TS50;
 
@@ -120,17 +120,11 @@ protected:
         draw();
         renderer->End2d();
         renderer->EndDraw();
-        uint32_t* pixels = nullptr;
-        int pitch = 0;
-        if (!target->Lock(pixels, pitch, TTexture::kLockReadOnly)) {
+        frame.pixels = support::ReadTexturePixels(*target);
+        if (frame.pixels.empty())
             ADD_FAILURE() << "capture unreadable";
-            return frame;
-        }
-        frame.width = kWidth;
-        frame.height = kHeight;
-        for (int y = 0; y < kHeight; ++y)
-            frame.pixels.insert(frame.pixels.end(), pixels + y * pitch, pixels + y * pitch + kWidth);
-        target->Unlock();
+        else
+            frame.width = kWidth, frame.height = kHeight;
         return frame;
     }
 
@@ -153,18 +147,6 @@ protected:
     std::unique_ptr<TAssetManager> manager;
 };
 
-std::string FirstDifference(const FramePng& a, const FramePng& b) {
-    if (a.width != b.width || a.height != b.height) return "sizes differ";
-    size_t differing = 0, first = 0;
-    for (size_t i = a.pixels.size(); i-- > 0;)
-        if (a.pixels[i] != b.pixels[i]) ++differing, first = i;
-    if (differing == 0) return "";
-    std::ostringstream text;
-    text << differing << " pixels differ, first at (" << first % a.width << ", " << first / a.width
-         << "): " << std::hex << a.pixels[first] << " for " << b.pixels[first];
-    return text.str();
-}
-
 } // namespace
 
 TEST_F(AnimationCaptureTest, FramesMatchTheStoredCaptureAndTheirAtlasCopyDrawsTheSame) {
@@ -179,7 +161,7 @@ TEST_F(AnimationCaptureTest, FramesMatchTheStoredCaptureAndTheirAtlasCopyDrawsTh
     }
     FramePng stored;
     ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(FirstDifference(frame, stored), "");
+    EXPECT_EQ(frame.DifferenceFrom(stored), "");
 
     // The atlas finds the animation by its name and packs its frames; the animation then draws from
     // the atlas page.
@@ -197,7 +179,7 @@ TEST_F(AnimationCaptureTest, FramesMatchTheStoredCaptureAndTheirAtlasCopyDrawsTh
     EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const auto& page) {
         return static_cast<const TTexture*>(page.get()) == proxy->GetSource().get();
     })) << "drawn from the atlas";
-    EXPECT_EQ(FirstDifference(Capture([&] { DrawFrames(*packed); }), stored), "");
+    EXPECT_EQ(Capture([&] { DrawFrames(*packed); }).DifferenceFrom(stored), "");
 }
 
 TEST_F(AnimationCaptureTest, AlphaHitTestReadsTheDrawnPixel) {

@@ -3,6 +3,7 @@
 // the OpenGL device (headless: SDL's offscreen driver) and compared with the stored frame
 // tests/data/sprite/particle-fountain.png. TS_UPDATE_FRAMES=1 rewrites the stored frame.
 #include "game/driver/FramePng.h"
+#include "support/TexturePixels.h"
 #include "tests/support/TGlTestWindow.h"
 #include "tests/support/TRendererRig.h"
 #include "tests/support/TTestFolder.h"
@@ -29,7 +30,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 
 using namespace TS50;
 
@@ -52,18 +52,6 @@ std::vector<uint32_t> Spark() {
             pixels.push_back(static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu);
         }
     return pixels;
-}
-
-std::string FirstDifference(const FramePng& a, const FramePng& b) {
-    if (a.width != b.width || a.height != b.height) return "sizes differ";
-    size_t differing = 0, first = 0;
-    for (size_t i = a.pixels.size(); i-- > 0;)
-        if (a.pixels[i] != b.pixels[i]) ++differing, first = i;
-    if (differing == 0) return "";
-    std::ostringstream text;
-    text << differing << " pixels differ, first at (" << first % a.width << ", " << first / a.width
-         << "): " << std::hex << a.pixels[first] << " for " << b.pixels[first];
-    return text.str();
 }
 
 class ParticleCaptureTest : public ::testing::Test {
@@ -112,17 +100,11 @@ protected:
         system.Render(origin);
         renderer->End2d();
         renderer->EndDraw();
-        uint32_t* pixels = nullptr;
-        int pitch = 0;
-        if (!target->Lock(pixels, pitch, TTexture::kLockReadOnly)) {
+        frame.pixels = support::ReadTexturePixels(*target);
+        if (frame.pixels.empty())
             ADD_FAILURE() << "capture unreadable";
-            return frame;
-        }
-        frame.width = kWidth;
-        frame.height = kHeight;
-        for (int y = 0; y < kHeight; ++y)
-            frame.pixels.insert(frame.pixels.end(), pixels + y * pitch, pixels + y * pitch + kWidth);
-        target->Unlock();
+        else
+            frame.width = kWidth, frame.height = kHeight;
         return frame;
     }
 
@@ -155,5 +137,5 @@ TEST_F(ParticleCaptureTest, AFountainAfterOneAndAHalfSecondsMatchesTheStoredFram
     }
     FramePng stored;
     ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(FirstDifference(frame, stored), "");
+    EXPECT_EQ(frame.DifferenceFrom(stored), "");
 }

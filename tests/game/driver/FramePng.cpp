@@ -1,6 +1,7 @@
 #include "game/driver/FramePng.h"
 
 #include <png.h>
+#include <sstream>
 
 bool FramePng::Write(const std::string& path) const {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
@@ -39,4 +40,18 @@ bool FramePng::Read(const std::string& path) {
                     static_cast<uint32_t>(bytes[i * 4]) << 16 | static_cast<uint32_t>(bytes[i * 4 + 1]) << 8 |
                     bytes[i * 4 + 2];
     return true;
+}
+
+std::string FramePng::DifferenceFrom(const FramePng& stored,
+                                     const std::function<bool(size_t index)>& ignored) const {
+    if (width != stored.width || height != stored.height || pixels.size() != stored.pixels.size())
+        return "sizes differ";
+    size_t differing = 0, first = 0;
+    for (size_t i = pixels.size(); i-- > 0;)
+        if (pixels[i] != stored.pixels[i] && !(ignored && ignored(i))) ++differing, first = i;
+    if (differing == 0) return "";
+    std::ostringstream text;
+    text << differing << " pixels differ, first at (" << first % width << ", " << first / width
+         << "): " << std::hex << pixels[first] << " for " << stored.pixels[first];
+    return text.str();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,4 +15,9 @@ struct FramePng {
     bool Write(const std::string& path) const;
     // False, leaving the frame empty, when the file is missing or not a PNG.
     bool Read(const std::string& path);
+
+    // Empty when every pixel not ignored equals the stored frame's; otherwise how many differ and
+    // the first of them, for a test's failure message.
+    std::string DifferenceFrom(const FramePng& stored,
+                               const std::function<bool(size_t index)>& ignored = {}) const;
 };

@@ -15,6 +15,7 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TWindowManager.h"
+#include "game/driver/DriverWindows.h"
 #include "game/driver/FrameCapture.h"
 #include "game/driver/ScriptedUser.h"
 #include "game/fx/TFxSprite.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 
 using namespace TS50;
+using namespace DriverWindows;
 
 namespace {
 enum class Step {
@@ -57,74 +59,12 @@ Step gStep = Step::NewPlayerAsked;
 ScriptedUser gUser;
 FrameCapture gCapture;
 
-TModalWindow* Top() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetTopModal() : nullptr;
-}
-
-// The top modal window when it has that name.
-TModalWindow* TopNamed(const char* name) {
-    TModalWindow* top = Top();
-    return top && top->GetName() == str(name) ? top : nullptr;
-}
-
-// The root screen, when nothing is open above it.
-TModalWindow* RootOnTop() {
-    TModalWindow* top = Top();
-    return top && !top->GetParent() ? top : nullptr;
-}
-
-TWindow* Child(TWindow* parent, const char* name) {
-    return parent ? parent->FindChildWindow(name, -1) : nullptr;
-}
-
-// Clicks the middle of a window that is shown; false when there is none.
-bool ClickOn(TWindow* window) {
-    if (!window || !window->IsShown()) return false;
-    const TRect rect = window->GetScreenRect();
-    ScriptedUser::Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    return true;
-}
-
-std::string TextOf(TWindow* window) {
-    auto* text = CheckedCast<TText>(window);
-    return text ? text->GetText().CStr() : "";
-}
-
-std::string LabelOf(TWindow* window) {
-    auto* button = CheckedCast<TButton>(window);
-    return button ? button->GetLabel().CStr() : "";
-}
-
 std::string PlayerList(TWindow* dialog) {
     std::string list;
     for (const char* slot : {"button0", "button1", "button2", "button3"})
         if (TWindow* button = Child(dialog, slot); button && button->IsShown())
             list += (list.empty() ? "" : ", ") + LabelOf(button);
     return list;
-}
-
-int Players() {
-    TSettings* settings = TSettings::Instance();
-    return settings ? settings->GetPrefs()->GetNumUsers() : -1;
-}
-
-int CurrentPlayer() {
-    TSettings* settings = TSettings::Instance();
-    return settings ? settings->GetPrefs()->GetCurrentUser() : -2;
-}
-
-// Types a name into the new-player dialog's field.
-bool TypeName(const char* name) {
-    TModalWindow* dialog = TopNamed("newplayer");
-    if (!ClickOn(Child(dialog, "playername"))) return false;
-    ScriptedUser::Type(name);
-    return true;
-}
-
-bool NameTyped(const char* name) {
-    TModalWindow* dialog = TopNamed("newplayer");
-    return TextOf(Child(dialog, "playername")) == name && ClickOn(Child(dialog, "ok"));
 }
 
 void Drive() {

@@ -18,18 +18,32 @@ void ScriptedUser::Move(int x, int y) {
     SDL_PushEvent(&move);
 }
 
+namespace {
+void PushButton(Uint32 type, int x, int y) {
+    SDL_Event button{};
+    button.type = type;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = x;
+    button.button.y = y;
+    SDL_PushEvent(&button);
+}
+} // namespace
+
 void ScriptedUser::Click(int x, int y) {
     Move(x, y);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event button{};
-        button.type = type;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.x = x;
-        button.button.y = y;
-        SDL_PushEvent(&button);
-    }
+    PushButton(SDL_MOUSEBUTTONDOWN, x, y);
+    PushButton(SDL_MOUSEBUTTONUP, x, y);
+}
+
+void ScriptedUser::Drag(int fromX, int fromY, int toX, int toY) {
+    Move(fromX, fromY);
+    PushButton(SDL_MOUSEBUTTONDOWN, fromX, fromY);
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step)
+        Move(fromX + (toX - fromX) * step / kSteps, fromY + (toY - fromY) * step / kSteps);
+    PushButton(SDL_MOUSEBUTTONUP, toX, toY);
 }
 
 void ScriptedUser::Type(const char* text) {

@@ -14,6 +14,8 @@ public:
     // A move to the point, then a left press and release there.
     static void Click(int x, int y);
     static void Move(int x, int y);
+    // A left press at the first point, a move to the second in a few steps, and the release there.
+    static void Drag(int fromX, int fromY, int toX, int toY);
     static void Type(const char* text);
     static void Key(SDL_Scancode code);
 

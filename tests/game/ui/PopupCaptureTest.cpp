@@ -22,6 +22,7 @@
 #include "game/sprites/KFxSprite.h"
 #include "game/ui/Popups.h"
 #include "platform/gl/TGlDevice.h"
+#include "support/TexturePixels.h"
 #include "tests/support/TAssetFolder.h"
 #include "tests/support/TGlTestWindow.h"
 #include "tests/support/TRendererRig.h"
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 using namespace TS50;
 
@@ -155,30 +155,12 @@ protected:
         root->Draw(1.0f);
         renderer->End2d();
         renderer->EndDraw();
-        uint32_t* pixels = nullptr;
-        int pitch = 0;
-        if (!target->Lock(pixels, pitch, TTexture::kLockReadOnly)) {
+        frame.pixels = support::ReadTexturePixels(*target);
+        if (frame.pixels.empty())
             ADD_FAILURE() << "capture unreadable";
-            return frame;
-        }
-        frame.width = kWidth;
-        frame.height = kHeight;
-        for (int y = 0; y < kHeight; ++y)
-            frame.pixels.insert(frame.pixels.end(), pixels + y * pitch, pixels + y * pitch + kWidth);
-        target->Unlock();
+        else
+            frame.width = kWidth, frame.height = kHeight;
         return frame;
-    }
-
-    static std::string FirstDifference(const FramePng& a, const FramePng& b) {
-        if (a.width != b.width || a.height != b.height) return "sizes differ";
-        size_t differing = 0, first = 0;
-        for (size_t i = a.pixels.size(); i-- > 0;)
-            if (a.pixels[i] != b.pixels[i]) ++differing, first = i;
-        if (differing == 0) return "";
-        std::ostringstream text;
-        text << differing << " pixels differ, first at (" << first % a.width << ", " << first / a.width
-             << "): " << std::hex << a.pixels[first] << " for " << b.pixels[first];
-        return text.str();
     }
 
     support::TAssetFolder assets{"popupcapture"};
@@ -219,7 +201,7 @@ TEST_F(PopupCaptureTest, AnOkPopupOverARunningEffectMatchesTheStoredFrame) {
     }
     FramePng stored;
     ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(FirstDifference(frame, stored), "");
+    EXPECT_EQ(frame.DifferenceFrom(stored), "");
 
     // The button drawn there takes the click.
     const TVec2 button(kWidth / 2.0f, kHeight / 2.0f + 40);

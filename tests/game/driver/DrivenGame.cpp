@@ -1,0 +1,95 @@
+#include "game/driver/DrivenGame.h"
+
+#include "support/TTestFolder.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using TS50::support::TTestFolder;
+
+DrivenGame::DrivenGame(std::string program, const std::string& topic)
+    : m_program(std::move(program)), m_home(TTestFolder::DataHome() / topic) {
+    std::error_code error;
+    fs::remove_all(m_home, error);
+    fs::create_directories(m_home / "run");
+    fs::permissions(m_home / "run", fs::perms::owner_all, error);
+}
+
+fs::path DrivenGame::UserFolder() const {
+    return m_home / "data" / "Red Lark" / "lustrin_survey";
+}
+
+int DrivenGame::Run(const Environment& environment) {
+    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
+    // The GL driver's own blocks are reported by the leak checker at exit; address and
+    // undefined-behaviour checks stay on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    for (const auto& [name, value] : environment)
+        setenv(name.c_str(), value.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = (m_home / "output.txt").string(), errors = (m_home / "errors.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {m_program.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -2000;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+std::string DrivenGame::Output() const {
+    return TTestFolder::ReadText(m_home / "output.txt");
+}
+
+std::string DrivenGame::Report() const {
+    return "output:\n" + Output() + "errors:\n" + TTestFolder::ReadText(m_home / "errors.txt") + "log:\n" +
+           TTestFolder::ReadText(UserFolder() / "logfile.txt");
+}
+
+std::string DrivenGame::LogFaults() const {
+    std::istringstream log(TTestFolder::ReadText(UserFolder() / "logfile.txt"));
+    std::string faults, line;
+    while (std::getline(log, line))
+        for (const char* fault :
+             {"Lua error", "Lua Error", "Failed to run script", "ERROR", "DX Error", "cannot be used"})
+            if (line.find(fault) != std::string::npos) {
+                faults += line + "\n";
+                break;
+            }
+    return faults;
+}
+
+::testing::AssertionResult MatchesStoredFrame(const fs::path& path, const std::string& name,
+                                              const std::function<bool(int x, int y)>& ignored) {
+    const fs::path stored = fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / name;
+    FramePng frame;
+    if (!frame.Read(path.string())) return ::testing::AssertionFailure() << "no frame captured at " << path;
+    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
+        fs::create_directories(stored.parent_path());
+        fs::copy_file(path, stored, fs::copy_options::overwrite_existing);
+        return ::testing::AssertionSuccess() << "stored frame rewritten: " << stored;
+    }
+    FramePng expected;
+    if (!expected.Read(stored.string()))
+        return ::testing::AssertionFailure()
+               << "no stored frame " << stored << "; run with TS_UPDATE_FRAMES=1";
+    const std::string difference = frame.DifferenceFrom(expected, [&](size_t i) {
+        return ignored && ignored(static_cast<int>(i % frame.width), static_cast<int>(i / frame.width));
+    });
+    if (difference.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << difference << " against " << stored << "; this run's frame: " << path;
+}

@@ -1,0 +1,81 @@
+#include "game/driver/DriverWindows.h"
+
+#include "core/base/TClassId.h"
+#include "core/system/TPrefsDB.h"
+#include "core/window/TButton.h"
+#include "core/window/TModalWindow.h"
+#include "core/window/TText.h"
+#include "core/window/TWindowManager.h"
+#include "game/driver/ScriptedUser.h"
+#include "game/shell/TSettings.h"
+
+using namespace TS50;
+
+namespace DriverWindows {
+
+TModalWindow* Top() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    return manager ? manager->GetTopModal() : nullptr;
+}
+
+TModalWindow* TopNamed(const char* name) {
+    TModalWindow* top = Top();
+    return top && top->GetName() == str(name) ? top : nullptr;
+}
+
+TModalWindow* RootOnTop() {
+    TModalWindow* top = Top();
+    return top && !top->GetParent() ? top : nullptr;
+}
+
+TWindow* Child(TWindow* parent, const char* name) {
+    return parent ? parent->FindChildWindow(name, -1) : nullptr;
+}
+
+void CentreOf(TWindow* window, int& x, int& y) {
+    const TRect rect = window->GetScreenRect();
+    x = (rect.left + rect.right) / 2;
+    y = (rect.top + rect.bottom) / 2;
+}
+
+bool ClickOn(TWindow* window) {
+    if (!window || !window->IsShown()) return false;
+    int x = 0, y = 0;
+    CentreOf(window, x, y);
+    ScriptedUser::Click(x, y);
+    return true;
+}
+
+std::string TextOf(TWindow* window) {
+    auto* text = CheckedCast<TText>(window);
+    return text ? text->GetText().CStr() : "";
+}
+
+std::string LabelOf(TWindow* window) {
+    auto* button = CheckedCast<TButton>(window);
+    return button ? button->GetLabel().CStr() : "";
+}
+
+int Players() {
+    TSettings* settings = TSettings::Instance();
+    return settings ? settings->GetPrefs()->GetNumUsers() : -1;
+}
+
+int CurrentPlayer() {
+    TSettings* settings = TSettings::Instance();
+    return settings ? settings->GetPrefs()->GetCurrentUser() : -2;
+}
+
+bool TypeName(const char* name) {
+    TModalWindow* dialog = TopNamed("newplayer");
+    if (!ClickOn(Child(dialog, "playername"))) return false;
+    ScriptedUser::Type(name);
+    return true;
+}
+
+bool NameTyped(const char* name) {
+    TModalWindow* dialog = TopNamed("newplayer");
+    return TextOf(Child(dialog, "playername")) == name && ClickOn(Child(dialog, "ok"));
+}
+
+} // namespace DriverWindows

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace TS50 {
+class TModalWindow;
+class TWindow;
+} // namespace TS50
+
+// What the drivers' scripted users look for on screen, by the names the game's scripts give, and
+// the few things they do with a window once they found it.
+namespace DriverWindows {
+
+TS50::TModalWindow* Top();
+// The top modal window when it has that name.
+TS50::TModalWindow* TopNamed(const char* name);
+// The root screen, when nothing is open above it.
+TS50::TModalWindow* RootOnTop();
+TS50::TWindow* Child(TS50::TWindow* parent, const char* name);
+// The middle of a window's rectangle on the screen.
+void CentreOf(TS50::TWindow* window, int& x, int& y);
+// Clicks the middle of a window that is shown; false when there is none.
+bool ClickOn(TS50::TWindow* window);
+std::string TextOf(TS50::TWindow* window);
+std::string LabelOf(TS50::TWindow* window);
+// Players in the preferences database (-1 before the settings exist) and the current one.
+int Players();
+int CurrentPlayer();
+// Types a name into the new-player dialog's field; then, once the field shows it, presses "OK".
+bool TypeName(const char* name);
+bool NameTyped(const char* name);
+
+} // namespace DriverWindows
