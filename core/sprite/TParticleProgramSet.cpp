@@ -6,6 +6,7 @@
 #include "core/sprite/TParticleStack.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace TS50 {
 
@@ -52,8 +53,12 @@ void TParticleProgramSet::CreateParticles(float count, TParticleCollection& coll
             break;
         }
         context.record = collection.Record(index);
-        for (int f = 0; f < context.recordFloats; ++f)
-            context.Float(f) = f < defaultFloats ? defaults[f] : 0.0f;
+        // The renderer's defaults, then zeros (the stride is the collection's, known here).
+        float* record = context.record;
+        for (int f = 0; f < defaultFloats; ++f)
+            record[static_cast<ptrdiff_t>(f) * TParticleCollection::kFloatStride] = defaults[f];
+        for (int f = defaultFloats; f < context.recordFloats; ++f)
+            record[static_cast<ptrdiff_t>(f) * TParticleCollection::kFloatStride] = 0.0f;
         m_init.Run(context, *m_stack);
     }
 }

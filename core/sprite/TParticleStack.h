@@ -46,12 +46,36 @@ public:
         const int at = m_offsets[m_top];
         float* to = &m_values[at];
         if (n <= 4) {
-            // A computed value: copied through registers, as it may be the arguments it replaces.
-            float copy[4];
-            for (int i = 0; i < n; ++i)
-                copy[i] = values[i];
-            for (int i = 0; i < n; ++i)
-                to[i] = copy[i];
+            // A computed value: every float is read before any is written, as it may be the
+            // arguments it replaces. One case a size keeps the copy in registers.
+            switch (n) {
+            case 1:
+                to[0] = values[0];
+                break;
+            case 2: {
+                const float a = values[0], b = values[1];
+                to[0] = a;
+                to[1] = b;
+                break;
+            }
+            case 3: {
+                const float a = values[0], b = values[1], c = values[2];
+                to[0] = a;
+                to[1] = b;
+                to[2] = c;
+                break;
+            }
+            case 4: {
+                const float a = values[0], b = values[1], c = values[2], d = values[3];
+                to[0] = a;
+                to[1] = b;
+                to[2] = c;
+                to[3] = d;
+                break;
+            }
+            default:
+                break;
+            }
         } else {
             MoveFloats(to, values, n);
         }
