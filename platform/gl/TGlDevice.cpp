@@ -1,5 +1,6 @@
 #include "platform/gl/TGlDevice.h"
 
+#include "platform/gl/DriverFrameMemory.h"
 #include "platform/gl/GlslSources.h"
 #include "platform/gl/TGlCubeTexture.h"
 #include "platform/gl/TGlFormat.h"
@@ -145,6 +146,7 @@ void UnpackColor(uint32_t argb, float out[4]) {
 
 TGlDevice::TGlDevice(SDL_Window* window)
     : m_window(window), m_garbage(std::make_shared<TGlGarbage>()), m_state(m_gl) {
+    RetainDriverFrameMemory();
     const char* missing = nullptr;
     if (!m_gl.Load(&missing)) {
         m_error = std::string("missing GL entry point ") + (missing ? missing : "");
