@@ -17,12 +17,11 @@
 #include "core/window/TWindowManager.h"
 #include "game/driver/DriverWindows.h"
 #include "game/driver/FrameCapture.h"
+#include "game/driver/RunDrivenShell.h"
 #include "game/driver/ScriptedUser.h"
 #include "game/fx/TFxSprite.h"
-#include "game/shell/KGameShell.h"
 #include "game/shell/TMainMenu.h"
 #include "game/shell/TSettings.h"
-#include "platform/sdl/RunEngine.h"
 
 #include <cstdlib>
 
@@ -214,18 +213,8 @@ void Drive() {
     }
     if (gUser.Stuck(static_cast<int>(gStep))) gStep = Step::Done;
 }
-
-void Update(float elapsed) {
-    KGameShell::Update(elapsed);
-    Drive();
-}
 } // namespace
 
 int main(int argc, char** argv) {
-    KGameShell::Prepare();
-    TGameCallbacks callbacks = KGameShell::Callbacks();
-    callbacks.update = &Update;
-    const int code = RunEngine(argc, argv, callbacks, false);
-    ScriptedUser::Say("exit " + std::to_string(code));
-    return code;
+    return RunDrivenShell(argc, argv, &Drive);
 }

@@ -18,14 +18,13 @@
 #include "core/window/TModalWindow.h"
 #include "game/driver/DriverWindows.h"
 #include "game/driver/FrameCapture.h"
+#include "game/driver/RunDrivenShell.h"
 #include "game/driver/ScriptedUser.h"
 #include "game/driver/SteppedClock.h"
 #include "game/menus/KCustomSlider.h"
 #include "game/menus/TCredits.h"
-#include "game/shell/KGameShell.h"
 #include "game/shell/TOptions.h"
 #include "game/shell/TSettings.h"
-#include "platform/sdl/RunEngine.h"
 
 #include <cstdlib>
 #include <string>
@@ -246,18 +245,8 @@ void Drive() {
     }
     if (gUser.Stuck(static_cast<int>(gStep))) gStep = Step::Done;
 }
-
-void Update(float elapsed) {
-    KGameShell::Update(elapsed);
-    Drive();
-}
 } // namespace
 
 int main(int argc, char** argv) {
-    KGameShell::Prepare();
-    TGameCallbacks callbacks = KGameShell::Callbacks();
-    callbacks.update = &Update;
-    const int code = RunEngine(argc, argv, callbacks, false);
-    ScriptedUser::Say("exit " + std::to_string(code));
-    return code;
+    return RunDrivenShell(argc, argv, &Drive);
 }

@@ -1,0 +1,28 @@
+#include "game/driver/RunDrivenShell.h"
+
+#include "game/driver/ScriptedUser.h"
+#include "game/shell/KGameShell.h"
+#include "platform/sdl/RunEngine.h"
+
+#include <string>
+
+using namespace TS50;
+
+namespace {
+void (*gDrive)() = nullptr;
+
+void Update(float elapsed) {
+    KGameShell::Update(elapsed);
+    gDrive();
+}
+} // namespace
+
+int RunDrivenShell(int argc, char** argv, void (*drive)()) {
+    gDrive = drive;
+    KGameShell::Prepare();
+    TGameCallbacks callbacks = KGameShell::Callbacks();
+    callbacks.update = &Update;
+    const int code = RunEngine(argc, argv, callbacks, false);
+    ScriptedUser::Say("exit " + std::to_string(code));
+    return code;
+}
