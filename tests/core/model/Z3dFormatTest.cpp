@@ -235,7 +235,7 @@ TEST(Z3dParsing, FilesThatAreNotOneCompleteMessageAreRefused) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Parse(c.bytes).ok);
     }
-    // The same incomplete vector in a field nobody sets is no matter.
+    // The camera alone parses: each case above fails for its own defect.
     EXPECT_TRUE(Parse(camera).ok);
 }
 
