@@ -25,7 +25,8 @@ void CheckMesh(const TMesh& mesh) {
     TsProtoBuf::Mesh saved;
     mesh.SaveToMessage(saved);
     std::shared_ptr<TMesh> again = CreateMeshFromMessage("again", saved);
-    if (!again || again->GetVertexCount() != count || again->GetIndexCount() != mesh.GetIndexCount()) std::abort();
+    if (!again || again->GetVertexCount() != count || again->GetIndexCount() != mesh.GetIndexCount())
+        std::abort();
     if (mesh.GetIndexCount() > 0 &&
         std::memcmp(again->GetIndices(), mesh.GetIndices(), sizeof(uint16_t) * mesh.GetIndexCount()) != 0)
         std::abort();
@@ -34,8 +35,8 @@ void CheckMesh(const TMesh& mesh) {
             std::memcmp(again->GetLitVertices(), mesh.GetLitVertices(), sizeof(TLitVertex) * count) != 0)
             std::abort();
     } else if (!again->GetColoredVertices() ||
-               std::memcmp(again->GetColoredVertices(), mesh.GetColoredVertices(), sizeof(TColorVertex) * count) !=
-                   0) {
+               std::memcmp(again->GetColoredVertices(), mesh.GetColoredVertices(),
+                           sizeof(TColorVertex) * count) != 0) {
         std::abort();
     }
 }
