@@ -4,6 +4,7 @@
 #include "core/asset/TAssetManager.h"
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
+#include "core/online/TOnlineLink.h"
 #include "core/render/TRendererLink.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
@@ -13,6 +14,7 @@
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/window/TTextOverlaySource.h"
 #include "core/window/TWindowLink.h"
+#include "platform/curl/TCurlTransport.h"
 #include "platform/openal/TOpenAlDevice.h"
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/TPosixFileSystem.h"
@@ -68,6 +70,8 @@ void WireEngineServices() {
     static TAssetLink assets(&RegisterAssetTypes);
     static TRendererLink renderer(&deviceLink);
     static TSoundLink sound(&OpenSoundDevice);
+    static TCurlTransport http;
+    static TOnlineLink online(http, &OpenLibraryModule);
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
@@ -81,6 +85,7 @@ void WireEngineServices() {
     services.assets.Bind(&assets);
     services.renderer.Bind(&renderer);
     services.sound.Bind(&sound);
+    services.online.Bind(&online);
 }
 
 } // namespace TS50
