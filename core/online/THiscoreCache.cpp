@@ -39,6 +39,39 @@ int Number(const TiXmlElement& element, const char* name) {
     return value ? std::atoi(value) : 0;
 }
 
+// The text up to its first NUL with every byte that does not belong to a well-formed UTF-8 sequence
+// replaced by "?". The XML reader steps over a whole sequence on the word of its lead byte: a stray
+// lead byte would swallow the quotation mark that ends a value, and the values after it.
+std::string WellFormedUtf8(const char* text, size_t size) {
+    std::string out;
+    out.reserve(size);
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < size && text[i] != '\0';) {
+        const unsigned char lead = byte(i);
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+        // The second byte's range also rules out overlong forms, surrogates and code points past U+10FFFF.
+        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        for (size_t k = 1; k < length; ++k) {
+            const bool fits =
+                i + k < size && byte(i + k) >= (k == 1 ? low : 0x80) && byte(i + k) <= (k == 1 ? high : 0xBF);
+            if (!fits) length = 0;
+        }
+        if (length == 0) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(text + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 uint32_t Checksum(const uint8_t* bytes, size_t size) {
     uint8_t sum[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < size; ++i)
@@ -130,8 +163,9 @@ std::string THiscoreCache::ToText(const THiscoreRecords& records) {
 void THiscoreCache::FromText(const char* text, size_t size, THiscoreRecords& records) {
     records.Clear();
     TiXmlDocument document;
+    const std::string wellFormed = WellFormedUtf8(text, size);
     // What parsed before an error is read all the same.
-    ParseXmlText(document, text, size);
+    ParseXmlText(document, wellFormed.data(), wellFormed.size());
     for (const TiXmlElement* element = document.FirstChildElement(); element;
          element = element->NextSiblingElement()) {
         const std::string name = element->ValueStr();

@@ -176,6 +176,14 @@ TEST_F(HiscoreCacheTest, TheTextIsReadAsTheCacheWritesItAndLooselyBeyond) {
     ASSERT_EQ(records.medals.size(), 1u);
     ASSERT_EQ(records.medals["Ada"].size(), 1u);
     EXPECT_TRUE(records.medals["Ada"][0].submitted);
+
+    // A stray byte that is not UTF-8 stands as "?" and takes nothing after it along.
+    const std::string stray =
+        "<user player=\"A\xED\" name=\"acct\" pass=\"p\" /><user player=\"B\xC3\xA9\xF0\" />";
+    THiscoreCache::FromText(stray.data(), stray.size(), records);
+    ASSERT_EQ(records.logins.size(), 2u);
+    EXPECT_EQ(records.logins["A?"], (TSavedLogin{"A?", "acct", "p"}));
+    EXPECT_EQ(records.logins.count("B\xC3\xA9?"), 1u);
 }
 
 TEST(HiscoreRanksTest, RanksAreCompetitionRanks) {
