@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     THiscoreRecords settled, again;
     std::vector<uint8_t> bytes = THiscoreCache::Encode(read, cipher);
-    if (bytes.size() <= 8 || !THiscoreCache::Decode(bytes.data(), bytes.size(), cipher, settled)) std::abort();
+    if (bytes.size() <= 8 || !THiscoreCache::Decode(bytes.data(), bytes.size(), cipher, settled))
+        std::abort();
     bytes = THiscoreCache::Encode(settled, cipher);
-    if (!THiscoreCache::Decode(bytes.data(), bytes.size(), cipher, again) || !(again == settled)) std::abort();
+    if (!THiscoreCache::Decode(bytes.data(), bytes.size(), cipher, again) || !(again == settled))
+        std::abort();
     return 0;
 }
