@@ -20,6 +20,7 @@ packages=(
   fonts-ebgaramond
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps
+  python3 openssl
 )
 
 if [ "${1:-}" = fuzz ]; then

@@ -44,7 +44,7 @@ void TGameState::DestroyInstance() {
 void TGameState::DestroyHandlers() {
     // Each handler is told and destroyed before the next one is told.
     for (auto& handler : m_handlers) {
-        handler->Done();
+        handler->OnShutdown();
         handler.reset();
     }
     m_handlers.clear();
@@ -57,7 +57,7 @@ void TGameState::AddHandler(std::unique_ptr<TGameStateHandler> handler) {
 str TGameState::GetState(const str& key) {
     str value = m_states[key];
     for (auto& handler : m_handlers)
-        value = handler->Filter(key, value);
+        value = handler->FilterState(key, value);
     return value;
 }
 
@@ -70,7 +70,7 @@ void TGameState::SetState(const str& key, const str& value) {
     }
     m_states[name] = stored;
     for (auto& handler : m_handlers)
-        if (handler->StateChanged(name, stored)) return;
+        if (handler->OnStateSet(name, stored)) return;
     // A change no handler took: the table's own handling of "mute" silences the sound.
     if (name == str("mute")) {
         if (TSoundSubsystem* sound = TEngineServices::Get().sound.Peek()) sound->SetMuted(ToInt(stored) != 0);
@@ -83,7 +83,7 @@ void TGameState::SetStateInt(const str& key, int value) {
 
 bool TGameState::QueryMuteGame() {
     for (auto& handler : m_handlers)
-        if (handler->QueryMute()) return true;
+        if (handler->QueryMuteGame()) return true;
     return ToInt(GetState(str("mute"))) != 0;
 }
 

@@ -23,7 +23,7 @@ public:
 
     // The table, created on first use once the application object exists; null before that.
     static TGameState* GetInstance();
-    // Calls each handler's Done and destroys it, in order; then frees the table.
+    // Calls each handler's OnShutdown and destroys it, in order; then frees the table.
     static void DestroyInstance();
 
     // A new table is handed to the game-state binder (core/system/TGameStateBinder) when one is

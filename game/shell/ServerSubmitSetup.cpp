@@ -24,7 +24,9 @@ str GetLuaServerSubmitSetupVars(bool medals) {
         chunk += "gMedalsMode = true; ";
     } else {
         chunk += "gMedalsMode = false; ";
-        chunk += str::Printf("gEligibleScore = %d; ", hiscores->GetPlayerScore(THvHiscores::kBestScore));
+        int score = 0;
+        hiscores->GetPlayerScore(THvHiscores::kBestScore, &score, nullptr, nullptr);
+        chunk += str::Printf("gEligibleScore = %d; ", score);
     }
     return chunk;
 }

@@ -5,6 +5,7 @@
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/model/TModelLink.h"
+#include "core/online/TOnlineLink.h"
 #include "core/render/TRendererLink.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
@@ -14,6 +15,7 @@
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/window/TTextOverlaySource.h"
 #include "core/window/TWindowLink.h"
+#include "platform/curl/TCurlTransport.h"
 #include "platform/openal/TOpenAlDevice.h"
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/TPosixFileSystem.h"
@@ -71,6 +73,8 @@ void WireEngineServices() {
     static TRendererLink renderer(&deviceLink);
     static TSoundLink sound(&OpenSoundDevice);
     static TModelLink model;
+    static TCurlTransport http;
+    static TOnlineLink online(http, &OpenLibraryModule);
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
@@ -85,6 +89,7 @@ void WireEngineServices() {
     services.renderer.Bind(&renderer);
     services.sound.Bind(&sound);
     services.model.Bind(&model);
+    services.online.Bind(&online);
 }
 
 } // namespace TS50

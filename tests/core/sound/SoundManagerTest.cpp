@@ -179,7 +179,7 @@ TEST_F(SoundManagerTest, TheGameStateKeyMuteSilencesAndRestoresTheMasterVolume) 
 
     // A handler that consumes the change keeps it from the sound.
     struct Consumer : TGameStateHandler {
-        bool StateChanged(const str&, const str&) override { return true; }
+        bool OnStateSet(const str&, const str&) override { return true; }
     };
     state.AddHandler(std::make_unique<Consumer>());
     state.SetState("mute", "1");

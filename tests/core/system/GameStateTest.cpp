@@ -15,19 +15,19 @@ public:
         : m_name(std::move(name)), m_log(log) {}
     ~TRecordingHandler() override { m_log.push_back(m_name + " destroyed"); }
 
-    bool StateChanged(const str& key, const str& value) override {
+    bool OnStateSet(const str& key, const str& value) override {
         m_log.push_back(m_name + " changed " + key.CStr() + "=" + value.CStr());
         return consume;
     }
-    str Filter(const str& key, const str& value) override {
+    str FilterState(const str& key, const str& value) override {
         m_log.push_back(m_name + " filter " + key.CStr());
         return suffix.empty() ? value : value + str(suffix.c_str());
     }
-    bool QueryMute() override { return mute; }
+    bool QueryMuteGame() override { return mute; }
     bool QueryRestartMode() override { return restart; }
-    void Done() override {
+    void OnShutdown() override {
         m_log.push_back(m_name + " done");
-        TGameStateHandler::Done();
+        TGameStateHandler::OnShutdown();
     }
 
     bool consume = false, mute = false, restart = false;

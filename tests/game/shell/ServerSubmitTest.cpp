@@ -16,9 +16,10 @@ namespace {
 // A client whose request answers the statuses it is given, one per poll, and then the last again.
 class ScriptedHiscores : public THvHiscores {
 public:
-    void Submit(const str& name, const str& password, bool remember, int mode) override {
+    bool Submit(const str& name, const str& password, bool remember, int mode) override {
         submitted.push_back(std::string(name.CStr()) + "/" + password.CStr() + "/" +
                             (remember ? "keep" : "forget") + "/" + std::to_string(mode));
+        return true;
     }
     int CheckRequest(str& text, bool& qualified) override {
         ++polls;

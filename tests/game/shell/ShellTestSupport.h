@@ -53,7 +53,10 @@ public:
         password = savedPassword;
         return !savedAccount.IsEmpty();
     }
-    int GetPlayerScore(int) override { return bestScore; }
+    bool GetPlayerScore(int, int* score, int*, str*) override {
+        if (score) *score = bestScore;
+        return true;
+    }
     std::vector<std::string> removed;
     str savedAccount, savedPassword;
     int bestScore = 0;

@@ -27,7 +27,7 @@ using TPairs = std::vector<std::pair<std::string, std::string>>;
 class Recorder : public TGameStateHandler {
 public:
     explicit Recorder(TPairs* seen) : m_seen(seen) {}
-    bool StateChanged(const str& key, const str& value) override {
+    bool OnStateSet(const str& key, const str& value) override {
         m_seen->emplace_back(key.CStr(), value.CStr());
         return false;
     }

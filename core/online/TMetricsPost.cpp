@@ -1,0 +1,123 @@
+#include "core/online/TMetricsPost.h"
+
+#include "core/base/TTraceLog.h"
+#include "core/files/TFile.h"
+#include "core/online/TSimpleHttp.h"
+#include "core/online/UrlEncode.h"
+#include "core/system/Settings.h"
+#include "core/system/XmlText.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <tinyxml.h>
+#include <vector>
+
+namespace TS50 {
+
+namespace {
+
+constexpr const char* kDefaultSite = "www.redlark.example";
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// The settings this class reads.
+str ReadSetting(const char* key, const str& fallback = str()) {
+    return GetSetting(key, fallback);
+}
+
+str ServiceUrl(const char* path) {
+    return str("http://") + ReadSetting("site", kDefaultSite) + path;
+}
+
+// The whole file, at most `limit` bytes of it; empty when it does not open.
+std::string ReadFile(const char* path, size_t limit) {
+    TFile file;
+    if (!file.Open(path, kFileRead)) return std::string();
+    std::string bytes(std::min<size_t>(file.GetLength(), limit), '\0');
+    bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    return bytes;
+}
+
+// The main thread waits for the request, which ends within its time-outs.
+void WaitFor(const TSimpleHttp& http) {
+    while (http.GetStatus() == TSimpleHttp::kRunning)
+        std::this_thread::sleep_for(kPollInterval);
+}
+
+// The download's query: setting "postsettingsparam", by default "?game=" and the game's name, with
+// "%s" standing for the game's name (taken as text, never as a format).
+str PostSettingsQuery() {
+    str query = ReadSetting("postsettingsparam", "?game=%s");
+    query.Replace("%s", UrlEncode(ReadSetting("gamename")));
+    return query;
+}
+
+} // namespace
+
+int TMetricsPost::Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return 0;
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+bool TMetricsPost::IsPostingDisabledBy(const char* text, size_t size, int today) {
+    TiXmlDocument document;
+    if (!ParseXmlText(document, text, size)) return false;
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* disable = root ? root->FirstChildElement("disablepostmetrics") : nullptr;
+    const char* until = disable ? disable->Attribute("until") : nullptr;
+    if (!until) return false;
+    char* end = nullptr;
+    const long value = std::strtol(until, &end, 10);
+    if (end == until) return false;
+    if (value < 0) return true;
+    return value > 0 && today < value;
+}
+
+bool TMetricsPost::IsPostingDisabled() {
+    const std::string text = ReadFile(kPostSettingsFile, 1 << 20);
+    return IsPostingDisabledBy(text.data(), text.size(), Today());
+}
+
+bool TMetricsPost::IsMetricsPostEnabled(bool downloadFirst) {
+    if (!GetSettingBool("postmetrics")) return false;
+    if (IsPostingDisabled()) return false;
+    if (downloadFirst) {
+        TSimpleHttp http;
+        http.SetRequest(ServiceUrl("/servlet/postSettings") + PostSettingsQuery(), false, kPostSettingsFile);
+        http.Start(1);
+        WaitFor(http);
+        if (IsPostingDisabled()) return false;
+    }
+    return true;
+}
+
+void TMetricsPost::PostMetrics() {
+    const std::string metrics = ReadFile(kMetricsFile, kMaxMetricsBytes);
+    // The text ends at its first NUL, as a C text would.
+    const str data(metrics.c_str());
+    if (data.IsEmpty()) return;
+    const str game = ReadSetting("hvgamehandle");
+    const str version = ReadSetting("version");
+    const str variant = "windows";
+    const str portal = ReadSetting("portalname");
+    const str guid = ReadSetting("postmetricsid", ReadSetting("computerid"));
+    TSimpleHttp http;
+    http.SetRequest(ServiceUrl("/servlet/exitStats"), true, str());
+    http.AddParameter("game", game);
+    http.AddParameter("game_version", version);
+    http.AddParameter("game_variant", variant);
+    http.AddParameter("portalname", portal);
+    http.AddParameter("guid", guid);
+    http.AddParameter("game_data", data);
+    TraceLog(str::Printf("PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = "
+                         "'%s', guid = '%s' }",
+                         game.CStr(), version.CStr(), variant.CStr(), portal.CStr(), guid.CStr()));
+    http.Start(1);
+    WaitFor(http);
+}
+
+} // namespace TS50

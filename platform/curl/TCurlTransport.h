@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/online/THttpTransport.h"
+
+namespace TS50 {
+
+// HTTP and HTTPS through libcurl: one easy handle per request, driven on the calling worker
+// thread. Only http and https addresses are followed, redirects are not; certificates and host
+// names of https servers are always verified; every request has its connect and total time-outs
+// and notices a cancel within a few milliseconds, also while it waits for a silent server.
+class TCurlTransport : public THttpTransport {
+public:
+    // Initialises libcurl for the process; make it on the main thread before any request.
+    TCurlTransport();
+    ~TCurlTransport() override;
+    TCurlTransport(const TCurlTransport&) = delete;
+    TCurlTransport& operator=(const TCurlTransport&) = delete;
+
+    THttpResult Perform(const THttpRequest& request, THttpReceiver& receiver) override;
+
+private:
+    bool m_initialised;
+};
+
+} // namespace TS50
