@@ -52,7 +52,7 @@ class T2dParticleRenderer::TQuadWriter {
 public:
     TQuadWriter(bool separate, int quadsPerDraw, float alphaFactor)
         : m_separate(separate), m_quadsPerDraw(quadsPerDraw), m_alphaFactor(alphaFactor),
-          m_vertices(T2dParticleVertices::GetVertices()) {}
+          m_vertices(T2dParticleVertices::GetVertices(separate)) {}
 
     // The quad of the particle whose float 0 is `record`, centred at its position from (x, y).
     void Add(const float* record, float x, float y, float z, const TVec2& size) {
@@ -135,14 +135,14 @@ void T2dParticleRenderer::Draw(const TVec3& origin, float alphaFactor, const TPa
 
     const int perQuad = m_separateQuads ? 6 : 4;
     const int wanted = std::min(capacity, T2dParticleVertices::kMaxQuads);
-    if (T2dParticleVertices::GetQuadCapacity() < wanted)
+    if (T2dParticleVertices::GetQuadCapacity(m_separateQuads) < wanted)
         T2dParticleVertices::Reserve(std::min(2 * capacity, T2dParticleVertices::kMaxQuads), m_separateQuads);
     // One draw holds what the storage and the renderer's batch hold.
     const int64_t batchVertices =
         std::min<int64_t>(renderer->GetDrawCache().GetBufferBytes() / static_cast<int64_t>(sizeof(T2dVertex)),
                           TDrawCache::kMaxVertices);
-    const int quadsPerDraw =
-        std::min<int>(T2dParticleVertices::GetQuadCapacity(), static_cast<int>(batchVertices / perQuad));
+    const int quadsPerDraw = std::min<int>(T2dParticleVertices::GetQuadCapacity(m_separateQuads),
+                                           static_cast<int>(batchVertices / perQuad));
 
     effect->SetTexture(m_texture);
     effect->RenderModeSet(m_blendMode);

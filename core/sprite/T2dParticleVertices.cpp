@@ -6,11 +6,15 @@ namespace TS50 {
 
 namespace {
 
-struct TStore {
+struct TLayout {
     std::vector<T2dVertex> vertices;
-    std::vector<uint16_t> indices;
     int quads = 0;
-    bool separate = false;
+};
+
+struct TStore {
+    TLayout indexed;
+    TLayout separate;
+    std::vector<uint16_t> indices; // for the indexed layout
 };
 
 TStore* gStore = nullptr;
@@ -19,6 +23,11 @@ int gUsers = 0;
 // Texture coordinates by a vertex's place in its quad.
 constexpr float kQuadUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 constexpr float kSeparateUv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+
+TLayout* LayoutOf(bool separate) {
+    if (!gStore) return nullptr;
+    return separate ? &gStore->separate : &gStore->indexed;
+}
 
 } // namespace
 
@@ -34,37 +43,39 @@ void T2dParticleVertices::RemoveUser() {
 }
 
 void T2dParticleVertices::Reserve(int quads, bool separate) {
-    if (!gStore) return;
+    TLayout* layout = LayoutOf(separate);
+    if (!layout) return;
     quads = std::clamp(quads, 0, kMaxQuads);
-    if (quads <= gStore->quads && separate == gStore->separate) return;
-    quads = std::max(quads, separate == gStore->separate ? gStore->quads : 0);
+    if (quads <= layout->quads) return;
     const int perQuad = separate ? 6 : 4;
-    gStore->vertices.assign(static_cast<size_t>(quads) * perQuad, T2dVertex{});
-    for (size_t i = 0; i < gStore->vertices.size(); ++i) {
+    layout->vertices.assign(static_cast<size_t>(quads) * perQuad, T2dVertex{});
+    for (size_t i = 0; i < layout->vertices.size(); ++i) {
         const float* uv = separate ? kSeparateUv[i % 6] : kQuadUv[i % 4];
-        gStore->vertices[i].u = uv[0];
-        gStore->vertices[i].v = uv[1];
+        layout->vertices[i].u = uv[0];
+        layout->vertices[i].v = uv[1];
     }
-    gStore->indices.clear();
     if (!separate) {
-        gStore->indices.reserve(static_cast<size_t>(quads) * 6);
+        std::vector<uint16_t>& indices = gStore->indices;
+        indices.clear();
+        indices.reserve(static_cast<size_t>(quads) * 6);
         for (int q = 0; q < quads; ++q) {
             const auto d = static_cast<uint16_t>(q * 4);
             for (uint16_t index :
                  {d, uint16_t(d + 1), uint16_t(d + 2), uint16_t(d + 1), uint16_t(d + 3), uint16_t(d + 2)})
-                gStore->indices.push_back(index);
+                indices.push_back(index);
         }
     }
-    gStore->quads = quads;
-    gStore->separate = separate;
+    layout->quads = quads;
 }
 
-int T2dParticleVertices::GetQuadCapacity() {
-    return gStore ? gStore->quads : 0;
+int T2dParticleVertices::GetQuadCapacity(bool separate) {
+    const TLayout* layout = LayoutOf(separate);
+    return layout ? layout->quads : 0;
 }
 
-T2dVertex* T2dParticleVertices::GetVertices() {
-    return gStore ? gStore->vertices.data() : nullptr;
+T2dVertex* T2dParticleVertices::GetVertices(bool separate) {
+    TLayout* layout = LayoutOf(separate);
+    return layout ? layout->vertices.data() : nullptr;
 }
 
 const uint16_t* T2dParticleVertices::GetIndices() {

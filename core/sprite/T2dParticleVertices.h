@@ -9,7 +9,9 @@ namespace TS50 {
 
 // The vertex and index storage every 2D particle renderer fills, one quad per particle: it grows
 // when a larger collection is drawn and goes when the last renderer does. Texture coordinates and
-// indices are written when it grows, never per frame.
+// indices are written when it grows, never per frame. Indexed quads (4 vertices and 6 indices)
+// and separate quads (6 vertices, no indices) each have storage of their own, since renderers of
+// both kinds can live at once (each reads "brokenindexedverts" when it is made).
 class T2dParticleVertices {
 public:
     // The most quads one draw takes: 16-bit indices address them, and the renderer's batch holds them.
@@ -20,9 +22,10 @@ public:
 
     // Room for `quads` quads (at most kMaxQuads) of 4 indexed vertices, or of 6 when `separate`.
     static void Reserve(int quads, bool separate);
-    static int GetQuadCapacity();
-    static T2dVertex* GetVertices();
-    // Six indices per quad (d, d+1, d+2, d+1, d+3, d+2); empty for separate quads.
+    // The quads the storage of that layout holds.
+    static int GetQuadCapacity(bool separate);
+    static T2dVertex* GetVertices(bool separate);
+    // Six indices per indexed quad (d, d+1, d+2, d+1, d+3, d+2).
     static const uint16_t* GetIndices();
 };
 

@@ -178,6 +178,59 @@ TEST_F(ParticleRendererTest, SeparateQuadsAreDrawnWithoutIndices) {
     EXPECT_FLOAT_EQ(v[5].x, v[2].x);
 }
 
+// Renderers made with and without "brokenindexedverts" live side by side and share the process's
+// vertex storage: each draws its own layout, whichever was made and drew first, also when the
+// other sized the storage for fewer particles than it draws.
+TEST_F(ParticleRendererTest, RenderersOfBothLayoutsShareTheStorageInEitherOrder) {
+    static constexpr float kQuadUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    static constexpr float kSeparateUv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    // count particles 40 pixels apart, drawn by one renderer: one draw of its layout, every quad
+    // around its own particle.
+    auto expectLayout = [this](T2dParticleRenderer& particles, bool separate, int count) {
+        std::vector<Particle> list(count);
+        for (int i = 0; i < count; ++i)
+            list[i].x = 40.0f * static_cast<float>(i);
+        Make(list);
+        const std::vector<TGfxCall> draws = Render(particles, 1.0f, {0.5f, 0.5f, 0});
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].op, separate ? "DrawPrimitiveUP" : "DrawIndexedPrimitiveUP");
+        const int perQuad = separate ? 6 : 4;
+        const std::vector<Vertex> v = VerticesOf(draws[0]);
+        ASSERT_EQ(v.size(), static_cast<size_t>(count * perQuad));
+        if (!separate) {
+            std::vector<int64_t> indices;
+            for (int q = 0; q < count; ++q)
+                for (int k : {0, 1, 2, 1, 3, 2})
+                    indices.push_back(q * 4 + k);
+            EXPECT_EQ(std::vector<int64_t>(draws[0].args.begin() + 6, draws[0].args.end()), indices);
+        }
+        for (int q = 0; q < count; ++q) {
+            const float centre = 40.0f * static_cast<float>(count - 1 - q); // newest first
+            for (int k = 0; k < perQuad; ++k) {
+                const Vertex& vertex = v[static_cast<size_t>(q * perQuad + k)];
+                const float* uv = separate ? kSeparateUv[k] : kQuadUv[k];
+                ASSERT_FLOAT_EQ(vertex.x, centre + (uv[0] - 0.5f) * 32.0f) << "quad " << q << " vertex " << k;
+                ASSERT_EQ(vertex.u, uv[0]) << "quad " << q << " vertex " << k;
+                ASSERT_EQ(vertex.v, uv[1]) << "quad " << q << " vertex " << k;
+            }
+        }
+    };
+    for (const bool separateFirst : {false, true}) {
+        SCOPED_TRACE(separateFirst ? "six-vertex renderer first" : "indexed renderer first");
+        SetSetting("brokenindexedverts", separateFirst ? "1" : "0");
+        T2dParticleRenderer first;
+        SetSetting("brokenindexedverts", separateFirst ? "0" : "1");
+        T2dParticleRenderer second;
+        first.SetTexture(MakeTexture(32, 16));
+        second.SetTexture(MakeTexture(32, 16));
+        // The first sizes the storage for 10 particles (room for 20 quads of its layout).
+        expectLayout(first, separateFirst, 10);
+        expectLayout(second, !separateFirst, 20);
+        expectLayout(first, separateFirst, 20);
+        expectLayout(second, !separateFirst, 3);
+    }
+}
+
 TEST_F(ParticleRendererTest, AnimatedTexturesDrawOneRunPerFrame) {
     RegisterCurrentThread();
     folder.MountEngineFolders();
