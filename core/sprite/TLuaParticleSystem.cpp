@@ -33,12 +33,11 @@ bool SharesScript() {
     return GetSettingBool("lpsonescript");
 }
 
-// A texture asset that exists and, loaded at once if it was not, did not fail.
-std::shared_ptr<TTexture> UsableTexture(const std::shared_ptr<TAsset>& asset) {
-    if (!asset || !asset->IsA(&TTexture::GetTypeTag)) return nullptr;
+// An asset that exists and, loaded at once if it was not, did not fail: of whatever kind.
+bool IsUsable(const std::shared_ptr<TAsset>& asset) {
+    if (!asset) return false;
     if (asset->GetLoadState() == kNotLoaded) asset->EnsureLoaded();
-    if (asset->GetLoadState() == kLoadFailed) return nullptr;
-    return std::static_pointer_cast<TTexture>(asset);
+    return asset->GetLoadState() != kLoadFailed;
 }
 
 } // namespace
@@ -203,12 +202,15 @@ void TLuaParticleSystem::SetNumParticles(int count) {
 void TLuaParticleSystem::SetTextureByName(const str& name) {
     TAssetManager* manager = PeekAssetManager();
     if (!manager) return;
-    // Cached under the name or beside the script, else made from a file found for either.
-    std::shared_ptr<TTexture> texture = UsableTexture(manager->FindAsset(name));
-    if (!texture) texture = UsableTexture(manager->FindAsset(InFolder(name)));
-    if (!texture) texture = UsableTexture(manager->LoadAsset(name, false, true));
-    if (!texture) texture = UsableTexture(manager->LoadAsset(InFolder(name), false, true));
-    if (texture) m_renderer->SetTexture(texture);
+    // Cached under the name or beside the script, else made from a file found for either. The
+    // first usable asset answers the name, also when it is no texture: the renderer then keeps
+    // the texture it has.
+    std::shared_ptr<TAsset> asset = manager->FindAsset(name);
+    if (!IsUsable(asset)) asset = manager->FindAsset(InFolder(name));
+    if (!IsUsable(asset)) asset = manager->LoadAsset(name, false, true);
+    if (!IsUsable(asset)) asset = manager->LoadAsset(InFolder(name), false, true);
+    if (!IsUsable(asset) || !asset->IsA(&TTexture::GetTypeTag)) return;
+    m_renderer->SetTexture(std::static_pointer_cast<TTexture>(asset));
 }
 
 void TLuaParticleSystem::CreateParticles(float count) {

@@ -10,6 +10,7 @@
 #include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
+#include "core/sprite/TLuaParticleSystem.h"
 #include "core/sprite/TParticleCollection.h"
 #include "core/system/TThread.h"
 
@@ -228,6 +229,56 @@ TEST_F(ParticleRendererTest, RenderersOfBothLayoutsShareTheStorageInEitherOrder)
         expectLayout(second, !separateFirst, 20);
         expectLayout(first, separateFirst, 20);
         expectLayout(second, !separateFirst, 3);
+    }
+}
+
+// An effect names its texture; the candidates are the asset cached under the name, the one beside
+// the script, then a file found for either. The first that exists and loads without failing
+// answers, texture or not; when it is no texture the renderer keeps its texture.
+TEST_F(ParticleRendererTest, AnEffectsTextureIsTheFirstCandidateThatLoads) {
+    RegisterCurrentThread();
+    folder.MountEngineFolders();
+    // An asset of another kind, loaded on first use.
+    class TNote : public TAsset {
+    public:
+        explicit TNote(bool loads) : m_loads(loads) {}
+        bool DoLoad() override { return m_loads; }
+
+    private:
+        bool m_loads;
+    };
+    std::vector<uint32_t> white(4 * 4, 0xFFFFFFFFu);
+    ASSERT_TRUE(SavePng("user:fx/spark.png", 4, 4, 16, reinterpret_cast<const unsigned char*>(white.data())));
+    std::ofstream(folder / "user/fx/broken.png") << "no picture";
+    std::ofstream(folder / "user/fx/effect.lua") << "SetTexture('spark.png')";
+
+    struct Case {
+        const char* what;
+        // What is registered under "spark.png" first: nothing, or an asset of another kind.
+        enum { kNothing, kNote, kFailingNote, kFailedTexture } cached;
+        const char* expected; // the texture's file, or "" for none
+    };
+    const Case cases[] = {
+        {"nothing cached: the file beside the script", Case::kNothing, "user:fx/spark.png"},
+        {"another kind of asset answers the name", Case::kNote, ""},
+        {"another kind of asset that fails to load", Case::kFailingNote, "user:fx/spark.png"},
+        {"a texture whose load failed", Case::kFailedTexture, "user:fx/spark.png"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TAssetManager manager;
+        manager.SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
+        std::shared_ptr<TAsset> cached;
+        if (test.cached == Case::kNote || test.cached == Case::kFailingNote)
+            cached = std::make_shared<TNote>(test.cached == Case::kNote);
+        if (test.cached == Case::kFailedTexture) cached = TTexture::Get("user:fx/broken.png");
+        if (cached) manager.RegisterAsset("spark.png", cached, false);
+        T2dParticleRenderer particles;
+        TLuaParticleSystem system(&particles);
+        ASSERT_TRUE(system.Init("user:fx/effect.lua"));
+        const std::shared_ptr<TTexture>& texture = particles.GetTexture();
+        EXPECT_EQ(texture ? std::string(texture->GetSourceName().CStr()) : "", test.expected);
+        if (cached) EXPECT_NE(cached->GetLoadState(), kNotLoaded) << "every candidate tried is loaded";
     }
 }
 
