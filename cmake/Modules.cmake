@@ -216,6 +216,9 @@ function(ts_test name)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1
         ${T_ENV})
+    if(TS_TSAN)
+        list(APPEND env LP_NUM_THREADS=0)
+    endif()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
     # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
     # list-valued ENVIRONMENT property on only up to its first entry.

@@ -13,13 +13,13 @@
 // Usage: bench_sprite_particles [runs, at least 3]
 #include "core/base/TMersenneTwister.h"
 #include "core/base/TRect.h"
+#include "core/particle/TLuaParticleSystem.h"
+#include "core/particle/TParticleRandom.h"
+#include "core/particle/TParticleRenderer.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
-#include "core/sprite/TLuaParticleSystem.h"
-#include "core/sprite/TParticleRandom.h"
-#include "core/sprite/TParticleRenderer.h"
 #include "core/system/TThread.h"
 #include "platform/record/TNullDevice.h"
 

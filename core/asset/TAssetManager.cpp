@@ -76,15 +76,22 @@ void TAssetManager::RestoreAll() {
 }
 
 void TAssetManager::ReleaseAll() {
-    TMutexLock lock(GetAssetMutex());
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
-        if (auto asset = it->second.lock()) {
-            asset->ReleaseResources();
-            ++it;
-        } else {
-            it = m_cache.erase(it);
+    // Released outside the asset lock: a release takes the renderer's lock, which a frame holds
+    // while it takes this one. The references also drop outside it, as an asset's end may.
+    std::vector<std::shared_ptr<TAsset>> assets;
+    {
+        TMutexLock lock(GetAssetMutex());
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (auto asset = it->second.lock()) {
+                assets.push_back(std::move(asset));
+                ++it;
+            } else {
+                it = m_cache.erase(it);
+            }
         }
     }
+    for (const auto& asset : assets)
+        asset->ReleaseResources();
 }
 
 void TAssetManager::QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) {

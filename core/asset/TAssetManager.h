@@ -36,7 +36,7 @@ public:
 
     // Calls RestoreResources on every live asset, outside the asset lock.
     void RestoreAll() override;
-    // Calls ReleaseResources on every live asset and erases dead entries.
+    // Calls ReleaseResources on every live asset, outside the asset lock, and erases dead entries.
     void ReleaseAll() override;
     // Hands the asset to the loader; without a loader a waiting request loads on this thread.
     void QueueLoad(const std::shared_ptr<TAsset>& asset, bool wait) override;
@@ -67,7 +67,9 @@ public:
     // Creates the loader on the first call; then drops the loader's finished jobs.
     void Service();
 
-    // The mutex that guards every cache access.
+    // The mutex that guards every cache access. It is the innermost lock: it may be taken while
+    // the renderer's is held (a texture first asked for inside a frame), so nothing that takes
+    // another lock (an asset's release, restore, load or end) runs while it is held.
     static TMutex& GetAssetMutex();
 
 private:

@@ -65,6 +65,8 @@ void TTextureAtlas::AddFile(const str& name) {
     if (TAtlasAnimationSource* source = TEngineServices::Get().atlasAnimations.Peek()) {
         if (std::shared_ptr<TAtlasAnimation> animation =
                 source->FindAnimation(AddAssetOptions(name, "slow,alpha,proxyload,keepsurface"))) {
+            // From now on the frames wait for this atlas: its build binds them on the loader thread.
+            animation->SetAtlasLink(shared_from_this());
             data.animationQueue.push_back(animation);
             data.totalSteps.fetch_add(animation->GetAnimationAsset().GetLoadState() == kLoaded ? 1 : 2);
             return;

@@ -125,13 +125,13 @@ bool TTextureAtlasData::BuildTextures() {
             TraceLog(
                 str::Printf("TTextureAtlasData: animation [%s] did not load and is not packed", name.CStr()));
         } else {
-            const int count = animation->GetFrameCount();
+            const int count = animation->GetSheetFrameCount();
             totalSteps.fetch_add(count - 1);
             const str base = StripAssetOptions(name);
             const bool noRotate = HasOption(name, "norotate");
             std::vector<TTextureImageInfo*> packed;
             for (int k = 0; k < count; ++k) {
-                const TRect rect = animation->GetFrameRect(k);
+                const TRect rect = animation->GetSheetFrameRect(k);
                 auto entry = std::make_unique<TTextureImageInfo>(rect.right - rect.left,
                                                                  rect.bottom - rect.top, noRotate, sheet,
                                                                  rect, str::Printf("%s[%d]", base.CStr(), k));

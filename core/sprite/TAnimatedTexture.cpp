@@ -130,13 +130,41 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::SharedFromThis() {
 // Loading
 
 void TAnimatedTexture::ReleaseResources() {
-    if (m_data.atlasLink || !m_data.sheet) return;
-    m_data.sheet->ReleaseResources();
+    if (AtlasOwnsResources()) return;
+    if (std::shared_ptr<TTexture> sheet = GetSheet()) sheet->ReleaseResources();
 }
 
 void TAnimatedTexture::RestoreResources() {
-    if (m_data.atlasLink || !m_data.sheet) return;
-    m_data.sheet->RestoreResources();
+    if (AtlasOwnsResources()) return;
+    if (std::shared_ptr<TTexture> sheet = GetSheet()) sheet->RestoreResources();
+}
+
+bool TAnimatedTexture::AtlasOwnsResources() {
+    std::lock_guard lock(m_sheetLock);
+    return !m_data.atlasLink.expired();
+}
+
+void TAnimatedTexture::SetAtlasLink(const std::shared_ptr<TAsset>& atlas) {
+    std::lock_guard lock(m_sheetLock);
+    m_data.atlasLink = atlas;
+}
+
+std::shared_ptr<TAsset> TAnimatedTexture::GetAtlasLink() {
+    std::lock_guard lock(m_sheetLock);
+    return m_data.atlasLink.lock();
+}
+
+std::shared_ptr<TTexture> TAnimatedTexture::GetSheet() {
+    std::lock_guard lock(m_sheetLock);
+    return m_data.sheet;
+}
+
+void TAnimatedTexture::SetSheet(const std::shared_ptr<TTexture>& sheet) {
+    // Asked before the lock is taken: the question may load the sheet again.
+    const bool alpha = sheet && sheet->HasAlpha();
+    std::lock_guard lock(m_sheetLock);
+    m_data.sheet = sheet;
+    if (sheet) m_data.sheetHasAlpha = alpha;
 }
 
 bool TAnimatedTexture::DoLoad() {
@@ -207,20 +235,28 @@ bool TAnimatedTexture::LoadSheet() {
         if (!sheet) sheet = TSurfaceTexture::CreateFromFile(file + "?noqueue" + extra, false);
     }
     if (!sheet) return false;
-    if (sheet->GetLoadState() == kNotLoaded) sheet->EnsureLoaded();
-    if (sheet->GetLoadState() != kLoaded) return false;
-    sheet->MarkLoaded();
-    m_data.sheet = sheet;
-    m_data.sheetHasAlpha = sheet->HasAlpha();
+    // A device restore on the main thread sends the sheet back to "not loaded" at any moment, also
+    // between its load here and the look at the result: it is then loaded again. A load that
+    // could not run (no restore asked for it meanwhile) ends the loop. The sheet is not marked
+    // loaded afterwards, which would undo a restore's request to refill it.
+    int state = sheet->GetLoadState();
+    for (unsigned requests = sheet->GetRequestCount() + 1;
+         state == kNotLoaded && sheet->GetRequestCount() != requests; state = sheet->GetLoadState()) {
+        requests = sheet->GetRequestCount();
+        sheet->EnsureLoaded();
+    }
+    if (state != kLoaded) return false;
+    SetSheet(sheet);
     return true;
 }
 
 void TAnimatedTexture::BuildFrameTextures() {
     m_data.frameTextures.clear();
     const str base = StripAssetOptions(m_data.assetName);
+    const std::shared_ptr<TTexture> sheet = GetSheet();
     for (int i = 0; i < m_data.GetFrameCount(); ++i) {
-        m_data.frameTextures.push_back(TProxyTexture::Create(
-            str::Printf("%s[%d]", base.CStr(), i), m_data.sheet, m_data.frames[i].GetRect(), false));
+        m_data.frameTextures.push_back(TProxyTexture::Create(str::Printf("%s[%d]", base.CStr(), i), sheet,
+                                                             m_data.frames[i].GetRect(), false));
     }
 }
 
@@ -246,7 +282,12 @@ void TAnimatedTexture::BuildMainAnimation() {
 }
 
 void TAnimatedTexture::DropSheet() {
+    std::lock_guard lock(m_sheetLock);
     m_data.sheet.reset();
+}
+
+TRect TAnimatedTexture::GetSheetFrameRect(int index) {
+    return m_data.IsValidFrame(index) ? m_data.frames[index].GetRect() : TRect();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -254,7 +295,9 @@ void TAnimatedTexture::DropSheet() {
 
 TAnimatedTextureData& TAnimatedTexture::GetData() {
     if (GetLoadState() == kNotLoaded) EnsureLoaded();
-    if (m_data.atlasLink && m_data.atlasLink->GetLoadState() == kNotLoaded) m_data.atlasLink->EnsureLoaded();
+    // The atlas's build binds the frames on the loader thread: they are read once it is done.
+    if (std::shared_ptr<TAsset> atlas = GetAtlasLink(); atlas && atlas->GetLoadState() == kNotLoaded)
+        atlas->EnsureLoaded();
     return m_data;
 }
 
@@ -348,7 +391,7 @@ void TAnimatedTexture::CopyTo(int x, int y, const TRect* source,
 
 bool TAnimatedTexture::Lock(uint32_t*& pixels, int& pitch, TLockMode mode) {
     GetData();
-    std::shared_ptr<TTexture> target = m_data.sheet;
+    std::shared_ptr<TTexture> target = GetSheet();
     if (!target) target = GetCurrentFrameTexture();
     if (!target || !target->Lock(pixels, pitch, mode)) return false;
     m_locked = target;
@@ -371,29 +414,42 @@ int TAnimatedTexture::GetHeight() {
     return data.IsValidFrame(data.currentFrame) ? data.frames[data.currentFrame].h : 0;
 }
 
+// The sheet's answers once the texture has loaded, as a surface texture answers once it has.
 bool TAnimatedTexture::IsSlow() {
-    return m_data.sheet && m_data.sheet->IsSlow();
+    GetData();
+    std::shared_ptr<TTexture> sheet = GetSheet();
+    return sheet && sheet->IsSlow();
 }
 
+// A surface texture knows this without loading; so does this one, from what its load published.
 bool TAnimatedTexture::IsRenderTarget() {
-    return m_data.sheet && m_data.sheet->IsRenderTarget();
+    std::shared_ptr<TTexture> sheet = GetSheet();
+    return sheet && sheet->IsRenderTarget();
 }
 
 bool TAnimatedTexture::HasAlpha() {
-    return m_data.sheet ? m_data.sheet->HasAlpha() : m_data.sheetHasAlpha;
+    GetData();
+    std::shared_ptr<TTexture> sheet;
+    bool kept = false;
+    {
+        std::lock_guard lock(m_sheetLock);
+        sheet = m_data.sheet;
+        kept = m_data.sheetHasAlpha;
+    }
+    return sheet ? sheet->HasAlpha() : kept;
 }
 
 void TAnimatedTexture::Clear() {
     GetData();
-    if (m_data.sheet)
-        m_data.sheet->Clear();
+    if (std::shared_ptr<TTexture> sheet = GetSheet())
+        sheet->Clear();
     else if (TTexture* texture = CurrentFrameTexture())
         texture->Clear();
 }
 
 bool TAnimatedTexture::Save(const str& file, float quality) {
     GetData();
-    if (m_data.sheet) return m_data.sheet->Save(file, quality);
+    if (std::shared_ptr<TTexture> sheet = GetSheet()) return sheet->Save(file, quality);
     TTexture* texture = CurrentFrameTexture();
     return texture && texture->Save(file, quality);
 }

@@ -5,6 +5,7 @@
 #include "core/sprite/TAnimatedTextureData.h"
 
 #include <memory>
+#include <mutex>
 
 namespace TS50 {
 
@@ -18,7 +19,10 @@ class TKeyFramedAnimation;
 // texture, which every sprite using it shares.
 //
 // The file is read where the asset manager runs loads (usually the loader thread); every frame
-// accessor first waits for that load.
+// accessor first waits for that load, and for the build of the atlas that binds the frames when
+// one is linked. The sheet and the atlas link change on the loader thread while device releases
+// and restores read them on the main thread: they are kept under a lock of their own, which is
+// never held while the sheet or the atlas is called.
 class TAnimatedTexture : public TTexture, public TAtlasAnimation {
 public:
     explicit TAnimatedTexture(const str& assetName);
@@ -74,12 +78,12 @@ public:
     // --- Frames and timelines (each loads the texture first when it is not loaded) ---
     // The record, loaded (and the atlas it borrows from, when it has one).
     TAnimatedTextureData& GetData();
-    int GetFrameCount() override;
+    int GetFrameCount();
     // -1 selects no frame; other indexes outside the frames are ignored.
     void SetFrame(int index);
     int GetCurrentFrame();
     // (x, y, x + w, y + h) of the frame; all 0 for an index outside the frames.
-    TRect GetFrameRect(int index) override;
+    TRect GetFrameRect(int index);
     // The frame's registration point; false, and (0, 0), for an index outside the frames.
     bool GetFrameRegPoint(int index, int& x, int& y);
     // The frame's transform as a matrix; false for an index outside the frames or a frame without one.
@@ -93,9 +97,14 @@ public:
     // --- Atlas ---
     TAsset& GetAnimationAsset() override { return *this; }
     str GetAnimationName() override { return m_data.assetName; }
-    std::shared_ptr<TTexture> GetSheet() override { return m_data.sheet; }
+    int GetSheetFrameCount() override { return m_data.GetFrameCount(); }
+    TRect GetSheetFrameRect(int index) override;
+    std::shared_ptr<TTexture> GetSheet() override;
     void DropSheet() override;
     bool BorrowsFrames() override { return m_data.borrowsFrames; }
+    void SetAtlasLink(const std::shared_ptr<TAsset>& atlas) override;
+    // The linked atlas while it lives.
+    std::shared_ptr<TAsset> GetAtlasLink();
 
     // --- Loading, used by the load and the readers ---
     // The record as it stands, without loading.
@@ -111,8 +120,13 @@ private:
     void BuildFrameTextures();
     // The current frame's texture without loading; null when there is none.
     TTexture* CurrentFrameTexture();
+    void SetSheet(const std::shared_ptr<TTexture>& sheet);
+    // True when a live atlas looks after the device resources.
+    bool AtlasOwnsResources();
 
     TAnimatedTextureData m_data;
+    // Guards m_data.sheet, m_data.sheetHasAlpha and m_data.atlasLink.
+    std::mutex m_sheetLock;
     // The sheet image named by the "image=" option; it wins over the file's.
     str m_imageOption;
     // Where the open lock went.

@@ -34,7 +34,9 @@ struct TAnimatedTextureData {
     bool noRotate = false;                                // "norotate"
     bool keepSurface = false;                             // "keepsurface"
     bool borrowsFrames = false; // the frame textures were registered already (an atlas's)
-    std::shared_ptr<TAsset> atlasLink;
+    // The atlas that binds the frames (weak: the atlas holds the animations it packed). The link
+    // and the sheet are read and written through the texture, under its lock.
+    std::weak_ptr<TAsset> atlasLink;
     std::shared_ptr<TTexture> sheet;
     std::map<str, std::shared_ptr<TKeyFramedAnimation>> animations;
 

@@ -8,14 +8,14 @@
 // indexes the operator and function names) whose argument count is the next byte; 32 to 63 a
 // constant of (byte % 4 + 1) floats read from the next bytes; 64 and up a member read of the next
 // two bytes (offset as a signed byte, size). A step byte of 255 starts the animation program.
-#include "core/sprite/FGetParticleParam.h"
-#include "core/sprite/FPush.h"
-#include "core/sprite/ParticleFunctionTable.h"
-#include "core/sprite/TParticleCollection.h"
-#include "core/sprite/TParticleContext.h"
-#include "core/sprite/TParticleProgramSet.h"
-#include "core/sprite/TParticleRandom.h"
-#include "core/sprite/TParticleStack.h"
+#include "core/particle/FGetParticleParam.h"
+#include "core/particle/FPush.h"
+#include "core/particle/ParticleFunctionTable.h"
+#include "core/particle/TParticleCollection.h"
+#include "core/particle/TParticleContext.h"
+#include "core/particle/TParticleProgramSet.h"
+#include "core/particle/TParticleRandom.h"
+#include "core/particle/TParticleStack.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cmath>

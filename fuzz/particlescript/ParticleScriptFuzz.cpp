@@ -2,12 +2,12 @@
 // 12 ms steps and drawn (over the null device). Scripts are stopped after a fixed number of Lua
 // instructions, so that an endless loop ends the run instead of the fuzzer.
 #include "core/base/TRect.h"
+#include "core/particle/TLuaParticleSystem.h"
+#include "core/particle/TParticleRenderer.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
-#include "core/sprite/TLuaParticleSystem.h"
-#include "core/sprite/TParticleRenderer.h"
 #include "core/system/Settings.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"

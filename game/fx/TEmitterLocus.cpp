@@ -1,6 +1,6 @@
 #include "game/fx/TEmitterLocus.h"
 
-#include "core/sprite/TParticleStack.h"
+#include "core/particle/TParticleStack.h"
 
 namespace TS50 {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/TVec2.h"
-#include "core/sprite/TParticleFunction.h"
+#include "core/particle/TParticleFunction.h"
 
 namespace TS50 {
 

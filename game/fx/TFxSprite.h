@@ -2,7 +2,7 @@
 
 #include "core/base/TVec3.h"
 #include "core/base/str.h"
-#include "core/sprite/TLuaParticleSystem.h"
+#include "core/particle/TLuaParticleSystem.h"
 #include "core/sprite/TSprite.h"
 #include "game/fx/TEmitterLocus.h"
 #include "game/fx/TEmitterUp.h"

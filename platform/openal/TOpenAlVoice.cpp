@@ -1,5 +1,6 @@
 #include "platform/openal/TOpenAlVoice.h"
 
+#include "platform/openal/LibraryReadNote.h"
 #include "platform/openal/TOpenAlContext.h"
 
 #include <AL/alext.h>
@@ -123,6 +124,7 @@ TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t co
     // A half still waiting in the queue (or playing) cannot be changed there: the queue starts
     // over from the new contents.
     if (std::find(m_queue.begin(), m_queue.end(), half) != m_queue.end()) Clear();
+    NoteLibraryRead(bytes, count);
     alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
     Queue(half);
     // A source that ran dry restarts with the new half.

@@ -54,15 +54,16 @@ public:
     }
     TAsset& GetAnimationAsset() override { return *this; }
     str GetAnimationName() override { return name; }
-    int GetFrameCount() override { return static_cast<int>(frames.size()); }
-    TRect GetFrameRect(int index) override {
-        return index >= 0 && index < GetFrameCount() ? frames[index] : TRect();
+    int GetSheetFrameCount() override { return static_cast<int>(frames.size()); }
+    TRect GetSheetFrameRect(int index) override {
+        return index >= 0 && index < GetSheetFrameCount() ? frames[index] : TRect();
     }
+    void SetAtlasLink(const std::shared_ptr<TAsset>& atlas) override { atlasLink = atlas; }
     std::shared_ptr<TTexture> GetSheet() override { return sheet; }
     void DropSheet() override { sheet.reset(); }
     bool BorrowsFrames() override { return borrows; }
     void BuildFrameNames() override {
-        for (int k = 0; k < GetFrameCount(); ++k)
+        for (int k = 0; k < GetSheetFrameCount(); ++k)
             frameTextures.push_back(TTexture::Find(str::Printf("%s[%d]", StripAssetOptions(name).CStr(), k)));
     }
 
@@ -71,6 +72,7 @@ public:
     std::vector<TRect> frames;
     std::shared_ptr<TTexture> sheet;
     std::vector<std::shared_ptr<TTexture>> frameTextures;
+    std::weak_ptr<TAsset> atlasLink;
     bool borrows = false;
 };
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -283,4 +284,35 @@ TEST_F(TextureLoadingTest, DestroyingTheDeviceHoldsTheLoaderUntilTheTexturesAreR
     platform.OnDeviceDestroyed();
     EXPECT_EQ(link.destroyedWithLoaderFree, 0);
     EXPECT_EQ(releasedWithLoaderFree, 0);
+}
+
+// A frame that asks for a texture for the first time takes the asset manager's lock inside the
+// renderer's; a release of every asset on another thread must not take them the other way round.
+TEST_F(TextureLoadingTest, ATextureFirstAskedForInsideAFrameBesideAReleaseOfEveryAssetCannotDeadlock) {
+    TDeadlockGuard guard("a texture first asked for in a frame beside a release of every asset");
+    constexpr int kTextures = 48, kSmall = 16;
+    for (int i = 0; i < kTextures; ++i) {
+        const std::vector<uint32_t> pixels = Picture(kSmall, i);
+        ASSERT_TRUE(SavePng(str::Printf("user:new%d.png", i), kSmall, kSmall, kSmall * 4,
+                            reinterpret_cast<const unsigned char*>(pixels.data())));
+    }
+    std::atomic<bool> framesDone{false};
+    std::thread releaser([&] {
+        while (!framesDone.load())
+            manager->ReleaseAll();
+    });
+    std::vector<std::shared_ptr<TTexture>> textures;
+    for (int i = 0; i < kTextures; ++i) {
+        ASSERT_TRUE(renderer->BeginDraw());
+        ASSERT_TRUE(renderer->Begin2d());
+        textures.push_back(TTexture::Get(str::Printf("user:new%d.png", i)));
+        ASSERT_TRUE(textures.back());
+        textures.back()->DrawAt(10, 10, 1.0f, 1.0f, 0.0f, 0);
+        renderer->End2d();
+        renderer->EndDraw();
+    }
+    framesDone.store(true);
+    releaser.join();
+    for (const auto& texture : textures)
+        EXPECT_EQ(texture->GetLoadState(), kLoaded);
 }

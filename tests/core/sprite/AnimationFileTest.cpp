@@ -4,8 +4,12 @@
 #include "tests/core/render/TextureTestSupport.h"
 
 #include "core/files/FilePaths.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextureAtlas.h"
+#include "core/render/TTextureAtlasData.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TAnimationAnmReader.h"
 #include "core/sprite/TAnimationXmlReader.h"
 #include "core/sprite/TKeyFramedAnimation.h"
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 
 using namespace TS50;
 using namespace TS50::testing;
@@ -470,4 +475,142 @@ TEST_F(AnimationFileTest, AnimationsLoadOnTheLoaderThreadWhileTheMainThreadUsesT
     EXPECT_EQ(host->quads.size(), textures.size());
     textures.clear();
     manager->Service(); // drops what the loader finished with, on this thread
+}
+
+// The atlas packs animations through copies with "proxyload" that answer the animations' short
+// names; its build binds each copy's frames to the packed images on the loader thread. The main
+// thread reading those frames meanwhile waits for the build instead of reading a list being
+// rebuilt.
+TEST_F(AnimationFileTest, FramesOfAnAtlasPackedAnimationWaitForTheBuildThatBindsThem) {
+    constexpr int kAnimations = 6, kFrames = 48;
+    WritePng("anims/strip.png", 4 * kFrames, 4, Picture(4 * kFrames, 4));
+    std::string frames;
+    for (int k = 0; k < kFrames; ++k)
+        frames += "<frame x='" + std::to_string(4 * k) + "' w='4' h='4'/>";
+    for (int i = 0; i < kAnimations; ++i)
+        WriteText("anims/packed" + std::to_string(i) + ".xml",
+                  "<sequence><img name='strip.png'/><framelist>" + frames + "</framelist></sequence>");
+    manager->Service(); // the loader thread
+    TAnimatedTextureLink::BindDefault();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto atlas = TTextureAtlas::Create("");
+        std::vector<std::shared_ptr<TAnimatedTexture>> packed;
+        for (int i = 0; i < kAnimations; ++i) {
+            const str name = str::Printf("user:anims/packed%d.xml", i);
+            atlas->AddFile(name);
+            packed.push_back(TAnimatedTexture::FindRegistered(name));
+            ASSERT_TRUE(packed.back());
+        }
+        atlas->Close(false); // built on the loader thread
+        host->in2d = true;
+        // Frames read and drawn while the build runs: each read waits for it, so none is empty.
+        int emptyReads = 0;
+        do {
+            for (const auto& texture : packed) {
+                for (int k = 0; k < kFrames; ++k) {
+                    texture->SetFrame(k);
+                    if (std::shared_ptr<TTexture> frame = texture->GetCurrentFrameTexture())
+                        frame->Draw(TDrawState(TVec2(0, 0), 1.0f, 1.0f, 0));
+                    else
+                        ++emptyReads;
+                }
+            }
+        } while (atlas->GetLoadState() == kNotLoaded);
+        EXPECT_EQ(emptyReads, 0);
+        const auto& pages = atlas->GetData().pages;
+        ASSERT_FALSE(pages.empty());
+        for (const auto& texture : packed) {
+            for (int k = 0; k < kFrames; ++k) {
+                texture->SetFrame(k);
+                auto proxy = std::dynamic_pointer_cast<TProxyTexture>(texture->GetCurrentFrameTexture());
+                ASSERT_TRUE(proxy) << "frame " << k;
+                EXPECT_TRUE(std::find(pages.begin(), pages.end(), proxy->GetSource()) != pages.end())
+                    << "drawn from an atlas page";
+            }
+        }
+        packed.clear();
+        atlas.reset();
+        manager->Service(); // drops what the loader finished with, on this thread
+    }
+    TAnimatedTextureLink::UnbindDefault();
+}
+
+// While the loader thread loads animations over one shared sheet, the main thread asks about
+// their pixels and restores the device again and again (a display-mode change): every answer
+// comes after the load, and no animation is lost because a restore sent its sheet back to "not
+// loaded" in the middle of its load.
+TEST_F(AnimationFileTest, SheetQuestionsAndDeviceRestoresDuringLoadsLoseNothing) {
+    constexpr int kAnimations = 8;
+    WritePng("anims/glass.png", 256, 64, Picture(256, 64, 0x80)); // half transparent
+    manager->Service();                                           // the loader thread
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::shared_ptr<TAnimatedTexture>> textures;
+        for (int i = 0; i < kAnimations; ++i) {
+            const std::string file = "anims/glass" + std::to_string(round) + "_" + std::to_string(i) + ".xml";
+            WriteText(file, "<sequence><img name='glass.png'/><framelist><frame w='32' h='32'/>"
+                            "<frame x='32' w='32' h='32'/></framelist></sequence>");
+            textures.push_back(TAnimatedTexture::Get(str(("user:" + file).c_str())));
+            ASSERT_TRUE(textures.back());
+        }
+        // Asked at once, as a picture window asks after finding its texture: the answer waits.
+        EXPECT_TRUE(textures[0]->HasAlpha());
+        auto loading = [&] {
+            return std::any_of(textures.begin(), textures.end(),
+                               [](const auto& texture) { return texture->GetLoadState() == kNotLoaded; });
+        };
+        while (loading()) {
+            manager->ReleaseAll();
+            manager->RestoreAll();
+            for (const auto& texture : textures)
+                EXPECT_FALSE(texture->IsRenderTarget());
+        }
+        for (const auto& texture : textures) {
+            EXPECT_EQ(texture->GetLoadState(), kLoaded);
+            EXPECT_TRUE(texture->HasAlpha());
+            EXPECT_FALSE(texture->IsSlow());
+        }
+        textures.clear();
+        manager->Service();
+    }
+}
+
+// A sheet whose first load lets the main thread restore the device before it ends: the restore
+// asks for a new load, so the finished one leaves the sheet "not loaded".
+class TRestoredSheet : public TSurfaceTexture {
+public:
+    explicit TRestoredSheet(const str& file) { GetData().sourceName = file; }
+    bool DoLoad() override {
+        const bool loaded = TSurfaceTexture::DoLoad();
+        if (++loads == 1) {
+            loading.set_value();
+            restored.get_future().wait();
+        }
+        return loaded;
+    }
+    std::atomic<int> loads{0};
+    std::promise<void> loading;
+    std::promise<void> restored;
+};
+
+TEST_F(AnimationFileTest, AnAnimationWhoseSheetARestoreSentBackLoadsItAgain) {
+    WritePng("anims/sheet.png", 64, 32, Picture(64, 32));
+    WriteText("anims/restored.xml",
+              "<sequence><img name='sheet.png'/><framelist><frame w='32' h='32'/></framelist></sequence>");
+    manager->Service(); // the loader thread
+    // The sheet the animation asks for, registered under the name it asks by.
+    auto sheet = std::make_shared<TRestoredSheet>("user:anims/sheet.png");
+    manager->RegisterAsset("user:anims/sheet.png?noqueue", sheet, false);
+    auto texture = TAnimatedTexture::Get("user:anims/restored.xml");
+    ASSERT_TRUE(texture);
+    sheet->loading.get_future().wait();
+    manager->RestoreAll(); // a display-mode change while the loader loads the sheet
+    sheet->restored.set_value();
+    EXPECT_EQ(texture->GetFrameCount(), 1);
+    EXPECT_EQ(texture->GetLoadState(), kLoaded);
+    EXPECT_EQ(texture->GetSheet(), sheet);
+    EXPECT_EQ(sheet->loads.load(), 2);
+    texture.reset();
+    manager->Service();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/particle/TParticleFunction.h"
+
+namespace TS50 {
+
+// The distance between two points of one size.
+class FDistance : public TParticleFunction {
+public:
+    static TParticleFunctionPtr Create();
+    const char* GetClassName() const override { return "FDistance"; }
+    bool IsA(TClassId id) const override {
+        return id == CreatorId(&FDistance::Create) || TParticleFunction::IsA(id);
+    }
+
+    int ResultSize(int argCount, const uint8_t* argSizes) const override;
+    bool Evaluate(TParticleContext& context, TParticleStack& stack) override;
+    int BatchSize(int argCount, const uint8_t* argSizes, const float* const* constants) const override;
+    void EvaluateBatch(const TParticleBatchCall& call) const override;
+};
+
+} // namespace TS50

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/particle/TParticleFunction.h"
+
+namespace TS50 {
+
+// Component k (from 1) of a value; fails when k is outside the value.
+class FVIndex : public TParticleFunction {
+public:
+    static TParticleFunctionPtr Create();
+    const char* GetClassName() const override { return "FVIndex"; }
+    bool IsA(TClassId id) const override {
+        return id == CreatorId(&FVIndex::Create) || TParticleFunction::IsA(id);
+    }
+
+    int ResultSize(int argCount, const uint8_t* argSizes) const override;
+    bool Evaluate(TParticleContext& context, TParticleStack& stack) override;
+    int BatchSize(int argCount, const uint8_t* argSizes, const float* const* constants) const override;
+    void EvaluateBatch(const TParticleBatchCall& call) const override;
+};
+
+} // namespace TS50
