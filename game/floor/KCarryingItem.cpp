@@ -35,8 +35,8 @@ void KCarryingItem::SetCount(int count) {
     if (count < 1) return;
     m_count = count;
     if (!m_countText) {
-        m_countText =
-            CreateTextSpriteFull(str(), kCountFont, kCountSize, 0, false, 1, 0, 0, 50, 60, kCountColour, kCountOutline);
+        m_countText = CreateTextSpriteFull(str(), kCountFont, kCountSize, 0, false, 1, 0, 0, 50, 60,
+                                           kCountColour, kCountOutline);
         AddChild(m_countText, 0);
         m_countText->SetPosition(TVec2(15, 0));
     }

@@ -33,7 +33,8 @@ void KClockAnim::Start(const str& animation) {
 
 void KClockAnim::OnFinished() {
     const std::shared_ptr<KEntityDisplay> parent = GetParent();
-    if (KEntityUpdate* owner = parent ? parent->AsUpdate() : nullptr) owner->RemoveChildLater(KEntityDisplay::GetSharedThis());
+    if (KEntityUpdate* owner = parent ? parent->AsUpdate() : nullptr)
+        owner->RemoveChildLater(KEntityDisplay::GetSharedThis());
 }
 
 } // namespace TS50

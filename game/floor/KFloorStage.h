@@ -18,8 +18,8 @@ public:
     // 1 to 60.
     virtual int GetLevelNumber() const = 0;
     // Queues the player character towards the target, to stand at `stand` (floor pixels).
-    virtual void AddPlayerAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
-                                 const TVec2& markOffset) = 0;
+    virtual void AddPlayerAction(bool adjustMark, const TVec2& stand,
+                                 const std::shared_ptr<KMapObject>& target, const TVec2& markOffset) = 0;
 };
 
 } // namespace TS50

@@ -43,14 +43,15 @@ public:
             m_ended = true;
             m_setter(m_value(1.0f));
             if (const std::shared_ptr<KEntityDisplay> parent = GetParent())
-                if (KEntityUpdate* owner = parent->AsUpdate()) owner->RemoveChildLater(KEntityDisplay::GetSharedThis());
+                if (KEntityUpdate* owner = parent->AsUpdate())
+                    owner->RemoveChildLater(KEntityDisplay::GetSharedThis());
             if (m_completion) m_completion();
             return;
         }
         if (m_sinceLastValue < m_period) return;
         m_sinceLastValue = m_period == 0 ? 0 : m_sinceLastValue % m_period;
-        const float progress = m_duration == 0 ? m_counter
-                                               : static_cast<float>(m_position) / static_cast<float>(m_duration);
+        const float progress =
+            m_duration == 0 ? m_counter : static_cast<float>(m_position) / static_cast<float>(m_duration);
         m_setter(m_value(progress));
         m_counter += 1.0f;
     }

@@ -94,7 +94,8 @@ int HandrailDepth() {
 
 } // namespace
 
-KMap::KMap(const TVec2& position, const TVec2& gridSize, const TVec2& cellSize, std::weak_ptr<KFloorStage> stage)
+KMap::KMap(const TVec2& position, const TVec2& gridSize, const TVec2& cellSize,
+           std::weak_ptr<KFloorStage> stage)
     : KEntityInput(str(), 0, true, position, {}), m_grid(std::make_shared<KAStart>(gridSize)),
       m_stage(std::move(stage)), m_gridSize(gridSize), m_cellSize(cellSize) {}
 
@@ -123,7 +124,8 @@ KMap::MapObjectList KMap::GetAllMapObjects() const {
     MapObjectList objects;
     const ChildMap& children = *GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (auto object = std::dynamic_pointer_cast<KMapObject>(it->second)) objects.push_back(std::move(object));
+        if (auto object = std::dynamic_pointer_cast<KMapObject>(it->second))
+            objects.push_back(std::move(object));
     return objects;
 }
 
@@ -187,8 +189,8 @@ void KMap::QueueChildLayer(const std::shared_ptr<KEntityDisplay>& child, std::fu
         1);
 }
 
-void KMap::AddDressing(int venue, const std::shared_ptr<KEntityDisplay>& floor, const char* image, const char* name,
-                       int32_t layer, const TVec2& offset) {
+void KMap::AddDressing(int venue, const std::shared_ptr<KEntityDisplay>& floor, const char* image,
+                       const char* name, int32_t layer, const TVec2& offset) {
     std::shared_ptr<KGameSprite> sprite = CreateSprite(GetWalkImagePath(venue, image));
     if (!sprite) return;
     sprite->SetName(name);
@@ -223,8 +225,8 @@ void KMap::AddFloorEffect(int venue, const std::shared_ptr<KEntityDisplay>& floo
     const KDataDrawSpecification::sSpecification spec =
         KDataDrawSpecification::GetInstance()->GetSpecification(str::Printf("fx_floor_venue%d", venue));
     const TVec2 at(static_cast<float>(spec.positionX), static_cast<float>(spec.positionY));
-    CreateFxSpriteTimed(str::Printf("animations/fluidfx/floor/floorvenue%d.lua", venue), -1, true, -100, true, floor,
-                        at, nullptr);
+    CreateFxSpriteTimed(str::Printf("animations/fluidfx/floor/floorvenue%d.lua", venue), -1, true, -100, true,
+                        floor, at, nullptr);
 }
 
 void KMap::AddFountainEffect(const std::shared_ptr<KEntityDisplay>& floor) {
@@ -276,7 +278,8 @@ void KMap::LoadObstacles() {
     ReadWalkImage([this](int c, int r, TColor pixel) {
         switch (ClassifyWalkPixel(pixel)) {
         case eWalkPixel::kGrey:
-            m_greyObstacles.push_back(std::make_shared<sMapObstacle>(sMapObstacle{c, r, c, r, pixel.GetRed() / kGreyStep}));
+            m_greyObstacles.push_back(
+                std::make_shared<sMapObstacle>(sMapObstacle{c, r, c, r, pixel.GetRed() / kGreyStep}));
             break;
         case eWalkPixel::kBlue:
             m_blueObstacles.push_back(std::make_shared<sMapObstacle>(sMapObstacle{c, r, c, r, 0}));
@@ -311,13 +314,15 @@ void KMap::BlockArea(int extraColumns, int extraRows, const TVec2& topLeft, cons
     // Cells off the grid are skipped by the grid itself.
     for (int i = 0; i < columns; ++i)
         for (int j = 0; j < rows; ++j) {
-            const TVec2 cell(std::trunc(start.x + static_cast<float>(i)), std::trunc(start.y + static_cast<float>(j)));
+            const TVec2 cell(std::trunc(start.x + static_cast<float>(i)),
+                             std::trunc(start.y + static_cast<float>(j)));
             m_grid->BlockCells(cell, cell);
         }
 }
 
 void KMap::BlockCellRect(const TRect& rect) {
-    if (rect.right < 0 || rect.bottom < 0 || rect.right >= m_grid->GetColumns() || rect.bottom >= m_grid->GetRows())
+    if (rect.right < 0 || rect.bottom < 0 || rect.right >= m_grid->GetColumns() ||
+        rect.bottom >= m_grid->GetRows())
         return;
     m_grid->BlockCells(TVec2(static_cast<float>(rect.left), static_cast<float>(rect.top)),
                        TVec2(static_cast<float>(rect.right), static_cast<float>(rect.bottom)));
@@ -351,7 +356,8 @@ void KMap::ToggleObstacleOverlay() {
     for (int x = 0; x < m_grid->GetColumns(); ++x)
         for (int y = 0; y < m_grid->GetRows(); ++y) {
             if (!m_grid->IsBlocked(x, y)) continue;
-            KRectRender outline(TVec2((static_cast<float>(x) + 0.5f) * m_cellSize.x, (static_cast<float>(y) + 0.5f) * m_cellSize.y),
+            KRectRender outline(TVec2((static_cast<float>(x) + 0.5f) * m_cellSize.x,
+                                      (static_cast<float>(y) + 0.5f) * m_cellSize.y),
                                 m_cellSize, blue);
             if (texture) outline.DrawInto(texture);
         }
@@ -373,7 +379,8 @@ void KMap::ToggleGridOverlay() {
     const TVec4 red(1, 0, 0, 1);
     for (int i = 0; i < m_grid->GetColumns(); ++i)
         for (int j = 0; j < m_grid->GetRows(); ++j) {
-            KRectRender outline(TVec2(std::trunc(static_cast<float>(i) * m_cellSize.x), std::trunc(static_cast<float>(j) * m_cellSize.y)),
+            KRectRender outline(TVec2(std::trunc(static_cast<float>(i) * m_cellSize.x),
+                                      std::trunc(static_cast<float>(j) * m_cellSize.y)),
                                 m_cellSize, red);
             if (texture) outline.DrawInto(texture);
         }

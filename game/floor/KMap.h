@@ -43,7 +43,8 @@ public:
     using MapObjectList = std::vector<std::shared_ptr<KMapObject>>;
     enum class eWalkPixel { kFree, kGrey, kBlue };
 
-    KMap(const TVec2& position, const TVec2& gridSize, const TVec2& cellSize, std::weak_ptr<KFloorStage> stage);
+    KMap(const TVec2& position, const TVec2& gridSize, const TVec2& cellSize,
+         std::weak_ptr<KFloorStage> stage);
     ~KMap() override;
 
     // Reads the obstacles of the venue's walk image and dresses the venue. The floor must be held
@@ -92,7 +93,8 @@ public:
     // Calls visit (column, row, pixel) for each cell the walk image covers on screen, in the order
     // columns then rows, reading the picture at the same relative place whatever its size; cells
     // whose sample falls outside the picture are skipped.
-    static void SampleWalkImage(const uint32_t* pixels, int pitch, int width, int height, const TVec2& cellSize,
+    static void SampleWalkImage(const uint32_t* pixels, int pitch, int width, int height,
+                                const TVec2& cellSize,
                                 const std::function<void(int column, int row, TColor pixel)>& visit);
     // Alpha above 100 and blue only: blocked; alpha above 100 and an even grey (black too, not
     // white): numbered; anything else free.
@@ -125,8 +127,8 @@ private:
     // The layer is asked for when the message runs.
     void QueueChildLayer(const std::shared_ptr<KEntityDisplay>& child, std::function<int32_t()> layer);
     void ReadWalkImage(const std::function<void(int column, int row, TColor pixel)>& visit);
-    void AddDressing(int venue, const std::shared_ptr<KEntityDisplay>& floor, const char* image, const char* name,
-                     int32_t layer, const TVec2& offset);
+    void AddDressing(int venue, const std::shared_ptr<KEntityDisplay>& floor, const char* image,
+                     const char* name, int32_t layer, const TVec2& offset);
     std::shared_ptr<KMap> GetSharedMap();
 
     std::shared_ptr<KAStart> m_grid;

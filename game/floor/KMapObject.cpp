@@ -73,8 +73,10 @@ void KMapObject::CreateVisuals(const std::shared_ptr<KMap>& map) {
         m_normalSprite->GetSprite() ? m_normalSprite->GetSprite()->GetTexture() : nullptr;
     if (texture && m_footprintFromSprite) {
         const TVec2 cell = CellSize();
-        const int bx = static_cast<int>(std::trunc((static_cast<float>(texture->GetWidth()) + 10.0f) / cell.x));
-        const int by = static_cast<int>(std::trunc((static_cast<float>(texture->GetHeight()) + 10.0f) / cell.y));
+        const int bx =
+            static_cast<int>(std::trunc((static_cast<float>(texture->GetWidth()) + 10.0f) / cell.x));
+        const int by =
+            static_cast<int>(std::trunc((static_cast<float>(texture->GetHeight()) + 10.0f) / cell.y));
         m_inner = TRect(1, 1, bx - 1, by - 1);
         SetFootprint(TRect(0, 0, bx - 1, by - 1));
         for (int i = 0; i < kStandPoints; ++i)
@@ -108,7 +110,8 @@ bool KMapObject::IsEnabled() {
 
 bool KMapObject::HitTest(int x, int y) {
     if (!IsEnabled()) return false;
-    if (m_currentSprite && HitTestChildren(static_cast<float>(x), static_cast<float>(y), m_hitTestMode, m_currentSprite))
+    if (m_currentSprite &&
+        HitTestChildren(static_cast<float>(x), static_cast<float>(y), m_hitTestMode, m_currentSprite))
         return true;
     if (m_clickRect.left == -1 || m_clickRect.right == -1) return false;
     const TRect r = GetClickRect();
@@ -206,7 +209,8 @@ void KMapObject::SetRequestHighlight(bool on) {
     if (!m_requestHighlightSprite || on == m_requestHighlightShown) return;
     if (on) {
         AddChild(m_requestHighlightSprite, kRequestHighlightLayer);
-        TweenFadeInOut(*this, m_requestHighlightSprite, kPulseInterval, kPulseStep, kPulseUpper, kPulseLower, -1);
+        TweenFadeInOut(*this, m_requestHighlightSprite, kPulseInterval, kPulseStep, kPulseUpper, kPulseLower,
+                       -1);
     } else {
         RemoveMessage(kTweenFadeInOut);
         RemoveChild(m_requestHighlightSprite);

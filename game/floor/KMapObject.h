@@ -25,7 +25,14 @@ class KRequest;
 // own cell; stand points are pixel offsets from its position.
 class KMapObject : public KEntityInput {
 public:
-    enum { kTypeCustomer = 0, kTypeSafe = 4, kTypeBag = 5, kTypeAssistant = 7, kTypeCabinet = 8, kTypeTable = 10 };
+    enum {
+        kTypeCustomer = 0,
+        kTypeSafe = 4,
+        kTypeBag = 5,
+        kTypeAssistant = 7,
+        kTypeCabinet = 8,
+        kTypeTable = 10
+    };
     static constexpr int kStandPoints = 4;
 
     KMapObject();
