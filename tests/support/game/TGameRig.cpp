@@ -26,6 +26,7 @@
 #include "tests/support/TexturePixels.h"
 #include "tests/support/game/TFloorStage.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +61,8 @@ TGameRig::TGameRig(const std::string& topic, std::shared_ptr<TGfxDevice> device)
     }
     m_renderer = m_rig.Start(m_device, kScreenWidth, kScreenHeight);
     m_manager = std::make_unique<TAssetManager>();
+    // As start-up wires it: pictures asked for by name (effects' particles) load as textures.
+    m_manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
     TAnimatedTextureLink::BindDefault();
     m_windows = std::make_unique<TWindowManager>();
     m_script = std::make_unique<TWindowScript>();
@@ -69,7 +72,6 @@ TGameRig::TGameRig(const std::string& topic, std::shared_ptr<TGfxDevice> device)
 }
 
 TGameRig::~TGameRig() {
-    FinishDriverWork();
     KGameLogic::ClearInstances();
     KGameInput::Release();
     KGameGlobal::DestroyInstance();
@@ -82,20 +84,21 @@ TGameRig::~TGameRig() {
     m_windows.reset();
     m_script.reset();
     m_manager.reset();
+    TAnimatedTextureLink::UnbindDefault();
     m_rig.Stop();
     m_device.reset();
+    FinishDriverWork();
     TTimeSource::SetReader(nullptr);
     ClearSettings();
 }
 
 void TGameRig::FinishDriverWork() {
-    // A render target read back makes the driver finish everything queued before it; work still in
-    // flight when the process ends would show as leaks of the driver's.
-    if (!m_renderer) return;
-    const std::shared_ptr<TTexture> target = TTexture::CreateEmpty(4, 4, true, 1);
-    if (!target || !m_renderer->BeginRenderTarget(target)) return;
-    m_renderer->EndRenderTarget();
-    ReadTexturePixels(*target);
+    // The window's context stays for the next rig: the driver frees what the device deleted only
+    // once its queued work is done, and work still in flight when the process ends shows as leaks
+    // of the driver's.
+    using Finish = void (*)();
+    if (SDL_GL_GetCurrentContext())
+        if (auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"))) finish();
 }
 
 void TGameRig::WriteFile(const std::string& path, const std::string& text) {
