@@ -47,6 +47,14 @@ function(ts_fuzz name)
         add_dependencies(fuzz_${name} fuzz_${name}_seedset)
     endif()
     set_property(GLOBAL APPEND PROPERTY TS_FUZZ_TARGETS fuzz_${name})
+    # The harness and its seed maker are held to DEPS, besides the harnesses' own support.
+    set(checked fuzz_${name})
+    if(maker)
+        list(APPEND checked fuzz_${name}_seeds)
+    endif()
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    ts_check_includes("ts_fuzz(${name})" TARGETS ${checked} FILES ${harness} ${maker} ${headers}
+                      DEPS ts_fuzz_support ${F_DEPS})
 
     if(NOT TS_FUZZ AND TS_TESTS)
         add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name} ${seed_dirs})

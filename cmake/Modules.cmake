@@ -1,5 +1,14 @@
 # Helpers that keep each folder's CMakeLists.txt to one or two lines.
 
+# Adds a folder with a CMakeLists.txt (below the repository) once, however often it is asked for.
+function(ts_add_folder folder)
+    get_property(added GLOBAL PROPERTY TS_ADDED_FOLDERS)
+    if(NOT folder IN_LIST added)
+        set_property(GLOBAL APPEND PROPERTY TS_ADDED_FOLDERS ${folder})
+        add_subdirectory(${CMAKE_SOURCE_DIR}/${folder})
+    endif()
+endfunction()
+
 # Adds the folders below ROOT that hold a CMakeLists.txt, at any depth; a folder that has one
 # looks after its own subfolders.
 function(ts_add_subfolders root)
@@ -7,7 +16,8 @@ function(ts_add_subfolders root)
     foreach(child ${children})
         if(IS_DIRECTORY ${child})
             if(EXISTS ${child}/CMakeLists.txt)
-                add_subdirectory(${child})
+                file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
+                ts_add_folder(${rel})
             else()
                 file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
                 ts_add_subfolders(${rel})
@@ -80,10 +90,69 @@ function(_ts_visit module path)
     set_property(GLOBAL APPEND PROPERTY _TS_VISITED ${module})
 endfunction()
 
+# The modules `deps` names and every module they declare, down the graph.
+function(_ts_closure deps out)
+    get_property(modules GLOBAL PROPERTY TS_MODULES)
+    set(result)
+    set(queue ${deps})
+    while(queue)
+        list(POP_FRONT queue dep)
+        if(dep IN_LIST modules AND NOT dep IN_LIST result)
+            list(APPEND result ${dep})
+            get_target_property(more ${dep} TS_DEPS)
+            list(APPEND queue ${more})
+        endif()
+    endwhile()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Makes `target` wait for a check of `files` (absolute paths) against the modules in `allowed`
+# (cmake/CheckIncludes.cmake). The other arguments are the script's: see there.
+function(_ts_include_check name target files allowed owners list user helpers layered)
+    set(relative)
+    foreach(file ${files})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
+        list(APPEND relative ${rel})
+    endforeach()
+    string(REPLACE ";" "|" relative "${relative}")
+    string(REPLACE ";" "|" allowed "${allowed}")
+    set(stamp ${CMAKE_BINARY_DIR}/include-check/${name}.stamp)
+    add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFILES=${relative} -DALLOWED=${allowed}
+                -DOWNERS=${owners} -DLIST=${list} -DUSER=${user} -DHELPERS=${helpers} -DLAYERED=${layered}
+                -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        COMMENT "Checking the includes of ${user}"
+        VERBATIM)
+    add_custom_target(${name}_includes DEPENDS ${stamp})
+    foreach(each ${target})
+        add_dependencies(${each} ${name}_includes)
+    endforeach()
+endfunction()
+
+# ts_check_includes(USER TARGETS target... FILES file... DEPS target...)
+# Holds files that are not a module's (a test's, a benchmark's, a fuzz harness's) to the modules
+# DEPS names: they may include those modules, what those declare in turn, and the tests' own
+# helpers below tests/. USER is the declaration the build's message names; the TARGETS wait for
+# the check. ts_test_each, ts_bench and ts_fuzz call it.
+function(ts_check_includes user)
+    cmake_parse_arguments(C "" "" "TARGETS;FILES;DEPS" ${ARGN})
+    string(MAKE_C_IDENTIFIER "${user}" name)
+    file(RELATIVE_PATH list ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt)
+    set_property(GLOBAL APPEND PROPERTY TS_INCLUDE_USERS ${name})
+    set_property(GLOBAL PROPERTY TS_INCLUDE_${name}_USER "${user}")
+    set_property(GLOBAL PROPERTY TS_INCLUDE_${name}_LIST "${list}")
+    set_property(GLOBAL PROPERTY TS_INCLUDE_${name}_TARGETS "${C_TARGETS}")
+    set_property(GLOBAL PROPERTY TS_INCLUDE_${name}_FILES "${C_FILES}")
+    set_property(GLOBAL PROPERTY TS_INCLUDE_${name}_DEPS "${C_DEPS}")
+endfunction()
+
 # Called once, after every module is known. Refuses a declared graph with a cycle or a dependency
 # that points up the layers (core/ on platform/ or game/, platform/ on game/), and makes each
-# module's build wait for a check of its folder's includes (cmake/CheckIncludes.cmake): a quoted
-# include of another module's header that DEPS does not declare stops the build.
+# module's build wait for a check of its folder's includes (cmake/CheckIncludes.cmake): an include
+# of another module's header, quoted or in angle brackets, that DEPS does not declare stops the
+# build. The files given to ts_check_includes are checked the same way against their DEPS.
 function(ts_check_modules)
     get_property(modules GLOBAL PROPERTY TS_MODULES)
     set(owners)
@@ -109,19 +178,18 @@ function(ts_check_modules)
                 list(APPEND allowed ${dep})
             endif()
         endforeach()
-        string(REPLACE ";" "|" allowed "${allowed}")
         file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-        set(stamp ${CMAKE_BINARY_DIR}/include-check/${module}.stamp)
-        add_custom_command(
-            OUTPUT ${stamp}
-            COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFOLDER=${folder} -DMODULE=${module}
-                    -DALLOWED=${allowed} -DOWNERS=${owners} -DSTAMP=${stamp}
-                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
-            DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
-            COMMENT "Checking the includes of ${folder}"
-            VERBATIM)
-        add_custom_target(${module}_includes DEPENDS ${stamp})
-        add_dependencies(${module} ${module}_includes)
+        _ts_include_check(${module} ${module} "${files}" "${allowed}" "${owners}" ${folder}/CMakeLists.txt
+                          ${module} OFF ON)
+    endforeach()
+
+    get_property(users GLOBAL PROPERTY TS_INCLUDE_USERS)
+    foreach(name ${users})
+        foreach(field USER LIST TARGETS FILES DEPS)
+            get_property(${field} GLOBAL PROPERTY TS_INCLUDE_${name}_${field})
+        endforeach()
+        _ts_closure("${DEPS}" allowed)
+        _ts_include_check(${name} "${TARGETS}" "${FILES}" "${allowed}" "${owners}" ${LIST} ${USER} ON OFF)
     endforeach()
 endfunction()
 
@@ -136,7 +204,7 @@ function(ts_test name)
     endif()
     add_executable(test_${name} ${T_SOURCES})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_definitions(test_${name} PRIVATE
         TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -158,7 +226,8 @@ function(ts_test name)
         PROPERTIES TIMEOUT 300)
 endfunction()
 
-# ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME.
+# ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME. Its sources
+# and the headers beside them are held to DEPS (ts_check_includes).
 function(ts_bench name)
     cmake_parse_arguments(B "" "" "DEPS;SOURCES" ${ARGN})
     if(NOT B_SOURCES)
@@ -168,16 +237,29 @@ function(ts_bench name)
     set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+    set(files)
+    foreach(source ${B_SOURCES})
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(folder ${source} DIRECTORY)
+        file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+        list(APPEND files ${source} ${headers})
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    ts_check_includes("ts_bench(${name})" TARGETS bench_${name} FILES ${files} DEPS ${B_DEPS})
 endfunction()
 
 # ts_test_each(PREFIX [DEPS target...] [ENV VAR=value...])
 # One test program per .cpp file in the folder (test_PREFIX_<file>), so that suites build and
-# fail independently.
+# fail independently. The folder's files are held to DEPS (ts_check_includes).
 function(ts_test_each prefix)
     cmake_parse_arguments(E "" "" "DEPS;ENV" ${ARGN})
     file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(targets)
     foreach(f ${files})
         get_filename_component(stem ${f} NAME_WE)
         ts_test(${prefix}_${stem} SOURCES ${f} DEPS ${E_DEPS} ENV ${E_ENV})
+        list(APPEND targets test_${prefix}_${stem})
     endforeach()
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    ts_check_includes("ts_test_each(${prefix})" TARGETS ${targets} FILES ${files} ${headers} DEPS ${E_DEPS})
 endfunction()

@@ -2,8 +2,8 @@
 
 namespace TS50 {
 
-// The 3D container format's message library, shut down as the program ends. Nothing implements
-// it yet; the model pipeline will.
+// The 3D container format's message library, shut down as the program ends (core/model's
+// TModelLink).
 class TModelSubsystem {
 public:
     virtual ~TModelSubsystem() = default;

@@ -1,7 +1,7 @@
 // Seeds for the font harness: the built-in face, small fonts of boxes and curves, and one glyph
 // whose path runs off its end.
 #include "core/window/BuiltinFont.h"
-#include "core/window/MvecBuilder.h"
+#include "tests/core/window/MvecBuilder.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // Seeds for the pack harness: packs of a few members, one empty, one whose member reaches past
 // its end.
-#include "core/files/FixtureTree.h"
+#include "tests/core/files/FixtureTree.h"
 
 #include <cstdio>
 #include <string>

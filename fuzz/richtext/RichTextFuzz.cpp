@@ -1,8 +1,8 @@
 // Rich-text markup laid out and drawn. The first byte chooses the layout flags and the face, the
 // second the box width and the text size; the rest is the markup.
-#include "core/window/PixelTexture.h"
 #include "core/window/TTextGraphic.h"
-#include "core/window/TextFonts.h"
+#include "tests/core/window/PixelTexture.h"
+#include "tests/core/window/TextFonts.h"
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include "core/asset/TAssetManager.h"
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
+#include "core/model/TModelLink.h"
 #include "core/render/TRendererLink.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
@@ -56,6 +57,7 @@ void RegisterAssetTypes(TAssetManager& assets) {
     for (const char* sound : {"ogg", "spx"})
         assets.SetAssetCreator(sound, [](const str& request) { return TSound::Get(request, false); });
     assets.SetAssetCreator("lua", [](const str& request) { return GetScriptCode(request, str()); });
+    TModelLink::RegisterAssetTypes(assets);
 }
 
 void WireEngineServices() {
@@ -68,6 +70,7 @@ void WireEngineServices() {
     static TAssetLink assets(&RegisterAssetTypes);
     static TRendererLink renderer(&deviceLink);
     static TSoundLink sound(&OpenSoundDevice);
+    static TModelLink model;
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
@@ -81,6 +84,7 @@ void WireEngineServices() {
     services.assets.Bind(&assets);
     services.renderer.Bind(&renderer);
     services.sound.Bind(&sound);
+    services.model.Bind(&model);
 }
 
 } // namespace TS50

@@ -5,8 +5,8 @@
 // TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
 
-#include "game/driver/DrivenGame.h"
-#include "support/TTestFolder.h"
+#include "tests/game/driver/DrivenGame.h"
+#include "tests/support/TTestFolder.h"
 
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"

@@ -5,7 +5,7 @@
 // scrolling shows the same lines on every run. TS_UPDATE_FRAMES=1 rewrites the stored frames.
 #include <gtest/gtest.h>
 
-#include "game/driver/DrivenGame.h"
+#include "tests/game/driver/DrivenGame.h"
 
 #include <filesystem>
 

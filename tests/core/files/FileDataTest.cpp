@@ -3,10 +3,10 @@
 
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
-#include "core/files/FixtureTree.h"
 #include "core/files/TFile.h"
 #include "core/files/TStringFileData.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/files/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

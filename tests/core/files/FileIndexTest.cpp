@@ -2,12 +2,12 @@
 
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
-#include "core/files/FixtureTree.h"
 #include "core/files/TFile.h"
 #include "core/files/TFileMapHandler.h"
 #include "core/system/Settings.h"
 #include "core/system/StartupFiles.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/files/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

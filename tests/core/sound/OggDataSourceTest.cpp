@@ -1,10 +1,10 @@
 // Ogg Vorbis data sources: streamed and in-memory decoding agree, reads seek, short sounds are
 // kept as PCM, and damaged files are refused or end cleanly.
 
-#include "core/sound/SoundTestSupport.h"
 #include "core/sound/TMemDataSource.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TOggDataSourceBuilder.h"
+#include "tests/core/sound/SoundTestSupport.h"
 
 #include <random>
 

@@ -1,8 +1,8 @@
 // Sound assets: names with options, the cache, finding the file, and failed loads.
 
 #include "core/asset/TAssetMap.h"
-#include "core/sound/SoundTestSupport.h"
 #include "core/sound/TMemDataSource.h"
+#include "tests/core/sound/SoundTestSupport.h"
 
 namespace TS50::test {
 namespace {

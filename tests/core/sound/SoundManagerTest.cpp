@@ -2,11 +2,11 @@
 // second frame, instances whose sound has gone, the game-state key "mute", and no device at all.
 
 #include "core/base/TEngineServices.h"
-#include "core/sound/SoundTestSupport.h"
 #include "core/sound/TSoundLink.h"
 #include "core/sound/TSoundListener.h"
 #include "core/sound/TSoundManagerData.h"
 #include "core/system/TGameState.h"
+#include "tests/core/sound/SoundTestSupport.h"
 
 #include <gmock/gmock.h>
 

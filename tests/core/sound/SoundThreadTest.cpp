@@ -1,7 +1,7 @@
 // The sound thread at work: while it services the sounds every 30 ms, the main thread plays,
 // pauses, stops and lets go of sounds and instances, and the "hardware" moves the cursors.
 
-#include "core/sound/SoundTestSupport.h"
+#include "tests/core/sound/SoundTestSupport.h"
 
 #include <chrono>
 #include <random>

@@ -1,9 +1,9 @@
 // The two-half ring of an instance on the fake device: which half is refilled when, what goes
 // into it, when a sound is found finished, looping, restarting and resuming.
 
-#include "core/sound/SoundTestSupport.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundInstanceData.h"
+#include "tests/core/sound/SoundTestSupport.h"
 
 #include <gmock/gmock.h>
 

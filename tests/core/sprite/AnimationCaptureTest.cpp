@@ -2,37 +2,24 @@
 // offscreen driver): every frame, mirrored and not, captured and compared with the stored frame
 // tests/data/sprite/animation-frames.png; the alpha hit test on its pixels; and the same animation
 // packed on an atlas drawing the same pixels. TS_UPDATE_FRAMES=1 rewrites the stored frame.
-#include "game/driver/FramePng.h"
-#include "support/TexturePixels.h"
-#include "tests/support/TGlTestWindow.h"
-#include "tests/support/TRendererRig.h"
-#include "tests/support/TTestFolder.h"
-#include "tests/support/TTraceLogCapture.h"
-
-#include <gtest/gtest.h>
-
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
-#include "core/system/Settings.h"
-#include "core/system/TThread.h"
-
 #include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TTextureAtlasData.h"
-#include "core/render/TexturePixelOwner.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TSprite.h"
-#include "platform/gl/TGlDevice.h"
-#include "tests/support/TGlTestWindow.h"
-#include "tests/support/TRendererRig.h"
+#include "tests/support/StoredFrame.h"
+#include "tests/support/TGlCaptureRig.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,17 +59,10 @@ std::vector<uint32_t> Sheet() {
 class AnimationCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_Window* window = support::TGlTestWindow::Open("sprite test", kWidth, kHeight);
-        ASSERT_NE(window, nullptr);
-        RegisterCurrentThread();
+        ASSERT_TRUE(capture.Start("sprite test", kWidth, kHeight));
         folder.MountEngineFolders();
         ClearFileIndex(); // paths resolved for an earlier test's folder
         std::filesystem::create_directories(folder / "user/anims");
-        ClearSettings();
-        device = std::make_shared<TGlDevice>(window);
-        ASSERT_TRUE(device->IsValid()) << device->GetError();
-        renderer = rig.Start(device, kWidth, kHeight);
-        ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         TEngineServices::Get().atlasAnimations.Bind(&animatedTextures);
         TEngineServices::Get().frameTextures.Bind(&animatedTextures);
@@ -103,29 +83,11 @@ protected:
         TEngineServices::Get().atlasAnimations.Unbind(&animatedTextures);
         TEngineServices::Get().frameTextures.Unbind(&animatedTextures);
         manager.reset();
-        rig.Stop();
-        device.reset();
-        ClearSettings();
+        capture.Stop();
     }
 
-    // One frame drawn through the renderer and read back through its capture path.
-    FramePng Capture(const std::function<void()>& draw) {
-        FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
-        renderer->SetCaptureTexture(target);
-        EXPECT_TRUE(renderer->GetCaptureTexture());
-        EXPECT_TRUE(renderer->BeginDraw());
-        device->Clear(Gfx::CLEAR_TARGET, 0xFF303030u, 1.0f, 0);
-        EXPECT_TRUE(renderer->Begin2d());
-        draw();
-        renderer->End2d();
-        renderer->EndDraw();
-        frame.pixels = support::ReadTexturePixels(*target);
-        if (frame.pixels.empty())
-            ADD_FAILURE() << "capture unreadable";
-        else
-            frame.width = kWidth, frame.height = kHeight;
-        return frame;
+    support::FramePng Capture(const std::function<void()>& draw) {
+        return capture.Capture(0xFF303030u, draw);
     }
 
     // Frames 0..3 along a row, then mirrored along a second row.
@@ -140,10 +102,8 @@ protected:
 
     support::TTestFolder folder{"sprites"};
     support::TTraceLogCapture traceLog{folder / "log"};
-    support::TRendererRig rig;
+    support::TGlCaptureRig capture;
     TAnimatedTextureLink animatedTextures;
-    std::shared_ptr<TGlDevice> device;
-    TRenderer* renderer = nullptr;
     std::unique_ptr<TAssetManager> manager;
 };
 
@@ -153,15 +113,8 @@ TEST_F(AnimationCaptureTest, FramesMatchTheStoredCaptureAndTheirAtlasCopyDrawsTh
     std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get("user:anims/gems.xml", true);
     ASSERT_TRUE(texture);
     ASSERT_EQ(texture->GetLoadState(), kLoaded);
-    const FramePng frame = Capture([&] { DrawFrames(*texture); });
-
-    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
-        ASSERT_TRUE(frame.Write(kStoredFrame.string()));
-        GTEST_SKIP() << "stored frame rewritten: " << kStoredFrame;
-    }
-    FramePng stored;
-    ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(frame.DifferenceFrom(stored), "");
+    const support::FramePng frame = Capture([&] { DrawFrames(*texture); });
+    EXPECT_TRUE(support::MatchesStoredFrame(frame, kStoredFrame));
 
     // The atlas finds the animation by its name and packs its frames; the animation then draws from
     // the atlas page.
@@ -179,7 +132,8 @@ TEST_F(AnimationCaptureTest, FramesMatchTheStoredCaptureAndTheirAtlasCopyDrawsTh
     EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const auto& page) {
         return static_cast<const TTexture*>(page.get()) == proxy->GetSource().get();
     })) << "drawn from the atlas";
-    EXPECT_EQ(Capture([&] { DrawFrames(*packed); }).DifferenceFrom(stored), "");
+    EXPECT_EQ(Capture([&] { DrawFrames(*packed); }).DifferenceFrom(frame), "")
+        << "the same pixels as the sheet's";
 }
 
 TEST_F(AnimationCaptureTest, AlphaHitTestReadsTheDrawnPixel) {

@@ -1,7 +1,7 @@
 // Animation files and animated textures: the XML attribute rules, the binary versions, timelines
 // and their durations, finding and loading by name, and drawing frames (seen through a test host
 // that records the quads).
-#include "core/render/TextureTestSupport.h"
+#include "tests/core/render/TextureTestSupport.h"
 
 #include "core/files/FilePaths.h"
 #include "core/render/TSurfaceTexture.h"

@@ -2,29 +2,18 @@
 // fading out) run at fixed 12 ms steps with the generator seeded, drawn through the renderer on
 // the OpenGL device (headless: SDL's offscreen driver) and compared with the stored frame
 // tests/data/sprite/particle-fountain.png. TS_UPDATE_FRAMES=1 rewrites the stored frame.
-#include "game/driver/FramePng.h"
-#include "support/TexturePixels.h"
-#include "tests/support/TGlTestWindow.h"
-#include "tests/support/TRendererRig.h"
-#include "tests/support/TTestFolder.h"
-#include "tests/support/TTraceLogCapture.h"
-
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
-#include "core/render/TRenderer.h"
-#include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
-#include "core/render/TTextureAtlas.h"
-#include "core/render/TexturePixelOwner.h"
 #include "core/sprite/T2dParticleRenderer.h"
-#include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/sprite/TLuaParticleSystem.h"
 #include "core/sprite/TParticleRandom.h"
-#include "core/system/Settings.h"
-#include "core/system/TThread.h"
-#include "platform/gl/TGlDevice.h"
+#include "tests/support/StoredFrame.h"
+#include "tests/support/TGlCaptureRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +46,9 @@ std::vector<uint32_t> Spark() {
 class ParticleCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_Window* window = support::TGlTestWindow::Open("particle test", kWidth, kHeight);
-        ASSERT_NE(window, nullptr);
-        RegisterCurrentThread();
+        ASSERT_TRUE(capture.Start("particle test", kWidth, kHeight));
         folder.MountEngineFolders();
         ClearFileIndex(); // paths resolved for an earlier test's folder
-        ClearSettings();
-        device = std::make_shared<TGlDevice>(window);
-        ASSERT_TRUE(device->IsValid()) << device->GetError();
-        renderer = rig.Start(device, kWidth, kHeight);
-        ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         // As start-up wires it: pictures load as textures.
         manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
@@ -84,35 +66,12 @@ protected:
         TParticleRandom::SetFixedSeed(nullptr);
         TAnimatedTextureLink::UnbindDefault();
         manager.reset();
-        rig.Stop();
-        device.reset();
-        ClearSettings();
-    }
-
-    // One frame of the system drawn at the origin, read back through the renderer's capture path.
-    FramePng Capture(TLuaParticleSystem& system, const TVec3& origin) {
-        FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
-        renderer->SetCaptureTexture(target);
-        EXPECT_TRUE(renderer->BeginDraw());
-        device->Clear(Gfx::CLEAR_TARGET, 0xFF202028u, 1.0f, 0);
-        EXPECT_TRUE(renderer->Begin2d());
-        system.Render(origin);
-        renderer->End2d();
-        renderer->EndDraw();
-        frame.pixels = support::ReadTexturePixels(*target);
-        if (frame.pixels.empty())
-            ADD_FAILURE() << "capture unreadable";
-        else
-            frame.width = kWidth, frame.height = kHeight;
-        return frame;
+        capture.Stop();
     }
 
     support::TTestFolder folder{"particles"};
     support::TTraceLogCapture traceLog{folder / "log"};
-    support::TRendererRig rig;
-    std::shared_ptr<TGlDevice> device;
-    TRenderer* renderer = nullptr;
+    support::TGlCaptureRig capture;
     std::unique_ptr<TAssetManager> manager;
 };
 
@@ -130,12 +89,7 @@ TEST_F(ParticleCaptureTest, AFountainAfterOneAndAHalfSecondsMatchesTheStoredFram
     EXPECT_LT(system.GetCollection().GetLiveCount(), 200);
     EXPECT_EQ(traceLog.Text(), "");
 
-    const FramePng frame = Capture(system, TVec3(128, 200, 0));
-    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
-        ASSERT_TRUE(frame.Write(kStoredFrame.string()));
-        GTEST_SKIP() << "stored frame rewritten: " << kStoredFrame;
-    }
-    FramePng stored;
-    ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(frame.DifferenceFrom(stored), "");
+    // One frame of the system drawn at the origin.
+    const support::FramePng frame = capture.Capture(0xFF202028u, [&] { system.Render(TVec3(128, 200, 0)); });
+    EXPECT_TRUE(support::MatchesStoredFrame(frame, kStoredFrame));
 }

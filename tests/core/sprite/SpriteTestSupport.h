@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/render/TextureTestSupport.h"
+#include "tests/core/render/TextureTestSupport.h"
 
 #include "core/files/FilePaths.h"
 #include "core/sprite/TAnimatedTexture.h"

@@ -4,10 +4,10 @@
 #include "core/system/Settings.h"
 #include "core/base/TEngineServices.h"
 #include "core/files/FilePaths.h"
-#include "core/files/FixtureTree.h"
 #include "core/files/TFileSystem.h"
 #include "core/system/TCipher.h"
 #include "core/system/XmlText.h"
+#include "tests/core/files/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

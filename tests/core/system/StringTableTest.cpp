@@ -3,9 +3,9 @@
 
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
-#include "core/files/FixtureTree.h"
 #include "core/system/Settings.h"
 #include "core/system/TStringTable.h"
+#include "tests/core/files/FixtureTree.h"
 #include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>

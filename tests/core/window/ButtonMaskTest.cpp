@@ -1,5 +1,5 @@
-#include "core/window/PixelTexture.h"
 #include "core/window/TButtonMask.h"
+#include "tests/core/window/PixelTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/window/TTextEdit.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowSpider.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 #include "tests/support/TestSounds.h"

@@ -4,7 +4,7 @@
 #include "core/system/TKeyCode.h"
 #include "core/window/TCustomTextEdit.h"
 #include "core/window/TWindowStyle.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 #include "tests/support/TestSounds.h"
 
 #include <lua.hpp>

@@ -2,10 +2,10 @@
 #include "core/system/Settings.h"
 #include "core/system/TEvent.h"
 #include "core/system/TKeyCode.h"
-#include "core/window/FrameTestSupport.h"
 #include "core/window/TLuaConsole.h"
 #include "core/window/TTextEdit.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/window/FrameTestSupport.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "core/window/TLuaConsole.h"
 #include "core/window/TLuaConsoleWindow.h"
 #include "core/window/TTextEdit.h"
-#include "core/window/WindowTestSupport.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <string>
 

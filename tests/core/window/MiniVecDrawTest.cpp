@@ -6,9 +6,9 @@
 
 #include "core/system/Settings.h"
 #include "core/window/BuiltinFont.h"
-#include "core/window/MvecBuilder.h"
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TVecFont.h"
+#include "tests/core/window/MvecBuilder.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 

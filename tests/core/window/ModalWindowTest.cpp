@@ -1,5 +1,5 @@
 #include "core/system/TKeyCode.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 namespace TS50::test {
 namespace {

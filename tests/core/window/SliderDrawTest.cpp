@@ -1,6 +1,6 @@
 #include "core/render/TTexture.h"
-#include "core/window/FrameTestSupport.h"
 #include "core/window/TSlider.h"
+#include "tests/core/window/FrameTestSupport.h"
 
 #include <algorithm>
 #include <memory>

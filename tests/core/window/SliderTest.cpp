@@ -2,8 +2,8 @@
 #include "core/script/TWindowScript.h"
 #include "core/window/TImage.h"
 #include "core/window/TSlider.h"
-#include "core/window/WindowTestSupport.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <memory>
 

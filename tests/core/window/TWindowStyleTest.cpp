@@ -1,4 +1,4 @@
-#include "core/script/ScriptTestSupport.h"
+#include "tests/core/script/ScriptTestSupport.h"
 
 #include "core/script/TLuaFunction.h"
 #include "core/script/TLuaTable.h"

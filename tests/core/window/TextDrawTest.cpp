@@ -3,10 +3,10 @@
 #include "core/asset/PngCodec.h"
 #include "core/files/TFileSystem.h"
 #include "core/window/BuiltinFont.h"
-#include "core/window/PixelTexture.h"
 #include "core/window/TTextGraphic.h"
-#include "core/window/TextFonts.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/window/PixelTexture.h"
+#include "tests/core/window/TextFonts.h"
 
 #include <cstdlib>
 #include <fstream>

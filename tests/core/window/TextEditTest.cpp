@@ -7,7 +7,7 @@
 #include "core/window/TTextEdit.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowStyle.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <lua.hpp>
 

@@ -8,9 +8,9 @@
 // "F" (also the fallback "fonts/default.mvec"): ascent 24, descent 8 (half a pixel per unit at
 //      size 20): "x" and "e" with acute, 20 wide.
 // "Empty": no glyphs at all.  "Flat": one glyph "a" without height (the font gives it a unit box).
-#include "core/window/MvecBuilder.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TVecFont.h"
+#include "tests/core/window/MvecBuilder.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/window/PixelTexture.h"
 #include "core/window/TTextGraphic.h"
-#include "core/window/TextFonts.h"
+#include "tests/core/window/PixelTexture.h"
+#include "tests/core/window/TextFonts.h"
 
 #include <random>
 #include <string>

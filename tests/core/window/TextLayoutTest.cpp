@@ -2,7 +2,7 @@
 
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextLine.h"
-#include "core/window/TextFonts.h"
+#include "tests/core/window/TextFonts.h"
 
 #include <algorithm>
 #include <sstream>

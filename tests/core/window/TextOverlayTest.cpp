@@ -4,7 +4,7 @@
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextOverlay.h"
 #include "core/window/TTextOverlaySource.h"
-#include "core/window/TextFonts.h"
+#include "tests/core/window/TextFonts.h"
 
 using namespace TS50;
 using namespace TS50::support;

@@ -1,14 +1,14 @@
 #include "core/script/TLuaTable.h"
 #include "core/system/TStringTable.h"
-#include "core/window/PixelTexture.h"
-#include "core/window/StyleDescription.h"
 #include "core/window/TImage.h"
 #include "core/window/TLayeredWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowStyle.h"
-#include "core/window/TextFonts.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/PixelTexture.h"
+#include "tests/core/window/StyleDescription.h"
+#include "tests/core/window/TextFonts.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <lua.hpp>
 

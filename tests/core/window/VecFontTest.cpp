@@ -8,8 +8,8 @@
 #include "core/files/FilePaths.h"
 #include "core/window/BuiltinFont.h"
 #include "core/window/FontCache.h"
-#include "core/window/MvecBuilder.h"
 #include "core/window/TVecFont.h"
+#include "tests/core/window/MvecBuilder.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 

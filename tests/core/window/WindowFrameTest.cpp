@@ -1,5 +1,5 @@
 #include "core/system/TPlatform.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 #include "tests/support/TReadyPlatformData.h"
 
 #include <memory>

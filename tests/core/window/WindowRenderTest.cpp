@@ -1,4 +1,4 @@
-#include "core/window/FrameTestSupport.h"
+#include "tests/core/window/FrameTestSupport.h"
 
 namespace TS50::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/script/TWindowScript.h"
 #include "core/window/TButton.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/WindowTestSupport.h"
 #include "tests/support/TestSounds.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "core/script/TLuaTable.h"
-#include "core/window/StyleDescription.h"
 #include "core/window/TWindowStyle.h"
-#include "core/window/WindowTestSupport.h"
+#include "tests/core/window/StyleDescription.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <lua.hpp>
 

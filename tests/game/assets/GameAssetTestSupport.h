@@ -7,12 +7,12 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/base/TEngineServices.h"
-#include "core/render/TextureTestSupport.h"
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSoundManager.h"
 #include "game/assets/KGameLibrary.h"
 #include "game/assets/KResourceBuildingListener.h"
 #include "platform/record/TFakeSoundDevice.h"
+#include "tests/core/render/TextureTestSupport.h"
 #include "tests/support/OggEncoder.h"
 #include "tests/support/TAssetFolder.h"
 

@@ -14,10 +14,10 @@
 #include "core/window/TTextEdit.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowManager.h"
-#include "game/driver/FrameCapture.h"
-#include "game/driver/ScriptedUser.h"
 #include "game/shell/KGameShell.h"
 #include "platform/sdl/RunEngine.h"
+#include "tests/game/driver/FrameCapture.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 #include <cstdlib>
 #include <cstring>

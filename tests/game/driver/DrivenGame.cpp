@@ -1,6 +1,7 @@
-#include "game/driver/DrivenGame.h"
+#include "tests/game/driver/DrivenGame.h"
 
-#include "support/TTestFolder.h"
+#include "tests/support/StoredFrame.h"
+#include "tests/support/TTestFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,7 +26,7 @@ fs::path DrivenGame::UserFolder() const {
     return m_home / "data" / "Red Lark" / "lustrin_survey";
 }
 
-int DrivenGame::Run(const Environment& environment) {
+int DrivenGame::Run(const Environment& environment, const std::vector<std::string>& arguments) {
     setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
     // The GL driver's own blocks are reported by the leak checker at exit; address and
@@ -40,9 +41,14 @@ int DrivenGame::Run(const Environment& environment) {
     const std::string output = (m_home / "output.txt").string(), errors = (m_home / "errors.txt").string();
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {m_program.data(), nullptr};
+    std::vector<std::string> words{m_program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -2000;
     int status = 0;
@@ -74,22 +80,10 @@ std::string DrivenGame::LogFaults() const {
 
 ::testing::AssertionResult MatchesStoredFrame(const fs::path& path, const std::string& name,
                                               const std::function<bool(int x, int y)>& ignored) {
-    const fs::path stored = fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / name;
-    FramePng frame;
+    TS50::support::FramePng frame;
     if (!frame.Read(path.string())) return ::testing::AssertionFailure() << "no frame captured at " << path;
-    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
-        fs::create_directories(stored.parent_path());
-        fs::copy_file(path, stored, fs::copy_options::overwrite_existing);
-        return ::testing::AssertionSuccess() << "stored frame rewritten: " << stored;
-    }
-    FramePng expected;
-    if (!expected.Read(stored.string()))
-        return ::testing::AssertionFailure()
-               << "no stored frame " << stored << "; run with TS_UPDATE_FRAMES=1";
-    const std::string difference = frame.DifferenceFrom(expected, [&](size_t i) {
-        return ignored && ignored(static_cast<int>(i % frame.width), static_cast<int>(i / frame.width));
-    });
-    if (difference.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << difference << " against " << stored << "; this run's frame: " << path;
+    ::testing::AssertionResult result = TS50::support::MatchesStoredFrame(
+        frame, fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / name, ignored);
+    if (!result) result << "; this run's frame: " << path;
+    return result;
 }

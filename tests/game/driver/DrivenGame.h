@@ -1,7 +1,5 @@
 #pragma once
 
-#include "game/driver/FramePng.h"
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,9 +17,9 @@ public:
 
     DrivenGame(std::string program, const std::string& topic);
 
-    // Runs the program to its end with these variables set besides the headless ones; answers its
-    // exit code (-1000 when a signal ended it, -2000 when it could not start).
-    int Run(const Environment& environment = {});
+    // Runs the program to its end with these variables set besides the headless ones and these
+    // arguments; answers its exit code (-1000 when a signal ended it, -2000 when it could not start).
+    int Run(const Environment& environment = {}, const std::vector<std::string>& arguments = {});
 
     std::filesystem::path Home() const { return m_home; }
     // Where the program keeps its log and preferences.
@@ -39,8 +37,7 @@ private:
     std::filesystem::path m_home;
 };
 
-// A frame the program captured, against the stored one of that name in tests/data/game: equal in
-// every pixel but those `ignored` says may differ (they move on their own). With
-// TS_UPDATE_FRAMES=1 the stored frame is rewritten from this one instead.
+// A frame the program captured, against the stored one of that name in tests/data/game (see
+// support::MatchesStoredFrame, which rewrites it with TS_UPDATE_FRAMES=1).
 ::testing::AssertionResult MatchesStoredFrame(const std::filesystem::path& frame, const std::string& stored,
                                               const std::function<bool(int x, int y)>& ignored = nullptr);

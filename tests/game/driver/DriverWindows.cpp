@@ -1,4 +1,4 @@
-#include "game/driver/DriverWindows.h"
+#include "tests/game/driver/DriverWindows.h"
 
 #include "core/base/TClassId.h"
 #include "core/system/TPrefsDB.h"
@@ -6,8 +6,8 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TWindowManager.h"
-#include "game/driver/ScriptedUser.h"
 #include "game/shell/TSettings.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 using namespace TS50;
 

@@ -1,8 +1,9 @@
-#include "game/driver/FrameCapture.h"
+#include "tests/game/driver/FrameCapture.h"
 
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "game/driver/FramePng.h"
+#include "tests/support/FramePng.h"
+#include "tests/support/TexturePixels.h"
 
 using namespace TS50;
 
@@ -17,17 +18,12 @@ bool FrameCapture::Start(int width, int height) {
 bool FrameCapture::Poll(const std::string& path, bool& written) {
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!m_texture || !renderer || renderer->GetCaptureTexture()) return false;
-    FramePng frame;
-    frame.width = m_texture->GetWidth();
-    frame.height = m_texture->GetHeight();
-    uint32_t* pixels = nullptr;
-    int pitch = 0;
+    support::FramePng frame;
+    frame.pixels = support::ReadTexturePixels(*m_texture);
     written = false;
-    if (m_texture->Lock(pixels, pitch, TTexture::kLockReadOnly)) {
-        // The pitch counts pixels.
-        for (int y = 0; y < frame.height; ++y)
-            frame.pixels.insert(frame.pixels.end(), pixels + y * pitch, pixels + y * pitch + frame.width);
-        m_texture->Unlock();
+    if (!frame.pixels.empty()) {
+        frame.width = m_texture->GetWidth();
+        frame.height = m_texture->GetHeight();
         written = frame.Write(path);
     }
     m_texture.reset();

@@ -15,13 +15,13 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
 #include "core/window/TWindowManager.h"
-#include "game/driver/DriverWindows.h"
-#include "game/driver/FrameCapture.h"
-#include "game/driver/RunDrivenShell.h"
-#include "game/driver/ScriptedUser.h"
 #include "game/fx/TFxSprite.h"
 #include "game/shell/TMainMenu.h"
 #include "game/shell/TSettings.h"
+#include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FrameCapture.h"
+#include "tests/game/driver/RunDrivenShell.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 #include <cstdlib>
 

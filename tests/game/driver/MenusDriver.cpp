@@ -16,15 +16,15 @@
 #include "core/window/TButton.h"
 #include "core/window/TImage.h"
 #include "core/window/TModalWindow.h"
-#include "game/driver/DriverWindows.h"
-#include "game/driver/FrameCapture.h"
-#include "game/driver/RunDrivenShell.h"
-#include "game/driver/ScriptedUser.h"
-#include "game/driver/SteppedClock.h"
 #include "game/menus/KCustomSlider.h"
 #include "game/menus/TCredits.h"
 #include "game/shell/TOptions.h"
 #include "game/shell/TSettings.h"
+#include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FrameCapture.h"
+#include "tests/game/driver/RunDrivenShell.h"
+#include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
 #include <string>

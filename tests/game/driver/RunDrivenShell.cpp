@@ -1,8 +1,8 @@
-#include "game/driver/RunDrivenShell.h"
+#include "tests/game/driver/RunDrivenShell.h"
 
-#include "game/driver/ScriptedUser.h"
 #include "game/shell/KGameShell.h"
 #include "platform/sdl/RunEngine.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 #include <string>
 

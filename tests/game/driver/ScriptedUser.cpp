@@ -1,4 +1,4 @@
-#include "game/driver/ScriptedUser.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 #include "core/system/TPlatform.h"
 

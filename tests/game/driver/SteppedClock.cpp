@@ -1,4 +1,4 @@
-#include "game/driver/SteppedClock.h"
+#include "tests/game/driver/SteppedClock.h"
 
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"

@@ -2,15 +2,14 @@
 // (seeded), after two seconds of play, with the walk grid's two developer overlays on top; compared
 // with the stored frame tests/data/floor/venue1-overlays.png. TS_UPDATE_FRAMES=1 rewrites it.
 #include "core/sprite/TParticleRandom.h"
-#include "game/driver/FramePng.h"
 #include "game/floor/KMap.h"
 #include "game/framework/KDataDrawSpecification.h"
-#include "support/game/TFloorStage.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/StoredFrame.h"
+#include "tests/support/game/TFloorStage.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,21 +62,10 @@ TEST_F(FloorCaptureTest, VenueOneWithBothOverlaysMatchesTheStoredFrame) {
     rig.RunFor(2000);
     map->ToggleGridOverlay();
     map->ToggleObstacleOverlay();
-    FramePng frame;
-    frame.pixels = rig.Draw();
+    const FramePng frame = rig.Draw();
     ASSERT_EQ(frame.pixels.size(), size_t(TGameRig::kScreenWidth) * TGameRig::kScreenHeight);
-    frame.width = TGameRig::kScreenWidth;
-    frame.height = TGameRig::kScreenHeight;
     EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
-
-    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
-        fs::create_directories(kStoredFrame.parent_path());
-        ASSERT_TRUE(frame.Write(kStoredFrame.string()));
-        GTEST_SKIP() << "stored frame rewritten: " << kStoredFrame;
-    }
-    FramePng stored;
-    ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(frame.DifferenceFrom(stored), "");
+    EXPECT_TRUE(MatchesStoredFrame(frame, kStoredFrame));
 }
 
 } // namespace

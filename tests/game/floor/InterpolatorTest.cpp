@@ -7,7 +7,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
 #include "game/sprites/KGameAnimatedSprite.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "game/meta/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
-#include "support/game/TFloorStage.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/game/TFloorStage.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The walk grid's search: a table of small grids and the path each search must give, the counted
 // blocks, the fourth venue's fixed edits and cells off the grid.
 #include "game/floor/KAStart.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "game/floor/KMap.h"
 #include "game/framework/KGameLogic.h"
 #include "game/sprites/KGameSprite.h"
-#include "support/game/TFloorStage.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/game/TFloorStage.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 

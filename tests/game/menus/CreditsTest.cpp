@@ -2,10 +2,10 @@
 // over three columns (a last line without a line feed and overlong lines included), the scrolling
 // clock and the columns' places.
 #include "core/system/TTimeSource.h"
-#include "core/window/StyleDescription.h"
 #include "core/window/TTextGraphic.h"
 #include "game/menus/TCredits.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/window/StyleDescription.h"
 #include "tests/support/TAssetFolder.h"
 
 #include <gtest/gtest.h>

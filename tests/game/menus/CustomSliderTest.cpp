@@ -1,12 +1,12 @@
 // The menus' slider: orientation from its description, placing and dragging the slider image with
 // the value clamped, the messages its parent hears, its size across the rail and its two-pass rail.
 #include "core/render/TTexture.h"
-#include "core/window/FrameTestSupport.h"
-#include "core/window/PixelTexture.h"
-#include "core/window/StyleDescription.h"
 #include "core/window/TImage.h"
-#include "core/window/WindowTestSupport.h"
 #include "game/menus/KCustomSlider.h"
+#include "tests/core/window/FrameTestSupport.h"
+#include "tests/core/window/PixelTexture.h"
+#include "tests/core/window/StyleDescription.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // achieved or a missing medal, and hides when the mouse leaves; without a pop-up it is a button.
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
-#include "core/window/StyleDescription.h"
 #include "core/window/TImage.h"
 #include "core/window/TText.h"
-#include "core/window/WindowTestSupport.h"
 #include "game/menus/KMedalButton.h"
+#include "tests/core/window/StyleDescription.h"
+#include "tests/core/window/WindowTestSupport.h"
 #include "tests/support/TReadyPlatformData.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 // The rollover area: its target shows (with the text) while the mouse is over it, hides when the
 // mouse moves out or leaves and when the area goes; the area never takes a mouse move.
-#include "core/window/StyleDescription.h"
 #include "core/window/TText.h"
-#include "core/window/WindowTestSupport.h"
 #include "game/menus/TRolloverWindow.h"
+#include "tests/core/window/StyleDescription.h"
+#include "tests/core/window/WindowTestSupport.h"
 
 #include <algorithm>
 

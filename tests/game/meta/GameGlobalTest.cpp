@@ -3,7 +3,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
 #include "game/meta/KGameGlobal.h"
-#include "support/game/TGameRig.h"
+#include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
 

@@ -29,12 +29,12 @@
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/record/TFakeSoundDevice.h"
 #include "platform/record/TRecordingDevice.h"
-#include "support/OggEncoder.h"
-#include "support/TAssetFolder.h"
-#include "support/TReadyPlatformData.h"
-#include "support/TRendererRig.h"
-#include "support/TTestFolder.h"
-#include "support/TTraceLogCapture.h"
+#include "tests/support/OggEncoder.h"
+#include "tests/support/TAssetFolder.h"
+#include "tests/support/TReadyPlatformData.h"
+#include "tests/support/TRendererRig.h"
+#include "tests/support/TTestFolder.h"
+#include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
 

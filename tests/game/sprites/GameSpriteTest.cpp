@@ -1,7 +1,7 @@
 // Game sprites: drawn between their last two steps with their own and their parent's opacity,
 // shaped by draw specifications, hit where they were last drawn; animated sprites on the game
 // clock; text sprites with their layout box and rebuilding; outlines drawn into a texture.
-#include "game/assets/GameAssetTestSupport.h"
+#include "tests/game/assets/GameAssetTestSupport.h"
 
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"

@@ -1,6 +1,6 @@
 // Sprites made from the library's names: images, frames of sprite sheets (with the fallbacks from
 // "sheet/frame" to the whole sheet), numbered frames and animations.
-#include "game/assets/GameAssetTestSupport.h"
+#include "tests/game/assets/GameAssetTestSupport.h"
 
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"

@@ -6,13 +6,9 @@
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
-#include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "core/system/Settings.h"
-#include "core/system/TThread.h"
 #include "core/system/TTimeSource.h"
 #include "game/assets/KGameLibrary.h"
-#include "game/driver/FramePng.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KEntityInput.h"
 #include "game/fx/TFxSprite.h"
@@ -21,11 +17,9 @@
 #include "game/sprites/KFxFactory.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/ui/Popups.h"
-#include "platform/gl/TGlDevice.h"
-#include "support/TexturePixels.h"
+#include "tests/support/StoredFrame.h"
 #include "tests/support/TAssetFolder.h"
-#include "tests/support/TGlTestWindow.h"
-#include "tests/support/TRendererRig.h"
+#include "tests/support/TGlCaptureRig.h"
 #include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -78,15 +72,8 @@ std::vector<uint32_t> Dot(int size) {
 class PopupCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_Window* window = support::TGlTestWindow::Open("popup test", kWidth, kHeight);
-        ASSERT_NE(window, nullptr);
-        RegisterCurrentThread();
-        ClearSettings();
+        ASSERT_TRUE(capture.Start("popup test", kWidth, kHeight));
         TTimeSource::SetReader(&Now);
-        device = std::make_shared<TGlDevice>(window);
-        ASSERT_TRUE(device->IsValid()) << device->GetError();
-        renderer = rig.Start(device, kWidth, kHeight);
-        ASSERT_NE(renderer, nullptr);
         manager = std::make_unique<TAssetManager>();
         // The effect finds its particle picture by name through the asset manager.
         manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
@@ -131,10 +118,8 @@ protected:
         KFxFactory::ReleaseInstance();
         KGameLibrary::ReleaseInstance();
         manager.reset();
-        rig.Stop();
-        device.reset();
+        capture.Stop();
         TTimeSource::SetReader(nullptr);
-        ClearSettings();
     }
 
     void Picture(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
@@ -144,30 +129,14 @@ protected:
         std::filesystem::rename(assets / "user/picture.png", assets.Root() / path);
     }
 
-    // One frame of the tree drawn through the renderer and read back through its capture path.
-    FramePng Capture() {
-        FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
-        renderer->SetCaptureTexture(target);
-        EXPECT_TRUE(renderer->BeginDraw());
-        device->Clear(Gfx::CLEAR_TARGET, 0xFF2A3A4Au, 1.0f, 0);
-        EXPECT_TRUE(renderer->Begin2d());
-        root->Draw(1.0f);
-        renderer->End2d();
-        renderer->EndDraw();
-        frame.pixels = support::ReadTexturePixels(*target);
-        if (frame.pixels.empty())
-            ADD_FAILURE() << "capture unreadable";
-        else
-            frame.width = kWidth, frame.height = kHeight;
-        return frame;
+    // One frame of the tree.
+    support::FramePng Capture() {
+        return capture.Capture(0xFF2A3A4Au, [&] { root->Draw(1.0f); });
     }
 
     support::TAssetFolder assets{"popupcapture"};
     support::TTraceLogCapture log{assets / "log"};
-    std::shared_ptr<TGlDevice> device;
-    support::TRendererRig rig;
-    TRenderer* renderer = nullptr;
+    support::TGlCaptureRig capture;
     std::unique_ptr<TAssetManager> manager;
     std::shared_ptr<KEntityInput> root = std::make_shared<KEntityInput>();
 };
@@ -192,16 +161,7 @@ TEST_F(PopupCaptureTest, AnOkPopupOverARunningEffectMatchesTheStoredFrame) {
     std::shared_ptr<KEntityInput> popup = ShowOkPopup(
         "Sold out!", 10, true, [&] { ++clicks; }, root, TVec2(kWidth / 2.0f, kHeight / 2.0f));
     root->SavePrevPosition();
-    const FramePng frame = Capture();
-
-    if (const char* update = std::getenv("TS_UPDATE_FRAMES"); update && *update == '1') {
-        std::filesystem::create_directories(kStoredFrame.parent_path());
-        ASSERT_TRUE(frame.Write(kStoredFrame.string()));
-        GTEST_SKIP() << "stored frame rewritten: " << kStoredFrame;
-    }
-    FramePng stored;
-    ASSERT_TRUE(stored.Read(kStoredFrame.string())) << "no stored frame; run with TS_UPDATE_FRAMES=1";
-    EXPECT_EQ(frame.DifferenceFrom(stored), "");
+    EXPECT_TRUE(support::MatchesStoredFrame(Capture(), kStoredFrame));
 
     // The button drawn there takes the click.
     const TVec2 button(kWidth / 2.0f, kHeight / 2.0f + 40);

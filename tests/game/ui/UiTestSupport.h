@@ -3,7 +3,7 @@
 // The asset fixture with the standard button's pictures (40 x 20) and sounds in the library; the
 // sounds play at sample rates of their own, by which tests tell them apart.
 
-#include "game/assets/GameAssetTestSupport.h"
+#include "tests/game/assets/GameAssetTestSupport.h"
 
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"

@@ -2,7 +2,7 @@
 // through the back end's own capture path.
 #include "core/render/TRendererImpl.h"
 #include "platform/gl/TGlDevice.h"
-#include "platform/record/GfxTestTextures.h"
+#include "tests/platform/record/GfxTestTextures.h"
 #include "tests/support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>

@@ -1,6 +1,6 @@
 // The buffer draws' data is appended to, mapped for good or written by sub-data uploads.
 #include "platform/gl/TGlStreamBuffer.h"
-#include "support/TGlTestWindow.h"
+#include "tests/support/TGlTestWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

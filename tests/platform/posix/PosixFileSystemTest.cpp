@@ -2,8 +2,8 @@
 // program's own path.
 
 #include "core/files/FilePaths.h"
-#include "core/files/FixtureTree.h"
 #include "platform/posix/TPosixFileSystem.h"
+#include "tests/core/files/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "core/render/TRendererImpl.h"
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
-#include "platform/record/GfxTestTextures.h"
 #include "platform/record/TMemorySurface.h"
 #include "platform/record/TNullDevice.h"
 #include "platform/record/TRecordingDevice.h"
+#include "tests/platform/record/GfxTestTextures.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 

@@ -2,14 +2,12 @@
 
 #include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
-#include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
-#include "core/system/TThread.h"
 #include "core/system/TTimeSource.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/KGameLibrary.h"
@@ -21,9 +19,6 @@
 #include "game/fx/TFxSpriteAnimTask.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/sprites/KFxFactory.h"
-#include "platform/gl/TGlDevice.h"
-#include "tests/support/TGlTestWindow.h"
-#include "tests/support/TexturePixels.h"
 #include "tests/support/game/TFloorStage.h"
 
 #include <SDL2/SDL.h>
@@ -47,19 +42,12 @@ constexpr uint32_t kBlue = 0xFF0000FFu;
 
 } // namespace
 
-TGameRig::TGameRig(const std::string& topic, std::shared_ptr<TGfxDevice> device)
-    : m_assets(topic), m_log(m_assets / "log"), m_device(std::move(device)) {
-    RegisterCurrentThread();
-    ClearSettings();
+TGameRig::TGameRig(const std::string& topic) : m_assets(topic), m_log(m_assets / "log") {
+    // The OpenGL device, so that pictures are hit by their pixels as in the game.
+    if (m_capture.Start("game rig", kScreenWidth, kScreenHeight)) m_renderer = &m_capture.Renderer();
     SetSetting("encryptionkey", "GameRigKey");
     gNow = kStartTime;
     TTimeSource::SetReader(&ReadNow);
-    if (!m_device) {
-        // The OpenGL device, so that pictures are hit by their pixels as in the game.
-        if (SDL_Window* window = TGlTestWindow::Open("game rig", kScreenWidth, kScreenHeight))
-            m_device = std::make_shared<TGlDevice>(window);
-    }
-    m_renderer = m_rig.Start(m_device, kScreenWidth, kScreenHeight);
     m_manager = std::make_unique<TAssetManager>();
     // As start-up wires it: pictures asked for by name (effects' particles) load as textures.
     m_manager->SetAssetCreator("png", [](const str& request) { return TTexture::Get(request); });
@@ -85,8 +73,7 @@ TGameRig::~TGameRig() {
     m_script.reset();
     m_manager.reset();
     TAnimatedTextureLink::UnbindDefault();
-    m_rig.Stop();
-    m_device.reset();
+    m_capture.Stop();
     FinishDriverWork();
     TTimeSource::SetReader(nullptr);
     ClearSettings();
@@ -173,23 +160,11 @@ void TGameRig::RunFor(int32_t milliseconds) {
     Step((milliseconds + kStep - 1) / kStep);
 }
 
-std::vector<uint32_t> TGameRig::Draw(uint32_t background) {
+FramePng TGameRig::Draw(uint32_t background) {
     const std::shared_ptr<KGameLogic> root = Root();
     root->SavePrevPosition();
     if (!m_renderer) return {};
-    // Read back as the frame's capture: waiting for the pixels also lets the driver finish the
-    // frame's work before the test goes on.
-    const std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kScreenWidth, kScreenHeight, false, 2);
-    m_renderer->SetCaptureTexture(target);
-    if (!m_renderer->BeginDraw()) return {};
-    m_device->Clear(Gfx::CLEAR_TARGET, background, 1.0f, 0);
-    if (m_renderer->Begin2d()) {
-        root->Draw(1.0f);
-        m_renderer->End2d();
-    }
-    m_renderer->EndDraw();
-    m_renderer->SetCaptureTexture(nullptr);
-    return target ? ReadTexturePixels(*target) : std::vector<uint32_t>{};
+    return m_capture.Capture(background, [&] { root->Draw(1.0f); });
 }
 
 uint32_t TGameRig::Now() {

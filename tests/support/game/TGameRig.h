@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/base/str.h"
+#include "tests/support/FramePng.h"
 #include "tests/support/TAssetFolder.h"
-#include "tests/support/TRendererRig.h"
+#include "tests/support/TGlCaptureRig.h"
 #include "tests/support/TTraceLogCapture.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 namespace TS50 {
 class KGameLogic;
 class TAssetManager;
-class TGfxDevice;
 class TPrefsDB;
 class TRenderer;
 class TWindowManager;
@@ -43,8 +43,7 @@ public:
     static constexpr int kScreenWidth = 1024;
     static constexpr int kScreenHeight = 768;
 
-    // device: null for the OpenGL device of a hidden 1024 x 768 window.
-    explicit TGameRig(const std::string& topic, std::shared_ptr<TGfxDevice> device = nullptr);
+    explicit TGameRig(const std::string& topic);
     ~TGameRig();
     TGameRig(const TGameRig&) = delete;
     TGameRig& operator=(const TGameRig&) = delete;
@@ -71,9 +70,9 @@ public:
     void RunFor(int32_t milliseconds);
     // The engine's frozen time, in milliseconds.
     static uint32_t Now();
-    // Draws the tree once over a background (0xAARRGGBB) and answers the frame, 1024 x 768 pixels
-    // row by row (empty when it could not be drawn). Pictures are hit where they were last drawn.
-    std::vector<uint32_t> Draw(uint32_t background = 0xFF000000u);
+    // Draws the tree once over a background (0xAARRGGBB) and answers the 1024 x 768 frame (empty,
+    // with a test failure, when it could not be drawn). Pictures are hit where they were last drawn.
+    FramePng Draw(uint32_t background = 0xFF000000u);
 
     // "gCurrentLevel" and "gCurrentVenue" for the level, a stage for it under the root and the
     // floor under the stage, set up as the level screen does (Init, ClearMapObjects) with the walk
@@ -97,8 +96,7 @@ private:
 
     TAssetFolder m_assets;
     TTraceLogCapture m_log;
-    TRendererRig m_rig;
-    std::shared_ptr<TGfxDevice> m_device;
+    TGlCaptureRig m_capture;
     TRenderer* m_renderer = nullptr;
     std::unique_ptr<TAssetManager> m_manager;
     std::unique_ptr<TWindowManager> m_windows;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace TS50::support {
+
 // Screen frames as PNG files: pixels are 0xAARRGGBB words, rows top to bottom.
 struct FramePng {
     int width = 0;
@@ -21,3 +23,5 @@ struct FramePng {
     std::string DifferenceFrom(const FramePng& stored,
                                const std::function<bool(size_t index)>& ignored = {}) const;
 };
+
+} // namespace TS50::support

@@ -1,7 +1,9 @@
-#include "game/driver/FramePng.h"
+#include "tests/support/FramePng.h"
 
 #include <png.h>
 #include <sstream>
+
+namespace TS50::support {
 
 bool FramePng::Write(const std::string& path) const {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
@@ -55,3 +57,5 @@ std::string FramePng::DifferenceFrom(const FramePng& stored,
          << "): " << std::hex << pixels[first] << " for " << stored.pixels[first];
     return text.str();
 }
+
+} // namespace TS50::support

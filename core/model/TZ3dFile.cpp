@@ -1,0 +1,74 @@
+#include "core/model/TZ3dFile.h"
+
+#include "core/base/TTraceLog.h"
+#include "core/files/TFile.h"
+#include "core/model/TCameraImpl.h"
+#include "core/model/TMeshImpl.h"
+#include "core/model/Z3dParsing.h"
+#include "core/model/proto/z3dfile.pb.h"
+
+#include <memory>
+#include <vector>
+
+namespace TS50 {
+
+const void* TZ3dFile::ClassId() {
+    return reinterpret_cast<const void*>(&TZ3dFile::ClassId);
+}
+
+bool TZ3dFile::DoLoad() {
+    if (GetLoadState() != kNotLoaded) return GetLoadState() == kLoaded;
+    std::lock_guard<std::mutex> lock(m_readLock);
+    // A new load request for a container that has read its file answers from that read.
+    if (m_readResult == kNotLoaded) m_readResult = Read() ? kLoaded : kLoadFailed;
+    SetLoadState(m_readResult);
+    return m_readResult == kLoaded;
+}
+
+bool TZ3dFile::Read() {
+    if (m_fileName.IsEmpty()) {
+        TraceLog("TZ3dFile : a container without a file name cannot be read");
+        return false;
+    }
+    const char* name = m_fileName.CStr();
+    TFile file;
+    if (!file.Open(m_fileName, kFileRead)) {
+        TraceLog(str::Printf("TZ3dFile : %s could not be opened", name));
+        return false;
+    }
+    const uint32_t length = file.GetLength();
+    if (length > kZ3dMaxFileBytes) {
+        TraceLog(str::Printf("TZ3dFile : %s refused: it is larger than %zu bytes", name, kZ3dMaxFileBytes));
+        return false;
+    }
+    std::vector<uint8_t> bytes(length);
+    if (file.Read(bytes.data(), length) != length) {
+        TraceLog(str::Printf("TZ3dFile : %s refused: fewer bytes could be read than its length", name));
+        return false;
+    }
+    file.Close();
+
+    auto message = std::make_unique<TsProtoBuf::Z3dFile>();
+    str why;
+    if (!ParseZ3dFile(bytes.data(), bytes.size(), *message, why)) {
+        TraceLog(str::Printf("TZ3dFile : %s refused: %s", name, why.CStr()));
+        return false;
+    }
+    bytes = std::vector<uint8_t>();
+    Build(*message);
+    return true;
+}
+
+void TZ3dFile::Build(const TsProtoBuf::Z3dFile& file) {
+    const str baseName = GetBaseName();
+    // Skeletal animations come first in the file's order of building; they, the skinned meshes
+    // and the models are made by their own builders, which are not part of this build yet (a
+    // model without a skeleton is never made).
+    for (const TsProtoBuf::Camera& camera : file.cameras())
+        if (std::shared_ptr<TCamera> built = CreateCameraFromMessage(baseName, camera))
+            m_cameras.PushBack(built);
+    for (const TsProtoBuf::Mesh& mesh : file.meshes())
+        if (std::shared_ptr<TMesh> built = CreateMeshFromMessage(baseName, mesh)) m_meshes.PushBack(built);
+}
+
+} // namespace TS50
