@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/TVec2.h"
 #include "game/framework/KEntityUpdate.h"
 
 #include <algorithm>
@@ -8,57 +9,74 @@
 
 namespace TS50 {
 
-// Drives a value from its start to its end over a duration, as an updated entity that advances
-// with its parent's steps: every step length of elapsed time the value function, given how far
-// the run is (0 to 1), yields the value that the setter receives; at the end the setter gets the
-// end value and the completion function runs, once. The elapsed time may be set from outside to
-// jump within the run.
+// Drives a value over time as an updated entity that advances with its parent's steps: once at
+// least a period has gathered since the last value, the value function, given how far the run
+// is (position / duration, 0 to 1), yields the value the setter receives. When the position
+// reaches the duration the setter gets the value at 1, the interpolator leaves its parent at the
+// end of the parent's pass and the completion function runs, once. A duration of 0 never ends:
+// each value then takes the count of values delivered so far (0, 1, 2, ...) as its progress.
+// Taking the interpolator out of its parent earlier stops it without a last value.
 template <class T> class KInterpolator : public KEntityUpdate {
 public:
     using ValueFunction = std::function<T(float progress)>;
     using Setter = std::function<void(T)>;
 
-    // A duration of 0 or less ends at the first update; a step length below 1 ms updates the
-    // value at every update. runs: 1, the run happens once.
-    KInterpolator(ValueFunction value, Setter setter, std::function<void()> done, int32_t duration,
-                  int32_t stepLength, int runs)
-        : m_value(std::move(value)), m_setter(std::move(setter)), m_done(std::move(done)),
-          m_duration(duration), m_stepLength(std::max<int32_t>(stepLength, 1)), m_runs(runs) {}
+    // Durations and periods in milliseconds; negative ones count as 0. A period of 0 delivers a
+    // value at every update. The value function and the setter must be set; the completion
+    // function may be empty.
+    KInterpolator(int32_t duration, int32_t period, ValueFunction value, Setter setter,
+                  std::function<void()> completion)
+        : m_value(std::move(value)), m_setter(std::move(setter)), m_completion(std::move(completion)),
+          m_duration(static_cast<uint32_t>(std::max<int32_t>(duration, 0))),
+          m_period(static_cast<uint32_t>(std::max<int32_t>(period, 0))) {}
+    // The point form moves every update.
+    KInterpolator(int32_t duration, ValueFunction value, Setter setter, std::function<void()> completion)
+        : KInterpolator(duration, 0, std::move(value), std::move(setter), std::move(completion)) {}
+    ~KInterpolator() override = default;
 
     void OnUpdate(int32_t milliseconds) override {
-        if (m_finished) return;
-        m_elapsed += milliseconds;
-        if (m_elapsed >= m_duration) {
-            m_finished = true;
-            if (m_setter && m_value) m_setter(m_value(1.0f));
-            if (m_done) m_done();
+        if (m_ended) return;
+        const auto step = static_cast<uint32_t>(std::max<int32_t>(milliseconds, 0));
+        m_sinceLastValue += step;
+        m_position += step;
+        if (m_duration != 0 && m_position >= m_duration) {
+            m_ended = true;
+            m_setter(m_value(1.0f));
+            if (const std::shared_ptr<KEntityDisplay> parent = GetParent())
+                if (KEntityUpdate* owner = parent->AsUpdate())
+                    owner->RemoveChildLater(KEntityDisplay::GetSharedThis());
+            if (m_completion) m_completion();
             return;
         }
-        // Only whole steps show: the value changes once per step length.
-        const int32_t step = m_elapsed / m_stepLength;
-        if (step == m_lastStep) return;
-        m_lastStep = step;
-        const float progress = static_cast<float>(step * m_stepLength) / static_cast<float>(m_duration);
-        if (m_setter && m_value) m_setter(m_value(std::clamp(progress, 0.0f, 1.0f)));
+        if (m_sinceLastValue < m_period) return;
+        m_sinceLastValue = m_period == 0 ? 0 : m_sinceLastValue % m_period;
+        const float progress =
+            m_duration == 0 ? m_counter : static_cast<float>(m_position) / static_cast<float>(m_duration);
+        m_setter(m_value(progress));
+        m_counter += 1.0f;
     }
 
-    int32_t GetElapsed() const { return m_elapsed; }
-    void SetElapsed(int32_t elapsed) { m_elapsed = elapsed; }
-    int32_t GetDuration() const { return m_duration; }
-    int32_t GetStepLength() const { return m_stepLength; }
-    bool IsFinished() const { return m_finished; }
-    int GetRuns() const { return m_runs; }
+    // Milliseconds since the start; setting it jumps within the run.
+    uint32_t GetElapsed() const { return m_position; }
+    void SetElapsed(uint32_t position) { m_position = position; }
+    uint32_t GetDuration() const { return m_duration; }
+    uint32_t GetPeriod() const { return m_period; }
+    bool HasEnded() const { return m_ended; }
 
 private:
     ValueFunction m_value;
     Setter m_setter;
-    std::function<void()> m_done;
-    int32_t m_duration;
-    int32_t m_stepLength;
-    int m_runs;
-    int32_t m_elapsed = 0;
-    int32_t m_lastStep = -1;
-    bool m_finished = false;
+    std::function<void()> m_completion;
+    uint32_t m_duration;
+    uint32_t m_period;
+    uint32_t m_sinceLastValue = 0;
+    uint32_t m_position = 0;
+    float m_counter = 0.0f;
+    // Set at the end, so that a parent that keeps stepping it before the removal gets nothing more.
+    bool m_ended = false;
 };
+
+// The quadratic ease-in-out curve from a (t = 0) to b (t = 1), through their midpoint at t = 0.5.
+TVec2 EaseInOut(const TVec2& a, const TVec2& b, float t);
 
 } // namespace TS50

@@ -7,6 +7,7 @@
 namespace TS50 {
 
 KShadow::KShadow() {
+    SetName("shadow");
     auto image = std::dynamic_pointer_cast<KGameAssetImage>(KGameLibrary::GetInstance()->GetAsset(kImage));
     if (image) GetSprite()->SetTexture(image->GetImage());
 }

@@ -58,6 +58,8 @@ const WindowClass kWindowClasses[] = {
 void StartGameServices() {
     TSettings* settings = TSettings::Create();
     settings->Init();
+    // The players' progress lives in the settings object's database.
+    KGameGlobal::BindPrefs(settings->GetPrefs());
     TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager)
         for (const WindowClass& windowClass : kWindowClasses)
@@ -95,6 +97,7 @@ void StopGameServices() {
     KResourceBuildingListener::Destroy();
     if (KGameInput::PeekInstance()) KGameInput::Release();
     if (KGameGlobal::PeekInstance()) KGameGlobal::DestroyInstance();
+    KGameGlobal::BindPrefs(nullptr);
     TSettings::Destroy();
 }
 

@@ -42,11 +42,12 @@ void KProgressAnim::Start() {
         static_cast<int32_t>(std::abs(int64_t{m_endFrame} - m_startFrame) * m_totalTime / m_frameCount);
     const int start = m_startFrame, end = m_endFrame;
     m_interpolator = std::make_shared<KInterpolator<int>>(
+        duration, step,
         [start, end](float progress) {
             return static_cast<int>(
                 std::trunc(static_cast<float>(start) + static_cast<float>(end - start) * progress));
         },
-        [this](int frame) { ShowFrame(frame); }, nullptr, duration, step, 1);
+        [this](int frame) { ShowFrame(frame); }, nullptr);
     AddChild(m_interpolator, 0);
 }
 
@@ -58,7 +59,7 @@ void KProgressAnim::SetProgress(float progress) {
     // With a single frame there is no later frame to continue to.
     if (m_interpolator && m_endFrame > 0)
         m_interpolator->SetElapsed(
-            static_cast<int32_t>(std::max<int64_t>(0, (int64_t{frame} + 1) * m_totalTime / m_endFrame)));
+            static_cast<uint32_t>(std::max<int64_t>(0, (int64_t{frame} + 1) * m_totalTime / m_endFrame)));
 }
 
 } // namespace TS50

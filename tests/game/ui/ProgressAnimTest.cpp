@@ -55,8 +55,8 @@ TEST_F(ProgressAnimTest, ATimedRunWalksTheFramesAndProgressJumpsWithinIt) {
     auto progress = std::make_shared<KProgressAnim>("anims/clock.xml", 1000);
     progress->Refresh();
     ASSERT_TRUE(progress->GetInterpolator());
-    EXPECT_EQ(progress->GetInterpolator()->GetDuration(), 900) << "nine frame steps of 100 ms";
-    EXPECT_EQ(progress->GetInterpolator()->GetStepLength(), 100);
+    EXPECT_EQ(progress->GetInterpolator()->GetDuration(), 900u) << "nine frame steps of 100 ms";
+    EXPECT_EQ(progress->GetInterpolator()->GetPeriod(), 100u);
     std::vector<int> frames;
     for (int step = 0; step < 60; ++step) {
         progress->Update(16);
@@ -71,9 +71,10 @@ TEST_F(ProgressAnimTest, ATimedRunWalksTheFramesAndProgressJumpsWithinIt) {
     progress->Start();
     progress->Update(16);
     progress->SetProgress(0.5f);
-    EXPECT_EQ(progress->GetInterpolator()->GetElapsed(), 555) << "(4 + 1) * 1000 / 9";
-    progress->Update(16);
-    EXPECT_EQ(Frame(*progress), 5) << "the run goes on from there";
+    EXPECT_EQ(progress->GetInterpolator()->GetElapsed(), 555u) << "(4 + 1) * 1000 / 9";
+    for (int step = 0; step < 6; ++step)
+        progress->Update(16);
+    EXPECT_EQ(Frame(*progress), 6) << "the run goes on from there at its next period: 9 x 651 / 900";
 }
 
 TEST_F(ProgressAnimTest, OneFrameAndShortTimesDoNotDivideByZero) {
@@ -87,7 +88,7 @@ TEST_F(ProgressAnimTest, OneFrameAndShortTimesDoNotDivideByZero) {
     auto fast = std::make_shared<KProgressAnim>("anims/clock.xml", 5);
     fast->Refresh();
     ASSERT_TRUE(fast->GetInterpolator());
-    EXPECT_GE(fast->GetInterpolator()->GetStepLength(), 1);
+    EXPECT_EQ(fast->GetInterpolator()->GetPeriod(), 0u) << "a value at every update";
     fast->Update(16);
     EXPECT_EQ(Frame(*fast), 9) << "a run shorter than a step ends at once";
 

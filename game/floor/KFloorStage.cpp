@@ -1,0 +1,7 @@
+#include "game/floor/KFloorStage.h"
+
+namespace TS50 {
+
+KFloorStage::~KFloorStage() = default;
+
+} // namespace TS50
