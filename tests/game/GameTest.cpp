@@ -1,6 +1,8 @@
 // The game as a player meets it: the driven program (the game's own start-up and callbacks) in the
-// program folder, a fresh user folder, one short session from naming the first player to quitting
-// through the menu; the main menu's frame against a stored one (but for the glitter, which moves),
+// program folder, a fresh user folder, one short session from naming the first player (after the
+// quit question closed over the name field, which keeps the keyboard) to quitting through the menu
+// (a press dragged onto "Yes" is no answer); the main menu's frame against a stored one (but for
+// the glitter, which moves),
 // and the glitter seen to shine; afterwards the preferences database holds what the session made.
 // TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
@@ -28,10 +30,12 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     ASSERT_EQ(game.Run({{"TS_GAME_FRAME", frame.string()}}), 0) << game.Report();
 
     EXPECT_EQ(game.Output(), "new player asked\n"
+                             "quit asked over the name: Close the shop for today?\n"
                              "main menu greets: Welcome back, Ada.\n"
                              "captured\n"
                              "the glitter shines\n"
                              "quit asked by Escape\n"
+                             "a press dragged onto yes leaves the question open\n"
                              "back in the menu\n"
                              "players: Ada\n"
                              "players: Ada, Bo; current 1\n"

@@ -1,6 +1,8 @@
 // The game's program with a scripted user: it starts exactly as the program does, then, from the
-// update callback, plays a short session through SDL input: it names the first player in the
-// dialog the game opens without players, answers "No" to the question Escape asks, opens the
+// update callback, plays a short session through SDL input: in the dialog the game opens without
+// players it presses Escape, answers "No" to the question and types the first player's name
+// without clicking the field again; it answers "No" to the question Escape asks in the main menu
+// after a press on empty space dragged onto "Yes" was no answer, opens the
 // player choice, adds a second and a third player there, deletes the third after its question
 // and selects the first again, opens the shop (the loading dialog loads the general assets and
 // closes) and quits through the main menu's question. What it sees is printed on standard output, one
@@ -31,11 +33,14 @@ using namespace DriverWindows;
 namespace {
 enum class Step {
     NewPlayerAsked,
+    QuitAskedOverTheName,
+    NameAskedAgain,
     FirstNameTyped,
     FirstPlayerMade,
     MenuCaptured,
     GlitterShines,
     EscapeAsked,
+    DraggedOntoYes,
     EscapeAnswered,
     ChoiceShown,
     SecondNameAsked,
@@ -69,8 +74,22 @@ std::string PlayerList(TWindow* dialog) {
 void Drive() {
     switch (gStep) {
     case Step::NewPlayerAsked:
-        if (TypeName("Ada")) {
+        if (TopNamed("newplayer")) {
             ScriptedUser::Say("new player asked");
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+            gStep = Step::QuitAskedOverTheName;
+        }
+        break;
+    case Step::QuitAskedOverTheName:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "no"))) {
+            ScriptedUser::Say("quit asked over the name: " + TextOf(Child(popup, "question")));
+            gStep = Step::NameAskedAgain;
+        }
+        break;
+    case Step::NameAskedAgain:
+        // The field had the keyboard before the question: typing reaches it without a click.
+        if (TopNamed("newplayer")) {
+            ScriptedUser::Type("Ada");
             gStep = Step::FirstNameTyped;
         }
         break;
@@ -112,6 +131,22 @@ void Drive() {
         framesOpen = popup ? framesOpen + 1 : 0;
         if (framesOpen > 30) {
             ScriptedUser::Say("quit asked by Escape");
+            // A press on the dimmed menu, away from the card, dragged onto "Yes" and released there.
+            int x = 0, y = 0;
+            CentreOf(Child(popup, "yes"), x, y);
+            ScriptedUser::Drag(100, 600, x, y);
+            framesOpen = 0;
+            gStep = Step::DraggedOntoYes;
+        }
+        break;
+    }
+    case Step::DraggedOntoYes: {
+        // A release over a button that never saw the press is no click: the question stays.
+        static int framesOpen = 0;
+        TModalWindow* popup = TopNamed("popupyesnobox");
+        framesOpen = popup ? framesOpen + 1 : 0;
+        if (framesOpen > 30) {
+            ScriptedUser::Say("a press dragged onto yes leaves the question open");
             ClickOn(Child(popup, "no"));
             gStep = Step::EscapeAnswered;
         }
