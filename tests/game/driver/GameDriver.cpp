@@ -1,14 +1,14 @@
 // The game's program with a scripted user: it starts exactly as the program does, then, from the
-// update callback, plays a short session through SDL input: in the dialog the game opens without
-// players it presses Escape, answers "No" to the question and types the first player's name
-// without clicking the field again; it answers "No" to the question Escape asks in the main menu
-// after a press on empty space dragged onto "Yes" was no answer, opens the
-// player choice, adds a second and a third player there, deletes the third after its question
-// and selects the first again, opens the shop (the loading dialog loads the general assets and
-// closes) and quits through the main menu's question. What it sees is printed on standard output, one
-// line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
-// the main menu's first frame after the first player was made is written to that PNG file; the
-// glitter over the game's name is then seen to shine.
+// update callback, plays a short session through SDL input: it reads the message that the saved
+// players could not be read (the test damaged their file) and closes it with "OK"; in the dialog the
+// game opens without players it presses Escape, answers "No" to the question and types the first player's
+// name without clicking the field again; it answers "No" to the question Escape asks in the main menu after a
+// press on empty space dragged onto "Yes" was no answer, opens the player choice, adds a second and a third
+// player there, deletes the third after its question and selects the first again, opens the shop (the loading
+// dialog loads the general assets and closes) and quits through the main menu's question. What it sees is
+// printed on standard output, one line per step; a step that never completes ends the program with code 3.
+// With TS_GAME_FRAME set, the main menu's first frame after the first player was made is written to that PNG
+// file; the glitter over the game's name is then seen to shine.
 #include "core/base/TClassId.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
@@ -32,6 +32,7 @@ using namespace DriverWindows;
 
 namespace {
 enum class Step {
+    PlayersUnreadable,
     NewPlayerAsked,
     QuitAskedOverTheName,
     NameAskedAgain,
@@ -59,7 +60,7 @@ enum class Step {
     Done,
 };
 
-Step gStep = Step::NewPlayerAsked;
+Step gStep = Step::PlayersUnreadable;
 ScriptedUser gUser;
 FrameCapture gCapture;
 
@@ -73,6 +74,12 @@ std::string PlayerList(TWindow* dialog) {
 
 void Drive() {
     switch (gStep) {
+    case Step::PlayersUnreadable:
+        if (TModalWindow* popup = TopNamed("popupokbox"); popup && ClickOn(Child(popup, "ok"))) {
+            ScriptedUser::Say("told: " + TextOf(Child(popup, "message")));
+            gStep = Step::NewPlayerAsked;
+        }
+        break;
     case Step::NewPlayerAsked:
         if (TopNamed("newplayer")) {
             ScriptedUser::Say("new player asked");
