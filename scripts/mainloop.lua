@@ -46,7 +46,7 @@ return function()
     SwapToModal( "scripts/mainmenu.lua" )
     local unreadable = GetUnreadablePrefsFile()
     if unreadable ~= "" then
-        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( "players_unreadable", unreadable ) }
+        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( "players_unreadable", EscapeMarkup( unreadable ) ) }
     end
     if GetNumUsers() == 0 then
         doTransition( "goNewPlayer" )

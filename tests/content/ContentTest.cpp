@@ -2,6 +2,8 @@
 // and the game's code ask for is there, and the rendered sounds decode, do not clip, and the music
 // loops without a click.
 
+#include "core/window/BuiltinFont.h"
+#include "core/window/TVecFont.h"
 #include "game/framework/KDataParser.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,31 @@ TEST(Content, TheNamesTheGameLoadsDirectlyAreThere) {
     const std::string strings = ReadText(kAssets / "strings.xml");
     for (const char* label : {"windowtitle", "welcome", "ok", "yes", "no"})
         EXPECT_NE(strings.find(std::string(">") + label + "</Data>"), std::string::npos) << label;
+}
+
+// Players type names of any printable ASCII characters, and every face shows them.
+TEST(Content, EveryFaceDrawsPrintableAscii) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> faces;
+    faces.emplace_back(
+        "the built-in face",
+        std::vector<uint8_t>(GetBuiltinFontImage(), GetBuiltinFontImage() + GetBuiltinFontSize()));
+    for (const fs::path& file : FilesBelow(kAssets / "fonts", ".mvec")) {
+        const std::string bytes = ReadText(file);
+        faces.emplace_back(file.filename().string(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    ASSERT_GE(faces.size(), 5u);
+    for (auto& [name, image] : faces) {
+        const TVecFont font(std::move(image));
+        ASSERT_TRUE(font.IsValid()) << name << ": " << font.GetError();
+        std::string missing;
+        for (unsigned c = 32; c < 127; ++c) {
+            const int glyph = font.FindGlyph(c);
+            // Every character but the space has ink.
+            if (glyph < 0 || (c != ' ' && font.GetRightExtent(glyph) <= font.GetLeftExtent(glyph)))
+                missing += static_cast<char>(c);
+        }
+        EXPECT_EQ(missing, "") << name;
+    }
 }
 
 TEST(Content, TheDrawSpecificationHoldsThePopupPlacements) {

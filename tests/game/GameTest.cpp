@@ -2,7 +2,8 @@
 // program folder, a user folder whose preferences file is damaged (the game says so once, and
 // where it kept the file), one short session from naming the first player (after the
 // quit question closed over the name field, which keeps the keyboard) to quitting through the menu
-// (a press dragged onto "Yes" is no answer); the main menu's frame against a stored one (but for
+// (a press dragged onto "Yes" is no answer), the first player's name holding markup characters that
+// show as typed; the main menu's frame against a stored one (but for
 // the glitter, which moves),
 // and the glitter seen to shine; afterwards the preferences database holds what the session made.
 // TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
@@ -44,17 +45,17 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
                   "\n"
                   "new player asked\n"
                   "quit asked over the name: Close the shop for today?\n"
-                  "main menu greets: Welcome back, Ada.\n"
+                  "main menu greets: Welcome back, <Ada> \\o/.\n"
                   "captured\n"
                   "the glitter shines\n"
                   "quit asked by Escape\n"
                   "a press dragged onto yes leaves the question open\n"
                   "back in the menu\n"
-                  "players: Ada\n"
-                  "players: Ada, Bo; current 1\n"
-                  "delete asked: Remove Cy and all of their progress?\n"
-                  "players: Ada, Bo; current 1\n"
-                  "current player: Welcome back, Ada.\n"
+                  "players: <Ada> \\o/\n"
+                  "players: <Ada> \\o/, Bo; current 1\n"
+                  "delete asked: Remove <Cy> and all of their progress?\n"
+                  "players: <Ada> \\o/, Bo; current 1\n"
+                  "current player: Welcome back, <Ada> \\o/.\n"
                   "loading shown\n"
                   "loading closed; general assets loaded: yes\n"
                   "quit asked\n"
@@ -85,7 +86,7 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     TPrefsDB prefs(false);
     ASSERT_EQ(prefs.GetNumUsers(), 2);
     EXPECT_EQ(prefs.GetCurrentUser(), 0);
-    EXPECT_EQ(prefs.GetString("name", "", 0), str("Ada"));
+    EXPECT_EQ(prefs.GetString("name", "", 0), str("<Ada> \\o/")) << "as typed";
     EXPECT_EQ(prefs.GetString("name", "", 1), str("Bo"));
     for (int player : {0, 1}) {
         SCOPED_TRACE("player " + std::to_string(player));

@@ -60,6 +60,9 @@ enum class Step {
     Done,
 };
 
+// The players' names hold the characters of the texts' markup: they show as typed.
+const std::string kFirst = "<Ada> \\o/", kSecond = "Bo", kThird = "<Cy>";
+
 Step gStep = Step::PlayersUnreadable;
 ScriptedUser gUser;
 FrameCapture gCapture;
@@ -96,16 +99,16 @@ void Drive() {
     case Step::NameAskedAgain:
         // The field had the keyboard before the question: typing reaches it without a click.
         if (TopNamed("newplayer")) {
-            ScriptedUser::Type("Ada");
+            ScriptedUser::Type(kFirst.c_str());
             gStep = Step::FirstNameTyped;
         }
         break;
     case Step::FirstNameTyped:
-        if (NameTyped("Ada")) gStep = Step::FirstPlayerMade;
+        if (NameTyped(kFirst.c_str())) gStep = Step::FirstPlayerMade;
         break;
     case Step::FirstPlayerMade: {
         TModalWindow* root = RootOnTop();
-        const std::string greeting = TextOf(Child(root, "welcome"));
+        const std::string greeting = ShownOf(Child(root, "welcome"));
         if (root && Players() == 1 && !greeting.empty()) {
             ScriptedUser::Say("main menu greets: " + greeting);
             const char* path = std::getenv("TS_GAME_FRAME");
@@ -173,43 +176,47 @@ void Drive() {
         }
         break;
     case Step::SecondNameAsked:
-        if (TypeName("Bo")) gStep = Step::SecondNameTyped;
+        if (TypeName(kSecond.c_str())) gStep = Step::SecondNameTyped;
         break;
     case Step::SecondNameTyped:
-        if (NameTyped("Bo")) gStep = Step::SecondPlayerMade;
+        if (NameTyped(kSecond.c_str())) gStep = Step::SecondPlayerMade;
         break;
     case Step::SecondPlayerMade: {
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" && ClickOn(Child(dialog, "new"))) {
-            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+        if (dialog && Players() == 2 && PlayerList(dialog) == kFirst + ", " + kSecond &&
+            ClickOn(Child(dialog, "new"))) {
+            ScriptedUser::Say("players: " + PlayerList(dialog) + "; current " +
+                              std::to_string(CurrentPlayer()));
             gStep = Step::ThirdNameAsked;
         }
         break;
     }
     case Step::ThirdNameAsked:
-        if (TypeName("Cy")) gStep = Step::ThirdNameTyped;
+        if (TypeName(kThird.c_str())) gStep = Step::ThirdNameTyped;
         break;
     case Step::ThirdNameTyped:
-        if (NameTyped("Cy")) gStep = Step::ThirdPlayerMade;
+        if (NameTyped(kThird.c_str())) gStep = Step::ThirdPlayerMade;
         break;
     case Step::ThirdPlayerMade: {
         // The new player is the one selected: "Delete" asks about them.
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && PlayerList(dialog) == "Ada, Bo, Cy" && ClickOn(Child(dialog, "delete")))
+        if (dialog && PlayerList(dialog) == kFirst + ", " + kSecond + ", " + kThird &&
+            ClickOn(Child(dialog, "delete")))
             gStep = Step::DeleteAsked;
         break;
     }
     case Step::DeleteAsked:
         if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("delete asked: " + TextOf(Child(popup, "question")));
+            ScriptedUser::Say("delete asked: " + ShownOf(Child(popup, "question")));
             gStep = Step::ThirdPlayerDeleted;
         }
         break;
     case Step::ThirdPlayerDeleted: {
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" &&
+        if (dialog && Players() == 2 && PlayerList(dialog) == kFirst + ", " + kSecond &&
             ClickOn(Child(dialog, "button0"))) {
-            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+            ScriptedUser::Say("players: " + PlayerList(dialog) + "; current " +
+                              std::to_string(CurrentPlayer()));
             gStep = Step::FirstPlayerChosen;
         }
         break;
@@ -223,7 +230,7 @@ void Drive() {
     case Step::FirstPlayerSelected: {
         TModalWindow* root = RootOnTop();
         if (root && CurrentPlayer() == 0) {
-            ScriptedUser::Say("current player: " + TextOf(Child(root, "welcome")));
+            ScriptedUser::Say("current player: " + ShownOf(Child(root, "welcome")));
             ClickOn(Child(root, "play"));
             gStep = Step::LoadingShown;
         }
