@@ -7,6 +7,7 @@
 #include "game/framework/KDataParser.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <tinyxml.h>
 #include <vorbis/vorbisfile.h>
 
@@ -141,6 +142,29 @@ size_t CheckAnimation(const fs::path& file) {
     return frames;
 }
 
+// A PNG file's pixels as bytes red, green, blue, alpha, rows top to bottom; empty when it cannot be read.
+struct RgbaImage {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t Alpha(uint32_t x, uint32_t y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
+};
+
+RgbaImage ReadRgba(const fs::path& path) {
+    RgbaImage image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGBA;
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        image.pixels.clear();
+        return image;
+    }
+    image.width = png.width;
+    image.height = png.height;
+    return image;
+}
+
 TEST(Content, EveryRowOfTheAssetListNamesARenderedFile) {
     const auto rows = ReadTable(kAssets / "assets.csv");
     ASSERT_FALSE(rows.empty());
@@ -227,6 +251,49 @@ TEST(Content, EveryFaceDrawsPrintableAscii) {
         }
         EXPECT_EQ(missing, "") << name;
     }
+}
+
+// A frame's drawing stays inside its own rectangle, clear of its edges: one that reaches an edge is
+// cut off there, or goes on in the next frame's cell and shows as a stray piece of it.
+TEST(Content, EverySheetFrameLiesInsideItsOwnRectangle) {
+    size_t sheets = 0;
+    for (const fs::path& file : FilesBelow(kAssets / "animations", ".xml")) {
+        TiXmlDocument document;
+        const std::string text = ReadText(file);
+        document.Parse(text.c_str());
+        const TiXmlElement* root = document.RootElement();
+        const TiXmlElement* img = root ? root->FirstChildElement("img") : nullptr;
+        const TiXmlElement* list = root ? root->FirstChildElement("framelist") : nullptr;
+        if (!img || !list || !img->Attribute("name")) continue;
+        const RgbaImage sheet = ReadRgba(file.parent_path() / img->Attribute("name"));
+        ASSERT_FALSE(sheet.pixels.empty()) << file << ": its sheet does not read";
+        ++sheets;
+        int number = 0;
+        for (const TiXmlElement* frame = list->FirstChildElement("frame"); frame;
+             frame = frame->NextSiblingElement("frame")) {
+            ++number;
+            int x = 0, y = 0, w = 0, h = 0;
+            frame->QueryIntAttribute("x", &x);
+            frame->QueryIntAttribute("y", &y);
+            frame->QueryIntAttribute("w", &w);
+            frame->QueryIntAttribute("h", &h);
+            if (x < 0 || y < 0 || w <= 0 || h <= 0 || uint32_t(x + w) > sheet.width ||
+                uint32_t(y + h) > sheet.height)
+                continue; // the frame list test reports it
+            // Anything but a faint fringe of smoothing counts as drawn.
+            std::string drawn;
+            for (int i = 0; i < w; ++i) {
+                if (sheet.Alpha(x + i, y) > 16) drawn += " top@" + std::to_string(i);
+                if (sheet.Alpha(x + i, y + h - 1) > 16) drawn += " bottom@" + std::to_string(i);
+            }
+            for (int j = 0; j < h; ++j) {
+                if (sheet.Alpha(x, y + j) > 16) drawn += " left@" + std::to_string(j);
+                if (sheet.Alpha(x + w - 1, y + j) > 16) drawn += " right@" + std::to_string(j);
+            }
+            EXPECT_EQ(drawn, "") << file.filename() << ": frame " << number << " reaches its edge";
+        }
+    }
+    EXPECT_GT(sheets, 0u);
 }
 
 TEST(Content, TheDrawSpecificationHoldsThePopupPlacements) {
