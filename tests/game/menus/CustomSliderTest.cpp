@@ -5,6 +5,7 @@
 #include "core/window/PixelTexture.h"
 #include "core/window/StyleDescription.h"
 #include "core/window/TImage.h"
+#include "core/window/TSliderTrack.h"
 #include "core/window/WindowTestSupport.h"
 #include "game/menus/KCustomSlider.h"
 
@@ -167,8 +168,8 @@ TEST_F(CustomSliderTest, AnImageThatFillsTheRailLeavesTheValueAtZero) {
     slider->SetSize(12, 10); // the image longer than the slider
     Send(kEventMouseMove, 160, 105);
     EXPECT_EQ(slider->GetValue(), 0.0f);
-    EXPECT_EQ(KCustomSlider::DragValue(5, 0), 0.0f);
-    EXPECT_EQ(KCustomSlider::DragValue(5, -8), 0.0f);
+    EXPECT_EQ(TSliderTrack::DragValue(5, 0), 0.0f);
+    EXPECT_EQ(TSliderTrack::DragValue(5, -8), 0.0f);
 }
 
 TEST_F(CustomSliderTest, ThicknessIsTheWidestFrontPieceOrTheOffsetImage) {
