@@ -13,7 +13,7 @@ function UpdatePlayerChoices( current, count, names )
         local button = "button" .. slot
         local name = names[slot + 1]
         SetWindowVisible( button, name ~= nil )
-        SetLabel( button, name or "" )
+        SetLabel( button, EscapeMarkup( name or "" ) )
         SetButtonToggleState( button, slot == current )
     end
     SetWindowVisible( "new", count < gMaxPlayers )
@@ -40,7 +40,7 @@ end
 local function DeletePlayer()
     local name = GetSelectedPlayerName()
     local answer = DisplayDialog{ "scripts/popups/popupyesnobox.lua",
-                                  text = GetString( "deleteplayer_confirm", name ) }
+                                  text = GetString( "deleteplayer_confirm", EscapeMarkup( name ) ) }
     if answer ~= "yes" then return end
     DeleteUser( GetCurrentSelectedUser() )
     SetPlayerChoices()

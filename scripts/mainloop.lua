@@ -1,6 +1,6 @@
 -- The game's main script. It sets up what every screen's description shares, shows the main menu on
--- the root screen, asks for a player's name when there is no player yet, and then takes messages
--- until the program ends. The function it returns runs as the window script's main coroutine.
+-- the root screen, says so once when the saved players could not be read, asks for a player's name
+-- when there is no player yet, and then takes messages until the program ends. The function it returns runs as the window script's main coroutine.
 
 -- The look every screen shares: the fonts and the palette (plum, gold and cream).
 gFontTitle = "fonts/fontserif.mvec"
@@ -44,6 +44,10 @@ end
 
 return function()
     SwapToModal( "scripts/mainmenu.lua" )
+    local unreadable = GetUnreadablePrefsFile()
+    if unreadable ~= "" then
+        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( "players_unreadable", EscapeMarkup( unreadable ) ) }
+    end
     if GetNumUsers() == 0 then
         doTransition( "goNewPlayer" )
     end

@@ -19,7 +19,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core librsvg2-bin sox libsox-fmt-all
   fonts-ebgaramond
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps libx11-dev
   python3 openssl
 )
 

@@ -20,6 +20,9 @@ struct TRect {
     // (max left, max top, min right, min bottom); not checked for emptiness, so disjoint
     // rectangles give one whose right is left of its left or whose bottom is above its top.
     static TRect Intersect(const TRect& a, const TRect& b);
+    // The largest rectangle of width x height's shape that fits an area of that size, centred in it:
+    // where a picture of that size lands when it is scaled to fill the area without being stretched.
+    static TRect FitCentred(int32_t width, int32_t height, int32_t areaWidth, int32_t areaHeight);
 };
 
 } // namespace TS50

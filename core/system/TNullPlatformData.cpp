@@ -15,6 +15,15 @@ void TNullPlatformData::GetCurrentDisplayModeSize(int& width, int& height) {
     height = displayHeight;
 }
 
+void TNullPlatformData::GetClientSize(int& width, int& height) const {
+    if (clientWidth > 0 && clientHeight > 0) {
+        width = clientWidth;
+        height = clientHeight;
+        return;
+    }
+    TPlatformData::GetClientSize(width, height);
+}
+
 bool TNullPlatformData::CreateGameWindow(const str&, int, int) {
     ++windowsCreated;
     m_window = true;

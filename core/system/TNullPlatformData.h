@@ -15,6 +15,8 @@ public:
 
     // What the window system reports.
     int displayWidth = 1680, displayHeight = 1050;
+    // The window's drawing area; 0 by 0 is the back buffer's size.
+    int clientWidth = 0, clientHeight = 0;
     TWindowFrame frame{2, 2, 4, 4, 23};
     std::set<int> supportedMultisample{0, 2, 4, 6};
     bool foreground = true;
@@ -50,6 +52,7 @@ public:
     void ShowWindowNormal() override {}
     bool StartProgram(const str& program, const str& argument) override;
     void Sleep(uint32_t) override {}
+    void GetClientSize(int& width, int& height) const override;
 
 private:
     bool m_window = false;

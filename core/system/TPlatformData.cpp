@@ -265,8 +265,15 @@ bool TPlatformData::GetViewportScale(float& scale) const {
     return m_hosted;
 }
 
-void TPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
-    scaleX = scaleY = 1.0f;
+void TPlatformData::GetClientSize(int& width, int& height) const {
+    width = m_backBufferWidth;
+    height = m_backBufferHeight;
+}
+
+TRect TPlatformData::GetBufferPlacement() const {
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    return TRect::FitCentred(m_backBufferWidth, m_backBufferHeight, width, height);
 }
 
 // --- Cursor ---
@@ -302,12 +309,16 @@ void TPlatformData::SetDevicePaused(bool paused) {
 }
 
 void TPlatformData::SetMouseFromWindow(int windowX, int windowY) {
-    float scaleX = 1.0f, scaleY = 1.0f;
-    GetWindowToBufferScale(scaleX, scaleY);
+    const TRect placement = GetBufferPlacement();
+    float x = static_cast<float>(windowX), y = static_cast<float>(windowY);
+    if (placement.right > placement.left && placement.bottom > placement.top) {
+        x = (x - placement.left) * m_backBufferWidth / (placement.right - placement.left);
+        y = (y - placement.top) * m_backBufferHeight / (placement.bottom - placement.top);
+    }
     int offsetX = 0, offsetY = 0;
     GetLetterboxOffset(offsetX, offsetY);
-    float x = windowX / scaleX - offsetX;
-    float y = windowY / scaleY - offsetY;
+    x -= offsetX;
+    y -= offsetY;
     float scale = 1.0f;
     if (GetViewportScale(scale) && scale > 0.0f) {
         x /= scale;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/TRect.h"
 #include "core/base/str.h"
 #include "core/system/TEvent.h"
 
@@ -214,9 +215,13 @@ public:
     // The process-wide command line other parts search for switches.
     static const str& GetProcessCommandLine();
 
+    // The window's drawing area in window pixels; the back buffer is shown in it scaled to fit,
+    // keeping its shape, and centred (full screen on a display of another size).
+    virtual void GetClientSize(int& width, int& height) const;
+    // Where the back buffer lands in the window's drawing area.
+    TRect GetBufferPlacement() const;
+
 protected:
-    // Window pixels per back-buffer pixel (the window may be larger than the back buffer).
-    virtual void GetWindowToBufferScale(float& scaleX, float& scaleY) const;
     int m_backBufferWidth = 0;
     int m_backBufferHeight = 0;
     // Raised by the window system each time it makes a new graphics context.

@@ -48,6 +48,11 @@ TPrefsDB::~TPrefsDB() {
     m_storage.reset();
 }
 
+str TPrefsDB::GetUnreadableFileKept() const {
+    const std::string& path = m_storage->GetKeptAside();
+    return str(path.data(), static_cast<int>(path.size()));
+}
+
 std::string TPrefsDB::WorkOutInstallKey() {
     TFile file;
     if (file.Open("install.txt", kFileRead)) {

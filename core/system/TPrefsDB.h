@@ -47,6 +47,9 @@ public:
     // An index the game does not allow is refused (nothing changes).
     void SetCurrentUser(int index);
     int GetNumUsers() const { return static_cast<int>(m_players.size()); }
+    // Where a file that could not be read was kept when this database was opened (its players are
+    // lost to the game); empty when the file was read or there was none.
+    str GetUnreadableFileKept() const;
     // Removes that player; later players move down one index. Out of range does nothing.
     void DeleteUser(int index);
 

@@ -88,6 +88,7 @@ TPrefsStorage::TPrefsStorage(const std::string& path, bool commitsEnabled)
         if (!error) {
             TraceLog(str::Printf("ERROR: %s is not a readable preferences database; kept as %s", path.c_str(),
                                  aside.c_str()));
+            m_keptAside = aside;
             result = OpenFile(path);
         }
     }

@@ -28,6 +28,8 @@ public:
     ~TPrefsStorage();
 
     bool CommitsEnabled() const { return m_commitsEnabled; }
+    // Where an unreadable file was kept when this one was opened; empty when none was.
+    const std::string& GetKeptAside() const { return m_keptAside; }
     // Writes every change so far to disk (only when commits are enabled).
     void Commit();
 
@@ -59,6 +61,7 @@ private:
 
     sqlite3* m_db = nullptr;
     bool m_commitsEnabled;
+    std::string m_keptAside;
 };
 
 } // namespace TS50

@@ -9,6 +9,7 @@
 #include "core/render/TVertexSet.h"
 #include "core/window/TImage.h"
 #include "core/window/TMessage.h"
+#include "core/window/TSliderTrack.h"
 #include "core/window/TWindowStyle.h"
 
 #include <algorithm>
@@ -110,11 +111,10 @@ void TSlider::SetThumbPictures(const std::shared_ptr<TTexture>& picture,
 }
 
 void TSlider::UpdateThickness() {
-    int thickness = 0;
-    for (const auto& picture : m_rail)
-        if (picture) thickness = std::max(thickness, static_cast<int>(m_scale * picture->GetWidth()));
+    auto width = [](const std::shared_ptr<TTexture>& picture) { return picture ? picture->GetWidth() : 0; };
     const int thumbSize = m_horizontal ? m_thumb->GetHeight() : m_thumb->GetWidth();
-    thickness = std::max(thickness, std::abs(m_crossOffset) + thumbSize);
+    const int thickness = TSliderTrack::Thickness({width(m_rail[0]), width(m_rail[1]), width(m_rail[2])},
+                                                  m_scale, m_crossOffset, thumbSize);
     m_thickness = thickness;
     if (m_horizontal)
         SetSize(GetWidth(), thickness);
@@ -124,14 +124,13 @@ void TSlider::UpdateThickness() {
 
 void TSlider::PlaceThumb() {
     if (m_horizontal)
-        m_thumb->MoveTo(static_cast<int>(m_value * (GetWidth() - m_thumb->GetWidth())), m_crossOffset);
+        m_thumb->MoveTo(TSliderTrack::ThumbOffset(m_value, GetWidth(), m_thumb->GetWidth()), m_crossOffset);
     else
-        m_thumb->MoveTo(m_crossOffset, static_cast<int>(m_value * (GetHeight() - m_thumb->GetHeight())));
+        m_thumb->MoveTo(m_crossOffset, TSliderTrack::ThumbOffset(m_value, GetHeight(), m_thumb->GetHeight()));
 }
 
 void TSlider::SetValue(float value, bool silent) {
-    // Written so that a value that is not a number ends at 0.
-    m_value = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+    m_value = TSliderTrack::Clamp(value);
     if (!m_thumb) return;
     PlaceThumb();
     if (!silent) SendToParent(TMessage::kSliderValChanged);
@@ -173,9 +172,7 @@ bool TSlider::OnMouseMove(const TPoint& point) {
 
     const int travel = m_horizontal ? GetWidth() - m_thumb->GetWidth() : GetHeight() - m_thumb->GetHeight();
     const int moved = m_horizontal ? point.x - m_grab.x : point.y - m_grab.y;
-    // A thumb that fills the whole rail has nowhere to go: the value stays at the start.
-    const float u = travel > 0 ? static_cast<float>(moved) / static_cast<float>(travel) : 0.0f;
-    SetValue(u, false);
+    SetValue(TSliderTrack::DragValue(moved, travel), false);
     return true;
 }
 

@@ -186,7 +186,8 @@ void TTextEdit::RefreshDisplay() {
         shown = m_editText;
     }
 
-    str display = shown;
+    // The field shows what was typed, never markup made of it.
+    str display = TTextGraphic::EscapeMarkup(shown);
     TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager && manager->GetFocus() == this) {
         const bool cursorShown = m_blinkClock->GetTime() % kBlinkPeriod >= kBlinkHidden;
@@ -195,7 +196,8 @@ void TTextEdit::RefreshDisplay() {
             manager->InvalidateScreen();
         }
         if (cursorShown && m_editable)
-            display = shown.Substr(0, m_caret) + "<cursor>" + shown.Substr(m_caret);
+            display = TTextGraphic::EscapeMarkup(shown.Substr(0, m_caret)) + "<cursor>" +
+                      TTextGraphic::EscapeMarkup(shown.Substr(m_caret));
     }
     TText::SetText(display);
 }

@@ -207,6 +207,17 @@ bool TTextGraphic::SameText(const str& a, const str& b) {
     return a.ByteLength() == b.ByteLength() && std::memcmp(a.CStr(), b.CStr(), a.ByteLength()) == 0;
 }
 
+str TTextGraphic::EscapeMarkup(const str& text) {
+    // Both characters are ASCII, which never occurs inside a longer UTF-8 sequence.
+    std::string escaped;
+    escaped.reserve(static_cast<size_t>(text.ByteLength()) + 4);
+    for (const char* c = text.CStr(); c < text.CStr() + text.ByteLength(); ++c) {
+        if (*c == '<' || *c == '\\') escaped += '\\';
+        escaped += *c;
+    }
+    return str(escaped.data(), static_cast<int>(escaped.size()));
+}
+
 TTextGraphic::TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size,
                            const TVec4& color)
     : m_style(std::make_unique<TTextStyleState>()), m_boxWidth(boxWidth), m_boxHeight(boxHeight),

@@ -43,6 +43,10 @@ public:
     // Texts, faces and link ids are equal only byte for byte (the string's collation may not
     // tell case or accents apart).
     static bool SameText(const str& a, const str& b);
+    // The markup that shows the text character for character: a "<" that would open a tag and a
+    // backslash that would make the next character ordinary get a backslash of their own. Text
+    // from outside (names players type, file paths) goes through it before it joins markup.
+    static str EscapeMarkup(const str& text);
 
     TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size, const TVec4& color);
     virtual ~TTextGraphic();

@@ -330,6 +330,10 @@ void TWindowManager::PushModal(TModalWindow* window) {
     if (previous)
         for (TWindow* tracked : TrackingCopy(previous))
             if (previous->IsTracking(tracked) && tracked->GetModalWindow()) tracked->OnMouseLeave();
+    // The covered window gets the keyboard focus back when this one closes (PopModal focuses it,
+    // and it passes the focus on to its focus window).
+    if (previous && m_focus && m_focus != previous && previous->IsSelfOrAncestorOf(m_focus))
+        previous->SetFocusWindow(m_focus);
     m_stack.push_front(window);
     if (previous) {
         previous->AddChild(window, false);

@@ -17,6 +17,7 @@
 #include "core/window/TSlider.h"
 #include "core/window/TText.h"
 #include "core/window/TTextEdit.h"
+#include "core/window/TTextGraphic.h"
 #include "core/window/TWindow.h"
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"
@@ -302,6 +303,12 @@ int SetLabel(lua_State* L) {
     return 0;
 }
 
+// The markup that shows a text as it is (a player's name in a label).
+int EscapeMarkup(lua_State* L) {
+    LuaPush(L, TTextGraphic::EscapeMarkup(LuaToStr(L, 1)));
+    return 1;
+}
+
 int SetCommand(lua_State* L) {
     lua_pushvalue(L, 2);
     auto* function = new TLuaFunction(L);
@@ -385,6 +392,7 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
     script.RegisterFunction("DoFitToChildren", &DoFitToChildren);
     script.RegisterFunction("GetLabel", &GetLabel);
     script.RegisterFunction("SetLabel", &SetLabel);
+    script.RegisterFunction("EscapeMarkup", &EscapeMarkup);
     script.RegisterFunction("_SetBitmap", &SetBitmap);
     script.RegisterFunction("ImageLoaded", &ImageLoaded);
     script.RegisterFunction("DoSelectLayer", &DoSelectLayer);

@@ -8,6 +8,7 @@
 #include "core/render/TVertexSet.h"
 #include "core/window/TImage.h"
 #include "core/window/TMessage.h"
+#include "core/window/TSliderTrack.h"
 #include "core/window/TWindowStyle.h"
 
 #include <cstdlib>
@@ -120,15 +121,10 @@ void KCustomSlider::SetSliderImages(const std::shared_ptr<TTexture>& normal,
 }
 
 void KCustomSlider::UpdateSize() {
-    int thickness = 0;
-    for (int i = kFrontTop; i <= kFrontBot; ++i) {
-        if (!m_rail[i]) continue;
-        const float across = static_cast<float>(m_rail[i]->GetWidth()) * m_scale;
-        if (across > static_cast<float>(thickness)) thickness = static_cast<int>(across);
-    }
     const int sliderAcross = m_horizontal ? m_sliderImage->GetHeight() : m_sliderImage->GetWidth();
-    const int least = std::abs(m_crossOffset) + sliderAcross;
-    if (thickness < least) thickness = least;
+    const int thickness = TSliderTrack::Thickness(
+        {WidthOf(m_rail[kFrontTop]), WidthOf(m_rail[kFrontMid]), WidthOf(m_rail[kFrontBot])}, m_scale,
+        m_crossOffset, sliderAcross);
     m_thickness = thickness;
     if (m_horizontal)
         SetSize(GetWidth(), thickness);
@@ -138,26 +134,17 @@ void KCustomSlider::UpdateSize() {
 
 void KCustomSlider::UpdateSliderPosition() {
     if (m_horizontal)
-        m_sliderImage->MoveTo(
-            static_cast<int>(m_value * static_cast<float>(GetWidth() - m_sliderImage->GetWidth())),
-            m_crossOffset);
+        m_sliderImage->MoveTo(TSliderTrack::ThumbOffset(m_value, GetWidth(), m_sliderImage->GetWidth()),
+                              m_crossOffset);
     else
-        m_sliderImage->MoveTo(
-            m_crossOffset,
-            static_cast<int>(m_value * static_cast<float>(GetHeight() - m_sliderImage->GetHeight())));
+        m_sliderImage->MoveTo(m_crossOffset,
+                              TSliderTrack::ThumbOffset(m_value, GetHeight(), m_sliderImage->GetHeight()));
 }
 
 void KCustomSlider::SetValue(float value, bool silent) {
-    // Written so that a value that is not a number ends at 0.
-    m_value = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+    m_value = TSliderTrack::Clamp(value);
     UpdateSliderPosition();
     if (!silent) Post(TMessage::kSliderValChanged);
-}
-
-float KCustomSlider::DragValue(int moved, int travel) {
-    if (travel <= 0) return 0.0f;
-    const float value = static_cast<float>(moved) / static_cast<float>(travel);
-    return value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
 }
 
 void KCustomSlider::Post(int kind) {
@@ -196,9 +183,11 @@ bool KCustomSlider::OnMouseMove(const TPoint& point) {
     }
     if (!m_dragging) return false;
     if (m_horizontal)
-        SetValue(DragValue(point.x - m_grabPoint.x, GetWidth() - m_sliderImage->GetWidth()), false);
+        SetValue(TSliderTrack::DragValue(point.x - m_grabPoint.x, GetWidth() - m_sliderImage->GetWidth()),
+                 false);
     else
-        SetValue(DragValue(point.y - m_grabPoint.y, GetHeight() - m_sliderImage->GetHeight()), false);
+        SetValue(TSliderTrack::DragValue(point.y - m_grabPoint.y, GetHeight() - m_sliderImage->GetHeight()),
+                 false);
     return true;
 }
 

@@ -56,10 +56,6 @@ public:
     TImage* GetSliderImage() const { return m_sliderImage; }
     bool IsDragging() const { return m_dragging != 0; }
 
-    // The value a drag to `moved` pixels along a rail with `travel` pixels of room gives, clamped
-    // to 0..1. A slider image that fills the rail leaves no room: the value is then 0.
-    static float DragValue(int moved, int travel);
-
 private:
     void ShowSliderImage(bool rollover);
     void Post(int kind);

@@ -5,7 +5,8 @@
 namespace TS50 {
 
 // The game's button ("Button", in place of the engine's): moving onto it takes its pressed look
-// at once and plays the rollover sound, once per entry.
+// at once (its state is the hover state: a release is a click only after a press on the button)
+// and plays the rollover sound, once per entry.
 class KExtendedButton : public TButton {
 public:
     static constexpr const char* kRolloverSound = "audio/sfx/buttonrollover";
@@ -21,6 +22,7 @@ public:
     bool IsKindOf(TClassId id) const override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnStateChange(int newState, int oldState) override;
 
     bool IsRolloverPlayed() const { return m_rolloverPlayed; }
 

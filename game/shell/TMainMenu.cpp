@@ -11,6 +11,7 @@
 #include "core/system/TStringTable.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
+#include "core/window/TTextGraphic.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/framework/KGameLogic.h"
@@ -110,7 +111,9 @@ void TMainMenu::SetWelcomeName() {
         return;
     }
     if (players) {
-        const str greeting = Translate("welcome", settings->GetCurrentUserName()) + ".";
+        // The name shows as the player typed it, whatever markup characters it holds.
+        const str greeting =
+            Translate("welcome", TTextGraphic::EscapeMarkup(settings->GetCurrentUserName())) + ".";
         for (const char* name : kGreetings)
             if (auto* text = CheckedCast<TText>(FindChildWindow(name, -1))) text->SetText(greeting);
         return;

@@ -24,12 +24,13 @@ const char* const kMedals[] = {"tumbleset-skeleton_medal1", "tumbleset-skeleton_
 
 // The names the scripts call, in the order they are registered.
 const char* const kLuaNames[] = {
-    "CheatsEnabled",      "ToggleFullScreen",      "ToggleSoundMute",  "ToggleLetterbox",
-    "ToggleCustomCursor", "SetCurrentGameMode",    "GetNumUsers",      "CreateNewUser",
-    "SetCurrentUser",     "ChangeCurrentUserName", "DeleteUser",       "IsNameInUse",
-    "QuitToMainMenu",     "NumMedalsToSubmit",     "NumEarnedMedals",  "GetMedalName",
-    "GetMedalType",       "GetMedalGameMode",      "GetMedalGameData", "GetHVGameModeName",
-    "GetHVMedalName",     "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
+    "CheatsEnabled",          "ToggleFullScreen",      "ToggleSoundMute",  "ToggleLetterbox",
+    "ToggleCustomCursor",     "SetCurrentGameMode",    "GetNumUsers",      "CreateNewUser",
+    "SetCurrentUser",         "ChangeCurrentUserName", "DeleteUser",       "IsNameInUse",
+    "QuitToMainMenu",         "NumMedalsToSubmit",     "NumEarnedMedals",  "GetMedalName",
+    "GetMedalType",           "GetMedalGameMode",      "GetMedalGameData", "GetHVGameModeName",
+    "GetHVMedalName",         "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
+    "GetUnreadablePrefsFile",
 };
 
 // Progress keys a new player starts with: the stem and the level or venue number joined.
@@ -118,6 +119,7 @@ void TSettings::RegisterLuaFunctions(TWindowScript* script) {
     script->RegisterFunction("isSoundMuted", this, &TSettings::isSoundMuted);
     script->RegisterFunction("isSetDifficulty", this, &TSettings::isSetDifficulty);
     script->RegisterFunction("showCustomCursor", this, &TSettings::showCustomCursor);
+    script->RegisterFunction("GetUnreadablePrefsFile", this, &TSettings::GetUnreadablePrefsFile);
 }
 
 void TSettings::ClearLuaFunctions(TWindowScript* script) {
@@ -377,6 +379,10 @@ bool TSettings::isSetDifficulty() {
 
 void TSettings::showCustomCursor(bool show) {
     if (m_cursorWindow) m_cursorWindow->SetShown(show);
+}
+
+str TSettings::GetUnreadablePrefsFile() {
+    return m_prefs->GetUnreadableFileKept();
 }
 
 } // namespace TS50

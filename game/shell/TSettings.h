@@ -84,6 +84,9 @@ public:
     bool isSoundMuted();
     bool isSetDifficulty();
     void showCustomCursor(bool show);
+    // Where the preferences file was kept when it could not be read at start (its players are
+    // lost to the game); empty otherwise.
+    str GetUnreadablePrefsFile();
 
 private:
     void RegisterLuaFunctions(TWindowScript* script);

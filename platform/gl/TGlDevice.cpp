@@ -1,5 +1,6 @@
 #include "platform/gl/TGlDevice.h"
 
+#include "core/base/TRect.h"
 #include "platform/gl/DriverFrameMemory.h"
 #include "platform/gl/GlslSources.h"
 #include "platform/gl/TGlCubeTexture.h"
@@ -191,6 +192,7 @@ TGlDevice::~TGlDevice() {
     m_toon.Destroy(m_gl);
     if (m_vertices) m_vertices->Destroy();
     if (m_indices) m_indices->Destroy();
+    m_screen.Release();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
     m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
     m_gl.DeleteVertexArrays(1, &m_vao);
@@ -327,14 +329,7 @@ bool TGlDevice::CheckTextureFormat(uint32_t format, uint32_t usage) const {
 TGfxResult TGlDevice::BeginScene() {
     if (m_lost) return Gfx::ERR_DEVICELOST;
     if (m_inScene) return Gfx::ERR_INVALIDCALL;
-    if (m_window) {
-        int width = 0;
-        int height = 0;
-        SDL_GL_GetDrawableSize(m_window, &width, &height);
-        m_backBuffer->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        m_screenDepth->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        m_fixedStatesDirty = true; // the screen's rows are counted from its bottom
-    }
+    FitScreen();
     CollectGarbage();
     m_inScene = true;
     return Gfx::OK;
@@ -348,8 +343,68 @@ TGfxResult TGlDevice::EndScene() {
 
 TGfxResult TGlDevice::Present() {
     if (m_lost) return Gfx::ERR_DEVICELOST;
-    if (m_window) SDL_GL_SwapWindow(m_window);
+    if (!m_window) return Gfx::OK;
+    if (m_screenFramebuffer && m_valid) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(m_window, &width, &height);
+        m_state.BindDrawFramebuffer(0);
+        m_state.Enable(GL_SCISSOR_TEST, false);
+        m_state.ColorMask(0xF);
+        m_screen.Show(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        m_fixedStatesDirty = true;
+    }
+    SDL_GL_SwapWindow(m_window);
     return Gfx::OK;
+}
+
+void TGlDevice::SetScreenSize(uint32_t width, uint32_t height) {
+    m_screenWidth = width;
+    m_screenHeight = height;
+    FitScreen();
+}
+
+void TGlDevice::FitScreen() {
+    if (!m_window) return;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    const auto drawableWidth = static_cast<uint32_t>(std::max(width, 0));
+    const auto drawableHeight = static_cast<uint32_t>(std::max(height, 0));
+    const bool own = m_screenWidth > 0 && m_screenHeight > 0;
+    const uint32_t screenWidth = own ? m_screenWidth : drawableWidth;
+    const uint32_t screenHeight = own ? m_screenHeight : drawableHeight;
+    m_backBuffer->Resize(screenWidth, screenHeight);
+    m_screenDepth->Resize(screenWidth, screenHeight);
+    const bool apart = screenWidth != drawableWidth || screenHeight != drawableHeight;
+    if (apart && m_valid) {
+        m_screenFramebuffer = m_screen.Prepare(screenWidth, screenHeight);
+    } else {
+        m_screenFramebuffer = 0;
+        if (m_valid) m_screen.Release();
+    }
+    m_fixedStatesDirty = true; // the screen's rows are counted from its bottom
+}
+
+void TGlDevice::ClearScreen() {
+    if (!m_valid || !m_window) return;
+    FitScreen();
+    m_state.Enable(GL_SCISSOR_TEST, false);
+    m_state.ColorMask(0xF);
+    m_state.DepthMask(true);
+    m_gl.StencilMask(~0u);
+    m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_gl.ClearDepth(1.0);
+    m_gl.ClearStencil(0);
+    const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // The window's buffer too: the bands around a screen drawn apart stay black.
+    m_state.BindDrawFramebuffer(0);
+    m_gl.Clear(all);
+    if (m_screenFramebuffer) {
+        m_state.BindDrawFramebuffer(m_screenFramebuffer);
+        m_gl.Clear(all);
+    }
+    m_fixedStatesDirty = true;
 }
 
 uint32_t TGlDevice::TargetHeight() const {
@@ -359,7 +414,7 @@ uint32_t TGlDevice::TargetHeight() const {
 bool TGlDevice::BindTarget() {
     if (!m_valid) return false;
     if (m_target->GetKind() == TGlSurface::Kind::BackBuffer) {
-        m_state.BindDrawFramebuffer(0);
+        m_state.BindDrawFramebuffer(m_screenFramebuffer);
         return true;
     }
     TGlTexture& texture = *m_target->Texture();
@@ -956,7 +1011,10 @@ TGfxResult TGlDevice::GetRenderTargetData(const std::shared_ptr<TGfxSurface>& so
     to->GetDesc(desc);
     if (Gfx::BytesPerPixel(desc.format) != 4) return Gfx::ERR_INVALIDCALL;
     const bool screen = from->GetKind() == TGlSurface::Kind::BackBuffer;
-    if (screen) {
+    if (screen && m_screenFramebuffer) {
+        m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_screenFramebuffer);
+        m_gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    } else if (screen) {
         m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         GLint doubleBuffered = GL_TRUE;
         m_gl.GetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
@@ -1030,14 +1088,24 @@ void TGlDevice::GetCursorPosition(int& x, int& y) const {
     if (!m_window) return;
     if (SDL_GetMouseFocus() == m_window) {
         SDL_GetMouseState(&x, &y);
-        return;
+    } else {
+        int windowX = 0;
+        int windowY = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(m_window, &windowX, &windowY);
+        x -= windowX;
+        y -= windowY;
     }
-    int windowX = 0;
-    int windowY = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    SDL_GetWindowPosition(m_window, &windowX, &windowY);
-    x -= windowX;
-    y -= windowY;
+    // The screen may be shown scaled in the window: the point is the screen's under the mouse.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    const auto screenWidth = static_cast<int32_t>(m_backBuffer->Width());
+    const auto screenHeight = static_cast<int32_t>(m_backBuffer->Height());
+    const TRect area = TRect::FitCentred(screenWidth, screenHeight, width, height);
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    x = static_cast<int>(int64_t(x - area.left) * screenWidth / (area.right - area.left));
+    y = static_cast<int>(int64_t(y - area.top) * screenHeight / (area.bottom - area.top));
 }
 
 void TGlDevice::GetClientSize(int& width, int& height) const {

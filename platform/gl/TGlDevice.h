@@ -5,6 +5,7 @@
 #include "platform/gl/TGlFunctions.h"
 #include "platform/gl/TGlGarbage.h"
 #include "platform/gl/TGlProgram.h"
+#include "platform/gl/TGlScreenBuffer.h"
 #include "platform/gl/TGlStateCache.h"
 
 #include <memory>
@@ -36,6 +37,12 @@ public:
     // False when the context lacks an entry point or a program did not build (see GetError).
     bool IsValid() const { return m_valid; }
     const std::string& GetError() const { return m_error; }
+
+    // The size of the game's screen (the back buffer); 0 by 0 follows the window's buffer. A screen
+    // of another size than the window's is drawn apart and shown scaled to fit (full screen).
+    void SetScreenSize(uint32_t width, uint32_t height);
+    // Starts a frame: the whole screen and the window around it black, whatever states are set.
+    void ClearScreen();
 
     void GetCaps(TGfxCaps& caps) const override;
     bool CheckTextureFormat(uint32_t format, uint32_t usage) const override;
@@ -152,6 +159,8 @@ private:
     void SetLightingUniforms(TGlProgram& program);
     void SetupToonProgram();
     uint32_t TargetHeight() const;
+    // Sizes the screen from the window's buffer and chooses where it is drawn.
+    void FitScreen();
     void ResetCursor();
 
     SDL_Window* m_window;
@@ -198,6 +207,11 @@ private:
     float m_vsConstants[16][4] = {};
     float m_psConstants[8][4] = {};
 
+    uint32_t m_screenWidth = 0;
+    uint32_t m_screenHeight = 0;
+    // Where the screen is drawn: 0 is the window's own buffer, else the screen buffer's.
+    uint32_t m_screenFramebuffer = 0;
+    TGlScreenBuffer m_screen{m_gl};
     std::shared_ptr<TGlSurface> m_backBuffer;
     std::shared_ptr<TGlSurface> m_screenDepth;
     std::shared_ptr<TGlSurface> m_target;

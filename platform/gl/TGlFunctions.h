@@ -27,6 +27,7 @@ namespace TS50 {
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                                       \
     X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                                       \
     X(PFNGLCLEARSTENCILPROC, ClearStencil)                                                                   \
+    X(PFNGLSTENCILMASKPROC, StencilMask)                                                                     \
     X(PFNGLCLEARPROC, Clear)                                                                                 \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                     \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                               \
@@ -47,6 +48,7 @@ namespace TS50 {
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                                     \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                                           \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                                     \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                                             \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                       \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                       \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                             \

@@ -7,11 +7,18 @@
 #include "platform/gl/TGlDevice.h"
 #include "platform/sdl/TSdlPlatformData.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace TS50 {
 
 void TGlDeviceLink::ApplyDisplay(const TPlatformData& data, TRendererImpl& impl) {
+    if (auto* device = dynamic_cast<TGlDevice*>(impl.GetDevice())) {
+        int width = 0, height = 0;
+        data.GetBackBufferSize(width, height);
+        device->SetScreenSize(static_cast<uint32_t>(std::max(width, 0)),
+                              static_cast<uint32_t>(std::max(height, 0)));
+    }
     int x = 0, y = 0;
     data.GetLetterboxOffset(x, y);
     impl.SetLetterboxOffset(x, y);
@@ -19,6 +26,11 @@ void TGlDeviceLink::ApplyDisplay(const TPlatformData& data, TRendererImpl& impl)
     const bool scaled = data.GetViewportScale(scale);
     impl.SetViewportScale(scaled, scale);
     impl.SetDisplayMultisample(data.GetMultisample());
+}
+
+TGlDevice* TGlDeviceLink::PeekDevice() {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    return renderer ? dynamic_cast<TGlDevice*>(renderer->GetImpl().GetDevice()) : nullptr;
 }
 
 void TGlDeviceLink::OnDeviceEvent(int event) {

@@ -4,6 +4,7 @@
 
 namespace TS50 {
 
+class TGlDevice;
 class TPlatformData;
 class TRendererImpl;
 
@@ -15,8 +16,11 @@ class TGlDeviceLink : public TDeviceListener {
 public:
     void OnDeviceEvent(int event) override;
 
-    // The display facts the back end draws with: letterbox offset, viewport scale, multisampling.
+    // The display facts the back end draws with: the back buffer's size, letterbox offset, viewport
+    // scale, multisampling.
     static void ApplyDisplay(const TPlatformData& data, TRendererImpl& impl);
+    // The renderer's OpenGL device, or null.
+    static TGlDevice* PeekDevice();
 };
 
 } // namespace TS50

@@ -1,8 +1,10 @@
 #include "platform/sdl/TSdlPlatformData.h"
 
 #include "core/base/TTraceLog.h"
+#include "platform/gl/TGlDevice.h"
 #include "platform/posix/TProcessLauncher.h"
 #include "platform/sdl/CursorPixels.h"
+#include "platform/sdl/TGlDeviceLink.h"
 #include "platform/sdl/TSdlKeyMap.h"
 
 #include <SDL_opengl.h>
@@ -140,6 +142,15 @@ bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int&
         SDL_SetWindowSize(m_window, settings.backBufferWidth, settings.backBufferHeight);
         SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        // Full screen is the window manager's to grant; without one nothing would change while SDL
+        // reports the display's size as the window's. The window is first made to cover the display.
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(m_window);
+        if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) &&
+            SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+            SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+        }
         SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     SDL_ShowWindow(m_window);
@@ -243,19 +254,18 @@ bool TSdlPlatformData::StartProgram(const str& program, const str& argument) {
     return TProcessLauncher::Start(program.CStr(), {argument.CStr()});
 }
 
-void TSdlPlatformData::GetWindowToBufferScale(float& scaleX, float& scaleY) const {
-    scaleX = scaleY = 1.0f;
-    if (!m_window || m_backBufferWidth <= 0 || m_backBufferHeight <= 0) return;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(m_window, &width, &height);
-    if (width > 0 && height > 0) {
-        scaleX = float(width) / m_backBufferWidth;
-        scaleY = float(height) / m_backBufferHeight;
-    }
+void TSdlPlatformData::GetClientSize(int& width, int& height) const {
+    width = height = 0;
+    if (m_window) SDL_GetWindowSize(m_window, &width, &height);
+    if (width <= 0 || height <= 0) TPlatformData::GetClientSize(width, height);
 }
 
 void TSdlPlatformData::ClearFrame() {
     if (!m_context) return;
+    if (TGlDevice* device = TGlDeviceLink::PeekDevice()) {
+        device->ClearScreen();
+        return;
+    }
     // The whole back buffer is cleared, whatever the graphics device left set; its viewport,
     // scissor, write masks and clear values are put back afterwards, since it keeps them.
     GLint viewport[4] = {};
@@ -305,7 +315,12 @@ void TSdlPlatformData::ClearFrame() {
 }
 
 void TSdlPlatformData::PresentFrame() {
-    if (m_context) SDL_GL_SwapWindow(m_window);
+    if (!m_context) return;
+    // The device shows a screen it drew apart (full screen at another size) before the swap.
+    if (TGlDevice* device = TGlDeviceLink::PeekDevice())
+        device->Present();
+    else
+        SDL_GL_SwapWindow(m_window);
 }
 
 // --- Input ---

@@ -53,8 +53,7 @@ public:
     void ShowWindowNormal() override;
     bool StartProgram(const str& program, const str& argument) override;
 
-protected:
-    void GetWindowToBufferScale(float& scaleX, float& scaleY) const override;
+    void GetClientSize(int& width, int& height) const override;
 
 private:
     bool MakeWindow(int width, int height, int multisample);

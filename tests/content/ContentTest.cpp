@@ -2,9 +2,12 @@
 // and the game's code ask for is there, and the rendered sounds decode, do not clip, and the music
 // loops without a click.
 
+#include "core/window/BuiltinFont.h"
+#include "core/window/TVecFont.h"
 #include "game/framework/KDataParser.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <tinyxml.h>
 #include <vorbis/vorbisfile.h>
 
@@ -139,6 +142,29 @@ size_t CheckAnimation(const fs::path& file) {
     return frames;
 }
 
+// A PNG file's pixels as bytes red, green, blue, alpha, rows top to bottom; empty when it cannot be read.
+struct RgbaImage {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t Alpha(uint32_t x, uint32_t y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
+};
+
+RgbaImage ReadRgba(const fs::path& path) {
+    RgbaImage image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGBA;
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        image.pixels.clear();
+        return image;
+    }
+    image.width = png.width;
+    image.height = png.height;
+    return image;
+}
+
 TEST(Content, EveryRowOfTheAssetListNamesARenderedFile) {
     const auto rows = ReadTable(kAssets / "assets.csv");
     ASSERT_FALSE(rows.empty());
@@ -200,6 +226,74 @@ TEST(Content, TheNamesTheGameLoadsDirectlyAreThere) {
     const std::string strings = ReadText(kAssets / "strings.xml");
     for (const char* label : {"windowtitle", "welcome", "ok", "yes", "no"})
         EXPECT_NE(strings.find(std::string(">") + label + "</Data>"), std::string::npos) << label;
+}
+
+// Players type names of any printable ASCII characters, and every face shows them.
+TEST(Content, EveryFaceDrawsPrintableAscii) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> faces;
+    faces.emplace_back(
+        "the built-in face",
+        std::vector<uint8_t>(GetBuiltinFontImage(), GetBuiltinFontImage() + GetBuiltinFontSize()));
+    for (const fs::path& file : FilesBelow(kAssets / "fonts", ".mvec")) {
+        const std::string bytes = ReadText(file);
+        faces.emplace_back(file.filename().string(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    ASSERT_GE(faces.size(), 5u);
+    for (auto& [name, image] : faces) {
+        const TVecFont font(std::move(image));
+        ASSERT_TRUE(font.IsValid()) << name << ": " << font.GetError();
+        std::string missing;
+        for (unsigned c = 32; c < 127; ++c) {
+            const int glyph = font.FindGlyph(c);
+            // Every character but the space has ink.
+            if (glyph < 0 || (c != ' ' && font.GetRightExtent(glyph) <= font.GetLeftExtent(glyph)))
+                missing += static_cast<char>(c);
+        }
+        EXPECT_EQ(missing, "") << name;
+    }
+}
+
+// A frame's drawing stays inside its own rectangle, clear of its edges: one that reaches an edge is
+// cut off there, or goes on in the next frame's cell and shows as a stray piece of it.
+TEST(Content, EverySheetFrameLiesInsideItsOwnRectangle) {
+    size_t sheets = 0;
+    for (const fs::path& file : FilesBelow(kAssets / "animations", ".xml")) {
+        TiXmlDocument document;
+        const std::string text = ReadText(file);
+        document.Parse(text.c_str());
+        const TiXmlElement* root = document.RootElement();
+        const TiXmlElement* img = root ? root->FirstChildElement("img") : nullptr;
+        const TiXmlElement* list = root ? root->FirstChildElement("framelist") : nullptr;
+        if (!img || !list || !img->Attribute("name")) continue;
+        const RgbaImage sheet = ReadRgba(file.parent_path() / img->Attribute("name"));
+        ASSERT_FALSE(sheet.pixels.empty()) << file << ": its sheet does not read";
+        ++sheets;
+        int number = 0;
+        for (const TiXmlElement* frame = list->FirstChildElement("frame"); frame;
+             frame = frame->NextSiblingElement("frame")) {
+            ++number;
+            int x = 0, y = 0, w = 0, h = 0;
+            frame->QueryIntAttribute("x", &x);
+            frame->QueryIntAttribute("y", &y);
+            frame->QueryIntAttribute("w", &w);
+            frame->QueryIntAttribute("h", &h);
+            if (x < 0 || y < 0 || w <= 0 || h <= 0 || uint32_t(x + w) > sheet.width ||
+                uint32_t(y + h) > sheet.height)
+                continue; // the frame list test reports it
+            // Anything but a faint fringe of smoothing counts as drawn.
+            std::string drawn;
+            for (int i = 0; i < w; ++i) {
+                if (sheet.Alpha(x + i, y) > 16) drawn += " top@" + std::to_string(i);
+                if (sheet.Alpha(x + i, y + h - 1) > 16) drawn += " bottom@" + std::to_string(i);
+            }
+            for (int j = 0; j < h; ++j) {
+                if (sheet.Alpha(x, y + j) > 16) drawn += " left@" + std::to_string(j);
+                if (sheet.Alpha(x + w - 1, y + j) > 16) drawn += " right@" + std::to_string(j);
+            }
+            EXPECT_EQ(drawn, "") << file.filename() << ": frame " << number << " reaches its edge";
+        }
+    }
+    EXPECT_GT(sheets, 0u);
 }
 
 TEST(Content, TheDrawSpecificationHoldsThePopupPlacements) {

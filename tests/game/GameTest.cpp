@@ -1,6 +1,10 @@
 // The game as a player meets it: the driven program (the game's own start-up and callbacks) in the
-// program folder, a fresh user folder, one short session from naming the first player to quitting
-// through the menu; the main menu's frame against a stored one (but for the glitter, which moves),
+// program folder, a user folder whose preferences file is damaged (the game says so once, and
+// where it kept the file), one short session from naming the first player (after the
+// quit question closed over the name field, which keeps the keyboard) to quitting through the menu
+// (a press dragged onto "Yes" is no answer), the first player's name holding markup characters that
+// show as typed; the main menu's frame against a stored one (but for
+// the glitter, which moves),
 // and the glitter seen to shine; afterwards the preferences database holds what the session made.
 // TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
@@ -13,7 +17,9 @@
 #include "core/system/TPrefsDB.h"
 #include "platform/posix/TPosixFileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -25,25 +31,42 @@ using TS50::support::TTestFolder;
 TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     DrivenGame game(TS_GAME_DRIVER, "game-session");
     const fs::path frame = game.File("menu-frame.png");
+    const std::string damaged = "SQLite format 3\nbut the rest of the file is gone\n";
+    const fs::path prefsFile = game.UserFolder() / "prefsdb.dat",
+                   kept = game.UserFolder() / "prefsdb.dat.unreadable";
+    fs::create_directories(game.UserFolder());
+    std::ofstream(prefsFile, std::ios::binary) << damaged;
     ASSERT_EQ(game.Run({{"TS_GAME_FRAME", frame.string()}}), 0) << game.Report();
 
-    EXPECT_EQ(game.Output(), "new player asked\n"
-                             "main menu greets: Welcome back, Ada.\n"
-                             "captured\n"
-                             "the glitter shines\n"
-                             "quit asked by Escape\n"
-                             "back in the menu\n"
-                             "players: Ada\n"
-                             "players: Ada, Bo; current 1\n"
-                             "delete asked: Remove Cy and all of their progress?\n"
-                             "players: Ada, Bo; current 1\n"
-                             "current player: Welcome back, Ada.\n"
-                             "loading shown\n"
-                             "loading closed; general assets loaded: yes\n"
-                             "quit asked\n"
-                             "exit 0\n")
+    EXPECT_EQ(game.Output(),
+              "told: The saved players could not be read, so the shop starts afresh. The damaged "
+              "file was kept as " +
+                  kept.string() +
+                  "\n"
+                  "new player asked\n"
+                  "quit asked over the name: Close the shop for today?\n"
+                  "main menu greets: Welcome back, <Ada> \\o/.\n"
+                  "captured\n"
+                  "the glitter shines\n"
+                  "quit asked by Escape\n"
+                  "a press dragged onto yes leaves the question open\n"
+                  "back in the menu\n"
+                  "players: <Ada> \\o/\n"
+                  "players: <Ada> \\o/, Bo; current 1\n"
+                  "delete asked: Remove <Cy> and all of their progress?\n"
+                  "players: <Ada> \\o/, Bo; current 1\n"
+                  "current player: Welcome back, <Ada> \\o/.\n"
+                  "loading shown\n"
+                  "loading closed; general assets loaded: yes\n"
+                  "quit asked\n"
+                  "exit 0\n")
         << game.Report();
-    EXPECT_EQ(game.LogFaults(), "");
+    // The one fault logged is the damaged file, kept aside.
+    const std::string faults = game.LogFaults(),
+                      keptLine = "ERROR: " + prefsFile.string() +
+                                 " is not a readable preferences database; kept as " + kept.string() + "\n";
+    EXPECT_TRUE(faults.ends_with(keptLine) && std::count(faults.begin(), faults.end(), '\n') == 1) << faults;
+    EXPECT_EQ(TTestFolder::ReadText(kept), damaged);
 
     // The glitter over the game's name moves with time: its area is left out.
     EXPECT_TRUE(MatchesStoredFrame(frame, "main-menu.png",
@@ -63,7 +86,7 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     TPrefsDB prefs(false);
     ASSERT_EQ(prefs.GetNumUsers(), 2);
     EXPECT_EQ(prefs.GetCurrentUser(), 0);
-    EXPECT_EQ(prefs.GetString("name", "", 0), str("Ada"));
+    EXPECT_EQ(prefs.GetString("name", "", 0), str("<Ada> \\o/")) << "as typed";
     EXPECT_EQ(prefs.GetString("name", "", 1), str("Bo"));
     for (int player : {0, 1}) {
         SCOPED_TRACE("player " + std::to_string(player));

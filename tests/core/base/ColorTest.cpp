@@ -68,3 +68,21 @@ TEST(Rect, UnionAndIntersection) {
     EXPECT_EQ(TRect::Intersect(a, b), TRect(5, 5, 10, 8));
     EXPECT_EQ(TRect::Intersect(a, TRect(20, 20, 30, 30)), TRect(20, 20, 10, 10));
 }
+
+TEST(Rect, FitCentredKeepsTheShapeAndCentres) {
+    struct Case {
+        int width, height, areaWidth, areaHeight;
+        TRect expected;
+    };
+    const Case cases[] = {
+        {1024, 768, 1024, 768, TRect(0, 0, 1024, 768)},     // the same size: untouched
+        {1024, 768, 1280, 1024, TRect(0, 32, 1280, 992)},   // bands above and below
+        {1024, 768, 1920, 1080, TRect(240, 0, 1680, 1080)}, // bands left and right
+        {1024, 819, 1280, 1024, TRect(0, 0, 1280, 1024)},   // 1023.75 rounds to the whole height
+        {1024, 768, 512, 512, TRect(0, 64, 512, 448)},      // smaller than the picture
+        {1024, 768, 0, 768, TRect()},                       // nothing to fit into
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TRect::FitCentred(c.width, c.height, c.areaWidth, c.areaHeight), c.expected)
+            << c.width << "x" << c.height << " in " << c.areaWidth << "x" << c.areaHeight;
+}

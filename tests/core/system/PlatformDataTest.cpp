@@ -122,6 +122,35 @@ TEST_F(PlatformTest, LetterboxedFullScreenMapsTheMouseIntoTheGameArea) {
     EXPECT_TRUE(letterbox);
 }
 
+// Full screen on a display larger than the game: the back buffer is shown scaled up in the
+// middle of the window, and a point of the window means the game's point under it.
+TEST_F(PlatformTest, AWindowLargerThanTheBackBufferShowsItScaledAndTheMouseFollows) {
+    Data().displayWidth = Data().clientWidth = 1280;
+    Data().displayHeight = Data().clientHeight = 1024;
+    struct Case {
+        bool letterbox;
+        TRect placement;
+        int windowX, windowY, gameX, gameY;
+    };
+    const Case cases[] = {
+        {false, TRect(0, 32, 1280, 992), 640, 512, 512, 384}, // bands above and below the game
+        {false, TRect(0, 32, 1280, 992), 0, 32, 0, 0},
+        {false, TRect(0, 32, 1280, 992), 1279, 991, 1023, 767},
+        {true, TRect(0, 0, 1280, 1024), 640, 512, 512, 384}, // the buffer has the display's shape
+        {true, TRect(0, 0, 1280, 1024), 0, 31, 0, 0},        // 31 / 1.25 - 25 = -0.2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letterbox ? "letterboxed" : "plain");
+        platform.SetDisplayMode(1024, 768, true, c.letterbox, 0);
+        EXPECT_EQ(Data().GetBufferPlacement(), c.placement);
+        Data().SetMouseFromWindow(c.windowX, c.windowY);
+        int x = -1, y = -1;
+        Data().GetMousePosition(x, y);
+        EXPECT_EQ(x, c.gameX) << c.windowX << "," << c.windowY;
+        EXPECT_EQ(y, c.gameY) << c.windowX << "," << c.windowY;
+    }
+}
+
 TEST_F(PlatformTest, DisplayModeCreatesOnceAndSendsDeviceEvents) {
     platform.SetDisplayMode(640, 480, false, false, 0);
     EXPECT_EQ(Data().windowsCreated, 1);

@@ -295,11 +295,12 @@ TEST_F(PrefsDB, KeysAreStoredPlainAndValuesEnciphered) {
 
 TEST_F(PrefsDB, UnreadableFileIsKeptAside) {
     { std::ofstream(File()) << "this is not a database, but it is somebody's data\n"; }
+    fs::path aside = m_folder / "prefsdb.dat.unreadable";
     {
         TPrefsDB db(true);
         db.SetString("volume", "5", -1, true);
+        EXPECT_EQ(fs::path(db.GetUnreadableFileKept().CStr()), aside) << "the game tells the player where";
     }
-    fs::path aside = m_folder / "prefsdb.dat.unreadable";
     ASSERT_TRUE(fs::exists(aside));
     std::ifstream in(aside);
     std::string line;
@@ -307,6 +308,7 @@ TEST_F(PrefsDB, UnreadableFileIsKeptAside) {
     EXPECT_EQ(line, "this is not a database, but it is somebody's data");
     TPrefsDB db(true);
     EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5");
+    EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
 }
 
 // A writer killed at a random moment leaves every value it committed, and a sound file.

@@ -176,6 +176,28 @@ TEST_F(ModalWindowTest, ARememberedFocusWindowTakesTheFocusOnClickAndActivation)
     EXPECT_EQ(manager->GetFocus(), field);
 }
 
+// A question opened over a name field and closed again: typing goes on into the field.
+TEST_F(ModalWindowTest, ClosingADialogGivesTheKeyboardBackToTheWindowThatHadIt) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
+    auto* field = Add(dialog, "field", TRect(0, 0, 10, 10));
+    manager->SetFocus(field);
+    auto* question = PushDialog("question", TRect(0, 0, 100, 100));
+    EXPECT_EQ(manager->GetFocus(), question);
+    manager->CloseModal("question");
+    EXPECT_EQ(manager->GetFocus(), field);
+    log.clear();
+    Key(kEventChar, 'a');
+    EXPECT_EQ(log, (TLog{"field:char97"}));
+
+    // Over a dialog that had the focus itself, the dialog gets it back.
+    manager->SetFocus(dialog);
+    dialog->SetFocusWindow(nullptr);
+    manager->SetFocus(dialog);
+    PushDialog("question", TRect(0, 0, 100, 100));
+    manager->CloseModal("question");
+    EXPECT_EQ(manager->GetFocus(), dialog);
+}
+
 TEST_F(ModalWindowTest, OnlyRemovalsFromTheTrackingListMarkItChanged) {
     auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
     auto* w = Add(dialog, "w", TRect(0, 0, 10, 10));

@@ -227,6 +227,20 @@ TEST_F(TextEditTest, TabMovesTheFocusAroundTheRingSkippingInactiveFields) {
     EXPECT_EQ(manager->GetFocus(), first);
 }
 
+// A player's name may hold the characters of markup: the field keeps and shows them as typed.
+TEST_F(TextEditTest, MarkupCharactersAreKeptAndShownAsTyped) {
+    auto* field = AddField("name");
+    InitFrom(field, "{ x = 10, y = 10, w = 200, h = 30, label = '' }");
+    Type("<b>a\\");
+    EXPECT_EQ(Text(field), "<b>a\\");
+    gNow += 500;
+    Key(kEventKeyDown, kKeyLeft);
+    EXPECT_EQ(Shown(field), "\\<b>a<cursor>\\\\");
+    manager->SetFocus(nullptr);
+    field->Update();
+    EXPECT_EQ(Shown(field), "\\<b>a\\\\");
+}
+
 TEST_F(TextEditTest, AFieldLeavesItsRingWhenDestroyed) {
     auto* first = AddField("first", TRect(0, 0, 100, 20));
     auto* second = AddField("second", TRect(0, 30, 100, 50));

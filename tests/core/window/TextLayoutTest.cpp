@@ -69,6 +69,9 @@ TEST_F(TextLayoutTest, MarkupGivesRunsLinesAndHeights) {
         {"escaped tag is text", "\\<b>", 1000, 0, "T", "H20 0-3:0-31"},
         {"backslash at the end is shown", "a\\", 1000, 0, "T", "H20 0-1:0-21"},
         {"unclosed tag is text", "a<b", 1000, 0, "T", "H20 0-2:0-31"},
+        // A player's name "<b>\w\" as markup: six glyphs, in one plain run.
+        {"escaped outside text shows every character", TTextGraphic::EscapeMarkup("<b>\\w\\").CStr(), 1000, 0,
+         "T", "H20 0-8:0-61"},
         {"overlong tag ends at 128 characters", "<" + std::string(200, 'z'), 1000, 0, "T",
          "H20 () 129-200:0-721"},
         {"br pad", "a<br pad='10'>b", 1000, 0, "T", "H30 0-0:0-11 / H20 14-14:0-11"},

@@ -27,6 +27,18 @@ fs::path DrivenGame::UserFolder() const {
 }
 
 int DrivenGame::Run(const Environment& environment, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{m_program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return Spawn(std::move(words), environment);
+}
+
+int DrivenGame::RunOnScreen(const std::string& screen, const Environment& environment) {
+    Environment withX = environment;
+    withX.emplace_back("SDL_VIDEODRIVER", "x11");
+    return Spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 " + screen, m_program}, withX);
+}
+
+int DrivenGame::Spawn(std::vector<std::string> arguments, const Environment& environment) {
     setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
     // The GL driver's own blocks are reported by the leak checker at exit; address and
@@ -41,14 +53,12 @@ int DrivenGame::Run(const Environment& environment, const std::vector<std::strin
     const std::string output = (m_home / "output.txt").string(), errors = (m_home / "errors.txt").string();
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{m_program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -2000;
     int status = 0;

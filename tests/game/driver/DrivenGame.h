@@ -20,6 +20,9 @@ public:
     // Runs the program to its end with these variables set besides the headless ones and these
     // arguments; answers its exit code (-1000 when a signal ended it, -2000 when it could not start).
     int Run(const Environment& environment = {}, const std::vector<std::string>& arguments = {});
+    // The same on a display of its own: a virtual X screen of that size ("1280x1024x24") without a
+    // window manager.
+    int RunOnScreen(const std::string& screen, const Environment& environment = {});
 
     std::filesystem::path Home() const { return m_home; }
     // Where the program keeps its log and preferences.
@@ -33,6 +36,8 @@ public:
     std::string LogFaults() const;
 
 private:
+    int Spawn(std::vector<std::string> arguments, const Environment& environment);
+
     std::string m_program;
     std::filesystem::path m_home;
 };

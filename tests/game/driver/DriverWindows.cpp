@@ -5,6 +5,8 @@
 #include "core/window/TButton.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
+#include "core/window/TTextGraphic.h"
+#include "core/window/TTextLine.h"
 #include "core/window/TWindowManager.h"
 #include "game/shell/TSettings.h"
 #include "tests/game/driver/ScriptedUser.h"
@@ -51,9 +53,25 @@ std::string TextOf(TWindow* window) {
     return text ? text->GetText().CStr() : "";
 }
 
+std::string ShownOf(TWindow* window) {
+    auto* text = CheckedCast<TText>(window);
+    const TTextGraphic* graphic = text ? text->GetGraphic() : nullptr;
+    if (!graphic) return "";
+    const str& markup = graphic->GetText();
+    std::string shown;
+    for (const auto& line : graphic->GetLines()) {
+        if (!shown.empty()) shown += ' ';
+        for (const TTextRun& run : line->runs)
+            for (int i = run.first; i <= run.last; ++i) {
+                if (markup.CharAt(i) == '\\' && i < run.last) ++i;
+                shown += str(markup.CharAt(i)).CStr();
+            }
+    }
+    return shown;
+}
+
 std::string LabelOf(TWindow* window) {
-    auto* button = CheckedCast<TButton>(window);
-    return button ? button->GetLabel().CStr() : "";
+    return window ? ShownOf(window->FindChildWindow("label", -1)) : "";
 }
 
 int Players() {

@@ -21,7 +21,12 @@ TS50::TWindow* Child(TS50::TWindow* parent, const char* name);
 void CentreOf(TS50::TWindow* window, int& x, int& y);
 // Clicks the middle of a window that is shown; false when there is none.
 bool ClickOn(TS50::TWindow* window);
+// A text window's text (its markup), or an edit field's text.
 std::string TextOf(TS50::TWindow* window);
+// The characters a text window shows, as a player reads them: those its laid-out runs hold, tags
+// left out, a backslash that makes the next character ordinary dropped, lines joined by a space.
+std::string ShownOf(TS50::TWindow* window);
+// What a button's label shows.
 std::string LabelOf(TS50::TWindow* window);
 // Players in the preferences database (-1 before the settings exist) and the current one.
 int Players();

@@ -1,12 +1,14 @@
 // The game's program with a scripted user: it starts exactly as the program does, then, from the
-// update callback, plays a short session through SDL input: it names the first player in the
-// dialog the game opens without players, answers "No" to the question Escape asks, opens the
-// player choice, adds a second and a third player there, deletes the third after its question
-// and selects the first again, opens the shop (the loading dialog loads the general assets and
-// closes) and quits through the main menu's question. What it sees is printed on standard output, one
-// line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set,
-// the main menu's first frame after the first player was made is written to that PNG file; the
-// glitter over the game's name is then seen to shine.
+// update callback, plays a short session through SDL input: it reads the message that the saved
+// players could not be read (the test damaged their file) and closes it with "OK"; in the dialog the
+// game opens without players it presses Escape, answers "No" to the question and types the first player's
+// name without clicking the field again; it answers "No" to the question Escape asks in the main menu after a
+// press on empty space dragged onto "Yes" was no answer, opens the player choice, adds a second and a third
+// player there, deletes the third after its question and selects the first again, opens the shop (the loading
+// dialog loads the general assets and closes) and quits through the main menu's question. What it sees is
+// printed on standard output, one line per step; a step that never completes ends the program with code 3.
+// With TS_GAME_FRAME set, the main menu's first frame after the first player was made is written to that PNG
+// file; the glitter over the game's name is then seen to shine.
 #include "core/base/TClassId.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
@@ -30,12 +32,16 @@ using namespace DriverWindows;
 
 namespace {
 enum class Step {
+    PlayersUnreadable,
     NewPlayerAsked,
+    QuitAskedOverTheName,
+    NameAskedAgain,
     FirstNameTyped,
     FirstPlayerMade,
     MenuCaptured,
     GlitterShines,
     EscapeAsked,
+    DraggedOntoYes,
     EscapeAnswered,
     ChoiceShown,
     SecondNameAsked,
@@ -54,7 +60,10 @@ enum class Step {
     Done,
 };
 
-Step gStep = Step::NewPlayerAsked;
+// The players' names hold the characters of the texts' markup: they show as typed.
+const std::string kFirst = "<Ada> \\o/", kSecond = "Bo", kThird = "<Cy>";
+
+Step gStep = Step::PlayersUnreadable;
 ScriptedUser gUser;
 FrameCapture gCapture;
 
@@ -68,18 +77,38 @@ std::string PlayerList(TWindow* dialog) {
 
 void Drive() {
     switch (gStep) {
+    case Step::PlayersUnreadable:
+        if (TModalWindow* popup = TopNamed("popupokbox"); popup && ClickOn(Child(popup, "ok"))) {
+            ScriptedUser::Say("told: " + TextOf(Child(popup, "message")));
+            gStep = Step::NewPlayerAsked;
+        }
+        break;
     case Step::NewPlayerAsked:
-        if (TypeName("Ada")) {
+        if (TopNamed("newplayer")) {
             ScriptedUser::Say("new player asked");
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+            gStep = Step::QuitAskedOverTheName;
+        }
+        break;
+    case Step::QuitAskedOverTheName:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "no"))) {
+            ScriptedUser::Say("quit asked over the name: " + TextOf(Child(popup, "question")));
+            gStep = Step::NameAskedAgain;
+        }
+        break;
+    case Step::NameAskedAgain:
+        // The field had the keyboard before the question: typing reaches it without a click.
+        if (TopNamed("newplayer")) {
+            ScriptedUser::Type(kFirst.c_str());
             gStep = Step::FirstNameTyped;
         }
         break;
     case Step::FirstNameTyped:
-        if (NameTyped("Ada")) gStep = Step::FirstPlayerMade;
+        if (NameTyped(kFirst.c_str())) gStep = Step::FirstPlayerMade;
         break;
     case Step::FirstPlayerMade: {
         TModalWindow* root = RootOnTop();
-        const std::string greeting = TextOf(Child(root, "welcome"));
+        const std::string greeting = ShownOf(Child(root, "welcome"));
         if (root && Players() == 1 && !greeting.empty()) {
             ScriptedUser::Say("main menu greets: " + greeting);
             const char* path = std::getenv("TS_GAME_FRAME");
@@ -112,6 +141,22 @@ void Drive() {
         framesOpen = popup ? framesOpen + 1 : 0;
         if (framesOpen > 30) {
             ScriptedUser::Say("quit asked by Escape");
+            // A press on the dimmed menu, away from the card, dragged onto "Yes" and released there.
+            int x = 0, y = 0;
+            CentreOf(Child(popup, "yes"), x, y);
+            ScriptedUser::Drag(100, 600, x, y);
+            framesOpen = 0;
+            gStep = Step::DraggedOntoYes;
+        }
+        break;
+    }
+    case Step::DraggedOntoYes: {
+        // A release over a button that never saw the press is no click: the question stays.
+        static int framesOpen = 0;
+        TModalWindow* popup = TopNamed("popupyesnobox");
+        framesOpen = popup ? framesOpen + 1 : 0;
+        if (framesOpen > 30) {
+            ScriptedUser::Say("a press dragged onto yes leaves the question open");
             ClickOn(Child(popup, "no"));
             gStep = Step::EscapeAnswered;
         }
@@ -131,43 +176,47 @@ void Drive() {
         }
         break;
     case Step::SecondNameAsked:
-        if (TypeName("Bo")) gStep = Step::SecondNameTyped;
+        if (TypeName(kSecond.c_str())) gStep = Step::SecondNameTyped;
         break;
     case Step::SecondNameTyped:
-        if (NameTyped("Bo")) gStep = Step::SecondPlayerMade;
+        if (NameTyped(kSecond.c_str())) gStep = Step::SecondPlayerMade;
         break;
     case Step::SecondPlayerMade: {
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" && ClickOn(Child(dialog, "new"))) {
-            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+        if (dialog && Players() == 2 && PlayerList(dialog) == kFirst + ", " + kSecond &&
+            ClickOn(Child(dialog, "new"))) {
+            ScriptedUser::Say("players: " + PlayerList(dialog) + "; current " +
+                              std::to_string(CurrentPlayer()));
             gStep = Step::ThirdNameAsked;
         }
         break;
     }
     case Step::ThirdNameAsked:
-        if (TypeName("Cy")) gStep = Step::ThirdNameTyped;
+        if (TypeName(kThird.c_str())) gStep = Step::ThirdNameTyped;
         break;
     case Step::ThirdNameTyped:
-        if (NameTyped("Cy")) gStep = Step::ThirdPlayerMade;
+        if (NameTyped(kThird.c_str())) gStep = Step::ThirdPlayerMade;
         break;
     case Step::ThirdPlayerMade: {
         // The new player is the one selected: "Delete" asks about them.
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && PlayerList(dialog) == "Ada, Bo, Cy" && ClickOn(Child(dialog, "delete")))
+        if (dialog && PlayerList(dialog) == kFirst + ", " + kSecond + ", " + kThird &&
+            ClickOn(Child(dialog, "delete")))
             gStep = Step::DeleteAsked;
         break;
     }
     case Step::DeleteAsked:
         if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("delete asked: " + TextOf(Child(popup, "question")));
+            ScriptedUser::Say("delete asked: " + ShownOf(Child(popup, "question")));
             gStep = Step::ThirdPlayerDeleted;
         }
         break;
     case Step::ThirdPlayerDeleted: {
         TModalWindow* dialog = TopNamed("chooseplayer");
-        if (dialog && Players() == 2 && PlayerList(dialog) == "Ada, Bo" &&
+        if (dialog && Players() == 2 && PlayerList(dialog) == kFirst + ", " + kSecond &&
             ClickOn(Child(dialog, "button0"))) {
-            ScriptedUser::Say("players: Ada, Bo; current " + std::to_string(CurrentPlayer()));
+            ScriptedUser::Say("players: " + PlayerList(dialog) + "; current " +
+                              std::to_string(CurrentPlayer()));
             gStep = Step::FirstPlayerChosen;
         }
         break;
@@ -181,7 +230,7 @@ void Drive() {
     case Step::FirstPlayerSelected: {
         TModalWindow* root = RootOnTop();
         if (root && CurrentPlayer() == 0) {
-            ScriptedUser::Say("current player: " + TextOf(Child(root, "welcome")));
+            ScriptedUser::Say("current player: " + ShownOf(Child(root, "welcome")));
             ClickOn(Child(root, "play"));
             gStep = Step::LoadingShown;
         }

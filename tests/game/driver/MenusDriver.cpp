@@ -16,6 +16,7 @@
 #include "core/window/TButton.h"
 #include "core/window/TImage.h"
 #include "core/window/TModalWindow.h"
+#include "core/window/TSliderTrack.h"
 #include "game/menus/KCustomSlider.h"
 #include "game/menus/TCredits.h"
 #include "game/shell/TOptions.h"
@@ -111,7 +112,7 @@ float DragKnob(KCustomSlider* slider, int dx) {
     ScriptedUser::Drag(x, y, x + dx, y);
     const int travel = slider->GetWidth() - slider->GetSliderImage()->GetWidth();
     const int knobLeft = slider->GetSliderImage()->GetScreenRect().left - slider->GetScreenRect().left;
-    return KCustomSlider::DragValue(knobLeft + dx, travel);
+    return TSliderTrack::DragValue(knobLeft + dx, travel);
 }
 
 // Starts a capture when the path is set; false (and said) when the renderer refuses.

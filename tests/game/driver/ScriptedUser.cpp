@@ -10,16 +10,36 @@ void ScriptedUser::Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+namespace {
+float gGameLeft = 0.0f, gGameTop = 0.0f, gGameScale = 1.0f;
+
+int WindowX(int x) {
+    return static_cast<int>(gGameLeft + x * gGameScale);
+}
+
+int WindowY(int y) {
+    return static_cast<int>(gGameTop + y * gGameScale);
+}
+} // namespace
+
+void ScriptedUser::PlaceGame(float left, float top, float scale) {
+    gGameLeft = left;
+    gGameTop = top;
+    gGameScale = scale;
+}
+
 void ScriptedUser::Move(int x, int y) {
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
-    move.motion.x = x;
-    move.motion.y = y;
+    move.motion.x = WindowX(x);
+    move.motion.y = WindowY(y);
     SDL_PushEvent(&move);
 }
 
 namespace {
 void PushButton(Uint32 type, int x, int y) {
+    x = WindowX(x);
+    y = WindowY(y);
     SDL_Event button{};
     button.type = type;
     button.button.button = SDL_BUTTON_LEFT;

@@ -18,6 +18,9 @@ public:
     static void Drag(int fromX, int fromY, int toX, int toY);
     static void Type(const char* text);
     static void Key(SDL_Scancode code);
+    // Where the game's screen lands in the window (full screen on a larger display shows it scaled
+    // and centred): the points above are the game's, pushed as the window's points over them.
+    static void PlaceGame(float left, float top, float scale);
 
     // Call on every update with the current step's number: answers true (and has ended the
     // program) when that step has waited too long.

@@ -2,6 +2,7 @@
 // the value clamped, the messages its parent hears, its size across the rail and its two-pass rail.
 #include "core/render/TTexture.h"
 #include "core/window/TImage.h"
+#include "core/window/TSliderTrack.h"
 #include "game/menus/KCustomSlider.h"
 #include "tests/core/window/FrameTestSupport.h"
 #include "tests/core/window/PixelTexture.h"
@@ -167,8 +168,8 @@ TEST_F(CustomSliderTest, AnImageThatFillsTheRailLeavesTheValueAtZero) {
     slider->SetSize(12, 10); // the image longer than the slider
     Send(kEventMouseMove, 160, 105);
     EXPECT_EQ(slider->GetValue(), 0.0f);
-    EXPECT_EQ(KCustomSlider::DragValue(5, 0), 0.0f);
-    EXPECT_EQ(KCustomSlider::DragValue(5, -8), 0.0f);
+    EXPECT_EQ(TSliderTrack::DragValue(5, 0), 0.0f);
+    EXPECT_EQ(TSliderTrack::DragValue(5, -8), 0.0f);
 }
 
 TEST_F(CustomSliderTest, ThicknessIsTheWidestFrontPieceOrTheOffsetImage) {

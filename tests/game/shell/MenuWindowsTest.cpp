@@ -150,7 +150,7 @@ TEST_F(MenuWindowsTest, TheGamesButtonPlaysItsRolloverSoundOncePerEntryAndLooksP
     auto* button = Find<KExtendedButton>("play");
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->OnMouseMove(TPoint(5, 5)));
-    EXPECT_EQ(button->GetState(), TButton::kPressed);
+    EXPECT_EQ(button->GetCurrentLayer(), TButton::kPressed) << "the pressed picture";
     EXPECT_EQ(Started(kRolloverRate), 1);
     button->OnMouseMove(TPoint(30, 10));
     EXPECT_EQ(Started(kRolloverRate), 1) << "moving within plays nothing";
@@ -160,12 +160,39 @@ TEST_F(MenuWindowsTest, TheGamesButtonPlaysItsRolloverSoundOncePerEntryAndLooksP
     EXPECT_EQ(sound->GetInstanceCount(), 1u) << "the sound never overlaps itself";
 }
 
+// A press that began elsewhere and was dragged onto the button is no click: only a press and a
+// release both on the button are. Hovering keeps its pressed picture either way.
+TEST_F(MenuWindowsTest, TheGamesButtonClicksOnlyOnAReleaseAfterAPressOnIt) {
+    Describe("Button{ name = 'play', w = 80, h = 40, command = function() end }");
+    auto* button = Find<KExtendedButton>("play");
+    ASSERT_NE(button, nullptr);
+    // A click hands the button's command to the script's queue.
+    const auto clicks = [this] { return Lua("result = tostring( #gCommandQueue )"); };
+    button->OnMouseMove(TPoint(5, 5));
+    button->OnMouseUp(TPoint(5, 5));
+    EXPECT_EQ(clicks(), "0") << "a release dragged in";
+    EXPECT_EQ(button->GetCurrentLayer(), TButton::kPressed) << "still the pressed picture";
+
+    button->OnMouseDown(TPoint(6, 6));
+    button->OnMouseUp(TPoint(6, 6));
+    EXPECT_EQ(clicks(), "1");
+    EXPECT_EQ(button->GetCurrentLayer(), TButton::kHover) << "the rollover picture after a click";
+
+    // A press that leaves the button and comes back is no click either.
+    button->OnMouseDown(TPoint(6, 6));
+    button->OnMouseMove(TPoint(-4, 6));
+    button->OnMouseLeave();
+    button->OnMouseMove(TPoint(6, 6));
+    button->OnMouseUp(TPoint(6, 6));
+    EXPECT_EQ(clicks(), "1");
+}
+
 TEST_F(MenuWindowsTest, WithoutTheRolloverSoundTheButtonStaysSilentAndTriesAgain) {
     KGameLibrary::ReleaseInstance();
     Describe("Button{ name = 'play', w = 80, h = 40 }");
     auto* button = Find<KExtendedButton>("play");
     button->OnMouseMove(TPoint(5, 5));
-    EXPECT_EQ(button->GetState(), TButton::kPressed);
+    EXPECT_EQ(button->GetCurrentLayer(), TButton::kPressed) << "the pressed picture";
     EXPECT_FALSE(button->IsRolloverPlayed());
     EXPECT_TRUE(PlayedRates().empty());
 }

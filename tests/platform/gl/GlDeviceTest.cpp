@@ -444,6 +444,42 @@ TEST_F(GlDeviceTest, LetterboxOffsetMovesViewportScissorAndCapture) {
     EXPECT_EQ(Rgb(logical[5 * 48 + 5]), 0u);
 }
 
+// Full screen on a larger display: the screen keeps the game's size, its rows counted from its own
+// top, whatever the window's size; it is drawn apart and only shown scaled.
+TEST_F(GlDeviceTest, AScreenSmallerThanTheWindowKeepsItsOwnSizeAndRows) {
+    constexpr int kScreenWidth = kWidth / 2, kScreenHeight = kHeight / 2;
+    device->SetScreenSize(kScreenWidth, kScreenHeight);
+    impl->SetScreenSize(kScreenWidth, kScreenHeight);
+    device->ClearScreen();
+    ASSERT_TRUE(impl->BeginScene());
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    Begin2d();
+    Quad(0, 0, 4, 2, 0xFFFF0000);
+    impl->EndScene();
+
+    std::shared_ptr<TGfxSurface> back;
+    device->GetBackBuffer(back);
+    TGfxSurfaceDesc desc;
+    back->GetDesc(desc);
+    EXPECT_EQ(desc.width, uint32_t(kScreenWidth));
+    EXPECT_EQ(desc.height, uint32_t(kScreenHeight));
+    std::shared_ptr<TGfxTexture> captured;
+    device->CreateTexture(kScreenWidth, kScreenHeight, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, captured);
+    ASSERT_TRUE(impl->CaptureBackBuffer(captured, kScreenWidth, kScreenHeight));
+    const std::vector<uint32_t> pixels = ReadTexture(*captured, kScreenWidth, kScreenHeight);
+    EXPECT_EQ(Rgb(pixels[0]), 0xFF0000u) << "top left";
+    EXPECT_EQ(Rgb(pixels[1 * kScreenWidth + 3]), 0xFF0000u);
+    EXPECT_EQ(Rgb(pixels[2 * kScreenWidth]), 0x0000FFu);
+    EXPECT_EQ(Rgb(pixels[(kScreenHeight - 1) * kScreenWidth + kScreenWidth - 1]), 0x0000FFu)
+        << "bottom right";
+    EXPECT_EQ(device->Present(), Gfx::OK);
+
+    // Back at the window's size the screen is the window's own buffer again.
+    device->SetScreenSize(0, 0);
+    back->GetDesc(desc);
+    EXPECT_EQ(desc.width, uint32_t(kWidth));
+}
+
 TEST_F(GlDeviceTest, ChangedPixelsReachTheNextDraw) {
     std::shared_ptr<TGfxTexture> pixels;
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Gfx::FMT_X8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
