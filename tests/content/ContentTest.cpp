@@ -93,6 +93,11 @@ Decoded DecodeOgg(const fs::path& path) {
     return decoded;
 }
 
+// The win tunes ("sound_..." in the music folder) play once; the rest of the music loops.
+bool PlaysOnce(const fs::path& music) {
+    return music.stem().string().rfind("sound_", 0) == 0;
+}
+
 std::vector<fs::path> FilesBelow(const fs::path& folder, const std::string& extension) {
     std::vector<fs::path> files;
     for (const auto& entry :
@@ -258,7 +263,9 @@ TEST(Content, SoundsDecodeAtAGoodLevelWithoutClipping) {
         const double seconds = double(sound.Frames()) / double(sound.rate);
         EXPECT_LT(peak, 0.99f) << file << " clips";
         EXPECT_GT(peak, 0.05f) << file << " is all but silent";
-        if (file.parent_path().filename() == "music") {
+        if (file.parent_path().filename() == "music" && PlaysOnce(file)) {
+            EXPECT_TRUE(seconds > 2.0 && seconds < 12.0) << file << " lasts " << seconds << " s";
+        } else if (file.parent_path().filename() == "music") {
             EXPECT_GT(seconds, 10.0) << file;
         } else {
             EXPECT_TRUE(seconds > 0.01 && seconds < 3.0) << file << " lasts " << seconds << " s";
@@ -273,6 +280,7 @@ TEST(Content, MusicLoopsWithoutAClick) {
     const auto files = FilesBelow(kAssets / "audio/music", ".ogg");
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
+        if (PlaysOnce(file)) continue;
         const Decoded music = DecodeOgg(file);
         ASSERT_TRUE(music.ok) << file;
         const size_t frames = music.Frames();
@@ -300,6 +308,27 @@ TEST(Content, MusicLoopsWithoutAClick) {
                 << file << ": the level jumps at the loop";
         }
     }
+}
+
+// A tune played once starts from silence and dies away before it ends, so neither end clicks.
+TEST(Content, TunesPlayedOnceStartAndEndInSilence) {
+    size_t tunes = 0;
+    for (const fs::path& file : FilesBelow(kAssets / "audio/music", ".ogg")) {
+        if (!PlaysOnce(file)) continue;
+        ++tunes;
+        const Decoded tune = DecodeOgg(file);
+        ASSERT_TRUE(tune.ok) << file;
+        const size_t window = size_t(tune.rate / 100); // 10 ms
+        ASSERT_GT(tune.Frames(), 4 * window) << file;
+        for (const auto& x : tune.samples) {
+            EXPECT_LT(std::abs(x[0]), 0.02f) << file << " starts with a click";
+            float tail = 0;
+            for (size_t i = x.size() - window; i < x.size(); ++i)
+                tail = std::max(tail, std::abs(x[i]));
+            EXPECT_LT(tail, 0.01f) << file << " is cut off at its end";
+        }
+    }
+    EXPECT_GT(tunes, 0u);
 }
 
 } // namespace
