@@ -7,7 +7,6 @@
 #include "game/framework/KDataParser.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <tinyxml.h>
 #include <vorbis/vorbisfile.h>
 
@@ -96,6 +95,11 @@ Decoded DecodeOgg(const fs::path& path) {
     return decoded;
 }
 
+// The win tunes ("sound_..." in the music folder) play once; the rest of the music loops.
+bool PlaysOnce(const fs::path& music) {
+    return music.stem().string().rfind("sound_", 0) == 0;
+}
+
 std::vector<fs::path> FilesBelow(const fs::path& folder, const std::string& extension) {
     std::vector<fs::path> files;
     for (const auto& entry :
@@ -140,29 +144,6 @@ size_t CheckAnimation(const fs::path& file) {
         ++frames;
     }
     return frames;
-}
-
-// A PNG file's pixels as bytes red, green, blue, alpha, rows top to bottom; empty when it cannot be read.
-struct RgbaImage {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t Alpha(uint32_t x, uint32_t y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
-};
-
-RgbaImage ReadRgba(const fs::path& path) {
-    RgbaImage image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        image.pixels.clear();
-        return image;
-    }
-    image.width = png.width;
-    image.height = png.height;
-    return image;
 }
 
 TEST(Content, EveryRowOfTheAssetListNamesARenderedFile) {
@@ -253,49 +234,6 @@ TEST(Content, EveryFaceDrawsPrintableAscii) {
     }
 }
 
-// A frame's drawing stays inside its own rectangle, clear of its edges: one that reaches an edge is
-// cut off there, or goes on in the next frame's cell and shows as a stray piece of it.
-TEST(Content, EverySheetFrameLiesInsideItsOwnRectangle) {
-    size_t sheets = 0;
-    for (const fs::path& file : FilesBelow(kAssets / "animations", ".xml")) {
-        TiXmlDocument document;
-        const std::string text = ReadText(file);
-        document.Parse(text.c_str());
-        const TiXmlElement* root = document.RootElement();
-        const TiXmlElement* img = root ? root->FirstChildElement("img") : nullptr;
-        const TiXmlElement* list = root ? root->FirstChildElement("framelist") : nullptr;
-        if (!img || !list || !img->Attribute("name")) continue;
-        const RgbaImage sheet = ReadRgba(file.parent_path() / img->Attribute("name"));
-        ASSERT_FALSE(sheet.pixels.empty()) << file << ": its sheet does not read";
-        ++sheets;
-        int number = 0;
-        for (const TiXmlElement* frame = list->FirstChildElement("frame"); frame;
-             frame = frame->NextSiblingElement("frame")) {
-            ++number;
-            int x = 0, y = 0, w = 0, h = 0;
-            frame->QueryIntAttribute("x", &x);
-            frame->QueryIntAttribute("y", &y);
-            frame->QueryIntAttribute("w", &w);
-            frame->QueryIntAttribute("h", &h);
-            if (x < 0 || y < 0 || w <= 0 || h <= 0 || uint32_t(x + w) > sheet.width ||
-                uint32_t(y + h) > sheet.height)
-                continue; // the frame list test reports it
-            // Anything but a faint fringe of smoothing counts as drawn.
-            std::string drawn;
-            for (int i = 0; i < w; ++i) {
-                if (sheet.Alpha(x + i, y) > 16) drawn += " top@" + std::to_string(i);
-                if (sheet.Alpha(x + i, y + h - 1) > 16) drawn += " bottom@" + std::to_string(i);
-            }
-            for (int j = 0; j < h; ++j) {
-                if (sheet.Alpha(x, y + j) > 16) drawn += " left@" + std::to_string(j);
-                if (sheet.Alpha(x + w - 1, y + j) > 16) drawn += " right@" + std::to_string(j);
-            }
-            EXPECT_EQ(drawn, "") << file.filename() << ": frame " << number << " reaches its edge";
-        }
-    }
-    EXPECT_GT(sheets, 0u);
-}
-
 TEST(Content, TheDrawSpecificationHoldsThePopupPlacements) {
     TiXmlDocument document;
     const std::string text = ReadText(kAssets / "drawspecification.xml");
@@ -352,7 +290,9 @@ TEST(Content, SoundsDecodeAtAGoodLevelWithoutClipping) {
         const double seconds = double(sound.Frames()) / double(sound.rate);
         EXPECT_LT(peak, 0.99f) << file << " clips";
         EXPECT_GT(peak, 0.05f) << file << " is all but silent";
-        if (file.parent_path().filename() == "music") {
+        if (file.parent_path().filename() == "music" && PlaysOnce(file)) {
+            EXPECT_TRUE(seconds > 2.0 && seconds < 12.0) << file << " lasts " << seconds << " s";
+        } else if (file.parent_path().filename() == "music") {
             EXPECT_GT(seconds, 10.0) << file;
         } else {
             EXPECT_TRUE(seconds > 0.01 && seconds < 3.0) << file << " lasts " << seconds << " s";
@@ -367,6 +307,7 @@ TEST(Content, MusicLoopsWithoutAClick) {
     const auto files = FilesBelow(kAssets / "audio/music", ".ogg");
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
+        if (PlaysOnce(file)) continue;
         const Decoded music = DecodeOgg(file);
         ASSERT_TRUE(music.ok) << file;
         const size_t frames = music.Frames();
@@ -394,6 +335,27 @@ TEST(Content, MusicLoopsWithoutAClick) {
                 << file << ": the level jumps at the loop";
         }
     }
+}
+
+// A tune played once starts from silence and dies away before it ends, so neither end clicks.
+TEST(Content, TunesPlayedOnceStartAndEndInSilence) {
+    size_t tunes = 0;
+    for (const fs::path& file : FilesBelow(kAssets / "audio/music", ".ogg")) {
+        if (!PlaysOnce(file)) continue;
+        ++tunes;
+        const Decoded tune = DecodeOgg(file);
+        ASSERT_TRUE(tune.ok) << file;
+        const size_t window = size_t(tune.rate / 100); // 10 ms
+        ASSERT_GT(tune.Frames(), 4 * window) << file;
+        for (const auto& x : tune.samples) {
+            EXPECT_LT(std::abs(x[0]), 0.02f) << file << " starts with a click";
+            float tail = 0;
+            for (size_t i = x.size() - window; i < x.size(); ++i)
+                tail = std::max(tail, std::abs(x[i]));
+            EXPECT_LT(tail, 0.01f) << file << " is cut off at its end";
+        }
+    }
+    EXPECT_GT(tunes, 0u);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // musicgen: renders a song recipe (a small text score) into an Ogg Vorbis file that loops without
-// a seam.
+// a seam, or, with "loop 0", a tune played once that ends in silence.
 //
 //   musicgen RECIPE.song OUTPUT.ogg
 //
 // The song is rendered into a buffer exactly one loop long: whatever rings past the loop's end
 // (note tails, the reverb) wraps round to its beginning, and the reverb runs over the loop twice
 // so that its state at the start is the state the end leaves behind. Playing the file over and
-// over therefore continues the waveform across the wrap. The recipe format is described in
-// content/README.md.
+// over therefore continues the waveform across the wrap. A tune played once ("loop 0") is rendered
+// with "tail" seconds after its last bar for the notes and the reverb to die away, and fades out
+// over its last 50 ms. The recipe format is described in content/README.md.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -92,6 +93,8 @@ struct Song {
     double peak = 0.8;
     double reverbMix = 0.25;
     double reverbRoom = 0.8;
+    bool loop = true;
+    double tail = 3.0; // seconds after the last bar, for a tune played once
     std::map<std::string, Instrument> instruments;
     std::vector<Note> notes;
 };
@@ -208,8 +211,8 @@ Song ReadSong(const std::string& path) {
         std::vector<double> numbers;
         while (words >> value)
             numbers.push_back(ParseNumber(value, where));
-        const std::map<std::string, size_t> kCounts{{"tempo", 1},   {"meter", 1}, {"bars", 1},
-                                                    {"quality", 1}, {"peak", 1},  {"reverb", 2}};
+        const std::map<std::string, size_t> kCounts{{"tempo", 1}, {"meter", 1},  {"bars", 1}, {"quality", 1},
+                                                    {"peak", 1},  {"reverb", 2}, {"loop", 1}, {"tail", 1}};
         if (!kCounts.count(command)) Fail(where, "unknown command: " + command);
         if (numbers.size() != kCounts.at(command)) Fail(where, "wrong number of values for " + command);
         if (command == "tempo") song.tempo = numbers[0];
@@ -218,21 +221,27 @@ Song ReadSong(const std::string& path) {
         if (command == "quality") song.quality = numbers[0];
         if (command == "peak") song.peak = numbers[0];
         if (command == "reverb") song.reverbMix = numbers[0], song.reverbRoom = numbers[1];
+        if (command == "loop") song.loop = numbers[0] != 0;
+        if (command == "tail") song.tail = numbers[0];
     }
     if (song.tempo <= 0 || song.meter <= 0 || song.bars <= 0)
         Fail(path, "tempo, meter and bars must be positive");
+    if (song.tail < 0) Fail(path, "the tail cannot be negative");
     return song;
 }
 
-// A stereo buffer exactly one loop long; writes past its end wrap to its start.
+// A stereo buffer exactly one loop long; writes past its end wrap to its start, or, for a tune
+// played once, are dropped.
 struct LoopBuffer {
-    explicit LoopBuffer(size_t frames) : left(frames), right(frames) {}
+    LoopBuffer(size_t frames, bool wrap) : left(frames), right(frames), wrap(wrap) {}
     void Add(size_t frame, double l, double r) {
-        frame %= left.size();
+        if (wrap) frame %= left.size();
+        if (frame >= left.size()) return;
         left[frame] += l;
         right[frame] += r;
     }
     std::vector<double> left, right;
+    bool wrap;
 };
 
 // The level of a note, sample by sample: a linear attack, then (unless it sustains) an
@@ -463,16 +472,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Song song = ReadSong(argv[1]);
-    const size_t frames = size_t(std::llround(song.bars * song.meter * 60.0 / song.tempo * kRate));
-    LoopBuffer dry(frames), send(frames);
+    const double seconds = song.bars * song.meter * 60.0 / song.tempo + (song.loop ? 0.0 : song.tail);
+    const size_t frames = size_t(std::llround(seconds * kRate));
+    LoopBuffer dry(frames, song.loop), send(frames, song.loop);
     uint32_t seed = 0;
     for (const Note& note : song.notes)
         RenderNote(song, song.instruments.at(note.instrument), note, ++seed, dry, send);
 
-    // Twice round the loop: the second pass starts with the reverb the loop's end leaves behind.
+    // Twice round a loop: the second pass starts with the reverb the loop's end leaves behind. A tune
+    // played once starts in silence.
     Reverb left(song.reverbRoom, 0), right(song.reverbRoom, 23);
     std::vector<double> wetLeft(frames), wetRight(frames);
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = song.loop ? 0 : 1; pass < 2; ++pass)
         for (size_t i = 0; i < frames; ++i) {
             wetLeft[i] = left.Process(send.left[i]);
             wetRight[i] = right.Process(send.right[i]);
@@ -485,10 +496,12 @@ int main(int argc, char** argv) {
         peak = std::max({peak, std::abs(dry.left[i]), std::abs(dry.right[i])});
     }
     const double scale = song.peak / peak;
+    const size_t fade = song.loop ? 0 : std::min(frames, size_t(kRate / 20));
     std::vector<float> outLeft(frames), outRight(frames);
     for (size_t i = 0; i < frames; ++i) {
-        outLeft[i] = float(dry.left[i] * scale);
-        outRight[i] = float(dry.right[i] * scale);
+        const double level = i + fade >= frames ? double(frames - i) / double(fade + 1) : 1.0;
+        outLeft[i] = float(dry.left[i] * scale * level);
+        outRight[i] = float(dry.right[i] * scale * level);
     }
     WriteOgg(argv[2], outLeft, outRight, song.quality);
     return 0;
