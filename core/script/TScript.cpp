@@ -352,7 +352,8 @@ bool TScript::RunScript(const str& name) {
     int loaded = -1;
     if (code) {
         const std::string& bytes = code->GetBytes();
-        loaded = luaL_loadbuffer(L, bytes.data(), bytes.size(), name.CStr());
+        // The engine's own dump of a file it compiled from source.
+        loaded = luaL_loadbufferx(L, bytes.data(), bytes.size(), name.CStr(), "b");
     }
     if (loaded != 0) {
         if (!error.IsEmpty()) {
