@@ -354,6 +354,9 @@ str& str::Append(const char* bytes, int n) {
     buffer->data[length + n] = 0;
     buffer->byteLength.store(length + n, std::memory_order_relaxed);
     buffer->charCount.store(-1, std::memory_order_relaxed);
+    // A continuation byte may complete a lead byte cut short at the old end: the cached position
+    // may then name a character that is now part of the joined one.
+    if (MayMergeAt(buffer->data + length)) buffer->ResetCache();
     return *this;
 }
 
