@@ -345,6 +345,12 @@ TEST(Str, Replace) {
         {"one two one", "one", "1", str::kBackwards, "one two 1"},
         {"one two one", "one", "", str::kAll | str::kBackwards, " two "},
         {"Abc abc", "ABC", "x", str::kAll | str::kIgnoreCase, "x x"},
+        {"x\ny\n\n", "\n", "\r\n", str::kAll, "x\r\ny\r\n\r\n"},
+        {"AbAB", "ab", "abc", str::kAll | str::kIgnoreCase, "abcabc"},
+        {"aXa", "a", "bb", str::kAll | str::kBackwards, "bbXbb"},
+        {"aaa", "aa", "b", str::kAll, "ba"},
+        {"aaa", "aa", "b", str::kAll | str::kBackwards, "ab"},
+        {"aaaaa", "aa", "aaa", str::kAll | str::kBackwards, "aaaaaaa"},
         {"abc", "", "x", str::kAll, "abc"},
         {"", "a", "x", str::kAll, ""},
         {"a\xC3\xA9"
