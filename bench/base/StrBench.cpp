@@ -1,5 +1,7 @@
 // Prints the cost of walking a UTF-8 text by character index (it must stay flat as the text
-// grows) and of str copies and comparisons next to std::string doing the same work.
+// grows), of str copies and comparisons next to std::string doing the same work, and of
+// replacing every line end of a long text by a longer one (it must grow with the text, not
+// with its square).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -112,6 +114,29 @@ void CopyAndCompare(size_t bytes) {
                 bytes, strCopy, stdCopy, strCopy / stdCopy, strCompare, stdCompare, strCompare / stdCompare);
 }
 
+// "\n" to "\r\n" over a text of that many lines, plain and ignoring case.
+void ReplaceLineEnds(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i) + " of the text, with \xC3\xA9 in it\n";
+    double plain = 1e30, ignoringCase = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        str s(text.c_str());
+        auto start = Clock::now();
+        s.Replace("\n", "\r\n", str::kAll);
+        plain = std::min(plain, NanosecondsSince(start) / 1e6);
+        gSink = gSink + static_cast<unsigned long long>(s.Length());
+        str t(text.c_str());
+        start = Clock::now();
+        t.Replace("LINE", "Lines", str::kAll | str::kIgnoreCase);
+        ignoringCase = std::min(ignoringCase, NanosecondsSince(start) / 1e6);
+        gSink = gSink + static_cast<unsigned long long>(t.Length());
+    }
+    std::printf("replace all %6d lines (%7zu bytes): \"\\n\" -> \"\\r\\n\" %8.2f ms   "
+                "ignoring case \"LINE\" -> \"Lines\" %8.2f ms\n",
+                lines, text.size(), plain, ignoringCase);
+}
+
 } // namespace
 
 int main() {
@@ -126,5 +151,7 @@ int main() {
     std::printf("shared copy floor (one increment and one decrement): %6.2f ns\n", floor);
     for (size_t bytes : {8, 64, 1024})
         CopyAndCompare(bytes);
+    for (int lines : {10000, 80000})
+        ReplaceLineEnds(lines);
     return 0;
 }

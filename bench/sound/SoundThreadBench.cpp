@@ -3,6 +3,12 @@
 // and queueing them on OpenAL sources. The mix runs on a loopback device rendered here; its cost
 // (OpenAL's own mixing thread in the program) is not counted. Prints the thread's CPU time per
 // second of audio.
+//
+// Then the real sound thread runs while the main thread plays frames at 60 a second, as the game
+// does: each frame renders its share of the mix and makes the calls a frame makes on the sound
+// manager (the instance count, the group volumes, which every instance takes, the callbacks).
+// Prints the longest such call, which is the main thread's longest wait for the manager's lock,
+// with 1, 4 and 8 music streams and with 4 short looping clips (the goal: under 1 ms with four).
 
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
@@ -15,11 +21,13 @@
 #include "tests/support/OggEncoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 using namespace TS50;
@@ -48,6 +56,53 @@ std::string MakeMusic() {
     return test::EncodeOgg(samples, 2, kRate, 0.4f);
 }
 
+// Three quarters of a second of a looping clip: it wraps, and starts decoding again, every few
+// refills.
+std::string MakeClip() {
+    return test::EncodeOgg(test::SineWave(440.0, 0.75, 0.3f, 2, kRate), 2, kRate, 0.4f);
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+double MillisecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// Plays the sounds looping with the sound thread running, for the seconds at 60 frames a second,
+// and prints the main thread's longest and 99th-percentile call on the manager.
+void MeasureLockWait(TOpenAlDevice* loopback, std::unique_ptr<TOpenAlDevice> device, const char* label,
+                     const char* prefix, int streams, double seconds) {
+    TSoundManager manager(std::move(device), true);
+    std::vector<std::shared_ptr<TSound>> sounds;
+    for (int i = 0; i < streams; ++i) {
+        sounds.push_back(TSound::Get(str::Printf("%s%d?group=1", prefix, i), true));
+        sounds.back()->Play(true);
+    }
+    constexpr int kFrameFrames = kRate / 60;
+    std::vector<float> mix(2 * kFrameFrames);
+    std::vector<double> waits;
+    const int frames = int(seconds * 60);
+    const SteadyClock::time_point start = SteadyClock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        loopback->RenderSamples(mix.data(), kFrameFrames);
+        const SteadyClock::time_point before = SteadyClock::now();
+        volatile size_t count = manager.GetInstanceCount();
+        (void)count;
+        waits.push_back(MillisecondsSince(before));
+        const SteadyClock::time_point volume = SteadyClock::now();
+        manager.SetGroupVolume(1, frame % 2 == 0 ? 1.0f : 0.99f);
+        waits.push_back(MillisecondsSince(volume));
+        const SteadyClock::time_point callbacks = SteadyClock::now();
+        manager.PumpCallbacks();
+        waits.push_back(MillisecondsSince(callbacks));
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(frame + 1) * 1000000 / 60));
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf("  %-26s longest %6.3f ms   99th percentile %6.3f ms   (%zu calls)\n", label, waits.back(),
+                waits[waits.size() * 99 / 100], waits.size());
+    manager.StopGroup(-1);
+}
+
 } // namespace
 
 int main() {
@@ -57,6 +112,9 @@ int main() {
     const std::string music = MakeMusic();
     for (int i = 0; i < kSounds; ++i)
         std::ofstream(folder / ("music" + std::to_string(i) + ".ogg"), std::ios::binary) << music;
+    const std::string clip = MakeClip();
+    for (int i = 0; i < 4; ++i)
+        std::ofstream(folder / ("clip" + std::to_string(i) + ".ogg"), std::ios::binary) << clip;
     TPosixFileSystem::BindDefault();
     ScanFolderIntoIndex(str(folder.c_str()), str());
     RegisterOggDataSourceBuilder();
@@ -93,6 +151,22 @@ int main() {
                     total * 1000.0 / kAudioSeconds, total * 100.0 / kAudioSeconds);
         std::printf("  mean pass %.3f ms, longest pass %.2f ms\n", total * 1000.0 / passes, worst * 1000.0);
         manager.StopGroup(-1);
+    }
+    std::printf(
+        "main thread's calls on the sound manager while the sound thread refills (60 frames a second):\n");
+    const struct {
+        const char* label;
+        const char* prefix;
+        int streams;
+    } cases[] = {{"1 music stream", "music", 1},
+                 {"4 music streams", "music", 4},
+                 {"8 music streams", "music", 8},
+                 {"4 short looping clips", "clip", 4}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TOpenAlDevice> output = TOpenAlDevice::OpenLoopback(kRate, 2);
+        if (!output) return 1;
+        TOpenAlDevice* mixer = output.get();
+        MeasureLockWait(mixer, std::move(output), c.label, c.prefix, c.streams, 8.0);
     }
     ClearFileIndex();
     std::filesystem::remove_all(folder);

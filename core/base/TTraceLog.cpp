@@ -44,6 +44,7 @@ const TDeviceErrorName kDeviceErrors[] = {
     {0x88780032u, "INVALID_CALL: This function is not valid for the current state of this object."},
     {0x88780064u, "BAD_FORMAT: The specified wave format is not supported."},
     {0x88780078u, "NO_DRIVER: No sound driver is available for use."},
+    {0x88780096u, "BUFFER_LOST: The buffer memory has been lost and must be restored."},
 };
 
 } // namespace

@@ -354,6 +354,9 @@ str& str::Append(const char* bytes, int n) {
     buffer->data[length + n] = 0;
     buffer->byteLength.store(length + n, std::memory_order_relaxed);
     buffer->charCount.store(-1, std::memory_order_relaxed);
+    // A continuation byte may complete a lead byte cut short at the old end: the cached position
+    // may then name a character that is now part of the joined one.
+    if (MayMergeAt(buffer->data + length)) buffer->ResetCache();
     return *this;
 }
 
@@ -424,40 +427,54 @@ str& str::Replace(const str& from, const str& to, TFlags flags, int start) {
     if (ByteLength() == 0 || from.ByteLength() == 0) return *this;
     const str needle(from), replacement(to); // either may be this very string
     const int searchFlags = flags & ~(kAll | kIndexAfterMatch);
-    const int matchBytes = needle.ByteLength();
     const int matchChars = needle.Length();
-    const int newBytes = replacement.ByteLength();
-    const int newChars = replacement.Length();
-    const int diff = newBytes - matchBytes;
-    MakeWritable();
-    int next = start;
-    for (;;) {
+    // The matches, found in the text as it stands (a replacement is never searched again), then
+    // the result built in one pass.
+    std::vector<int> matches;
+    for (int next = start;;) {
         const int index = FindImpl(needle, searchFlags, next);
         if (index < 0) break;
-        TStrBuffer* buffer = m_buf;
-        const int length = ByteLength();
-        const int offset = buffer->ByteOffsetOf(index);
-        if (diff > 0 && length + diff + 1 > buffer->capacity) {
-            Reserve(length + diff + 1);
-            buffer = m_buf;
-        }
-        std::memmove(buffer->data + offset + newBytes, buffer->data + offset + matchBytes,
-                     static_cast<size_t>(length - offset - matchBytes + 1));
-        std::memcpy(buffer->data + offset, replacement.CStr(), static_cast<size_t>(newBytes));
-        buffer->byteLength.store(length + diff, std::memory_order_relaxed);
-        const int count = buffer->charCount.load(std::memory_order_relaxed);
-        if (count >= 0) buffer->charCount.store(count + newChars - matchChars, std::memory_order_relaxed);
-        if (index < buffer->CachedIndex()) buffer->ResetCache();
-        if (MayMergeAt(buffer->data + offset) || MayMergeAt(buffer->data + offset + newBytes))
-            ForgetCounts(buffer);
+        matches.push_back(index);
         if (!(flags & kAll)) break;
         if (flags & kBackwards) {
-            next = index - 1;
+            next = index - matchChars;
             if (next < 0) break;
         } else {
-            next = index + newChars;
+            next = index + matchChars;
         }
     }
+    if (matches.empty()) return *this;
+    if (flags & kBackwards) std::reverse(matches.begin(), matches.end());
+
+    TStrBuffer* source = PrepareForCachedRead();
+    const int length = ByteLength();
+    const int matchBytes = needle.ByteLength();
+    const int newBytes = replacement.ByteLength();
+    const int count = static_cast<int>(matches.size());
+    const int resultBytes = length + count * (newBytes - matchBytes);
+    TStrBuffer* result = TStrBuffer::Create(std::max(resultBytes + 1, kMinCapacity));
+    char* out = result->data;
+    int copied = 0;
+    bool merged = false;
+    for (const int index : matches) {
+        const int offset = source->ByteOffsetOf(index);
+        std::memcpy(out, source->data + copied, static_cast<size_t>(offset - copied));
+        out += offset - copied;
+        std::memcpy(out, replacement.CStr(), static_cast<size_t>(newBytes));
+        // Either join may complete a lead byte cut short before it.
+        merged = merged || (newBytes > 0 && MayMergeAt(out));
+        out += newBytes;
+        copied = offset + matchBytes;
+        merged = merged || MayMergeAt(source->data + copied);
+    }
+    std::memcpy(out, source->data + copied, static_cast<size_t>(length - copied + 1));
+    result->byteLength.store(resultBytes, std::memory_order_relaxed);
+    // Without a join that may merge characters, each match changed the count by the same amount.
+    const int known = source->charCount.load(std::memory_order_relaxed);
+    const int newCount = known + count * (replacement.Length() - matchChars);
+    result->charCount.store(known >= 0 && !merged ? newCount : -1, std::memory_order_relaxed);
+    Release(m_buf);
+    m_buf = result;
     return *this;
 }
 

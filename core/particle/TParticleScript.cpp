@@ -30,7 +30,8 @@ int LoadChunk(lua_State* L, const char* path) {
     const uint32_t got = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     bytes.resize(got);
     const std::string chunkName = std::string("@") + path;
-    return luaL_loadbuffer(L, bytes.data(), bytes.size(), chunkName.c_str());
+    // Text only: LuaJIT does not verify bytecode.
+    return luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), "t");
 }
 
 // loadfile(name): the compiled chunk, or nil and the error text.
@@ -43,8 +44,13 @@ int LoadFileFunction(lua_State* L) {
     return 2;
 }
 
+// "load" and "loadstring" take source only, as files do.
 const char* const kDofileText =
-    "function dofile( name ) local chunk = assert( loadfile( name ) ) return chunk() end\n";
+    "function dofile( name ) local chunk = assert( loadfile( name ) ) return chunk() end\n"
+    "do local load = load\n"
+    "  function loadstring( text, name ) return load( text, name, 't' ) end\n"
+    "  _G.load = function( chunk, name, mode, env ) return load( chunk, name, 't', env ) end\n"
+    "end\n";
 
 // The searcher of package.loaders: the templates of package.path, read through the file layer.
 int SearchModule(lua_State* L) {

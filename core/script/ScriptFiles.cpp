@@ -11,9 +11,14 @@ namespace TS50 {
 
 namespace {
 
-// Lua-side "dofile" so that the file it runs may wait at its top level.
+// Lua-side "dofile" so that the file it runs may wait at its top level; "load" and "loadstring"
+// take source only, as files do (LuaJIT does not verify bytecode).
 const char* const kDofileText =
-    "function dofile( name ) local chunk = assert( loadfile( name ) ) return chunk() end\n";
+    "function dofile( name ) local chunk = assert( loadfile( name ) ) return chunk() end\n"
+    "do local load = load\n"
+    "  function loadstring( text, name ) return load( text, name, 't' ) end\n"
+    "  _G.load = function( chunk, name, mode, env ) return load( chunk, name, 't', env ) end\n"
+    "end\n";
 
 // loadfile(name): the compiled chunk, or nil and the error text.
 int LoadFile(lua_State* L) {
@@ -71,7 +76,15 @@ int LoadScriptFile(lua_State* L, const str& path) {
     uint32_t got = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     bytes.resize(got);
     std::string chunkName = std::string("@") + path.CStr();
-    return luaL_loadbuffer(L, bytes.data(), bytes.size(), chunkName.c_str());
+    // Text only: LuaJIT does not verify bytecode, so a binary chunk from a file could do anything.
+    const int status = luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+    if (status != 0 && !bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) {
+        // The library's message names neither the file nor the reason.
+        lua_pop(L, 1);
+        lua_pushstring(
+            L, str::Printf("%s: compiled Lua, which is not loaded; only source is", path.CStr()).CStr());
+    }
+    return status;
 }
 
 void RestrictScriptLoading(lua_State* L) {

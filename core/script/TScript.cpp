@@ -11,6 +11,7 @@
 
 #include <luajit.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace TS50 {
@@ -20,6 +21,8 @@ namespace {
 // Registry keys (addresses of these objects) for the owning script and the main state.
 const char kScriptKey = 0;
 const char kMainStateKey = 0;
+
+std::atomic<TScript::TNewStateHook> gNewStateHook{nullptr};
 
 const char* const kDumpTableText =
     "function _Internal_DumpEntry( k, v, indent )\n"
@@ -101,6 +104,11 @@ TScript::TScript(lua_State* L, bool threadState) {
     OpenStandardLibraries();
     InstallHelpers();
     SetPackagePath(kDefaultPackagePath);
+    if (TNewStateHook hook = gNewStateHook.load(); hook && m_ownsState) hook(m_L);
+}
+
+void TScript::SetNewStateHook(TNewStateHook hook) {
+    gNewStateHook.store(hook);
 }
 
 TScript::~TScript() {
@@ -352,7 +360,8 @@ bool TScript::RunScript(const str& name) {
     int loaded = -1;
     if (code) {
         const std::string& bytes = code->GetBytes();
-        loaded = luaL_loadbuffer(L, bytes.data(), bytes.size(), name.CStr());
+        // The engine's own dump of a file it compiled from source.
+        loaded = luaL_loadbufferx(L, bytes.data(), bytes.size(), name.CStr(), "b");
     }
     if (loaded != 0) {
         if (!error.IsEmpty()) {

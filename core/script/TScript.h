@@ -88,6 +88,10 @@ public:
 
     static void DisableJit(lua_State* L);
     static bool IsJitDisabled();
+    // Called with every state a script makes, once its libraries and helpers are in (fuzz
+    // harnesses give scripts an instruction budget there); null for none.
+    using TNewStateHook = void (*)(lua_State* L);
+    static void SetNewStateHook(TNewStateHook hook);
     // The script named by "_SCRIPT" in L's globals, or null.
     static TScript* FromState(lua_State* L);
     // The main state of the Lua universe L belongs to.

@@ -8,7 +8,8 @@
 
 namespace TS50 {
 
-// The asset of one compiled script file: stripped Lua bytecode, loaded with luaL_loadbuffer.
+// The asset of one compiled script file: stripped Lua bytecode of the engine's own making (the
+// file itself must be source), loaded in binary mode.
 // It is loaded from construction.
 class TScriptCode : public TAsset {
 public:

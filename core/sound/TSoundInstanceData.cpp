@@ -9,15 +9,18 @@
 #include "core/sound/TSoundVoice.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace TS50 {
 
 namespace {
 constexpr const char* kSource = ".\\soundinstancedata";
 
-// Fills decode here before they go to a voice, so that no refill allocates. Only the sound
-// thread fills, one instance at a time under the sound manager's lock.
+// Refills decode here before they go to a voice, so that no refill allocates. Only the sound
+// thread fills; the lock keeps out a second caller of the manager's pass (the main thread never
+// takes it).
 uint8_t gScratch[TSoundInstanceData::kHalfSize];
+std::mutex gScratchLock;
 
 // Without a sound device the program runs silent; saying so once is enough.
 std::atomic<bool> gNoDeviceReported{false};
@@ -49,7 +52,11 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock,
         return;
     }
     std::shared_ptr<TSoundVoice> voice;
-    if (!Check(device->CreateVoice(m_format, kSoundBufferSize, voice), 128) || !voice) return;
+    if (!Check(device->CreateVoice(m_format, kSoundBufferSize, voice), 128) || !voice) {
+        // Nothing will ever play (the device makes no more voices): the instance is over.
+        m_finished = true;
+        return;
+    }
     m_voice = std::move(voice);
     m_startPending = true;
 }
@@ -75,8 +82,18 @@ int32_t TSoundInstanceData::AttenuationFor(float volume) {
     return static_cast<int32_t>(-5000.0f * (1.0f - volume));
 }
 
-void TSoundInstanceData::StopVoice(int line) {
-    Check(m_voice->Stop(), line);
+bool TSoundInstanceData::VoiceCall(TSoundResult result, int line) {
+    if (Check(result, line)) return true;
+    m_voice.reset();
+    m_playing = false;
+    m_startPending = false;
+    m_finished = true;
+    ++m_generation;
+    return false;
+}
+
+bool TSoundInstanceData::StopVoice(int line) {
+    return VoiceCall(m_voice->Stop(), line);
 }
 
 void TSoundInstanceData::Play(bool restart, float fadeIn) {
@@ -85,15 +102,13 @@ void TSoundInstanceData::Play(bool restart, float fadeIn) {
     if (fadeIn > 0.0f) m_fade = std::make_unique<TSoundFade>(fadeIn, 0.0f, 1.0f, false, false);
     SetVolume(m_volume);
     if (restart) {
-        if (m_voice) {
-            StopVoice(252);
-            // Back to the start of the ring, both halves due again, so that the sound starts
-            // over from its first half (also when it was playing).
-            Check(m_voice->SetCurrentPosition(0), 252);
-        }
+        // Back to the start of the ring, both halves due again, so that the sound starts over
+        // from its first half (also when it was playing). A decode under way is stale now.
+        if (m_voice && StopVoice(252)) VoiceCall(m_voice->SetCurrentPosition(0), 252);
         m_lastFilledHalf = 2;
         m_endHalf = 0;
-        m_dataEnded = !Rewind();
+        m_rewindPending = true;
+        ++m_generation;
     }
     if (m_voice && (!m_playing || restart)) {
         m_startPending = true;
@@ -114,6 +129,7 @@ void TSoundInstanceData::Stop(float fadeOut) {
         StopVoice(434);
         m_playing = false;
         m_finished = true;
+        ++m_generation;
     }
     m_startPending = true;
 }
@@ -124,7 +140,7 @@ void TSoundInstanceData::SetPaused(bool pause, float fade) {
     if (!pause) {
         // A voice that never got its first half is filled before it plays: the next service
         // does both.
-        if (m_voice && !m_startPending) Check(m_voice->Play(), 552);
+        if (m_voice && !m_startPending) VoiceCall(m_voice->Play(), 552);
         m_playing = true;
     } else if (fade > 0.0f) {
         m_fade = std::make_unique<TSoundFade>(fade, 1.0f, 0.0f, false, true);
@@ -149,47 +165,67 @@ void TSoundInstanceData::SetVolume(float volume) {
             if (pause) SetPaused(true, 0.0f);
         }
     }
-    if (m_voice) Check(m_voice->SetVolume(AttenuationFor(volume * factor)), 487);
+    if (m_voice) VoiceCall(m_voice->SetVolume(AttenuationFor(volume * factor)), 487);
 }
 
-void TSoundInstanceData::Service(bool force) {
-    TMutexLock lock(m_mutex);
-    if (!m_voice || !m_playing) return;
+uint32_t TSoundInstanceData::DueHalf(bool force) {
+    if (!m_voice || !m_playing) return 0;
+    if (m_rewindPending) {
+        m_rewindPending = false;
+        m_dataEnded = !Rewind();
+    }
     uint32_t play = 0;
     uint32_t write = 0;
-    if (!Check(m_voice->GetCurrentPosition(play, write), 307)) return;
+    if (!VoiceCall(m_voice->GetCurrentPosition(play, write), 307)) return 0;
 
     uint32_t half = 1;
     if (!m_startPending && !force) {
         if (write < kHalfSize)
             half = 2;
         else if (play <= kHalfSize)
-            return;
+            return 0;
     }
     if (half == m_lastFilledHalf) {
         if (m_startPending) {
             m_startPending = false;
-            Check(m_voice->Play(), 348);
+            VoiceCall(m_voice->Play(), 348);
         }
-        return;
+        return 0;
     }
     if (m_dataEnded && m_endHalf != 0 && half != m_endHalf) {
         // Playback has left the half that holds the end of the sound.
         m_finished = true;
-        StopVoice(360);
-        m_playing = false;
-        return;
+        if (StopVoice(360)) m_playing = false;
+        return 0;
     }
+    return half;
+}
 
-    m_lastFilledHalf = half;
+void TSoundInstanceData::Service(bool force) {
+    uint32_t half = 0;
+    uint64_t generation = 0;
+    {
+        TMutexLock lock(m_mutex);
+        half = DueHalf(force);
+        if (half == 0) return;
+        generation = m_generation;
+    }
+    // The decode, most of the pass's work, holds no lock that another thread takes.
+    std::lock_guard<std::mutex> scratch(gScratchLock);
     uint32_t written = 0;
-    m_dataEnded = !Fill(kHalfSize, gScratch, written, m_looping);
+    const bool dataEnded = !Fill(kHalfSize, gScratch, written, m_looping);
+
+    TMutexLock lock(m_mutex);
+    if (generation != m_generation || !m_voice) return;
+    m_lastFilledHalf = half;
+    m_dataEnded = dataEnded;
     if (written == 0) m_endHalf = half;
     // The whole half goes out: the decoded bytes and silence behind them.
-    if (!Check(m_voice->Write(half == 1 ? 0 : kHalfSize, gScratch, kHalfSize), 389)) return;
-    if (m_startPending) {
+    if (!VoiceCall(m_voice->Write(half == 1 ? 0 : kHalfSize, gScratch, kHalfSize), 389)) return;
+    // Paused meanwhile, it starts when it resumes.
+    if (m_startPending && m_playing) {
         m_startPending = false;
-        Check(m_voice->Play(), 410);
+        VoiceCall(m_voice->Play(), 410);
     }
 }
 

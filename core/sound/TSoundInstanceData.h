@@ -17,14 +17,21 @@ class TSoundVoice;
 // What plays one sound instance: a voice whose ring of kSoundBufferSize bytes is used as two
 // halves. While one half plays, the sound thread decodes the next stretch of the sound into the
 // other. It also keeps the instance's volume, its fade, and whether it plays and has finished.
-// Every operation holds the instance's lock, which is taken after the sound manager's.
+// Every operation holds the instance's lock, which is taken after the sound manager's, except the
+// decode itself: the sound thread decodes without any lock (only it touches the spooler and the
+// memory it decodes into) and takes the lock again to hand the half to the voice, unless a
+// restart or a stop came meanwhile, which makes the decoded half stale.
+//
+// A voice that fails (none could be made, or its device went away) ends the instance: it is
+// finished, with the one log line the failure wrote, and makes no more calls on the voice.
 class TSoundInstanceData : public TSoundSpooler {
 public:
     // Halves are numbered 1 (the first) and 2 (the second).
     static constexpr uint32_t kHalfSize = kSoundBufferSize / 2;
 
     // Makes the voice on the published sound device; without a device the instance plays
-    // nothing and is finished only when stopped.
+    // nothing and is finished only when stopped. When the device cannot make a voice (OpenAL
+    // Soft's limit of sources) the instance is finished from the start.
     TSoundInstanceData(std::shared_ptr<TClock> clock, const std::shared_ptr<TSoundDataSource>& source,
                        const std::shared_ptr<TSound>& sound, bool looping);
     ~TSoundInstanceData() override;
@@ -34,8 +41,8 @@ public:
     void SetListener(TSoundListener* listener);
 
     // Starts playing (with restart: from the start of the sound, also when it plays already),
-    // fading in from silence over fadeIn seconds when above 0. The next service fills the first
-    // half and starts the voice.
+    // fading in from silence over fadeIn seconds when above 0. The next service rewinds the
+    // sound, fills the first half and starts the voice.
     void Play(bool restart, float fadeIn);
     // Stops at once, or fades out over fadeOut seconds and stops then.
     void Stop(float fadeOut);
@@ -55,7 +62,12 @@ public:
     static int32_t AttenuationFor(float volume);
 
 private:
-    void StopVoice(int line);
+    bool StopVoice(int line);
+    // False, after ending the instance, when the voice call failed (its one log line says why).
+    bool VoiceCall(TSoundResult result, int line);
+    // Under the lock: the half that is due for a refill (1 or 2), or 0 when none is; starts the
+    // voice or ends the instance as the cursors say.
+    uint32_t DueHalf(bool force);
 
     TMutex m_mutex;
     std::shared_ptr<TClock> m_clock;
@@ -66,6 +78,9 @@ private:
     std::unique_ptr<TSoundFade> m_fade;
     uint32_t m_lastFilledHalf = 2;
     uint32_t m_endHalf = 0;
+    // Counts restarts and stops: a decode that began before one is not handed over.
+    uint64_t m_generation = 0;
+    bool m_rewindPending = false;
     bool m_startPending = false;
     bool m_playing = false;
     std::atomic<bool> m_finished{false};

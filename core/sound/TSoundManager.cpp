@@ -172,19 +172,27 @@ void TSoundManager::ApplyVolumes() {
 }
 
 void TSoundManager::Update() {
-    TMutexLock lock(m_mutex);
-    for (auto it = m_instances.begin(); it != m_instances.end();) {
-        const std::shared_ptr<TSoundInstance>& instance = *it;
-        if (!instance) {
-            ++it;
-        } else if (instance->IsDonePlaying()) {
-            it = m_instances.erase(it);
-        } else {
-            instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
-            instance->Service();
-            ++it;
+    std::lock_guard<std::mutex> pass(m_updateMutex);
+    {
+        TMutexLock lock(m_mutex);
+        for (auto it = m_instances.begin(); it != m_instances.end();) {
+            const std::shared_ptr<TSoundInstance>& instance = *it;
+            if (!instance) {
+                ++it;
+            } else if (instance->IsDonePlaying()) {
+                it = m_instances.erase(it);
+            } else {
+                instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+                m_serviced.push_back(instance);
+                ++it;
+            }
         }
     }
+    // An instance stopped or dropped meanwhile lives on until its refill is over, which then
+    // finds it stopped.
+    for (const std::shared_ptr<TSoundInstance>& instance : m_serviced)
+        instance->Service();
+    m_serviced.clear();
 }
 
 } // namespace TS50

@@ -7,7 +7,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace TS50 {
 
@@ -23,7 +25,8 @@ class TSoundThread;
 //
 // Threads: the main thread plays, stops, pauses, sets volumes and delivers callbacks; the sound
 // thread runs Update. The manager's lock guards the instances, the volumes and the queue, and is
-// always taken before an instance's own lock.
+// always taken before an instance's own lock. It is held for bookkeeping only: the refills, which
+// decode, run without it.
 class TSoundManager {
 public:
     // Becomes the process's manager, takes the device (null: no sound output) and starts the
@@ -65,7 +68,8 @@ public:
     void ApplyVolumes();
 
     // The sound thread's pass: drops the instances that are done, gives the others their volume
-    // (which moves fades on) and refills them.
+    // (which moves fades on), then refills them after letting go of the lock. One pass runs at a
+    // time.
     void Update();
 
 private:
@@ -77,6 +81,11 @@ private:
     float m_masterVolume = 1.0f;
     std::map<int, float> m_groupVolumes;
     std::unordered_set<std::shared_ptr<TSoundInstance>> m_instances;
+    // Taken by Update alone, around the whole pass; guards m_serviced.
+    std::mutex m_updateMutex;
+    // The instances the current pass refills (kept between passes, so that a pass does not
+    // allocate).
+    std::vector<std::shared_ptr<TSoundInstance>> m_serviced;
     int m_pumpCounter = 0;
     bool m_muted = false;
     float m_volumeBeforeMute = 1.0f;

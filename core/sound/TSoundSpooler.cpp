@@ -57,12 +57,12 @@ bool TSoundSpooler::Fill(uint32_t count, uint8_t* destination, uint32_t& written
         std::shared_ptr<TSoundInstance> instance = m_instance.lock();
         if (!instance) continue;
         if (!ended) instance->SetOwner(m_segments.front().sound.lock());
-        if (m_listener) {
+        if (TSoundListener* listener = m_listener.load()) {
             std::shared_ptr<TSound> owner = instance->GetOwner();
             const uint32_t at =
                 ended && owner ? static_cast<uint32_t>(static_cast<double>(owner->GetLength()) * 1000.0) : 0;
             if (TSoundManager* manager = PeekSoundManager())
-                manager->QueueCallback(TSoundCallback{instance, m_listener, at});
+                manager->QueueCallback(TSoundCallback{instance, listener, at});
         }
     }
     return !ended;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,7 +13,8 @@ class TSoundInstance;
 class TSoundListener;
 
 // The queue of segments an instance plays one after another (each a sound and its data source)
-// and the byte position reached in the front one.
+// and the byte position reached in the front one. Only the sound thread fills and rewinds; the
+// listener may be set from another thread meanwhile.
 class TSoundSpooler {
 public:
     struct TSegment {
@@ -34,7 +36,7 @@ public:
     // The seconds of every queued segment.
     float GetTotalLength() const;
 
-    void SetListener(TSoundListener* listener) { m_listener = listener; }
+    void SetListener(TSoundListener* listener) { m_listener.store(listener); }
     const std::shared_ptr<TSoundDataSource>& GetFrontSource() const;
 
 protected:
@@ -43,7 +45,7 @@ protected:
 private:
     std::deque<TSegment> m_segments;
     uint32_t m_position = 0;
-    TSoundListener* m_listener = nullptr;
+    std::atomic<TSoundListener*> m_listener{nullptr};
 };
 
 } // namespace TS50

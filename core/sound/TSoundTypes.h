@@ -14,6 +14,8 @@ constexpr TSoundResult ERR_OUTOFMEMORY = static_cast<TSoundResult>(0x8007000Eu);
 constexpr TSoundResult ERR_INVALIDCALL = static_cast<TSoundResult>(0x88780032u);
 constexpr TSoundResult ERR_BADFORMAT = static_cast<TSoundResult>(0x88780064u);
 constexpr TSoundResult ERR_NODRIVER = static_cast<TSoundResult>(0x88780078u);
+// The device went away (unplugged, its sound server gone): its voices play no more.
+constexpr TSoundResult ERR_BUFFERLOST = static_cast<TSoundResult>(0x88780096u);
 } // namespace Snd
 
 inline bool SoundFailed(TSoundResult result) {

@@ -3,6 +3,7 @@
 #include "core/base/TTraceLog.h"
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
+#include "core/script/LuaBind.h"
 #include "core/script/TLuaTable.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
@@ -72,7 +73,7 @@ void TText::Init(const TWindowStyle& style) {
     float color[4] = {0, 1, 0, 1};
     if (TLuaTable* font = style.GetTable("font")) {
         face = font->GetStringAt(1, TTextGraphic::kDefaultFace);
-        size = static_cast<int>(font->GetNumberAt(2, 16));
+        size = LuaBind::Arg<int>::Truncate(font->GetNumberAt(2, 16));
         const float def[4] = {0, 1, 0, 1};
         font->GetFloat4At(3, color, def);
         delete font;

@@ -221,7 +221,9 @@ str TTextGraphic::EscapeMarkup(const str& text) {
 TTextGraphic::TTextGraphic(int boxWidth, int boxHeight, int flags, const str& face, int size,
                            const TVec4& color)
     : m_style(std::make_unique<TTextStyleState>()), m_boxWidth(boxWidth), m_boxHeight(boxHeight),
-      m_face(face.IsEmpty() ? str(kDefaultFace) : face), m_size(size), m_color(color), m_flags(flags) {}
+      m_face(face.IsEmpty() ? str(kDefaultFace) : face),
+      // Held to what the markup may set, whatever a window's description asked for.
+      m_size(std::clamp(size, -kMaxGlyphSize, kMaxGlyphSize)), m_color(color), m_flags(flags) {}
 
 TTextGraphic::~TTextGraphic() = default;
 

@@ -12,6 +12,7 @@
 #include "core/window/TWindowSpider.h"
 #include "core/window/TWindowStyle.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace TS50 {
@@ -537,6 +538,9 @@ void TWindow::LayoutAxis(const TWindowStyle& style, bool final, bool horizontal)
 }
 
 void TWindow::ResolveAxis(int& p, int& s, int extent, bool centre, bool far, bool hasParent) {
+    p = std::clamp(p, -kLayoutLimit, kLayoutLimit);
+    s = std::clamp(s, -kLayoutLimit, kLayoutLimit);
+    extent = std::clamp(extent, -kLayoutLimit, kLayoutLimit);
     const auto isCentred = [](int v) { return v >= kCentred && v < kFarEdge; };
     const auto isFar = [](int v) { return v >= kFarEdge; };
     if (!isCentred(p) && (centre || far)) {

@@ -47,6 +47,9 @@ public:
     static constexpr int kMax = 160000;
     static constexpr int kCentred = 40000;
     static constexpr int kFarEdge = 120000;
+    // Positions, sizes and extents are resolved within plus or minus this many pixels: larger
+    // numbers (a script's 1e12 or 1/0) would overflow the sums, and no screen is that large.
+    static constexpr int kLayoutLimit = 1 << 20;
 
     // Alignment bits of the "align" key.
     static constexpr int kHAlignCenter = 1;
@@ -166,7 +169,8 @@ public:
     void Layout(const TWindowStyle& style, bool final);
     void LayoutX(const TWindowStyle& style, bool final);
     void LayoutY(const TWindowStyle& style, bool final);
-    // Resolves a position and size code against the parent's extent (see the coordinate codes).
+    // Resolves a position and size code against the parent's extent (see the coordinate codes),
+    // each first clamped to kLayoutLimit.
     static void ResolveAxis(int& position, int& size, int extent, bool centre, bool far, bool hasParent);
 
     // --- Update task and messages ---

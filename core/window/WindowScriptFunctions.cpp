@@ -122,8 +122,8 @@ int RegisterHotkey(lua_State* L) {
 int SetPosition(lua_State* L) {
     TWindow* window = FindInTopModal(LuaToStr(L, 1));
     if (!window) return 0;
-    int x = static_cast<int>(lua_tonumber(L, 2));
-    int y = static_cast<int>(lua_tonumber(L, 3));
+    int x = LuaBind::Arg<int>::Truncate(lua_tonumber(L, 2));
+    int y = LuaBind::Arg<int>::Truncate(lua_tonumber(L, 3));
     int width = window->GetWidth();
     int height = window->GetHeight();
     TWindow* parent = window->GetParent();
@@ -145,7 +145,7 @@ int FillRect(lua_State* L) {
     float colour[4];
     for (int i = 0; i < 4; ++i) {
         lua_rawgeti(L, 1, i + 1);
-        r[i] = static_cast<int>(lua_tonumber(L, -1));
+        r[i] = LuaBind::Arg<int>::Truncate(lua_tonumber(L, -1));
         lua_rawgeti(L, 2, i + 1);
         colour[i] = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 2);
@@ -225,7 +225,8 @@ int DoPopModal(lua_State* L) {
 }
 
 int CreateNamedMessage(lua_State* L) {
-    PushMessageBox(L, new TMessage(static_cast<int32_t>(lua_tonumber(L, 1)), LuaToStr(L, 2), nullptr));
+    PushMessageBox(
+        L, new TMessage(LuaBind::Arg<int32_t>::Truncate(lua_tonumber(L, 1)), LuaToStr(L, 2), nullptr));
     return 1;
 }
 
@@ -354,7 +355,7 @@ int ImageLoaded(lua_State* L) {
 
 int DoSelectLayer(lua_State* L) {
     if (TLayeredWindow* layered = CheckedCast<TLayeredWindow>(CreationParent(L)))
-        layered->SelectLayer(static_cast<int>(lua_tonumber(L, 1)));
+        layered->SelectLayer(LuaBind::Arg<int>::Truncate(lua_tonumber(L, 1)));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // A credits file read by the credits window: every line, however long or odd, must put exactly one
 // line break into each of the three columns, and the window must lay the columns out and scroll.
+// The window's style table is made once and handed to every input's window afresh.
 #include "core/script/TLuaTable.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowStyle.h"
@@ -26,15 +27,19 @@ long LineBreaks(const TTextGraphic* column) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
-    static lua_State* L = [] {
-        lua_State* state = luaL_newstate();
-        luaL_dostring(state, "return { w = 300, h = 64, fontsize = 16, time = 4000, intropause = 100, "
+    static lua_State* L = luaL_newstate();
+    static const int styleRef = [] {
+        if (luaL_dostring(L, "return { w = 300, h = 64, fontsize = 16, time = 4000, intropause = 100, "
                              "columnwidth = 120, columngap = 20, file = 'fuzz-credits.txt', "
-                             "headercolor = { 1, 0.5, 0, 1 } }");
-        return state;
+                             "headercolor = { 1, 0.5, 0, 1 } }") != 0)
+            __builtin_trap();
+        return luaL_ref(L, LUA_REGISTRYINDEX);
     }();
     FuzzInputFile input("fuzz-credits.txt", data, size);
+    // The wrapper takes the value on the top of the stack as its own.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, styleRef);
     TLuaTable table(L);
+    if (table.GetString("file", str()) != str("fuzz-credits.txt")) __builtin_trap();
     TWindowStyle style(table);
     TCredits credits;
     credits.Init(style);

@@ -1,10 +1,10 @@
 // Asset-list scripts: the input is a list script, run with the table "list" over a small file
 // index (pictures in folders, animations with their images, a sound) and then loaded; assets are
-// only named, never read. Nothing can stop a Lua loop, and a list needs none: inputs that could
-// loop or run for long (loops, functions, loading code, long repetitions and pattern searches)
-// are skipped. Checked: every file loaded is a file of the index; once the list has loaded, no
-// atlas group is left open; and, when the script does not start loads of its own, no file is
-// loaded twice and no animation's image is loaded beside the animation.
+// only named, never read. Any script runs, loops and functions included: its state gets an
+// instruction and memory budget (fuzz/support/FuzzLuaLimits.h). Checked: every file loaded is a
+// file of the index; once the list has loaded, no atlas group is left open; and, when the script
+// did not call Start itself, no file is loaded twice and no animation's image is loaded beside
+// the animation.
 #include "core/asset/AssetOptions.h"
 #include "core/asset/TAsset.h"
 #include "core/asset/TAssetManager.h"
@@ -13,9 +13,12 @@
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TTextureAtlasData.h"
 #include "core/script/TAssetLoader.h"
+#include "core/script/TScript.h"
 #include "core/script/TScriptCode.h"
+#include "core/system/Settings.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
+#include "fuzz/support/FuzzLuaLimits.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,9 +36,37 @@ const char* const kFiles[] = {"images/menu/a.png",  "images/menu/big.png", "imag
                               "fx/burst.png",       "fx/burst_2.png",      "fx/burstbig.xml",
                               "fx/burstbig.png",    "audio/click.ogg",     "audio/clicks.ogg"};
 
-const char* const kSkipped[] = {"while", "repeat", "for",     "goto", "function",
-                                "load",  "dofile", "require", "rep",  "find",
-                                "match", "gsub",   "proxy",   "__gc", "collectgarbage"};
+// Whether the script called Start, which loads what was gathered so far (so that later loads may
+// name a file again).
+bool gStartCalled = false;
+
+int CountedStart(lua_State* L) {
+    gStartCalled = true;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The globals' __newindex: the loader's Start, when it is registered, is wrapped to be counted.
+int WrapStart(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "Start") == 0 &&
+        lua_isfunction(L, 3)) {
+        lua_pushvalue(L, 3);
+        lua_pushcclosure(L, &CountedStart, 1);
+        lua_replace(L, 3);
+    }
+    lua_rawset(L, 1);
+    return 0;
+}
+
+void PrepareState(lua_State* L) {
+    FuzzLuaLimits::Apply(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, &WrapStart);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, LUA_GLOBALSINDEX);
+}
 
 class TNamedAsset : public TAsset {
 public:
@@ -72,9 +103,15 @@ void CheckLoads(const TAssetLoader& loader, bool checkCompanions) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
-    const std::string script(reinterpret_cast<const char*>(data), size);
-    for (const char* word : kSkipped)
-        if (script.find(word) != std::string::npos) return 0;
+    static const bool prepared = [] {
+        // The budget is counted in the interpreter.
+        SetSetting("nojit", "1");
+        TScript::SetNewStateHook(&PrepareState);
+        return true;
+    }();
+    (void)prepared;
+    FuzzLuaLimits::Reset();
+    gStartCalled = false;
 
     static const char kByte = 'x';
     for (const char* file : kFiles)
@@ -92,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t loads = loader.GetLoadedAssets().size();
         for (const auto& atlas : loader.GetAtlases())
             if (!atlas->GetData().closed.load()) std::abort();
-        CheckLoads(loader, script.find("Start") == std::string::npos);
+        CheckLoads(loader, !gStartCalled);
         // Everything was loaded, and no group stayed open to be built later.
         loader.Start();
         if (loader.GetAtlases().size() != atlases || loader.GetLoadedAssets().size() != loads) std::abort();

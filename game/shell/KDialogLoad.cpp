@@ -1,5 +1,6 @@
 #include "game/shell/KDialogLoad.h"
 
+#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
@@ -13,8 +14,6 @@
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/SpriteCreation.h"
 
-#include <cmath>
-
 namespace TS50 {
 
 namespace {
@@ -24,8 +23,9 @@ constexpr int kNothingToLoadDelay = 700;
 constexpr int kFinishDelay = 1000;
 constexpr int kLevelsPerVenue = 12;
 
+// Script numbers truncated toward zero and clamped to int, as bound functions take them.
 int Truncated(double value) {
-    return static_cast<int>(std::trunc(value));
+    return LuaBind::Arg<int>::Truncate(value);
 }
 } // namespace
 
@@ -72,8 +72,10 @@ void KDialogLoad::PostChildrenInit(const TWindowStyle& style) {
     if (script) {
         if (Truncated(script->GetGlobalNumber("gLoadAssets")) == 1) {
             const int level = Truncated(script->GetGlobalNumber("gCurrentLevel"));
-            // Integer division truncates toward zero: level 0 (or none) is venue 1 as well.
-            candidate = str::Printf("venue%d", 1 + (level - 1) / kLevelsPerVenue);
+            // Integer division truncates toward zero: level 0 (or none) is venue 1 as well. In
+            // 64 bits, so that the lowest level does not overflow.
+            const long long venue = 1 + (static_cast<long long>(level) - 1) / kLevelsPerVenue;
+            candidate = str::Printf("venue%lld", venue);
         }
         m_previousGroup = script->GetGlobalString("gLastLevelLoad");
         doneGeneral = Truncated(script->GetGlobalNumber("gDoneLoadGeneral"));

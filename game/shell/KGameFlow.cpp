@@ -1,5 +1,6 @@
 #include "game/shell/KGameFlow.h"
 
+#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
@@ -163,9 +164,10 @@ void KGameFlow::DoTransition(const str& name) {
     TransitionEntry entry;
     if (name == str("goGame") && GetEntry(from, event)) {
         TWindowScript* script = Script();
-        const double venue = script ? script->GetGlobalNumber("gCurrentVenue") : 0.0;
-        m_entries[from][event]->music =
-            str::Printf("audio/music/venue%d", static_cast<int>(std::trunc(venue)));
+        // Truncated and clamped to int, as bound functions take script numbers.
+        const int venue =
+            LuaBind::Arg<int>::Truncate(script ? script->GetGlobalNumber("gCurrentVenue") : 0.0);
+        m_entries[from][event]->music = str::Printf("audio/music/venue%d", venue);
         PlayMusic(m_entries[from][event]->music);
     }
     if (std::optional<TransitionEntry> cell = GetEntry(from, event)) entry = *cell;

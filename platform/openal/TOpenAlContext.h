@@ -16,10 +16,14 @@ public:
     ALCdevice* GetDevice() const { return m_device; }
     // Whether an AL extension is there ("AL_SOFT_direct_channels").
     bool HasExtension(const char* name) const;
+    // False once the device was lost (unplugged, its sound server gone); true where the library
+    // cannot tell.
+    bool IsConnected() const;
 
 private:
     ALCdevice* m_device;
     ALCcontext* m_context;
+    bool m_canTellConnected;
 };
 
 } // namespace TS50

@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace TS50 {
 
 TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSoundFormat& format,
                            uint32_t bytes)
-    : m_context(std::move(context)), m_format(format.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16),
-      m_rate(static_cast<ALsizei>(format.sampleRate)), m_size(bytes), m_half(bytes / 2) {
+    : m_context(std::move(context)), m_format(AL_FORMAT_STEREO16),
+      m_rate(static_cast<ALsizei>(format.sampleRate)), m_size(bytes), m_half(bytes / 2),
+      m_widen(format.channels == 1 ? 2 : 1) {
     alGetError();
     alGenSources(1, &m_source);
     if (alGetError() != AL_NO_ERROR) return;
@@ -24,9 +26,9 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
         return;
     }
     // Both halves start as silence, as a new ring does.
-    const std::vector<uint8_t> silence(m_half, 0);
+    const std::vector<uint8_t> silence(m_half * m_widen, 0);
     for (ALuint buffer : m_buffers)
-        alBufferData(buffer, m_format, silence.data(), static_cast<ALsizei>(m_half), m_rate);
+        alBufferData(buffer, m_format, silence.data(), static_cast<ALsizei>(silence.size()), m_rate);
     // A plain voice: no position in space, no distance, stereo straight to the speakers.
     alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -34,6 +36,8 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
     alSourcei(m_source, AL_LOOPING, AL_FALSE);
     if (m_context->HasExtension("AL_SOFT_direct_channels"))
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    // Written on the sound thread, which should not allocate there.
+    if (m_widen == 2) m_widened.reserve(m_half);
     m_valid = alGetError() == AL_NO_ERROR;
 }
 
@@ -91,6 +95,7 @@ void TOpenAlVoice::KeepPlaying() {
 }
 
 TSoundResult TOpenAlVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
+    if (!m_context->IsConnected()) return Snd::ERR_BUFFERLOST;
     alGetError();
     Reclaim();
     KeepPlaying();
@@ -100,8 +105,8 @@ TSoundResult TOpenAlVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
         // The offset counts from the front of the queue; it may already lie in the next half.
         ALint offset = 0;
         alGetSourcei(m_source, AL_BYTE_OFFSET, &offset);
-        play =
-            static_cast<uint32_t>((m_queue.front() * uint64_t(m_half) + std::max<ALint>(offset, 0)) % m_size);
+        const uint64_t inRing = static_cast<uint64_t>(std::max<ALint>(offset, 0)) / m_widen;
+        play = static_cast<uint32_t>((m_queue.front() * uint64_t(m_half) + inRing) % m_size);
     }
     write = play;
     return Result();
@@ -125,7 +130,19 @@ TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t co
     // over from the new contents.
     if (std::find(m_queue.begin(), m_queue.end(), half) != m_queue.end()) Clear();
     NoteLibraryRead(bytes, count);
-    alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
+    if (m_widen == 2) {
+        // Each mono sample to both channels.
+        m_widened.resize(count);
+        const auto* samples = static_cast<const uint8_t*>(bytes);
+        for (uint32_t i = 0; i < count / 2; ++i) {
+            int16_t sample;
+            std::memcpy(&sample, samples + 2 * i, sizeof sample);
+            m_widened[2 * i] = m_widened[2 * i + 1] = sample;
+        }
+        alBufferData(m_buffers[half], m_format, m_widened.data(), static_cast<ALsizei>(2 * count), m_rate);
+    } else {
+        alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
+    }
     Queue(half);
     // A source that ran dry restarts with the new half.
     if (m_wanted && !IsSourcePlaying()) alSourcePlay(m_source);

@@ -4,8 +4,10 @@
 
 #include <AL/al.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace TS50 {
 
@@ -17,6 +19,13 @@ class TOpenAlContext;
 // before the next half was written (the source stops: an underrun), the ring goes round as a
 // ring does: the next half is queued again as it stands and the source restarts. Writes take
 // whole halves, which is all the spooler writes.
+//
+// A mono voice plays in both channels at the full level of its samples, as a centred mono voice
+// always has: its halves go to the source as stereo, each sample written to both channels
+// (OpenAL Soft pans a mono source by a law that takes each channel down about 4.4 dB).
+//
+// A device that was lost (unplugged, its server gone) reports every voice's position as
+// Snd::ERR_BUFFERLOST.
 class TOpenAlVoice : public TSoundVoice {
 public:
     TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSoundFormat& format, uint32_t bytes);
@@ -58,6 +67,9 @@ private:
     ALsizei m_rate = 0;
     uint32_t m_size;
     uint32_t m_half;
+    // Bytes in a buffer for each byte of the ring: 2 for mono, whose samples are doubled.
+    uint32_t m_widen = 1;
+    std::vector<int16_t> m_widened;
     // The halves queued on the source, in play order.
     std::deque<int> m_queue;
     // Where the cursor stands while nothing is queued: behind the last half played.

@@ -10,6 +10,7 @@ TFakeSoundVoice::TFakeSoundVoice(const TSoundFormat& format, uint32_t bytes)
 
 TSoundResult TFakeSoundVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     play = m_play;
     write = m_write;
     return Snd::OK;
@@ -17,6 +18,7 @@ TSoundResult TFakeSoundVoice::GetCurrentPosition(uint32_t& play, uint32_t& write
 
 TSoundResult TFakeSoundVoice::SetCurrentPosition(uint32_t position) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     if (position >= m_ring.size()) return Snd::ERR_INVALIDCALL;
     m_calls.push_back("position " + std::to_string(position));
     m_play = position;
@@ -26,6 +28,7 @@ TSoundResult TFakeSoundVoice::SetCurrentPosition(uint32_t position) {
 
 TSoundResult TFakeSoundVoice::Write(uint32_t offset, const void* bytes, uint32_t count) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     if (offset > m_ring.size() || count > m_ring.size() - offset) return Snd::ERR_INVALIDCALL;
     m_calls.push_back("write " + std::to_string(offset) + " " + std::to_string(count));
     std::memcpy(m_ring.data() + offset, bytes, count);
@@ -34,6 +37,7 @@ TSoundResult TFakeSoundVoice::Write(uint32_t offset, const void* bytes, uint32_t
 
 TSoundResult TFakeSoundVoice::Play() {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     m_calls.push_back("play");
     m_playing = true;
     return Snd::OK;
@@ -41,6 +45,7 @@ TSoundResult TFakeSoundVoice::Play() {
 
 TSoundResult TFakeSoundVoice::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     m_calls.push_back("stop");
     m_playing = false;
     return Snd::OK;
@@ -48,6 +53,7 @@ TSoundResult TFakeSoundVoice::Stop() {
 
 TSoundResult TFakeSoundVoice::SetVolume(int32_t attenuation) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost) return Snd::ERR_BUFFERLOST;
     if (attenuation < -10000 || attenuation > 0) return Snd::ERR_INVALIDCALL;
     // Written down only when it changes: the sound thread sets it on every pass.
     if (attenuation != m_volume) m_calls.push_back("volume " + std::to_string(attenuation));
@@ -59,6 +65,12 @@ void TFakeSoundVoice::MoveCursors(uint32_t play, uint32_t write) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_play = play % Size();
     m_write = write % Size();
+}
+
+void TFakeSoundVoice::Lose() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_lost = true;
+    m_playing = false;
 }
 
 bool TFakeSoundVoice::IsPlaying() const {

@@ -23,6 +23,9 @@ public:
     TSoundResult Stop() override;
     TSoundResult SetVolume(int32_t attenuation) override;
 
+    // From now on every call fails with Snd::ERR_BUFFERLOST, as on a device that went away.
+    void Lose();
+
     // Moves the play cursor; the write cursor follows a little behind the hardware's lead.
     void MoveCursors(uint32_t play, uint32_t write);
     void MovePlayCursor(uint32_t play) { MoveCursors(play, (play + kWriteLead) % Size()); }
@@ -46,6 +49,7 @@ private:
     uint32_t m_write = 0;
     bool m_playing = false;
     int32_t m_volume = 0;
+    bool m_lost = false;
     std::vector<std::string> m_calls;
 };
 

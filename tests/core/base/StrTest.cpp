@@ -118,6 +118,26 @@ TEST(Str, MalformedBytesCountAsOneCharacterThroughEveryEdit) {
     EXPECT_EQ(replaced.Length(), 1);
 }
 
+// An append whose first byte completes a lead byte cut short at the end joins two characters:
+// a position remembered from before must not be used inside the joined one.
+TEST(Str, PositionsStayRightAfterAnAppendCompletesACutShortLeadByte) {
+    str s("a\xCF"
+          "b",
+          3);
+    s.Erase(2, 1); // remembers the position of character 2, the end
+    s.Insert(2, "\x9D"
+                "c");
+    EXPECT_EQ(s.Length(), 3);
+    EXPECT_EQ(s.CharAt(2), unsigned('c'));
+    EXPECT_EQ(s.Find("c"), 2);
+    EXPECT_EQ(s.CharAt(1), 0x3DDu);
+
+    str appended("\xE2\x82", 2);       // room to grow in place
+    EXPECT_EQ(appended.CharAt(1), 0u); // a cut-short lead byte and a stray continuation byte
+    appended += str("\xAC!");
+    EXPECT_EQ(appended.CharAt(1), unsigned('!'));
+}
+
 TEST(Str, Utf8EncodeRefusesNonCharacters) {
     char out[4];
     struct Case {
@@ -325,6 +345,12 @@ TEST(Str, Replace) {
         {"one two one", "one", "1", str::kBackwards, "one two 1"},
         {"one two one", "one", "", str::kAll | str::kBackwards, " two "},
         {"Abc abc", "ABC", "x", str::kAll | str::kIgnoreCase, "x x"},
+        {"x\ny\n\n", "\n", "\r\n", str::kAll, "x\r\ny\r\n\r\n"},
+        {"AbAB", "ab", "abc", str::kAll | str::kIgnoreCase, "abcabc"},
+        {"aXa", "a", "bb", str::kAll | str::kBackwards, "bbXbb"},
+        {"aaa", "aa", "b", str::kAll, "ba"},
+        {"aaa", "aa", "b", str::kAll | str::kBackwards, "ab"},
+        {"aaaaa", "aa", "aaa", str::kAll | str::kBackwards, "aaaaaaa"},
         {"abc", "", "x", str::kAll, "abc"},
         {"", "a", "x", str::kAll, ""},
         {"a\xC3\xA9"

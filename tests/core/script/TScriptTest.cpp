@@ -1,12 +1,14 @@
 #include "ScriptTestSupport.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/particle/TParticleScript.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TLuaFunction.h"
 #include "core/script/TLuaTable.h"
 #include "core/script/TLuaThread.h"
 #include "core/script/TScriptCode.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,73 @@ TEST_F(TScriptTest, ScriptNamesWithOptionsAndMissingFiles) {
     EXPECT_FALSE(script.RunScript("user:missing.lua"));
     EXPECT_FALSE(script.RunScript(""));
     EXPECT_EQ(ReadLog().find("Lua error"), std::string::npos);
+}
+
+// LuaJIT runs bytecode unverified, so a file of it (or one byte changed in it) could do anything:
+// every way a script file is read takes source only, while the engine's own compiled chunks run.
+TEST_F(TScriptTest, ScriptFilesLoadAsSourceOnly) {
+    std::string bytecode;
+    {
+        TScript dumper;
+        ASSERT_EQ(dumper.DoLuaString("dumped = string.dump(function() answer = 7 end)"), 0);
+        size_t n = 0;
+        lua_getglobal(dumper.GetLuaState(), "dumped");
+        const char* bytes = lua_tolstring(dumper.GetLuaState(), -1, &n);
+        ASSERT_NE(bytes, nullptr);
+        bytecode.assign(bytes, n);
+    }
+    const std::string path = WriteScript("dumped.lua", bytecode);
+    WriteScript("source.lua", "answer = 7\n");
+
+    struct Case {
+        const char* what;
+        std::function<bool(TScript&)> load;
+    } cases[] = {
+        {"RunScript", [&](TScript& s) { return s.RunScript(path.c_str()); }},
+        {"loadfile", [](TScript& s) { return s.DoLuaString("assert(loadfile('user:dumped.lua'))()") == 0; }},
+        {"dofile", [](TScript& s) { return s.DoLuaString("dofile('user:dumped.lua')") == 0; }},
+        {"require",
+         [](TScript& s) {
+             s.SetPackagePath("user:?.lua");
+             return s.DoLuaString("require('dumped')") == 0;
+         }},
+        {"loadstring",
+         [](TScript& s) {
+             return s.DoLuaString("assert(loadstring(string.dump(function() answer = 7 end)))()") == 0;
+         }},
+        {"load",
+         [](TScript& s) {
+             return s.DoLuaString("assert(load(string.dump(function() answer = 7 end), 'x', 'b'))()") == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        TScript script;
+        EXPECT_FALSE(c.load(script)) << c.what;
+        EXPECT_EQ(script.GetGlobalNumber("answer"), 0) << c.what;
+    }
+    const std::string log = ReadLog();
+    EXPECT_EQ(support::TTraceLogCapture::CountIn(log, "user:dumped.lua: compiled Lua, which is not loaded"),
+              4u)
+        << log;
+    EXPECT_EQ(support::TTraceLogCapture::CountIn(log, "attempt to load chunk with wrong mode"), 2u) << log;
+
+    TParticleScript particles(false);
+    EXPECT_FALSE(particles.LoadFile(path.c_str()));
+    EXPECT_FALSE(particles.DoString("assert(loadstring(string.dump(function() answer = 7 end)))()"));
+    EXPECT_FALSE(particles.DoString("assert(load(string.dump(function() answer = 7 end)))()"));
+    EXPECT_TRUE(
+        particles.DoString("assert(loadstring('answer = 7'))() assert(load('answer = answer + 1'))()"));
+    ASSERT_TRUE(particles.LoadFile("user:source.lua"));
+    lua_pop(particles.GetLuaState(), 1);
+
+    // Source files still compile into the engine's own chunks, which run.
+    TScript script;
+    EXPECT_TRUE(script.RunScript("user:source.lua"));
+    EXPECT_EQ(script.GetGlobalNumber("answer"), 7);
+    EXPECT_EQ(script.DoLuaString(
+                  "assert(loadstring('answer = answer + 1'))() assert(load('answer = answer * 2'))()"),
+              0);
+    EXPECT_EQ(script.GetGlobalNumber("answer"), 16);
 }
 
 TEST_F(TScriptTest, CompiledChunksAreAssets) {

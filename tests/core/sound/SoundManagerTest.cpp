@@ -1,5 +1,6 @@
 // The sound manager on the fake device: groups and volumes, stopping, callbacks delivered every
-// second frame, instances whose sound has gone, the game-state key "mute", and no device at all.
+// second frame, instances whose sound has gone, the game-state key "mute", no device at all, and
+// a device that goes away.
 
 #include "core/base/TEngineServices.h"
 #include "core/sound/TSoundLink.h"
@@ -202,6 +203,32 @@ TEST_F(SoundManagerTest, WithoutADeviceInstancesPlayNothingUntilStoppedAndSaySoO
     silent.StopGroup(-1);
     EXPECT_TRUE(first->IsDonePlaying());
     EXPECT_EQ(silent.GetInstanceCount(), 0u);
+}
+
+// A device that goes away fails every call of its voices: each instance on it ends with one line.
+TEST_F(SoundManagerTest, AnInstanceWhoseDeviceWasLostEndsWithOneLogLine) {
+    AddCounting("music", 20 * 44100);
+    AddCounting("loop", 44100);
+    std::shared_ptr<TSoundInstance> music, loop;
+    auto musicVoice = Start("music?group=1", false, &music);
+    auto loopVoice = Start("loop", true, &loop);
+    Manager().Update();
+    ASSERT_TRUE(musicVoice->IsPlaying());
+    musicVoice->Lose();
+    loopVoice->Lose();
+    for (int pass = 0; pass < 5; ++pass)
+        PlayTo(*musicVoice, 300000 + 1000 * pass);
+    EXPECT_TRUE(music->IsDonePlaying());
+    EXPECT_TRUE(loop->IsDonePlaying());
+    EXPECT_EQ(Manager().GetInstanceCount(), 0u);
+    EXPECT_EQ(Occurrences(LogText(), "DX Error: BUFFER_LOST"), 2u) << LogText();
+    // Asked to play again, the instance stays silent and says nothing more.
+    music->Play(0.0f);
+    Manager().AddInstance(music);
+    Manager().Update();
+    Manager().Update();
+    EXPECT_EQ(Manager().GetInstanceCount(), 0u);
+    EXPECT_EQ(Occurrences(LogText(), "DX Error"), 2u) << LogText();
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "tests/core/sound/SoundTestSupport.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -100,6 +103,98 @@ TEST_F(SoundThreadTest, TheMainThreadPlaysStopsAndReleasesWhileTheThreadRefills)
         return sounds.Device().Voices().empty() && Manager().GetInstanceCount() == 0;
     })) << sounds.Device().Voices().size()
         << " voices left";
+}
+
+// A counting sound whose reads wait at a gate while it is closed, as a slow decode does.
+class TGatedSource : public TCountingSource {
+public:
+    TGatedSource() : TCountingSource(20 * 44100, 2, 44100, false) {}
+    uint32_t Read(void* destination, uint32_t position, uint32_t count) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_waiting = !m_open;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        m_waiting = false;
+        lock.unlock();
+        return TCountingSource::Read(destination, position, count);
+    }
+    void SetOpen(bool open) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = open;
+        m_changed.notify_all();
+    }
+    bool WaitUntilAReadWaits() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_waiting; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    bool m_waiting = false;
+};
+
+class TGatedBuilder : public TSoundDataSourceBuilder {
+public:
+    std::shared_ptr<TSoundDataSource> Create(const str&, bool) override { return source; }
+    std::shared_ptr<TGatedSource> source = std::make_shared<TGatedSource>();
+};
+
+// A refill decodes without the manager's lock and without the instance's: while the sound thread
+// waits inside a decode, the main thread plays, stops, sets volumes and restarts the very sound
+// being decoded. The restart wins: the stale half is never written.
+TEST_F(SoundThreadTest, TheMainThreadGoesOnWhileTheSoundThreadDecodes) {
+    static TGatedBuilder gated;
+    RegisterSoundDataSourceBuilder("gate", &gated);
+    sounds.Write("slow.gate", "");
+    AddCounting("other", 44100);
+    std::shared_ptr<TSoundInstance> slow;
+    std::shared_ptr<TFakeSoundVoice> voice = Start("slow", false, &slow);
+    ASSERT_TRUE(voice);
+    const auto called = [&](const char* call) {
+        const std::vector<std::string> calls = voice->Calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!called("play") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(called("play")) << "the first half was filled and the voice started";
+
+    // The second half falls due, and its decode waits at the gate.
+    gated.source->SetOpen(false);
+    voice->ClearCalls();
+    voice->MovePlayCursor(1000);
+    ASSERT_TRUE(gated.source->WaitUntilAReadWaits());
+    std::shared_ptr<TSound> other = TSound::Get("other");
+    ASSERT_TRUE(other);
+    auto mainThread = std::async(std::launch::async, [&] {
+        EXPECT_EQ(Manager().GetInstanceCount(), 1u);
+        Manager().SetMasterVolume(0.5f);
+        EXPECT_TRUE(other->Play());
+        Manager().StopSound(other);
+        slow->SetVolume(0.75f);
+        slow->Play(0.0f);
+    });
+    const bool done = mainThread.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    gated.source->SetOpen(true);
+    mainThread.get();
+    EXPECT_TRUE(done) << "the main thread waited for the decode";
+
+    // The restart filled the first half from the sound's start; the stale second half never went out.
+    while (!called("write 0 262144") && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<std::string> calls = voice->Calls();
+    const auto restart = std::find(calls.begin(), calls.end(), "position 0");
+    ASSERT_NE(restart, calls.end());
+    const auto firstWrite = std::find_if(restart, calls.end(),
+                                         [](const std::string& call) { return call.rfind("write", 0) == 0; });
+    ASSERT_NE(firstWrite, calls.end());
+    EXPECT_EQ(*firstWrite, "write 0 262144");
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "write 262144 262144"), calls.end())
+        << "the stale half was written";
+    EXPECT_EQ(voice->ReadRing(0, 64), CountingBytes(0, 64));
+    Manager().StopGroup(-1);
 }
 
 } // namespace

@@ -289,5 +289,28 @@ TEST_F(WindowScriptTest, ScriptsMayChangeWindowsFromInsideAHandler) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), "1003:during"), messages.end());
 }
 
+// Numbers no screen could hold (a script's 1e12 or 1/0) are laid out within the layout's limit
+// instead of overflowing its sums.
+TEST_F(WindowScriptTest, PositionsAndSizesBeyondAnyScreenAreClamped) {
+    Run("PushModal('dialog')\n"
+        "MakeDialog{ name='dlg', w=1e12, h=1/0,\n"
+        "  Window{ name='far', x=1/0, y=kMax+1e9, w=-1e12, h=kMax+1e12 },\n"
+        "  Window{ name='centred', x=kCenter, y=-1/0, w=1e300, h=20 },\n"
+        "  Button{ name='ok', x=20, y=20/0, w=100, h=40 },\n"
+        "  Text{ name='big', w=10, h=10, label='#big', font={ 'x', 1e12, { 1, 1, 1, 1 } } },\n"
+        "}\n"
+        "SetPosition('ok', 1e12, -1/0)\n"
+        "gMessage = CreateNamedMessage(1e12, 'huge')");
+    TModalWindow* top = manager->GetTopModal();
+    ASSERT_NE(top, nullptr);
+    for (const char* name : {"far", "centred", "ok", "big"}) {
+        const TWindow* window = top->FindChildWindow(name, 1);
+        ASSERT_NE(window, nullptr) << name;
+        const TRect rect = window->GetRect();
+        for (int edge : {rect.left, rect.top, rect.right, rect.bottom})
+            EXPECT_LE(std::abs(edge), 8 * TWindow::kLayoutLimit) << name;
+    }
+}
+
 } // namespace
 } // namespace TS50::test

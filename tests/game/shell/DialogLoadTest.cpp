@@ -132,5 +132,21 @@ TEST_F(DialogLoadTest, TheVenueLoadedLastClosesAtTheFirstStepAndLevelZeroIsTheFi
     EXPECT_EQ(dialog->GetAssetGroup(), str("venue1"));
 }
 
+TEST_F(DialogLoadTest, NumbersOutOfRangeAreClampedToInt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"gLoadAssets = 1 gCurrentLevel = 1e12", "venue178956971"},
+        {"gLoadAssets = 1 gCurrentLevel = -1e12", "venue-178956969"},
+        {"gLoadAssets = 1 gCurrentLevel = -2147483648", "venue-178956969"},
+        {"gLoadAssets = 1 gCurrentLevel = 0/0", "venue1"},
+        {"gLoadAssets = 1e12 gCurrentLevel = 13", ""},
+        {"gLoadAssets = -1/0 gCurrentLevel = 13", ""},
+    };
+    for (const auto& [globals, group] : cases) {
+        Open(std::string(globals) + " gDoneLoadGeneral = 1e300 gLastLevelLoad = 'none'");
+        EXPECT_EQ(dialog->GetAssetGroup(), str(group)) << globals;
+        manager->PopModal();
+    }
+}
+
 } // namespace
 } // namespace TS50::test

@@ -181,6 +181,21 @@ TEST_F(FlowTest, LaterRowsReplaceEarlierOnesAndLevelScreensTakeTheirNumbers) {
     EXPECT_EQ(flow->GetCurrentScreenName(), str("game"));
 }
 
+TEST_F(FlowTest, AVenueNumberOutOfRangeIsClampedToInt) {
+    Load("goGame,level,game,,,1\n");
+    const std::pair<const char*, const char*> cases[] = {{"1e12", "audio/music/venue2147483647"},
+                                                         {"-1e12", "audio/music/venue-2147483648"},
+                                                         {"1/0", "audio/music/venue2147483647"},
+                                                         {"0/0", "audio/music/venue0"},
+                                                         {"-2.5", "audio/music/venue-2"}};
+    for (const auto& [venue, music] : cases) {
+        flow->SetCurrentScreen("level");
+        Lua((std::string("gCurrentVenue = ") + venue + " doTransition( 'goGame' )").c_str());
+        EXPECT_EQ(flow->GetEntry(flow->FindScreen("level"), flow->FindEvent("goGame"))->music, str(music))
+            << venue;
+    }
+}
+
 TEST_F(FlowTest, TheScriptsFunctionsGoWithTheFlowAndTheAudio) {
     Load("");
     EXPECT_EQ(Lua("result = type( doTransition ) .. type( closeModal ) .. type( setBackgroundMusic )"),

@@ -9,6 +9,7 @@
 #include "core/sound/TSoundInstanceData.h"
 #include "platform/openal/TOpenAlDevice.h"
 #include "platform/openal/TOpenAlVoice.h"
+#include "tests/support/TTraceLogCapture.h"
 #include "tests/support/TestSounds.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,10 @@ protected:
     void TearDown() override { sounds.reset(); }
     virtual bool ThreadRuns() const { return false; }
 
-    void AddTone(const std::string& file, double frequency, double seconds, float amplitude) {
-        sounds->Write(file, EncodeOgg(SineWave(frequency, seconds, amplitude, 2, kRate), 2, kRate));
+    void AddTone(const std::string& file, double frequency, double seconds, float amplitude,
+                 int channels = 2) {
+        sounds->Write(file,
+                      EncodeOgg(SineWave(frequency, seconds, amplitude, channels, kRate), channels, kRate));
     }
 
     // Renders the seconds of mix, one sound-thread period at a time. Without the thread each
@@ -102,6 +105,8 @@ protected:
         return mix;
     }
 
+    support::TTestFolder logFolder{"loopback-log"};
+    support::TTraceLogCapture log{logFolder.Path()};
     TAssetManager assets;
     TOpenAlDevice* loopback = nullptr;
     std::unique_ptr<TTestSounds> sounds;
@@ -119,6 +124,43 @@ TEST_F(LoopbackTest, AToneComesOutAtItsFrequencyAndLevelAndEnds) {
         EXPECT_GT(Rms(Slice(samples, 0.0, 0.01)), 0.2) << channel << ": it starts at once";
         EXPECT_LT(Rms(Slice(samples, 1.05, 1.8)), 0.001) << channel << ": and then it is quiet";
     }
+}
+
+// A mono sound sits in the middle at the full level of its samples, like a stereo sound whose
+// channels are the same: both channels carry it at its own amplitude.
+TEST_F(LoopbackTest, AMonoSoundComesOutOfBothChannelsAtTheLevelOfAStereoOne) {
+    AddTone("mono.ogg", 440.0, 0.6, 0.5f, 1);
+    AddTone("stereo.ogg", 440.0, 0.6, 0.5f, 2);
+    for (const char* name : {"mono", "stereo"}) {
+        ASSERT_TRUE(TSound::Get(name)->Play());
+        const std::vector<float> mix = Render(0.6);
+        for (int channel : {0, 1})
+            EXPECT_NEAR(Amplitude(Slice(Channel(mix, channel), 0.1, 0.5), 440.0), 0.5, 0.015)
+                << name << " " << channel;
+        sounds->Manager().StopGroup(-1);
+        Render(0.06);
+    }
+}
+
+// Past OpenAL Soft's limit of sources a voice cannot be made: such an instance ends at once, with
+// one log line, and the others play on.
+TEST_F(LoopbackTest, AnInstanceWhoseVoiceCannotBeMadeEndsWithOneLogLine) {
+    AddTone("click.ogg", 440.0, 0.05, 0.1f, 1);
+    std::shared_ptr<TSound> click = TSound::Get("click");
+    std::vector<std::shared_ptr<TSoundInstance>> instances;
+    size_t refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        instances.push_back(click->Play());
+        ASSERT_TRUE(instances.back());
+        if (instances.back()->IsDonePlaying()) ++refused;
+    }
+    ASSERT_GT(refused, 0u) << "OpenAL Soft made 300 sources";
+    EXPECT_EQ(support::TTraceLogCapture::CountIn(log.Text(), "DX Error: OUT_OF_MEMORY"), refused)
+        << log.Text();
+    Render(0.06);
+    EXPECT_EQ(sounds->Manager().GetInstanceCount(), instances.size() - refused);
+    EXPECT_EQ(support::TTraceLogCapture::CountIn(log.Text(), "DX Error"), refused) << log.Text();
+    sounds->Manager().StopGroup(-1);
 }
 
 TEST_F(LoopbackTest, TheVolumeSetsTheGainOfTheVoice) {

@@ -1,0 +1,1 @@
+MakeDialog{ name = "broken", Window{ name = ,
