@@ -25,13 +25,25 @@ end
 
 -- The flow opens a modal screen with DoModal. When that window closes, the flow goes back to the
 -- screen below, with its music; a screen left by a plain transition was handed back already. A
--- player choice that is on top again shows the players as they are now.
+-- player choice that is on top again shows the players as they are now. A transition named in
+-- gTransitionAfterModal is taken once then: the loading screen leads into the game.
 local openModal = DoModal
 function DoModal( script )
     local result = openModal( script )
     closeModal()
     if SetPlayerChoices then SetPlayerChoices() end
+    local following = gTransitionAfterModal
+    gTransitionAfterModal = nil
+    if following then
+        doTransition( following )
+    end
     return result
+end
+
+-- The game asks for its pop-ups by their script: the title and the text reach the pop-up's
+-- description as gDialogTable.title and gDialogTable.text.
+function showPopUp( title, text, script )
+    return DisplayDialog{ script, title = title, text = text }
 end
 
 -- A transition only queues the command that opens its screen: a message wakes this script to run

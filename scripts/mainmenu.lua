@@ -23,7 +23,10 @@ MakeDialog{
         Greeting( "welcomeright", 2, 0, gColorOutline ),
         Greeting( "welcome", 0, 0, gColorCream ),
         MenuButton( "play", 366, function()
-            gLoadAssets = 0
+            gCurrentLevel = 1
+            gCurrentVenue = 1
+            gLoadAssets = 1
+            gTransitionAfterModal = "goGame"
             doTransition( "goLoading" )
         end ),
         MenuButton( "changeplayer", 440, function() doTransition( "goChoosePlayer" ) end ),

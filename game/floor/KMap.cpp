@@ -6,6 +6,7 @@
 #include "core/sprite/TSprite.h"
 #include "game/floor/KAStart.h"
 #include "game/floor/KFloorStage.h"
+#include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -108,7 +109,9 @@ std::shared_ptr<KMap> KMap::GetSharedMap() {
 
 void KMap::Init() {
     LoadObstacles();
-    DressVenue(GetVenue(), GetSharedMap());
+    const std::shared_ptr<KMap> self = GetSharedMap();
+    DressVenue(GetVenue(), self);
+    m_loader = std::make_shared<KLoaderMapObjects>(self, m_stage);
 }
 
 int KMap::VenueOfLevel(int level) {

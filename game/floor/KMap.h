@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace TS50 {
 
 class KAStart;
 class KFloorStage;
+class KLoaderMapObjects;
 class KMapObject;
 
 // The shop floor of one level, at the screen's origin: it dresses the level's venue (floor and
@@ -47,9 +49,12 @@ public:
          std::weak_ptr<KFloorStage> stage);
     ~KMap() override;
 
-    // Reads the obstacles of the venue's walk image and dresses the venue. The floor must be held
-    // by a shared pointer.
+    // Reads the obstacles of the venue's walk image, dresses the venue and makes the floor's
+    // map-object factory. The floor must be held by a shared pointer.
     void Init();
+    // The factory that builds the map file's objects on this floor; empty before Init.
+    const std::shared_ptr<KLoaderMapObjects>& GetLoaderMapObjects() const { return m_loader; }
+    void SetLoaderMapObjects(std::shared_ptr<KLoaderMapObjects> loader) { m_loader = std::move(loader); }
 
     // (level - 1) / 12 + 1 in integer arithmetic.
     static int VenueOfLevel(int level);
@@ -132,6 +137,7 @@ private:
     std::shared_ptr<KMap> GetSharedMap();
 
     std::shared_ptr<KAStart> m_grid;
+    std::shared_ptr<KLoaderMapObjects> m_loader;
     std::weak_ptr<KFloorStage> m_stage;
     TVec2 m_gridSize;
     TVec2 m_cellSize;

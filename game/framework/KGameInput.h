@@ -59,6 +59,10 @@ public:
 
     TMersenneTwister& GetGenerator() { return m_generator; }
     uint32_t GetSeed() const { return m_seed; }
+    // Seeds the replayable generator afresh (a recording takes its own seed when it starts).
+    void SetSeed(uint32_t seed) { Reseed(seed); }
+    // The record file of the recording in progress or last started.
+    const str& GetFileName() const { return m_fileName; }
     int GetState() const { return m_state; }
     // The root entity's clock.
     int32_t GetClock() const;

@@ -65,6 +65,10 @@ void KGameGlobal::BindPrefs(TPrefsDB* prefs) {
     gPrefs = prefs;
 }
 
+int KGameGlobal::GetCurrentPlayer() {
+    return gPrefs ? gPrefs->GetCurrentUser() : -1;
+}
+
 void KGameGlobal::RegisterLuaFunctions() {
     TWindowScript* script = Script();
     if (!script) return;

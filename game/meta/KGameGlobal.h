@@ -30,6 +30,8 @@ public:
     // The database the progress lives in (the settings object's); null: progress reads as the
     // defaults and is not kept.
     static void BindPrefs(TPrefsDB* prefs);
+    // The index of the current player in that database; -1 when there is none.
+    static int GetCurrentPlayer();
 
     // Level globals.
     void ClearGlobals() { m_globals.clear(); }

@@ -7,6 +7,7 @@
 #include "game/assets/KResourceBuildingListener.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
+#include "game/level/KLevelParts.h"
 #include "game/level/KTutorial.h"
 #include "game/menus/KCustomSlider.h"
 #include "game/menus/KMedalButton.h"
@@ -16,6 +17,7 @@
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
 #include "game/shell/KExtendedButton.h"
+#include "game/shell/KGame.h"
 #include "game/shell/KGameAudio.h"
 #include "game/shell/KGameFlow.h"
 #include "game/shell/KSoundButton.h"
@@ -31,8 +33,8 @@
 namespace TS50 {
 
 namespace {
-// Level play and the venue map build on the game window; until they exist their screens are
-// plain game windows, which run and draw the entity tree.
+// The venue map builds on the game window; until it exists its screen is a plain game window,
+// which runs and draws the entity tree.
 TWindow* CreatePlainGameWindow() {
     return new KWindow();
 }
@@ -45,13 +47,20 @@ struct WindowClass {
 // In registration order. "Button" and "TextEdit" replace the engine's own classes; the submit
 // dialog comes last, with the function that presets its globals.
 const WindowClass kWindowClasses[] = {
-    {"GameWindow", &CreatePlainGameWindow},    {"MainMenu", &TMainMenu::Create},
-    {"OptionsWindow", &TOptions::Create},      {"ChoosePlayerWindow", &TChoosePlayer::Create},
-    {"CreditsWindow", &TCredits::Create},      {"RolloverWindow", &TRolloverWindow::Create},
-    {"DialogMetaMap", &CreatePlainGameWindow}, {"DialogLoad", &KDialogLoad::Create},
-    {"MedalButton", &KMedalButton::Create},    {"Button", &KExtendedButton::Create},
-    {"SoundButton", &KSoundButton::Create},    {"CustomSlider", &KCustomSlider::Create},
-    {"TextEdit", &TCustomTextEdit::Create},    {"SubmitWindow", &TServerSubmit::Create},
+    {"GameWindow", &KGame::Create},
+    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
+    {"CreditsWindow", &TCredits::Create},
+    {"RolloverWindow", &TRolloverWindow::Create},
+    {"DialogMetaMap", &CreatePlainGameWindow},
+    {"DialogLoad", &KDialogLoad::Create},
+    {"MedalButton", &KMedalButton::Create},
+    {"Button", &KExtendedButton::Create},
+    {"SoundButton", &KSoundButton::Create},
+    {"CustomSlider", &KCustomSlider::Create},
+    {"TextEdit", &TCustomTextEdit::Create},
+    {"SubmitWindow", &TServerSubmit::Create},
 };
 } // namespace
 
@@ -66,6 +75,10 @@ void StartGameServices() {
             manager->RegisterWindowType(windowClass.name, windowClass.create);
     if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->RegisterFunction("GetLuaServerSubmitSetupVars", &GetLuaServerSubmitSetupVars);
+    // Level play moves the screen flow on through the flow's own transitions.
+    KLevelParts::Get().transition = [](const str& name) {
+        if (std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition(name);
+    };
     CreateGameSingletons();
 }
 
@@ -84,11 +97,14 @@ void CreateGameSingletons() {
 
 void StopGameServices() {
     ReleaseCursors();
+    // The level's tree goes first (a level left records its input), then the tutorial entity its
+    // main entity leaves behind.
+    KGameLogic::ClearInstances();
     if (std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance()) {
         tutorial->GetChildren()->clear();
         KTutorial::DestroyInstance();
     }
-    KGameLogic::ClearInstances();
+    KLevelParts::Reset();
     if (KGameFlow::PeekInstance()) KGameFlow::Release();
     KGameLibrary::ReleaseInstance();
     KFxFactory::ReleaseInstance();

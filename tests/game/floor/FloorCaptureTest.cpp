@@ -4,8 +4,8 @@
 #include "core/particle/TParticleRandom.h"
 #include "game/floor/KMap.h"
 #include "game/framework/KDataDrawSpecification.h"
+#include "game/level/KStage.h"
 #include "tests/support/StoredFrame.h"
-#include "tests/support/game/TFloorStage.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>

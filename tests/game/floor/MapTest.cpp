@@ -7,11 +7,12 @@
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
 #include "game/framework/KGameLogic.h"
+#include "game/level/KStage.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
-#include "tests/support/game/TFloorStage.h"
 #include "tests/support/game/TGameRig.h"
+#include "tests/support/game/TLevelRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
     }
 
     TGameRig rig{"map"};
-    std::shared_ptr<TFloorStage> stage;
+    std::shared_ptr<KStage> stage;
     std::shared_ptr<KMap> map;
 };
 
@@ -205,18 +206,18 @@ TEST_F(MapTest, AClickSendsThePlayerToTheStandPoint) {
     rig.Draw();
 
     EXPECT_TRUE(map->DispatchMouseDown(110, 210));
-    ASSERT_EQ(stage->actions.size(), 1u);
-    EXPECT_TRUE(stage->actions[0].adjustMark);
-    EXPECT_EQ(stage->actions[0].stand, TVec2(140, 265));
-    EXPECT_EQ(stage->actions[0].target.lock(), box);
-    EXPECT_EQ(stage->actions[0].markOffset, TVec2(0, 0));
+    ASSERT_EQ(rig.Player()->actions.size(), 1u);
+    EXPECT_TRUE(rig.Player()->actions[0].adjustMark);
+    EXPECT_EQ(rig.Player()->actions[0].stand, TVec2(140, 265));
+    EXPECT_EQ(rig.Player()->actions[0].target.lock(), box);
+    EXPECT_EQ(rig.Player()->actions[0].markOffset, TVec2(0, 0));
 
     EXPECT_TRUE(map->DispatchMouseDown(410, 210)) << "a bag takes the press";
     EXPECT_FALSE(map->DispatchMouseDown(610, 210)) << "a disabled object is never hit";
     EXPECT_TRUE(map->DispatchMouseDown(795, 495));
     EXPECT_FALSE(map->DispatchMouseDown(795, 95)) << "a click area needs both its left and right";
     EXPECT_FALSE(map->DispatchMouseDown(50, 50));
-    EXPECT_EQ(stage->actions.size(), 2u) << "the bag sends nobody";
+    EXPECT_EQ(rig.Player()->actions.size(), 2u) << "the bag sends nobody";
     EXPECT_EQ(area->GetClickRect(), TRect(790, 490, 810, 510));
 }
 

@@ -4,8 +4,9 @@
 #include "game/floor/KMap.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameLogic.h"
-#include "tests/support/game/TFloorStage.h"
+#include "game/level/KStage.h"
 #include "tests/support/game/TGameRig.h"
+#include "tests/support/game/TLevelRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(SteppingTest, ALevelsFloorComesFromFixtureFiles) {
     rig.List("elements/venues/venue2/lowerfloor", "image");
     rig.Load();
 
-    const std::shared_ptr<TFloorStage> stage = rig.LoadLevel(14);
+    const std::shared_ptr<KStage> stage = rig.LoadLevel(14);
     EXPECT_EQ(rig.GetGlobalNumber("gCurrentLevel"), 14);
     EXPECT_EQ(rig.GetGlobalNumber("gCurrentVenue"), 2);
     const std::shared_ptr<KMap> map = stage->GetMap();

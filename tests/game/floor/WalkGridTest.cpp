@@ -7,8 +7,8 @@
 #include "game/floor/KAStart.h"
 #include "game/floor/KMap.h"
 #include "game/framework/KGameLogic.h"
+#include "game/level/KStage.h"
 #include "game/sprites/KGameSprite.h"
-#include "tests/support/game/TFloorStage.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>

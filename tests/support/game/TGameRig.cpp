@@ -17,9 +17,12 @@
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
 #include "game/fx/TFxSpriteAnimTask.h"
+#include "game/level/KLevelParts.h"
+#include "game/level/KStage.h"
+#include "game/level/KTutorial.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/sprites/KFxFactory.h"
-#include "tests/support/game/TFloorStage.h"
+#include "tests/support/game/TLevelRecorders.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -57,10 +60,30 @@ TGameRig::TGameRig(const std::string& topic) : m_assets(topic), m_log(m_assets /
     m_windows->SetScript(m_script.get());
     m_prefs = std::make_unique<TPrefsDB>(true);
     KGameGlobal::BindPrefs(m_prefs.get());
+    // The parts that other modules give level play record what they are handed.
+    KLevelParts& parts = KLevelParts::Get();
+    parts.player = [this](std::weak_ptr<KStage> stage) {
+        auto player = std::make_shared<TRecordingPlayer>(std::move(stage));
+        m_player = player;
+        return player;
+    };
+    parts.customers = [this](std::weak_ptr<KStage> stage) {
+        auto customers = std::make_shared<TRecordingCustomers>(std::move(stage));
+        m_customers = customers;
+        return customers;
+    };
+    parts.mapObjects = [this](std::weak_ptr<KMap> map, std::weak_ptr<KFloorStage> stage) {
+        auto factory = std::make_shared<TRecordingMapObjects>(std::move(map), std::move(stage));
+        m_mapObjects = factory;
+        return factory;
+    };
 }
 
 TGameRig::~TGameRig() {
     KGameLogic::ClearInstances();
+    if (std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance()) tutorial->GetChildren()->clear();
+    KTutorial::DestroyInstance();
+    KLevelParts::Reset();
     KGameInput::Release();
     KGameGlobal::DestroyInstance();
     KGameGlobal::BindPrefs(nullptr);
@@ -171,18 +194,17 @@ uint32_t TGameRig::Now() {
     return gNow;
 }
 
-std::shared_ptr<TFloorStage> TGameRig::LoadLevel(int level) {
+std::shared_ptr<KStage> TGameRig::LoadLevel(int level) {
     SetGlobalNumber("gCurrentLevel", level);
     SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
-    auto stage = std::make_shared<TFloorStage>(level);
+    const std::string file = "levels/level" + std::to_string(level) + ".xml";
+    if (!std::filesystem::exists(m_assets.Root() / file)) {
+        m_assets.Write(file, "<level><playerdata/></level>");
+        m_assets.Index();
+    }
+    auto stage = std::make_shared<KStage>();
     Root()->AddChild(stage, 0);
-    auto map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),
-                                      TVec2(KMap::kCellWidth, KMap::kCellHeight), stage);
-    stage->AddChild(map, 0);
-    stage->SetMap(map);
-    map->Init();
-    map->ClearMapObjects();
-    map->BlockWalkCells();
+    stage->Setup();
     return stage;
 }
 

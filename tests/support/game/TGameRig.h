@@ -13,6 +13,7 @@
 
 namespace TS50 {
 class KGameLogic;
+class KStage;
 class TAssetManager;
 class TPrefsDB;
 class TRenderer;
@@ -22,7 +23,9 @@ class TWindowScript;
 
 namespace TS50::support {
 
-class TFloorStage;
+class TRecordingCustomers;
+class TRecordingMapObjects;
+class TRecordingPlayer;
 
 // The game without the program, for tests that play it in steps: an asset root of the test's
 // own whose pictures, walk plans and text files the test writes and the game library lists, the
@@ -33,8 +36,9 @@ class TFloorStage;
 // Step() is one fixed step of the game: the engine's time moves 16 ms, the root updates once
 // (each entity's OnUpdate sees its clock before the step is added; a message fires in the first
 // step whose clock is past its due time) and the effects advance. LoadLevel() sets a level up from
-// the fixture files as the level screen does: a stage under the root, the floor under the stage,
-// its walk grid blocked from the venue's walk image.
+// the fixture files: the level screen under the root, set up as the game sets it up (its floor,
+// its parts, the level files read). The parts other modules provide are recorders (TLevelRecorders.h)
+// that keep what the level screen and the level reader handed them.
 //
 // Everything the rig made, and the game's process-wide objects, go with it.
 class TGameRig {
@@ -74,10 +78,14 @@ public:
     // with a test failure, when it could not be drawn). Pictures are hit where they were last drawn.
     FramePng Draw(uint32_t background = 0xFF000000u);
 
-    // "gCurrentLevel" and "gCurrentVenue" for the level, a stage for it under the root and the
-    // floor under the stage, set up as the level screen does (Init, ClearMapObjects) with the walk
-    // cells blocked as the level reader does.
-    std::shared_ptr<TFloorStage> LoadLevel(int level);
+    // "gCurrentLevel" and "gCurrentVenue" for the level and its level screen under the root, set up
+    // from the level files below "levels/" ("level<L>.xml" and the rest). A level whose file the
+    // test did not write gets one without globals, customers or objects.
+    std::shared_ptr<KStage> LoadLevel(int level);
+    // The recording parts of the level loaded last.
+    std::shared_ptr<TRecordingPlayer> Player() const { return m_player.lock(); }
+    std::shared_ptr<TRecordingCustomers> Customers() const { return m_customers.lock(); }
+    std::shared_ptr<TRecordingMapObjects> MapObjects() const { return m_mapObjects.lock(); }
 
     std::shared_ptr<KGameLogic> Root() const;
     TRenderer* Renderer() const { return m_renderer; }
@@ -104,6 +112,9 @@ private:
     std::unique_ptr<TPrefsDB> m_prefs;
     std::string m_list;
     std::string m_specifications;
+    std::weak_ptr<TRecordingPlayer> m_player;
+    std::weak_ptr<TRecordingCustomers> m_customers;
+    std::weak_ptr<TRecordingMapObjects> m_mapObjects;
 };
 
 } // namespace TS50::support

@@ -1,0 +1,23 @@
+#include "game/level/KLevelPlayer.h"
+
+#include <utility>
+
+namespace TS50 {
+
+KLevelPlayer::KLevelPlayer(std::weak_ptr<KStage> stage) : m_stage(std::move(stage)) {}
+
+KLevelPlayer::~KLevelPlayer() = default;
+
+void KLevelPlayer::CreatePlayer() {}
+
+void KLevelPlayer::SetWalkingSpeed(float speed) {
+    m_walkingSpeed = speed;
+}
+
+float KLevelPlayer::GetWalkingSpeed() const {
+    return m_walkingSpeed;
+}
+
+void KLevelPlayer::AddAction(bool, const TVec2&, const std::shared_ptr<KMapObject>&, const TVec2&) {}
+
+} // namespace TS50

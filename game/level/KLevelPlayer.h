@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/base/TVec2.h"
+#include "game/framework/KEntityInput.h"
+
+#include <memory>
+
+namespace TS50 {
+
+class KMapObject;
+class KStage;
+
+// The player handler as the level screen holds it: it makes the player character, gives it the
+// walking speed the level sets and sends it to the floor's objects. This base keeps the speed and
+// sends nobody; the player character's own class derives from it and the level's parts
+// (KLevelParts::player) make it.
+class KLevelPlayer : public KEntityInput {
+public:
+    explicit KLevelPlayer(std::weak_ptr<KStage> stage);
+    ~KLevelPlayer() override;
+
+    virtual void CreatePlayer();
+    // Pixels per millisecond.
+    virtual void SetWalkingSpeed(float speed);
+    virtual float GetWalkingSpeed() const;
+    // Queues the player character towards the target, to stand at `stand` (floor pixels).
+    virtual void AddAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
+                           const TVec2& markOffset);
+
+    std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }
+
+private:
+    std::weak_ptr<KStage> m_stage;
+    float m_walkingSpeed = 0.0f;
+};
+
+} // namespace TS50

@@ -1,0 +1,25 @@
+#include "game/level/KLevelStepTutorial.h"
+
+namespace TS50 {
+
+KLevelStepTutorial::KLevelStepTutorial() = default;
+
+KLevelStepTutorial::~KLevelStepTutorial() = default;
+
+void KLevelStepTutorial::Load() {}
+
+bool KLevelStepTutorial::IsActive() const {
+    return false;
+}
+
+int KLevelStepTutorial::GetStep() const {
+    return 0;
+}
+
+bool KLevelStepTutorial::IsPopupShown() const {
+    return false;
+}
+
+void KLevelStepTutorial::ShowPopup() {}
+
+} // namespace TS50

@@ -1,0 +1,236 @@
+#include "game/level/KStage.h"
+
+#include "core/base/TTraceLog.h"
+#include "core/script/LuaBind.h"
+#include "core/script/TWindowScript.h"
+#include "core/system/Settings.h"
+#include "core/system/TPlatform.h"
+#include "core/window/TWindowManager.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/framework/CursorKind.h"
+#include "game/framework/KGameInput.h"
+#include "game/level/KGameData.h"
+#include "game/level/KLevelCustomers.h"
+#include "game/level/KLevelHud.h"
+#include "game/level/KLevelParts.h"
+#include "game/level/KLevelPlayer.h"
+#include "game/level/KLevelStepTutorial.h"
+#include "game/level/KLoadGameData.h"
+#include "game/level/KTutorial.h"
+#include "game/meta/KGameGlobal.h"
+#include "game/sprites/TextCreation.h"
+
+#include <random>
+
+namespace TS50 {
+
+namespace {
+
+const TVec2 kHudPosition(512, 384);
+const char* const kReplayBox = "REPLAY_BOX";
+const char* const kCheatTab = "CHEAT_TAB";
+const char* const kCheatText = "tab_textInfo";
+
+TWindowScript* Script() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    return manager ? manager->GetScript() : nullptr;
+}
+
+// The developer switch of level play, read where the level is set up.
+bool CheatSetting() {
+    return GetSettingBool("cheat");
+}
+
+bool HasStepTutorial(int level) {
+    return level == 1 || level == 2 || level == 3 || level == 5;
+}
+
+uint32_t NewSeed() {
+    if (TPlatform* platform = TPlatform::PeekInstance()) return platform->Random();
+    return std::random_device{}();
+}
+
+} // namespace
+
+KStage::KStage() = default;
+
+KStage::~KStage() {
+    // A level left while it records keeps its record; a playback writes nothing. A recording that
+    // a later level started is that level's to keep.
+    const std::shared_ptr<KGameInput> input = KGameInput::PeekInstance();
+    if (input && input->GetFileName() == RecordFileName(m_level)) input->SaveRecord();
+}
+
+std::shared_ptr<KStage> KStage::GetSharedStage() {
+    const std::shared_ptr<KEntityDisplay> self = KEntityDisplay::GetSharedThis();
+    return self ? std::shared_ptr<KStage>(self, this) : nullptr;
+}
+
+str KStage::RecordFileName(int level) {
+    return str::Printf("user:record%d.txt", level);
+}
+
+bool KStage::Setup() {
+    TWindowScript* script = Script();
+    return Setup(script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0);
+}
+
+bool KStage::Setup(int level) {
+    const std::shared_ptr<KStage> self = GetSharedStage();
+    const KLevelParts& parts = KLevelParts::Get();
+    m_level = level;
+    // What the floor's objects read of the level agrees with it.
+    if (TWindowScript* script = Script()) {
+        script->SetGlobalNumber("gCurrentLevel", m_level);
+        script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(m_level));
+    }
+    if (HasStepTutorial(m_level) && !m_stepTutorial && parts.stepTutorial) {
+        m_stepTutorial = parts.stepTutorial(m_level, self);
+        if (m_stepTutorial) m_stepTutorial->Load();
+    }
+    m_resultToSave = false;
+    StartInputRecording();
+
+    m_map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),
+                                   TVec2(KMap::kCellWidth, KMap::kCellHeight), self);
+    Attach(m_map);
+    m_map->Init();
+    if (parts.mapObjects) m_map->SetLoaderMapObjects(parts.mapObjects(m_map, self));
+    m_map->ClearMapObjects();
+
+    m_playerHandler = parts.player ? parts.player(self) : nullptr;
+    if (!m_playerHandler) m_playerHandler = std::make_shared<KLevelPlayer>(self);
+    Attach(m_playerHandler);
+    m_playerHandler->CreatePlayer();
+
+    m_customerHandler = parts.customers ? parts.customers(self) : nullptr;
+    if (!m_customerHandler) m_customerHandler = std::make_shared<KLevelCustomers>(self);
+    Attach(m_customerHandler);
+
+    m_hud = parts.hud ? parts.hud(self, kHudPosition) : nullptr;
+    if (!m_hud) m_hud = std::make_shared<KLevelHud>(self, kHudPosition);
+    Attach(m_hud);
+    m_hud->Build();
+
+    m_gameData = std::make_shared<KGameData>(self);
+    Attach(m_gameData);
+    m_gameData->Init();
+
+    KLoadGameData(self).LoadLevel(m_level);
+
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetAllMapObjects())
+        object->OnLevelStart();
+    const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
+    m_playerHandler->SetWalkingSpeed(globals->GetGlobalFloat("walkingSpeed") / 10.0f);
+
+    m_lastScoredKind = kNoScoreKind;
+    m_lastScoredIndex = 0;
+    m_chainCount = 0;
+    m_resultShown = false;
+
+    KLoadGameData(self).LoadDisasters(m_level);
+    ScheduleNextDisaster();
+
+    m_draggedCustomer.reset();
+    m_cheat = CheatSetting();
+    m_medalShowTime = globals->GetGlobalInt("timeoutshowmedal", 0);
+    m_medalHideTime = globals->GetGlobalInt("timeouthidemedal", 0);
+    m_medalStayTime = globals->GetGlobalInt("timeoutstaymedal", 0);
+    return true;
+}
+
+void KStage::Attach(const std::shared_ptr<KEntityDisplay>& part) {
+    RemoveChild(part);
+    AddChild(part, 0);
+}
+
+void KStage::StartInputRecording() {
+    const str file = RecordFileName(m_level);
+    const std::shared_ptr<KGameInput> input = KGameInput::GetInstance();
+    input->SetSeed(NewSeed());
+    if (!KTutorial::GetInstance()->IsReplay()) {
+        input->StartRecording(file);
+        return;
+    }
+    if (!input->LoadRecord(file)) {
+        TraceLog(str("Cant find record  ") + file);
+        ShowCheatMessage(str("Cant find record  ") + file, kCheatTab, true);
+        return;
+    }
+    ShowCheatMessage("Playing Replay  ", kReplayBox, true);
+    input->SetPlaybackDoneCallback([] {
+        if (const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance())
+            tutorial->HidePopup(kReplayBox);
+    });
+}
+
+void KStage::ShowCheatMessage(const str& text, const str& popup, bool show) {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    if (!show) {
+        tutorial->HidePopup(popup);
+        return;
+    }
+    if (const std::shared_ptr<KEntityDisplay> shown = tutorial->ShowPopup(popup))
+        SetChildText(kCheatText, text, shown);
+}
+
+void KStage::AddPlayerAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
+                             const TVec2& markOffset) {
+    if (m_playerHandler) m_playerHandler->AddAction(adjustMark, stand, target, markOffset);
+}
+
+std::vector<std::shared_ptr<KMapObject>> KStage::GetCabinets(int number) const {
+    return m_map ? m_map->GetMapObjects(KMapObject::kTypeCabinet, number)
+                 : std::vector<std::shared_ptr<KMapObject>>();
+}
+
+void KStage::AddToMap(const std::shared_ptr<KEntityDisplay>& entity, int32_t layer) {
+    if (m_map && entity) m_map->AddChild(entity, layer);
+}
+
+void KStage::RemoveFromMap(const std::shared_ptr<KEntityDisplay>& entity) {
+    if (m_map && entity) m_map->RemoveChildLater(entity);
+}
+
+void KStage::AddDisaster(const str& id, int delay, int cabinet, int step, int attack, int hat) {
+    m_disasters.push_back(sDisasterData{id, delay, cabinet, step, attack, hat});
+}
+
+void KStage::ScheduleNextDisaster() {}
+
+// The level's intro, its result's sounds and the storing of a won level come with the level's
+// flow; until then a level starts at once and leaves nothing to stop or store.
+void KStage::ShowLevelIntro() {}
+
+void KStage::StopLevelAudio() {}
+
+void KStage::StopLevelSounds() {}
+
+void KStage::SaveLevelResult() {}
+
+void KStage::ReleaseCustomerHandler() {
+    if (!m_customerHandler) return;
+    RemoveChild(m_customerHandler);
+    m_customerHandler.reset();
+}
+
+void KStage::OnUpdate(int32_t) {
+    if (m_stepTutorial && m_stepTutorial->IsActive() && m_stepTutorial->GetStep() == 1 &&
+        !m_stepTutorial->IsPopupShown())
+        m_stepTutorial->ShowPopup();
+    if (m_customerHandler) m_customerHandler->UpdateProgress();
+}
+
+bool KStage::OnMouseDown(int, int) {
+    return false;
+}
+
+bool KStage::OnMouseMove(int, int) {
+    gCursorKind = kCursorNormal;
+    return false;
+}
+
+void KStage::OnMouseOut() {}
+
+} // namespace TS50

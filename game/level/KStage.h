@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/base/str.h"
+#include "game/floor/KFloorStage.h"
+#include "game/framework/KEntityInput.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace TS50 {
+
+class KEntityDisplay;
+class KGameData;
+class KLevelCustomers;
+class KLevelHud;
+class KLevelPlayer;
+class KLevelStepTutorial;
+class KMap;
+class KMapObject;
+
+// The level screen: one entity per played level. Its set-up makes the level's parts (the floor,
+// the player handler, the customer handler, the heads-up display and the game data, children at
+// layer 0 in that order), has the level files read into them, starts recording the player's input
+// (or plays a stored record back) and keeps the level's bookkeeping. It runs only while its state
+// is 0; the tutorial entity pauses and resumes it. The floor and its objects reach it as their
+// KFloorStage.
+class KStage : public KEntityInput, public KFloorStage {
+public:
+    // One "disaster" of the level file, kept in file order until the disasters come.
+    struct sDisasterData {
+        str id;
+        int delay = 0;
+        int cabinet = 0;
+        int step = 0;
+        int attack = 0;
+        int hat = 0;
+    };
+
+    static constexpr int kLevelsPerVenue = 12;
+    // The score kind that no scoring has: the chain's start.
+    static constexpr int kNoScoreKind = 13;
+
+    KStage();
+    ~KStage() override;
+
+    // The level of the script global "gCurrentLevel" (truncated), then the set-up for it.
+    bool Setup();
+    // The set-up for a given level; always true (reading errors are the reader's to report).
+    bool Setup(int level);
+
+    // KFloorStage
+    int GetLevelNumber() const override { return m_level; }
+    void AddPlayerAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
+                         const TVec2& markOffset) override;
+
+    const std::shared_ptr<KMap>& GetMap() const { return m_map; }
+    const std::shared_ptr<KLevelPlayer>& GetPlayerHandler() const { return m_playerHandler; }
+    const std::shared_ptr<KLevelCustomers>& GetCustomerHandler() const { return m_customerHandler; }
+    const std::shared_ptr<KLevelHud>& GetHud() const { return m_hud; }
+    const std::shared_ptr<KGameData>& GetGameData() const { return m_gameData; }
+    const std::shared_ptr<KLevelStepTutorial>& GetTutorial() const { return m_stepTutorial; }
+    const std::shared_ptr<KMapObject>& GetDraggedCustomer() const { return m_draggedCustomer; }
+    void SetDraggedCustomer(std::shared_ptr<KMapObject> customer) { m_draggedCustomer = std::move(customer); }
+
+    // The floor's cabinets of that number (-1: all).
+    std::vector<std::shared_ptr<KMapObject>> GetCabinets(int number) const;
+    void AddToMap(const std::shared_ptr<KEntityDisplay>& entity, int32_t layer);
+    // After the floor's current update pass.
+    void RemoveFromMap(const std::shared_ptr<KEntityDisplay>& entity);
+
+    // Keeps a disaster of the level file for later, in order.
+    void AddDisaster(const str& id, int delay, int cabinet, int step, int attack, int hat);
+    const std::vector<sDisasterData>& GetPendingDisasters() const { return m_disasters; }
+    // Starts the wait for the next disaster; the disasters themselves come with the thief.
+    void ScheduleNextDisaster();
+
+    // The level's flow, filled in with the level's intro and result: the intro pop-up, stopping the
+    // result's sounds and music, storing a won level's result.
+    void ShowLevelIntro();
+    void StopLevelAudio();
+    void StopLevelSounds();
+    void SaveLevelResult();
+    // Detaches and drops the customer handler.
+    void ReleaseCustomerHandler();
+    // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".
+    void ShowCheatMessage(const str& text, const str& popup, bool show);
+
+    bool IsWon() const { return m_won; }
+    bool IsResultToSave() const { return m_resultToSave; }
+    bool IsResultShown() const { return m_resultShown; }
+    bool IsCheat() const { return m_cheat; }
+    int GetMedalShowTime() const { return m_medalShowTime; }
+    int GetMedalHideTime() const { return m_medalHideTime; }
+    int GetMedalStayTime() const { return m_medalStayTime; }
+    int GetLastScoredKind() const { return m_lastScoredKind; }
+    // "user:record" + level + ".txt".
+    static str RecordFileName(int level);
+
+    void OnUpdate(int32_t milliseconds) override;
+    // The level screen takes no press; a move sets the normal cursor before any child sees it.
+    bool OnMouseDown(int x, int y) override;
+    bool OnMouseMove(int x, int y) override;
+    void OnMouseOut() override;
+
+private:
+    std::shared_ptr<KStage> GetSharedStage();
+    // Attaches a part at layer 0, after taking it from this entity's children if it was there.
+    void Attach(const std::shared_ptr<KEntityDisplay>& part);
+    void StartInputRecording();
+
+    std::shared_ptr<KMap> m_map;
+    std::shared_ptr<KLevelPlayer> m_playerHandler;
+    std::shared_ptr<KLevelCustomers> m_customerHandler;
+    std::shared_ptr<KLevelHud> m_hud;
+    std::shared_ptr<KGameData> m_gameData;
+    std::shared_ptr<KLevelStepTutorial> m_stepTutorial;
+    std::shared_ptr<KMapObject> m_draggedCustomer;
+    std::vector<sDisasterData> m_disasters;
+    bool m_resultShown = false;
+    bool m_won = false;
+    bool m_introScheduled = false;
+    bool m_resultToSave = false;
+    bool m_cheat = false;
+    int m_lastScoredKind = kNoScoreKind;
+    int m_lastScoredIndex = 0;
+    int m_chainCount = 0;
+    int m_level = 0;
+    int m_medalShowTime = 0;
+    int m_medalHideTime = 0;
+    int m_medalStayTime = 0;
+};
+
+} // namespace TS50
