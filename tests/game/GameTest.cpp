@@ -57,7 +57,8 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
                   "players: <Ada> \\o/, Bo; current 1\n"
                   "current player: Welcome back, <Ada> \\o/.\n"
                   "loading shown\n"
-                  "loading closed; general assets loaded: yes\n"
+                  "loading closed; general assets loaded: yes, then venue1\n"
+                  "level 1 shown\n"
                   "quit asked\n"
                   "exit 0\n")
         << game.Report();

@@ -8,6 +8,9 @@
 #include "core/window/TTextGraphic.h"
 #include "core/window/TTextLine.h"
 #include "core/window/TWindowManager.h"
+#include "game/framework/KGameLogic.h"
+#include "game/level/KGameMain.h"
+#include "game/level/KStage.h"
 #include "game/shell/TSettings.h"
 #include "tests/game/driver/ScriptedUser.h"
 
@@ -72,6 +75,16 @@ std::string ShownOf(TWindow* window) {
 
 std::string LabelOf(TWindow* window) {
     return window ? ShownOf(window->FindChildWindow("label", -1)) : "";
+}
+
+KGameMain* GameMain() {
+    const std::shared_ptr<KGameLogic> root = KGameLogic::PeekInstance();
+    return root ? dynamic_cast<KGameMain*>(root->FindChild("gameMain", 2).get()) : nullptr;
+}
+
+int LevelShown() {
+    KGameMain* main = GameMain();
+    return main && main->GetStage() ? main->GetStage()->GetLevelNumber() : 0;
 }
 
 int Players() {

@@ -3,6 +3,7 @@
 #include <string>
 
 namespace TS50 {
+class KGameMain;
 class TModalWindow;
 class TWindow;
 } // namespace TS50
@@ -31,6 +32,10 @@ std::string LabelOf(TS50::TWindow* window);
 // Players in the preferences database (-1 before the settings exist) and the current one.
 int Players();
 int CurrentPlayer();
+// The game's main entity of the level being played, when a game window has built one.
+TS50::KGameMain* GameMain();
+// The level of that main entity's level screen; 0 while none plays.
+int LevelShown();
 // Types a name into the new-player dialog's field; then, once the field shows it, presses "OK".
 bool TypeName(const char* name);
 bool NameTyped(const char* name);

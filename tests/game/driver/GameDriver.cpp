@@ -5,8 +5,9 @@
 // name without clicking the field again; it answers "No" to the question Escape asks in the main menu after a
 // press on empty space dragged onto "Yes" was no answer, opens the player choice, adds a second and a third
 // player there, deletes the third after its question and selects the first again, opens the shop (the loading
-// dialog loads the general assets and closes) and quits through the main menu's question. What it sees is
-// printed on standard output, one line per step; a step that never completes ends the program with code 3.
+// dialog loads the general assets and venue 1's, and closes), sees level 1 open and quits through the
+// question Escape asks. What it sees is printed on standard output, one line per step; a step that
+// never completes ends the program with code 3.
 // With TS_GAME_FRAME set, the main menu's first frame after the first player was made is written to that PNG
 // file; the glitter over the game's name is then seen to shine.
 #include "core/base/TClassId.h"
@@ -56,6 +57,7 @@ enum class Step {
     FirstPlayerSelected,
     LoadingShown,
     LoadingClosed,
+    LevelShown,
     QuitAsked,
     Done,
 };
@@ -243,11 +245,18 @@ void Drive() {
         }
         break;
     case Step::LoadingClosed:
-        if (TModalWindow* root = RootOnTop()) {
+        if (!TopNamed("dialogload")) {
             TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
             ScriptedUser::Say(std::string("loading closed; general assets loaded: ") +
-                              (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no"));
-            ClickOn(Child(root, "quit"));
+                              (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no") +
+                              ", then " + script->GetGlobalString("gLastLevelLoad").CStr());
+            gStep = Step::LevelShown;
+        }
+        break;
+    case Step::LevelShown:
+        if (RootOnTop() && LevelShown() == 1) {
+            ScriptedUser::Say("level 1 shown");
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }
         break;
