@@ -1,5 +1,7 @@
 #include "game/level/KErrorHandler.h"
 
+#include "core/script/TWindowScript.h"
+#include "core/window/TWindowManager.h"
 #include "game/ui/ScriptPopup.h"
 
 namespace TS50 {
@@ -24,7 +26,9 @@ str KErrorHandler::GetTitle(int code) const {
 
 void KErrorHandler::ShowLevelError(const str& message) {
     // The texts travel as values: a path may hold quotes, backslashes and line breaks.
-    QueueShowPopUp(GetTitle(kLevelError), message, kDialogName);
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
+        QueueShowPopUp(*script, GetTitle(kLevelError), message, kDialogName);
 }
 
 } // namespace TS50

@@ -17,7 +17,7 @@ class KStage;
 class KGameData : public KEntityInput {
 public:
     // The kinds of scored action; which file entry fills which is the level reader's table.
-    enum eScores {
+    enum eScores : int {
         kRequest = 0,
         kUnfilled = 1,
         kCheckout = 2,

@@ -21,7 +21,8 @@ using TS50::support::TTestFolder;
 TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
     DrivenGame game(TS_LEVEL_DRIVER, "level-one");
     const fs::path open = game.File("open.png"), later = game.File("later.png"),
-                   replayedOpen = game.File("replayed-open.png"), replayedLater = game.File("replayed-later.png");
+                   replayedOpen = game.File("replayed-open.png"),
+                   replayedLater = game.File("replayed-later.png");
     ASSERT_EQ(game.Run({{"TS_LEVEL_FRAME_OPEN", open.string()}, {"TS_LEVEL_FRAME_LATER", later.string()}}), 0)
         << game.Report();
     EXPECT_EQ(game.Output(), "loading shown\n"
@@ -59,7 +60,8 @@ TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
                              "quit asked\n"
                              "exit 0\n")
         << game.Report();
-    EXPECT_EQ(TTestFolder::ReadText(game.UserFolder() / "record1.txt"), record) << "a playback records nothing";
+    EXPECT_EQ(TTestFolder::ReadText(game.UserFolder() / "record1.txt"), record)
+        << "a playback records nothing";
     for (const auto& [first, second] : {std::pair{open, replayedOpen}, std::pair{later, replayedLater}}) {
         FramePng recorded, replayed;
         ASSERT_TRUE(recorded.Read(first.string()) && replayed.Read(second.string())) << first;

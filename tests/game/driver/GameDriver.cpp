@@ -248,8 +248,8 @@ void Drive() {
         if (!TopNamed("dialogload")) {
             TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
             ScriptedUser::Say(std::string("loading closed; general assets loaded: ") +
-                              (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no") +
-                              ", then " + script->GetGlobalString("gLastLevelLoad").CStr());
+                              (script->GetGlobalNumber("gDoneLoadGeneral") == 1 ? "yes" : "no") + ", then " +
+                              script->GetGlobalString("gLastLevelLoad").CStr());
             gStep = Step::LevelShown;
         }
         break;

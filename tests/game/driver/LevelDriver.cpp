@@ -107,7 +107,8 @@ void Drive() {
         break;
     case Step::OpeningCaptured:
         if (gLevelFrames == kOpeningFrame) StartCapture("TS_LEVEL_FRAME_OPEN");
-        if (gLevelFrames > kOpeningFrame && CaptureDone("TS_LEVEL_FRAME_OPEN", "opening")) gStep = Step::Clicked;
+        if (gLevelFrames > kOpeningFrame && CaptureDone("TS_LEVEL_FRAME_OPEN", "opening"))
+            gStep = Step::Clicked;
         break;
     case Step::Clicked:
         for (size_t i = 0; i < std::size(kClickFrames); ++i)

@@ -157,6 +157,11 @@ void TGameRig::WriteWalkPlan(int venue, const std::vector<std::string>& plan) {
     List(name, "image");
 }
 
+void TGameRig::WriteLevelFile(int level, const std::string& body) {
+    m_assets.Write("levels/level" + std::to_string(level) + ".xml", "<level>" + body + "</level>");
+    m_assets.Index();
+}
+
 void TGameRig::DrawSpec(const std::string& id, int x, int y) {
     m_specifications += "<specification id='" + id + "'><position_x>" + std::to_string(x) +
                         "</position_x><position_y>" + std::to_string(y) + "</position_y></specification>";
@@ -197,11 +202,9 @@ uint32_t TGameRig::Now() {
 std::shared_ptr<KStage> TGameRig::LoadLevel(int level) {
     SetGlobalNumber("gCurrentLevel", level);
     SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
-    const std::string file = "levels/level" + std::to_string(level) + ".xml";
-    if (!std::filesystem::exists(m_assets.Root() / file)) {
-        m_assets.Write(file, "<level><playerdata/></level>");
-        m_assets.Index();
-    }
+    if (m_defaultLevelFiles &&
+        !std::filesystem::exists(m_assets.Root() / ("levels/level" + std::to_string(level) + ".xml")))
+        WriteLevelFile(level);
     auto stage = std::make_shared<KStage>();
     Root()->AddChild(stage, 0);
     stage->Setup();

@@ -64,6 +64,10 @@ public:
     // digit a numbered grey cell (the digit x 17), anything else free. Rows and columns the plan
     // leaves out are free.
     void WriteWalkPlan(int venue, const std::vector<std::string>& plan);
+    // A level file "levels/level<L>.xml" holding the body in its root element, indexed at once.
+    void WriteLevelFile(int level, const std::string& body = "<playerdata/>");
+    // From now on LoadLevel leaves a level without a file when the test wrote none.
+    void KeepMissingLevelFiles() { m_defaultLevelFiles = false; }
     // A draw specification with a position (written into "drawspecification.xml" at Load).
     void DrawSpec(const std::string& id, int x, int y);
     // Indexes the files, loads the list into the game library and reads the draw specifications.
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<TPrefsDB> m_prefs;
     std::string m_list;
     std::string m_specifications;
+    bool m_defaultLevelFiles = true;
     std::weak_ptr<TRecordingPlayer> m_player;
     std::weak_ptr<TRecordingCustomers> m_customers;
     std::weak_ptr<TRecordingMapObjects> m_mapObjects;

@@ -1,0 +1,60 @@
+// The level's score book: the score never goes below 0 and reaches the display, a kind's points by
+// slot with the slot rules, and unlocking the next level for the current player.
+#include "core/system/TPrefsDB.h"
+#include "game/level/KGameData.h"
+#include "game/level/KLevelHud.h"
+#include "game/level/KStage.h"
+#include "game/meta/KEconomyHandler.h"
+#include "tests/support/game/TGameRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace TS50;
+using namespace TS50::support;
+
+namespace {
+
+TEST(GameDataTest, TheScoreStaysAtOrAboveZeroAndShowsOnTheDisplay) {
+    TGameRig rig("gamedata");
+    rig.Load();
+    const std::shared_ptr<KStage> stage = rig.LoadLevel(2);
+    const std::shared_ptr<KGameData> data = stage->GetGameData();
+    EXPECT_EQ(data->GetGoals(), (std::vector<int>{0, 0, 0})) << "a level file without thresholds";
+    EXPECT_EQ(data->GetEconomyHandler()->GetLevel(), 2);
+    data->AddScore(30);
+    data->AddScore(-50);
+    EXPECT_EQ(data->GetScore(), 0);
+    EXPECT_EQ(stage->GetHud()->GetScore(), 0);
+    data->AddScore(2147483647);
+    data->AddScore(5);
+    EXPECT_EQ(data->GetScore(), 2147483647) << "no wrap-around";
+}
+
+TEST(GameDataTest, PointsAreReadBySlot) {
+    KGameData data{std::weak_ptr<KStage>()};
+    data.Init();
+    data.SetScore(40, 3, true, "", KGameData::kSeating);
+    data.SetScore(30, 1, true, "", KGameData::kCheckout);
+    struct Case {
+        KGameData::eScores kind;
+        int slot, points;
+    } const cases[] = {
+        {KGameData::kSeating, 3, 40},   {KGameData::kSeating, 2, 0},    {KGameData::kSeating, 4, 0},
+        {KGameData::kUnfilled, 0, 0},   {KGameData::kCheckout, -1, 0},  {KGameData::kCheckout, 1, 30},
+        {KGameData::eScores(13), 0, 0}, {KGameData::eScores(-1), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(data.GetScorePoints(c.kind, c.slot), c.points) << c.kind << ", " << c.slot;
+}
+
+TEST(GameDataTest, UnlockingOpensTheNextLevelForTheCurrentPlayer) {
+    TGameRig rig("unlock");
+    rig.Prefs().SetString("name", "Ada", 0, true);
+    rig.Prefs().SetString("name", "Bo", 1, true);
+    rig.Prefs().SetCurrentUser(1);
+    KGameData{std::weak_ptr<KStage>()}.UnlockLevel(12);
+    EXPECT_EQ(rig.Prefs().GetInt("unlocked_level13", 0, 1), 1);
+    EXPECT_EQ(rig.Prefs().GetInt("unlocked_level13", 0, 0), 0);
+}
+
+} // namespace
