@@ -1,0 +1,84 @@
+// A level's files as the level reader meets them. The input holds up to three documents, separated
+// by lines of four dashes: the level file, the map file and the map the player left in the venue's
+// previous level. Whatever they say, the level screen is set up, its reading ends, and every part it
+// hands values to stays whole: three score thresholds, customers that name a type or none, a score
+// kind's points readable at any slot.
+#include "core/files/FilePaths.h"
+#include "fuzz/support/FuzzEnvironment.h"
+#include "fuzz/support/FuzzInputFile.h"
+#include "game/assets/KGameLibrary.h"
+#include "game/framework/KGameInput.h"
+#include "game/fx/TFxSpriteAnimTask.h"
+#include "game/level/KGameData.h"
+#include "game/level/KLevelCustomers.h"
+#include "game/level/KLevelParts.h"
+#include "game/level/KLoadGameData.h"
+#include "game/level/KStage.h"
+#include "game/level/KTutorial.h"
+#include "game/meta/KGameGlobal.h"
+#include "game/sprites/KFxFactory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace TS50;
+
+namespace {
+
+// Checks every group the reader hands over against the types it was given before.
+class CheckedCustomers : public KLevelCustomers {
+public:
+    using KLevelCustomers::KLevelCustomers;
+    void ScheduleGroup(const sGroup& group) override {
+        for (const sCustomer& customer : group.members) {
+            if (customer.type < -1 || customer.type >= static_cast<int>(GetCustomerTypes().size())) std::abort();
+            for (const sJewelRequest& jewel : customer.jewels)
+                if (jewel.jewel != group.spawnCabinet) std::abort();
+        }
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEnvironment::Prepare();
+    KLevelParts::Get().customers = [](std::weak_ptr<KStage> stage) {
+        return std::make_shared<CheckedCustomers>(std::move(stage));
+    };
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t end = parts.size() == 2 ? std::string_view::npos : text.find("\n----\n", start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 6;
+    }
+    parts.resize(3);
+    const auto bytes = [](std::string_view part) { return reinterpret_cast<const uint8_t*>(part.data()); };
+    {
+        FuzzInputFile level("assets/levels/level2.xml", bytes(parts[0]), parts[0].size());
+        FuzzInputFile map("assets/levels/maplevel2.xml", bytes(parts[1]), parts[1].size());
+        const auto stage = std::make_shared<KStage>();
+        stage->Setup(2);
+        KLoadGameData(stage).ReadStoredMap(str(std::string(parts[2]).c_str()));
+        const std::shared_ptr<KGameData> game = stage->GetGameData();
+        if (!game || game->GetGoals().size() != 3) std::abort();
+        for (int kind = 0; kind < KGameData::kScoreKinds; ++kind)
+            for (int slot : {-1, 0, 3, 1000})
+                game->GetScorePoints(KGameData::eScores(kind), slot);
+    }
+    // Nothing stays for the next input.
+    KTutorial::DestroyInstance();
+    KGameInput::Release();
+    KGameGlobal::DestroyInstance();
+    KLevelParts::Reset();
+    // The floor's dressing went through the effect cache and the library.
+    KFxFactory::ReleaseInstance();
+    TFxSpriteAnimTask::DestroyInstance();
+    KGameLibrary::ReleaseInstance();
+    return 0;
+}
