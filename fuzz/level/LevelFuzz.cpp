@@ -35,7 +35,8 @@ public:
     using KLevelCustomers::KLevelCustomers;
     void ScheduleGroup(const sGroup& group) override {
         for (const sCustomer& customer : group.members) {
-            if (customer.type < -1 || customer.type >= static_cast<int>(GetCustomerTypes().size())) std::abort();
+            if (customer.type < -1 || customer.type >= static_cast<int>(GetCustomerTypes().size()))
+                std::abort();
             for (const sJewelRequest& jewel : customer.jewels)
                 if (jewel.jewel != group.spawnCabinet) std::abort();
         }
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         const size_t end = parts.size() == 2 ? std::string_view::npos : text.find("\n----\n", start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 6;
     }
