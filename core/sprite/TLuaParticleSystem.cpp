@@ -41,6 +41,27 @@ std::shared_ptr<TTexture> UsableTexture(const std::shared_ptr<TAsset>& asset) {
     return std::static_pointer_cast<TTexture>(asset);
 }
 
+// Makes the global function of a particle function: it builds the value with CreateValue. The
+// name arrives as a value.
+const char* const kValueFunctionMaker = "local name = ...\n"
+                                        "return function(...) return CreateValue(name, {...}) end\n";
+
+void DefineValueFunctions(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbuffer(L, kValueFunctionMaker, std::strlen(kValueFunctionMaker), "CreateValue functions") ==
+        0) {
+        for (const TParticleFunctionName& entry : ParticleFunctionNames()) {
+            lua_pushvalue(L, -1);
+            lua_pushstring(L, entry.name);
+            if (lua_pcall(L, 1, 1, 0) == 0)
+                lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
+            else
+                lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+}
+
 } // namespace
 
 TLuaParticleSystem::TLuaParticleSystem(TParticleRenderer* renderer)
@@ -63,7 +84,8 @@ TLuaParticleSystem::~TLuaParticleSystem() {
             gSharedScript = nullptr;
         } else {
             lua_State* L = m_script->GetLuaState();
-            m_script->DoString(str::Printf("Update%d=nil", m_systemNumber));
+            lua_pushnil(L);
+            lua_setfield(L, LUA_GLOBALSINDEX, str::Printf("Update%d", m_systemNumber).CStr());
             // Functions still bound to this system are left bound to none.
             ForgetParticleSystem(L, this);
             lua_gc(L, LUA_GCCOLLECT, 0);
@@ -115,9 +137,7 @@ void TLuaParticleSystem::InitScript() {
     for (const auto* list : {&ParticleOperatorNames(), &ParticleFunctionNames()})
         for (const TParticleFunctionName& entry : *list)
             m_creators[str(entry.name)] = entry.create;
-    for (const TParticleFunctionName& entry : ParticleFunctionNames())
-        m_script->DoString(
-            str::Printf("function %s(...) return CreateValue('%s',{...}); end", entry.name, entry.name));
+    DefineValueFunctions(L);
     RegisterParticleSystemFunctions(L, this);
 
     if (fresh) {
@@ -154,7 +174,12 @@ bool TLuaParticleSystem::Init(const str& script) {
         if (!m_script->LoadFile(script)) return false;
         m_script->Call(0, script.CStr());
     }
-    if (m_systemNumber >= 0) m_script->DoString(str::Printf("Update%d=Update", m_systemNumber));
+    if (m_systemNumber >= 0) {
+        // This system's Update keeps its own name in the shared state.
+        lua_State* L = m_script->GetLuaState();
+        lua_getfield(L, LUA_GLOBALSINDEX, "Update");
+        lua_setfield(L, LUA_GLOBALSINDEX, str::Printf("Update%d", m_systemNumber).CStr());
+    }
     m_done = false;
     return true;
 }
