@@ -758,10 +758,10 @@ void TRenderer::DrawQuad(const std::shared_ptr<TTexture>& texture, const TVec2 c
                              TVec3(state.color.x, state.color.y, state.color.z));
     T2dEffect& effect = *m_state->effect2d;
     effect.SetTexture(texture);
-    const int savedMode = effect.GetRenderMode();
-    if (state.blendMode != -1) effect.RenderModeSet(state.blendMode);
+    const TBlendMode savedMode = effect.GetRenderMode();
+    if (state.blendMode != TBlendMode::kBlendNone) effect.RenderModeSet(state.blendMode);
     DrawVertices(kTriangleFan, TVertexSet(vertices, 4));
-    if (state.blendMode != -1) effect.RenderModeSet(savedMode);
+    if (state.blendMode != TBlendMode::kBlendNone) effect.RenderModeSet(savedMode);
 }
 
 } // namespace TS50

@@ -111,7 +111,8 @@ protected:
     // One frame drawn through the renderer and read back through its capture path.
     FramePng Capture(const std::function<void()>& draw) {
         FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
+        std::shared_ptr<TTexture> target =
+            TTexture::CreateEmpty(kWidth, kHeight, false, TTextureKind::kDynamic);
         renderer->SetCaptureTexture(target);
         EXPECT_TRUE(renderer->GetCaptureTexture());
         EXPECT_TRUE(renderer->BeginDraw());

@@ -92,7 +92,8 @@ protected:
     // One frame of the system drawn at the origin, read back through the renderer's capture path.
     FramePng Capture(TLuaParticleSystem& system, const TVec3& origin) {
         FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
+        std::shared_ptr<TTexture> target =
+            TTexture::CreateEmpty(kWidth, kHeight, false, TTextureKind::kDynamic);
         renderer->SetCaptureTexture(target);
         EXPECT_TRUE(renderer->BeginDraw());
         device->Clear(Gfx::CLEAR_TARGET, 0xFF202028u, 1.0f, 0);

@@ -98,7 +98,7 @@ TEST_F(CursorTest, WithTheSystemCursorChosenTheWindowKeepsWhatItHad) {
 
 TEST_F(CursorTest, TheImageIsDrawnWithItsHotSpotOnTheMouseAndNotOutsideTheGame) {
     // A 16 x 16 image for the drag cursor, whose hot spot the start-up puts at (10, 10).
-    auto sprite = TSprite::Create(0, TTexture::CreateEmpty(16, 16, true, 0));
+    auto sprite = TSprite::Create(0, TTexture::CreateEmpty(16, 16, true, TTextureKind::kPlain));
     SetCursorHotSpot(kCursorDrag, 10, 10);
     Window()->SetSprite(TVec2(10, 10), sprite);
     EXPECT_FALSE(DrawnCorner()) << "nothing before the first mouse move";

@@ -147,7 +147,8 @@ protected:
     // One frame of the tree drawn through the renderer and read back through its capture path.
     FramePng Capture() {
         FramePng frame;
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
+        std::shared_ptr<TTexture> target =
+            TTexture::CreateEmpty(kWidth, kHeight, false, TTextureKind::kDynamic);
         renderer->SetCaptureTexture(target);
         EXPECT_TRUE(renderer->BeginDraw());
         device->Clear(Gfx::CLEAR_TARGET, 0xFF2A3A4Au, 1.0f, 0);
