@@ -701,13 +701,13 @@ bool TRenderer::ToggleDebugOverlay() {
 
 void TRenderer::EndFrameStatistics() {
     const uint32_t upload = static_cast<uint32_t>(TTextureTracker::GetInstance().GetFrameUpload());
-    m_state->stats.EndFrame(PlatformTime(), upload, GetSetting("virtualvram").ToInt(), m_state->fpsLine);
+    m_state->stats.EndFrame(PlatformTime(), upload, GetSettingInt(Setting::kVirtualVram), m_state->fpsLine);
 }
 
 str TRenderer::FormatOverlayText() {
     const TFrameStatistics& stats = m_state->stats;
-    const str cheat = GetSettingBool("cheatmode") ? "CHEAT" : "";
-    const int sprites = GetSetting("current_sprite_count").ToInt();
+    const str cheat = GetSettingBool(Setting::kCheatMode) ? "CHEAT" : "";
+    const int sprites = GetSettingInt(Setting::kCurrentSpriteCount);
     return str::Format(
         "Tumbleset Version %d.%d.%d.%d %s<br>%4.1f FPS<tab pos='75'>%dms<tab pos='140'>Sprites: "
         "%d<br>Mem: %dkB<tab pos='140'>AvgTexThrash: %dkB<br>MaxMem: %dkB<tab "

@@ -1147,7 +1147,7 @@ void TRendererImpl::SetCursorPosition(int& x, int& y) {
 str TRendererImpl::GetOption(const str& key) const {
     if (key == str("gfxnull")) {
         if (!m_device || m_device->IsNull()) return "1";
-        return GetSetting("shutdown") == str("1") ? "1" : "0";
+        return GetSetting(Setting::kShutdown) == str("1") ? "1" : "0";
     }
     return str("");
 }

@@ -191,7 +191,7 @@ void TSurfaceTexture::Draw(const TDrawState& state) {
     TVec2 uv[2];
     GetQuadCorners(state, corners, uv);
 
-    static const bool culling = GetSettingBool("softwaretextureculling");
+    static const bool culling = GetSettingBool(Setting::kSoftwareTextureCulling);
     TRect clip = host->GetClipRect();
     if (culling && clip.right > clip.left) {
         TRect viewport = host->GetViewport();

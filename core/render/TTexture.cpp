@@ -71,7 +71,7 @@ std::shared_ptr<TTexture> TTexture::CreateEmpty(int width, int height, bool alph
 void TTexture::DrawAt(float x, float y, float alpha, float scale, float angle, int flags) {
     if (!GetTextureHost()->IsIn2d()) return;
     TDrawState state(TVec2(x, y), alpha, scale, flags);
-    if (GetSettingBool("fixdrawsprite")) state.blendMode = TBlendMode::kBlendAlpha;
+    if (GetSettingBool(Setting::kFixDrawSprite)) state.blendMode = TBlendMode::kBlendAlpha;
     state.transform.Rotate(angle);
     Draw(state);
 }

@@ -179,7 +179,7 @@ lua_State* TScript::MainStateOf(lua_State* L) {
 }
 
 bool TScript::IsJitDisabled() {
-    static const bool disabled = GetSettingBool("nojit");
+    static const bool disabled = GetSettingBool(Setting::kNoJit);
     return disabled;
 }
 

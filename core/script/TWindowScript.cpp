@@ -36,7 +36,7 @@ const char* const kConstructorMaker = "local name = ...\n"
 
 // Settings scripts may not read.
 bool IsHiddenSetting(const str& key) {
-    return key == str("encryptionkey");
+    return key == str(Setting::kEncryptionKey.name);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ private:
     int m_quads = 0;
 };
 
-T2dParticleRenderer::T2dParticleRenderer() : m_separateQuads(GetSettingBool("brokenindexedverts")) {
+T2dParticleRenderer::T2dParticleRenderer() : m_separateQuads(GetSettingBool(Setting::kBrokenIndexedVerts)) {
     T2dParticleVertices::AddUser();
 }
 

@@ -30,7 +30,7 @@ int gSharedUsers = 0;
 int gNextSystemNumber = 0;
 
 bool SharesScript() {
-    return GetSettingBool("lpsonescript");
+    return GetSettingBool(Setting::kLpsOneScript);
 }
 
 // A texture asset that exists and, loaded at once if it was not, did not fail.
@@ -122,7 +122,7 @@ void TLuaParticleSystem::InitScript() {
         } else {
             delete m_script;
         }
-        m_script = new TParticleScript(GetSettingBool("nojit"));
+        m_script = new TParticleScript(GetSettingBool(Setting::kNoJit));
         fresh = true;
         TParticleMember::CreateMetatable(m_script->GetLuaState());
         RegisterParticleRandomFunctions(m_script->GetLuaState());

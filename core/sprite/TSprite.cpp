@@ -19,7 +19,7 @@ int gLiveCount = 0;
 std::shared_ptr<TTexture> gProbe;
 
 void PublishLiveCount() {
-    SetSetting("current_sprite_count", str::FromInt(gLiveCount));
+    SetSetting(Setting::kCurrentSpriteCount, str::FromInt(gLiveCount));
 }
 
 // Truncation toward zero, kept inside the integer range (a huge or broken transform must not

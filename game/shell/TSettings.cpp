@@ -204,7 +204,7 @@ str TSettings::GetMedalName(int index) {
 }
 
 bool TSettings::CheatsEnabled() {
-    return GetSettingBool("cheatmode");
+    return GetSettingBool(Setting::kCheatMode);
 }
 
 bool TSettings::ToggleFullScreen() {
