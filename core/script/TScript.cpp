@@ -12,6 +12,7 @@
 #include <luajit.h>
 
 #include <cstring>
+#include <string>
 
 namespace TS50 {
 
@@ -22,14 +23,18 @@ namespace {
 const char kScriptKey = 0;
 const char kMainStateKey = 0;
 const char kChunkCacheKey = 0;
-const char kQueuedCallMakerKey = 0;
+const char kQueuedCallCodeKey = 0;
+const char kQueuedCallLookupKey = 0;
 
-// Makes a queued command: a Lua function (so that the call may wait) that looks its function up by
-// name when it runs and calls it with the values kept.
-const char* const kQueuedCallMaker =
-    "local resolve, name, count = ...\n"
-    "local args = { select( 4, ... ) }\n"
-    "return function() return resolve( name )( unpack( args, 1, count ) ) end\n";
+// The body of a queued command: a Lua function, so that the call may wait. Each command is this
+// chunk loaded afresh with an environment of its own that holds the function's name, the values and
+// their count, and that falls back on the globals.
+const char* const kQueuedCallText = "return resolve( name )( unpack( args, 1, count ) )";
+
+int AppendBytes(lua_State*, const void* bytes, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
 
 const char* const kDumpTableText =
     "function _Internal_DumpEntry( k, v, indent )\n"
@@ -374,27 +379,46 @@ int TScript::CallNow(lua_State* L, int nargs, int nresults) {
     return 0;
 }
 
-void TScript::PushQueuedCallMaker(lua_State* L, const char* function, int nargs) {
-    // Compiled once per Lua state.
-    lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallMakerKey));
+void TScript::PushQueuedCall(lua_State* L, const char* function, int count) {
+    // The chunk's bytecode and the environments' metatable are made once per Lua state.
+    lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isfunction(L, -1)) {
+    if (!lua_isstring(L, -1)) {
         lua_pop(L, 1);
-        luaL_loadbuffer(L, kQueuedCallMaker, std::strlen(kQueuedCallMaker), "QueueCommand");
-        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallMakerKey));
-        lua_pushvalue(L, -2);
+        std::string code;
+        luaL_loadbuffer(L, kQueuedCallText, std::strlen(kQueuedCallText), "QueueCommand");
+        lua_dump(L, AppendBytes, &code);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
+        lua_pushlstring(L, code.data(), code.size());
         lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallLookupKey));
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfield(L, -2, "__index");
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
     }
-    lua_pushcfunction(L, ResolveName);
+    size_t size = 0;
+    const char* code = lua_tolstring(L, -1, &size);
+    luaL_loadbuffer(L, code, size, "QueueCommand");
+    lua_remove(L, -2);
+    // The environment: the values (below the command), the name, the count and the lookup.
+    lua_createtable(L, 0, 4);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "args");
     lua_pushstring(L, function);
-    lua_pushinteger(L, nargs);
-}
-
-bool TScript::MakeQueuedCall(lua_State* L, int nargs) {
-    if (lua_pcall(L, nargs + 3, 1, 0) == 0) return true;
-    TraceLog(str::Printf("Lua error: %s", LuaToStr(L, -1).CStr()));
-    lua_pop(L, 1);
-    return false;
+    lua_setfield(L, -2, "name");
+    lua_pushinteger(L, count);
+    lua_setfield(L, -2, "count");
+    lua_pushcfunction(L, ResolveName);
+    lua_setfield(L, -2, "resolve");
+    lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallLookupKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
 }
 
 bool TScript::AppendToQueue(lua_State* L, const char* queue) {

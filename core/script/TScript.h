@@ -87,10 +87,11 @@ public:
     // wait). False, with a log line, when "gCommandQueue" is not a table.
     template <class... Args> bool QueueCommand(const char* function, const Args&... args) {
         lua_State* L = GetLuaState();
-        PushQueuedCallMaker(L, function, static_cast<int>(sizeof...(Args)));
-        (LuaPush(L, args), ...);
-        // The maker only builds the command (a Lua function, so that the call may wait).
-        return MakeQueuedCall(L, static_cast<int>(sizeof...(Args))) && AppendToQueue(L, "gCommandQueue");
+        lua_createtable(L, static_cast<int>(sizeof...(Args)), 0);
+        int index = 0;
+        ((LuaPush(L, args), lua_rawseti(L, -2, ++index)), ...);
+        PushQueuedCall(L, function, index);
+        return AppendToQueue(L, "gCommandQueue");
     }
     // Sets the global `name` to a function that answers `value`.
     void SetGlobalAnswer(const char* name, const str& value);
@@ -156,12 +157,9 @@ private:
     // "_ALERT", pushes nothing and answers false.
     static bool PushFunction(lua_State* L, const char* function);
     int CallNow(lua_State* L, int nargs, int nresults);
-    // Pushes the maker of queued commands and its first arguments; the values follow (see
-    // QueueCommand).
-    static void PushQueuedCallMaker(lua_State* L, const char* function, int nargs);
-    // Calls the maker below the values; the command is left on top. False, with a log line and
-    // nothing left, when it fails.
-    static bool MakeQueuedCall(lua_State* L, int nargs);
+    // Replaces the table of `count` values on top of L by the command that calls the function with
+    // them (see QueueCommand). No Lua runs.
+    static void PushQueuedCall(lua_State* L, const char* function, int count);
     // Reports a failed text as DoLuaString does; the error value is on top of L and is popped.
     void ReportTextError(lua_State* L, const char* stage, const str& text);
 
