@@ -36,7 +36,7 @@ const char* const kConstructorMaker = "local name = ...\n"
 
 // Settings scripts may not read.
 bool IsHiddenSetting(const str& key) {
-    return key == str("encryptionkey");
+    return key == str(Setting::kEncryptionKey.name);
 }
 
 } // namespace
@@ -157,7 +157,7 @@ bool TWindowScript::DeferCall() {
         // The call was handed over in either case; it must not run a second time.
         return true;
     }
-    AppendToQueue("gCommandQueue");
+    AppendToQueue(L, "gCommandQueue");
     return true;
 }
 
@@ -178,27 +178,13 @@ bool TWindowScript::Deliver(const TMessagePusher& pushMessage, TLuaFunction* com
     }
     if (pushMessage) {
         pushMessage(L);
-        AppendToQueue("gMessageQueue");
+        AppendToQueue(L, "gMessageQueue");
     }
     if (command) {
         command->Push(L);
-        AppendToQueue("gCommandQueue");
+        AppendToQueue(L, "gCommandQueue");
     }
     return true;
-}
-
-// Appends the value on top of the stack to the named queue table and pops it.
-void TWindowScript::AppendToQueue(const char* queue) {
-    lua_State* L = GetLuaState();
-    lua_getfield(L, LUA_GLOBALSINDEX, queue);
-    if (lua_istable(L, -1)) {
-        lua_insert(L, -2);
-        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
-        lua_pop(L, 1);
-    } else {
-        TraceLog(str::Printf("Lua error: %s is not a table", queue));
-        lua_pop(L, 2);
-    }
 }
 
 // ------------------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ bool Has(const str& commandLine, const char* name) {
 // A test-hook library beside the program may replace the command line.
 void RunTestHook(str& commandLine) {
     static TDynamicLibrary library; // stays loaded: the hook may keep the text it returns
-    if (!library.OpenFromFolder(GetSetting("programdir").CStr(),
+    if (!library.OpenFromFolder(GetSetting(Setting::kProgramDir).CStr(),
                                 TDynamicLibrary::NativeName("hvHarness.dll")))
         return;
     using THook = void (*)(const char** commandLine);
@@ -193,7 +193,7 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     // No host window exists on this platform, so "-wnd=" never names one.
     if (Has(commandLine, "-wnd=")) return -1;
 
-    str executable = GetSetting("exepath");
+    str executable = GetSetting(Setting::kExePath);
     if (executable.IsEmpty() && TFileSystem::Peek())
         executable = str(TFileSystem::Peek()->ExecutablePath().c_str());
     std::unique_ptr<TSingleInstance> instance;
@@ -235,15 +235,15 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
 
     if (sdl.IsTestHosting()) {
         sdl.SetHostWindow(0); // the window does not exist yet
-        SetSetting("activex", "1");
+        SetSetting(Setting::kActiveX, "1");
     }
     if (renderer) renderer->Create();
     if (sound) sound->Create();
-    SetSetting("installkey", sdl.GetProgramFolder());
-    SetSetting("startupdir", sdl.GetStartupFolder());
+    SetSetting(Setting::kInstallKey, sdl.GetProgramFolder());
+    SetSetting(Setting::kStartupDir, sdl.GetStartupFolder());
 
     str cheatCode;
-    if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting("cheatcode", cheatCode);
+    if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting(Setting::kCheatCode, cheatCode);
     for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine))
         SetSetting(key, value);
     if (host && Has(commandLine, "-pq=")) host->EnableIxoMode();

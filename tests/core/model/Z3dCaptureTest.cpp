@@ -93,7 +93,8 @@ protected:
             ADD_FAILURE() << "the scene's objects are missing";
             return frame;
         }
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
+        std::shared_ptr<TTexture> target =
+            TTexture::CreateEmpty(kWidth, kHeight, false, TTextureKind::kDynamic);
         renderer->SetCaptureTexture(target);
         EXPECT_TRUE(renderer->BeginDraw());
         device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF101018u, 1.0f, 0);

@@ -72,10 +72,11 @@ protected:
         impl->SetTexture(nullptr);
     }
 
+    // blendMode: the number effects store.
     void Effect(int blendMode, bool alphaTest = true) {
-        impl->SetFilter(1);
-        impl->SetAddressMode(0, 0, 0);
-        impl->SetBlendMode(blendMode);
+        impl->SetFilter(kFilterLinear);
+        impl->SetAddressMode(kAddressClamp, kAddressClamp, 0);
+        impl->SetBlendMode(static_cast<TBlendMode>(blendMode));
         impl->SetBlendSwitch(true);
         impl->SetAlphaWrite(true);
         impl->SetAlphaTest(alphaTest ? 1 : 0);
@@ -271,7 +272,7 @@ TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     // Drawn onto the screen, the target keeps its row order.
     BeginFrame(0xFF000000);
     Effect(1, false);
-    impl->SetFilter(0);
+    impl->SetFilter(kFilterPoint);
     impl->SetTexture(texture);
     Quad(20, 10, 36, 18, 0xFFFFFFFF);
     const std::vector<uint32_t> screen = Capture();
@@ -294,7 +295,7 @@ TEST_F(GlDeviceTest, DrawingIsIdenticalAfterASimulatedLoss) {
     auto scene = [&] {
         BeginFrame(0xFF204060);
         impl->SetTexture(texture);
-        impl->SetFilter(0);
+        impl->SetFilter(kFilterPoint);
         Quad(4, 4, 12, 12, 0xFFFFFFFF);
         impl->SetTexture(nullptr);
         Effect(2);
