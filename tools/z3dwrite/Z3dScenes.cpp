@@ -180,10 +180,10 @@ std::shared_ptr<TSkinMesh> MakeLimbSkin() {
     return TSkinMesh::Create("limbSkin", tube, std::move(influences), {TMat4(), kneeBind}, {"hip", "knee"});
 }
 
-// A small octahedron at the end of the shin (one unit along it), its normals generated.
+// A small octahedron just beyond the end of the shin (one unit along it), its normals generated.
 std::shared_ptr<TMeshImpl> MakeStud() {
     const float r = 0.2f;
-    const TVec3 centre(0, 1.0f, 0);
+    const TVec3 centre(0, 1.2f, 0);
     std::vector<TLitVertex> vertices;
     std::vector<uint16_t> indices;
     for (const float tipY : {r, -r}) {
@@ -227,7 +227,7 @@ std::shared_ptr<TSkeletalAnimation> MakeBend() {
 TZ3dScene BendScene() {
     TZ3dScene scene;
     std::shared_ptr<TCameraImpl> side = CreateCamera("side");
-    side->SetMatrix(LookAt(TVec3(0.5f, 1.2f, -4.5f), TVec3(0.5f, 1.2f, 0)));
+    side->SetMatrix(LookAt(TVec3(0.6f, 1.1f, -3.8f), TVec3(0.6f, 1.1f, 0)));
     scene.cameras.push_back(side);
     std::shared_ptr<TMeshImpl> stud = MakeStud();
     std::shared_ptr<TSkinMesh> skin = MakeLimbSkin();
@@ -240,7 +240,8 @@ TZ3dScene BendScene() {
     lit->SetMaterial(Material(0.95f, 0.72f, 0.25f));
     lit->RenderModeSet(TEffect::kBlendOpaque);
     auto ink = std::make_shared<TInkingEffect>();
-    ink->SetInkColor(TVec4(0.2f, 0.05f, 0.12f, 1.0f));
+    ink->SetInkColor(TVec4(0.16f, 0.05f, 0.1f, 1.0f));
+    ink->SetLineWidth(5.0f);
     ink->RenderModeSet(TEffect::kBlendOpaque);
     lit->SetNextPass(ink);
     auto ruby = std::make_shared<T3dEffect>();
