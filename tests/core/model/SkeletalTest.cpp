@@ -856,3 +856,38 @@ TEST_F(ModelTest, TheBendSceneReadsBackAsTheObjectsBuiltInCode) {
     const int tip = 5 * 8 + 1; // the top cap's centre, after the rings and the bottom cap's centre
     ExpectNear(TVec3(tube[tip].x, tube[tip].y, tube[tip].z), TVec3(1, 1, 0), 1e-4f);
 }
+
+// The loader thread builds skins, animations, models and their effects while this thread poses and
+// draws a model of an earlier file.
+TEST_F(ModelTest, BendFilesLoadOnTheLoaderThreadWhileAModelDraws) {
+    ASSERT_EQ(RunTool("bend", "first.z3d"), 0);
+    std::shared_ptr<TContainerFile> first = TContainerFile::Load("user:models/first.z3d", true);
+    ASSERT_TRUE(first && first->GetLoadState() == kLoaded);
+    std::shared_ptr<TModel> drawn = first->FindModel("inked");
+    std::shared_ptr<TAnimation> bend = first->FindAnimation("bend");
+    ASSERT_TRUE(drawn && bend);
+    manager->Service(); // the loader thread
+
+    std::vector<std::shared_ptr<TContainerFile>> queued;
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(RunTool("bend", "queued" + std::to_string(round) + ".z3d"), 0);
+        queued.push_back(TContainerFile::Load(str::Printf("user:models/queued%d.z3d", round), false));
+    }
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin3d());
+    for (int frame = 0; frame < 20; ++frame)
+        drawn->Draw(drawn->GetMeshDataList(), {Play(bend, frame / 20.0f)}, TMat4());
+    renderer->End3d();
+    renderer->EndDraw();
+    for (const auto& container : queued) {
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->GetModels().Size(), 2);
+        EXPECT_EQ(container->GetLoadState(), kLoaded);
+        std::shared_ptr<TModel> inked = container->FindModel("inked");
+        ASSERT_TRUE(inked);
+        const std::shared_ptr<TEffect>& lit = inked->FindMeshData("limbSkin")->effect;
+        ASSERT_TRUE(lit && lit->GetNextPass());
+        EXPECT_STREQ(lit->GetNextPass()->GetClassName(), "TInkingEffect");
+    }
+    EXPECT_EQ(LogText(), "");
+}
