@@ -231,6 +231,15 @@ TEST_F(ShadingEffectTest, AnInkedMeshIsFilledOnceAndOutlinedInEachInk) {
         }
     }
     EXPECT_EQ(after[0][0], 0.5f);
+
+    // Only lit vertices have the normals the bands come from: other kinds draw nothing.
+    const TColorVertex colored[3] = {};
+    device->ClearCalls();
+    Begin3d();
+    first->Draw(renderer->GetState(), Gfx::PT_TRIANGLELIST, TVertexSet(colored, 3), nullptr, 0);
+    EXPECT_FALSE(renderer->GetDrawCache().IsPending());
+    End3d();
+    EXPECT_TRUE(Draws().empty());
 }
 
 // --- Saving and loading ----------------------------------------------------------------------------

@@ -343,6 +343,27 @@ TEST_F(AnimationTest, SavedAnimationsReadBackKeyForKey) {
     EXPECT_EQ(DynamicCastTo3dAnimation(again), again);
 }
 
+// An animation that only holds another: its class test answers for the one it holds.
+class THolder : public TAnimation {
+public:
+    explicit THolder(std::shared_ptr<TAsset> held) : TAnimation("holder"), m_held(std::move(held)) {}
+    std::shared_ptr<TAsset> GetSubAsset() const override { return m_held; }
+    float GetDuration() const override { return 1.0f; }
+
+private:
+    std::shared_ptr<TAsset> m_held;
+};
+
+TEST_F(AnimationTest, TheCastTakesAnObjectOnlyWhenItIsA3dAnimation) {
+    std::shared_ptr<TSkeletalAnimation> walk = TSkeletalAnimation::Create("walk", {Keys("leg", 2)}, 1.0f);
+    auto holder = std::make_shared<THolder>(walk);
+    // The holder says it is one, through what it holds; the cast answers with what it holds.
+    EXPECT_TRUE(holder->IsA(&T3dAnimation::ClassId));
+    EXPECT_EQ(DynamicCastTo3dAnimation(holder), walk);
+    EXPECT_EQ(DynamicCastTo3dAnimation(std::make_shared<THolder>(nullptr)), nullptr);
+    EXPECT_EQ(DynamicCastTo3dAnimation(nullptr), nullptr);
+}
+
 // --- Skeletons -----------------------------------------------------------------------------------------
 
 TEST_F(SkeletonTest, ANewSkeletonStandsInItsBindPose) {
