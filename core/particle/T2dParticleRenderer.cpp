@@ -1,9 +1,9 @@
 #include "core/particle/T2dParticleRenderer.h"
 
 #include "core/base/TRect.h"
+#include "core/base/TTraceLog.h"
 #include "core/particle/T2dParticleVertices.h"
 #include "core/particle/TParticleCollection.h"
-#include "core/base/TTraceLog.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderer.h"
