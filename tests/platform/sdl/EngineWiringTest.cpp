@@ -25,7 +25,7 @@ namespace TS50 {
 namespace {
 
 // Filled by subsystems not built yet; each leaves this list when its wiring arrives.
-const std::set<std::string> kLaterSubsystems = {"host", "movie"};
+const std::set<std::string> kLaterSubsystems = {};
 // Bound by the object itself while it lives: the renderer and the window script.
 const std::set<std::string> kSelfBound = {"textureHost", "textureResolver", "loaderHost", "gameStateBinder"};
 
