@@ -232,7 +232,11 @@ str TMetricsRecorder::Stamp() const {
 }
 
 str TMetricsRecorder::FormatRecord(const str& name, const str& stamp, const std::vector<str>& values) {
-    std::string line = std::string(name.CStr()) + "," + stamp.CStr();
+    // The name stands as it is, unless it would split the record.
+    const std::string_view plainName = name.CStr();
+    std::string line =
+        plainName.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(plainName) : Field(name);
+    line += std::string(",") + stamp.CStr();
     for (const str& value : values)
         line += "," + Field(value);
     line += "\r\n";

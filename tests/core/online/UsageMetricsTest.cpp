@@ -95,6 +95,9 @@ TEST(MetricsRecords, ValuesAreWrittenAsOneCsvLineEach) {
         EXPECT_STREQ(TMetricsRecorder::FormatRecord("S", "stamp", {c.value}).CStr(),
                      (std::string("S,stamp,") + c.field + "\r\n").c_str())
             << c.value;
+    // A block's name stands as it is unless it would split the record too.
+    EXPECT_STREQ(TMetricsRecorder::FormatRecord("Level 3", "stamp", {}).CStr(), "Level 3,stamp\r\n");
+    EXPECT_STREQ(TMetricsRecorder::FormatRecord("a,\"b\"\r", "stamp", {}).CStr(), "\"a,\"\"b\"\"\r\",stamp\r\n");
 }
 
 TEST_F(UsageMetricsTest, AStatusBlockIsWrittenAtOnceAndItsScriptReachesNoOtherHandler) {
