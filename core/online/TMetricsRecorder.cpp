@@ -204,6 +204,8 @@ int64_t TMetricsRecorder::GetTimerMs(const str& name) const {
 }
 
 void TMetricsRecorder::FireElapsedBlocks() {
+    // Every look at the table reads the clock, so that its wrap-arounds are all counted.
+    Now();
     while (m_enabled && !m_elapsedBlocks.empty()) {
         auto first = m_elapsedBlocks.begin();
         if (GetElapsedMs() / 60000 < static_cast<uint64_t>(first->first)) return;

@@ -11,6 +11,7 @@
 #include "platform/host/TNullHostTransport.h"
 #include "platform/host/TRecordingHostTransport.h"
 #include "platform/record/TNullSoundDevice.h"
+#include "tests/support/TFakeSubsystems.h"
 
 #include <gtest/gtest.h>
 
@@ -172,8 +173,13 @@ TEST_F(HostLinkTest, TheYatEditionSendsNothingAndAnswersNo) {
     EXPECT_FALSE(state.QueryRestartMode());
     EXPECT_FALSE(state.QueryJumpToMenu());
     // The game's own mute stays the table's.
+    std::vector<bool> mutes;
+    support::TFakeSubsystems fakes;
+    fakes.sound.setMuted = [&](bool muted) { mutes.push_back(muted); };
+    TEngineServices::Get().sound.Bind(&fakes.sound);
+    Set("mute", "1");
     Set("mute", "0");
-    EXPECT_FALSE(state.QueryMuteGame());
+    EXPECT_EQ(mutes, (std::vector<bool>{true, false}));
 }
 
 TEST_F(HostLinkTest, QuorvReportsLevelsPausesAndOffersARestartAfterItsInterval) {

@@ -198,6 +198,16 @@ TEST_F(UsageMetricsTest, TimersCountWhileRunningFromAClockNearZeroAndAcrossItsWr
     Set("W", "1");
     gNow = 0x00001000u;
     EXPECT_EQ(table->GetState("elapsed-time:W"), str("        8192"));
+
+    // A year and more of play, looked at now and then: neither the timer nor the play time wraps.
+    for (int step = 0; step < 32; ++step) {
+        gNow += 1u << 30;
+        table->GetState("tick");
+    }
+    EXPECT_EQ(table->GetState("elapsed-time:W"), str(" 34359746560"));
+    // (The leap from 9.5 s to the clock's end, longer than half its range in one step, reads as a
+    // clock that went back, and counts nothing.)
+    EXPECT_EQ(metrics->GetRecorder().GetElapsedMs(), 9500 + 0x2000 + (32ull << 30));
 }
 
 TEST_F(UsageMetricsTest, TheOutputFileCannotLeaveTheDataFolder) {

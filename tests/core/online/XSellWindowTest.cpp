@@ -96,7 +96,7 @@ protected:
         }
         assets.Write("xsell/xsell.xml", kThreeGames);
         assets.Write("xsell/other.xml", "<xsell><gameinfo description='Only one.' linktext='Go' "
-                                        "link='file:///etc/passwd'/></xsell>");
+                                        "color='\"&gt;&lt;b' link='file:///etc/passwd'/></xsell>");
         assets.Write("xsell/broken.xml", "<xsell><gameinfo description='cut");
         assets.Index();
         manager = new TWindowManager();
@@ -183,6 +183,8 @@ TEST_F(XSellWindowTest, LinksOpenInTheBrowserOnlyWhenTheyAreWebAddresses) {
     Lua("SetupXSell() LaunchGameLink(1)");
     EXPECT_EQ(platformData->startedPrograms.size(), 3u);
     EXPECT_EQ(log.Count("link 1 (file:///etc/passwd) is not an http or https address"), 1u) << log.Text();
+    // A colour of six characters that are not hexadecimal digits cannot reach the markup either.
+    EXPECT_EQ(TextOf("descrip1"), "Only one. <u><font color=\"003cff\"><a id='xsellbutton1'>Go</a></font></u>");
 }
 
 TEST_F(XSellWindowTest, AMissingFileHidesEverySlotAndNoSiteLinkHidesTheSiteButton) {
