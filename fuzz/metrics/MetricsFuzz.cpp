@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The first byte tells how many of the next bytes (at most 8) the time file holds.
     const size_t timeBytes = size ? std::min<size_t>(data[0] % 9, size - 1) : 0;
-    if (size) std::ofstream(folder / "time.dat", std::ios::binary).write(reinterpret_cast<const char*>(data + 1), timeBytes);
+    if (size)
+        std::ofstream(folder / "time.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(data + 1), timeBytes);
     const std::string_view script(reinterpret_cast<const char*>(data) + (size ? 1 + timeBytes : 0),
                                   size ? size - 1 - timeBytes : 0);
     {

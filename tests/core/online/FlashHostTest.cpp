@@ -117,7 +117,8 @@ TEST_F(FlashHostTest, TheStringTablesFlashLabelsBecomeFlashVars) {
     for (const auto& c : cases) {
         TStringTable table;
         const std::string text = Workbook(c.rows);
-        ASSERT_TRUE(table.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
+        ASSERT_TRUE(
+            table.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
         EXPECT_STREQ(TFlashHost::BuildFlashVars(table).CStr(), c.vars);
     }
     TStringTable* table = platform.GetStringTable();
@@ -167,11 +168,12 @@ TEST_F(FlashHostTest, WithoutAnInstalledPlayerStartingAMovieFailsCleanlyAndTheSc
     TEngineServices::Get().movie.Bind(&link);
     {
         TWindowScript script;
-        ASSERT_EQ(script.DoLuaString("started = tostring(_StartMovie('intro.swf', true, true)) "
-                                     "ready = tostring(IsMovieReady()) playing = tostring(_IsMoviePlaying()) "
-                                     "value = _GetMovieVariable('x', 'fallback') "
-                                     "set = tostring(_SetMovieVariable('x', '1')) StopMovie() after = 'went on'"),
-                  0);
+        ASSERT_EQ(
+            script.DoLuaString("started = tostring(_StartMovie('intro.swf', true, true)) "
+                               "ready = tostring(IsMovieReady()) playing = tostring(_IsMoviePlaying()) "
+                               "value = _GetMovieVariable('x', 'fallback') "
+                               "set = tostring(_SetMovieVariable('x', '1')) StopMovie() after = 'went on'"),
+            0);
         for (const char* name : {"started", "ready", "playing", "set"})
             EXPECT_STREQ(script.GetGlobalString(name).CStr(), "false") << name;
         EXPECT_STREQ(script.GetGlobalString("value").CStr(), "fallback");

@@ -135,8 +135,8 @@ TEST_F(HostLinkTest, TheSoundComesBackOnlyWhenNeitherThePagesMuteNorTheGamesPaus
     const struct {
         const char* step;
         float volume;
-    } steps[] = {{"page mutes", 0.0f}, {"game pauses", 0.0f}, {"page unmutes", 0.0f}, {"game resumes", 0.8f},
-                 {"game mutes", 0.0f}, {"game unmutes", 0.8f}};
+    } steps[] = {{"page mutes", 0.0f},   {"game pauses", 0.0f}, {"page unmutes", 0.0f},
+                 {"game resumes", 0.8f}, {"game mutes", 0.0f},  {"game unmutes", 0.8f}};
     for (const auto& s : steps) {
         const std::string step = s.step;
         if (step == "page mutes") Message(2);

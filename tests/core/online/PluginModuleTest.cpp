@@ -53,7 +53,9 @@ protected:
         unsetenv("TS_TEST_MODULE_DESTROYED");
     }
 
-    static std::unique_ptr<TDllGameState> Module() { return std::make_unique<TDllGameState>(&OpenLibraryModule); }
+    static std::unique_ptr<TDllGameState> Module() {
+        return std::make_unique<TDllGameState>(&OpenLibraryModule);
+    }
 
     // A copy of a module in a folder of the test's own, under the given name.
     fs::path Install(const char* built, const std::string& name) {
@@ -98,8 +100,9 @@ TEST_F(PluginModuleTest, ALoadedModuleGetsEveryChangeReadAndQuestionInTableOrder
 
         EXPECT_EQ(seen, (std::vector<std::string>{"level=3", "answer=1"}));
         EXPECT_TRUE(mutes.empty());
-        EXPECT_STREQ(table.GetState("calls").CStr(), "set level=3;set swallow=x;set mute=1;filter level=3;restart;"
-                                                     "set answer=1;menu;mute;pause;+second");
+        EXPECT_STREQ(table.GetState("calls").CStr(),
+                     "set level=3;set swallow=x;set mute=1;filter level=3;restart;"
+                     "set answer=1;menu;mute;pause;+second");
         EXPECT_FALSE(Flag("TS_TEST_MODULE_DESTROYED"));
     }
     // The table's end destroys the module's object through "DestroyHandler" (never its OnShutdown).

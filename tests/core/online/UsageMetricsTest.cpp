@@ -97,15 +97,21 @@ TEST(MetricsRecords, ValuesAreWrittenAsOneCsvLineEach) {
             << c.value;
     // A block's name stands as it is unless it would split the record too.
     EXPECT_STREQ(TMetricsRecorder::FormatRecord("Level 3", "stamp", {}).CStr(), "Level 3,stamp\r\n");
-    EXPECT_STREQ(TMetricsRecorder::FormatRecord("a,\"b\"\r", "stamp", {}).CStr(), "\"a,\"\"b\"\"\r\",stamp\r\n");
+    EXPECT_STREQ(TMetricsRecorder::FormatRecord("a,\"b\"\r", "stamp", {}).CStr(),
+                 "\"a,\"\"b\"\"\r\",stamp\r\n");
 }
 
 TEST_F(UsageMetricsTest, AStatusBlockIsWrittenAtOnceAndItsScriptReachesNoOtherHandler) {
     Open();
     gNow = 61500;
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"begin-status", "S"}, {"add-value", "5"}, {"add-value", "a,b"}, {"add-value", ""},
-             {"add-state", "score"}, {"add-timer", "T"}, {"stray", "x"}, {"end-status", ""}})
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{{"begin-status", "S"},
+                                                                                     {"add-value", "5"},
+                                                                                     {"add-value", "a,b"},
+                                                                                     {"add-value", ""},
+                                                                                     {"add-state", "score"},
+                                                                                     {"add-timer", "T"},
+                                                                                     {"stray", "x"},
+                                                                                     {"end-status", ""}})
         Set(key, value);
     // Play time 61 s; the state and the timer unknown yet.
     EXPECT_EQ(Records(), "S,<when>,61,5,\"a,b\",\"\",\"\",0\r\n");
@@ -144,7 +150,8 @@ TEST_F(UsageMetricsTest, ElapsedBlocksFireOnceTheirMinuteIsReachedAcrossRuns) {
     Set("coins", "12");
     gNow = 10 * kMinute - 1;
     EXPECT_FALSE(table->QueryRestartMode());
-    EXPECT_EQ(Records(), "TTallylineHandlerError,<when>,1200,\"Incorrect time value in: begin-elapsedX\"\r\n");
+    EXPECT_EQ(Records(),
+              "TTallylineHandlerError,<when>,1200,\"Incorrect time value in: begin-elapsedX\"\r\n");
     // Any question of the table writes what falls due.
     gNow = 10 * kMinute;
     table->GetState("anything");
@@ -155,7 +162,8 @@ TEST_F(UsageMetricsTest, ElapsedBlocksFireOnceTheirMinuteIsReachedAcrossRuns) {
     // The time file holds the play time of both runs.
     uint64_t total = 0;
     const std::string bytes = support::TTestFolder::ReadText(folder / "time.dat");
-    ASSERT_TRUE(TMetricsRecorder::DecodeTime(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), total));
+    ASSERT_TRUE(
+        TMetricsRecorder::DecodeTime(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), total));
     EXPECT_EQ(bytes.size(), 4u);
     EXPECT_EQ(total, 30u * kMinute);
 }
@@ -215,9 +223,15 @@ TEST_F(UsageMetricsTest, TheOutputFileCannotLeaveTheDataFolder) {
         const char* name;
         bool taken;
     } cases[] = {
-        {"other.txt", true},         {"/other.txt", true},   {"sub/other.txt", true},
-        {"../escape.txt", false},    {"/../escape.txt", false}, {"sub/../../escape.txt", false},
-        {"//etc/escape.txt", false}, {"..\\escape.txt", false}, {"", false},
+        {"other.txt", true},
+        {"/other.txt", true},
+        {"sub/other.txt", true},
+        {"../escape.txt", false},
+        {"/../escape.txt", false},
+        {"sub/../../escape.txt", false},
+        {"//etc/escape.txt", false},
+        {"..\\escape.txt", false},
+        {"", false},
         {"/", false},
     };
     // Before any folder is known, a name leads nowhere (never to the file system's root).
@@ -226,12 +240,14 @@ TEST_F(UsageMetricsTest, TheOutputFileCannotLeaveTheDataFolder) {
     Set("end-status", "");
     EXPECT_FALSE(fs::exists("/early.txt"));
     Open();
-    EXPECT_STREQ(metrics->GetRecorder().GetOutputPath().CStr(), (folder.Path().string() + "/early.txt").c_str());
+    EXPECT_STREQ(metrics->GetRecorder().GetOutputPath().CStr(),
+                 (folder.Path().string() + "/early.txt").c_str());
     for (const auto& c : cases) {
         Set("outputfile", "/metrics.txt");
         Set("outputfile", c.name);
-        const std::string expected = folder.Path().string() + (c.taken ? (c.name[0] == '/' ? "" : "/") + std::string(c.name)
-                                                                          : std::string("/metrics.txt"));
+        const std::string expected =
+            folder.Path().string() +
+            (c.taken ? (c.name[0] == '/' ? "" : "/") + std::string(c.name) : std::string("/metrics.txt"));
         EXPECT_STREQ(metrics->GetRecorder().GetOutputPath().CStr(), expected.c_str()) << c.name;
     }
     EXPECT_EQ(log.Count("refusing the output file"), 7u) << log.Text();
@@ -277,13 +293,13 @@ TEST(ComputerId, SixteenCharactersFromTheAdaptersAddress) {
 TEST(ComputerId, OnlyTheFirstAdapterCountsAndWithoutOneEachRunDiffers) {
     TFakeHttpTransport http;
     TOnlineLink online(http, nullptr);
-    online.SetAdapterReader([](uint8_t (&address)[8]) {
+    online.SetAdapterReader([](uint8_t(&address)[8]) {
         const uint8_t first[8] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0};
         std::copy(first, first + 8, address);
         return true;
     });
     EXPECT_STREQ(online.MakeComputerId().CStr(), "ZBQDWDQHSFBJQKMK");
-    online.SetAdapterReader([](uint8_t (&)[8]) { return false; });
+    online.SetAdapterReader([](uint8_t(&)[8]) { return false; });
     const str first = online.MakeComputerId();
     EXPECT_EQ(std::string(first.CStr()).size(), 16u);
     EXPECT_FALSE(online.MakeComputerId() == first);

@@ -12,10 +12,10 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
+#include "core/window/FontCache.h"
+#include "core/window/THvMiniVecDraw.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TText.h"
-#include "core/window/THvMiniVecDraw.h"
-#include "core/window/FontCache.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowManager.h"
 #include "tests/support/StoredFrame.h"
@@ -52,8 +52,9 @@ const char* const kThreeGames =
 // The panel: eight description texts and buttons (their corners where their centres go), the
 // site button, two logos and the two centre texts, under an XSellWindow covering the screen.
 std::string Panel(const char* config, bool autoExpand = false) {
-    std::string text = std::string("MakeDialog{ XSellWindow{ name = 'xsell', x = 0, y = 0, w = 480, h = 320, config = '") +
-                       config + "', autoexpand = " + (autoExpand ? "true" : "false") + ",";
+    std::string text =
+        std::string("MakeDialog{ XSellWindow{ name = 'xsell', x = 0, y = 0, w = 480, h = 320, config = '") +
+        config + "', autoexpand = " + (autoExpand ? "true" : "false") + ",";
     text += " Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'xsell/backdrop' },"
             " Text{ name = 'centertext1', x = 20, y = 8, w = 440, h = 24, label = '',"
             "       flags = kHAlignCenter, font = { '__DEFAULT', 20, { 1, 0.9, 0.6, 1 } } },"
@@ -64,7 +65,8 @@ std::string Panel(const char* config, bool autoExpand = false) {
         text += " Text{ name = 'descrip" + std::to_string(slot) + "', x = 70, y = " + std::to_string(y) +
                 ", w = 390, h = 28, label = 'empty slot " + std::to_string(slot) +
                 "', font = { '__DEFAULT', 14, { 1, 1, 1, 1 } } },";
-        text += " Button{ name = 'xsellbutton" + std::to_string(slot) + "', x = 38, y = " + std::to_string(y + 12) +
+        text += " Button{ name = 'xsellbutton" + std::to_string(slot) +
+                "', x = 38, y = " + std::to_string(y + 12) +
                 ", w = 48, h = 24, graphics = { 'xsell/button' }, command = function() LaunchGameLink(" +
                 std::to_string(slot) + ") end },";
     }
@@ -92,7 +94,8 @@ protected:
             platformData = data.get();
             platform.Initialise(std::move(data));
             // The application object points "user:" at its own folder: the test's comes back.
-            SetFolderRoots((assets / "user").c_str(), (assets / "common").c_str(), (assets / "desktop").c_str());
+            SetFolderRoots((assets / "user").c_str(), (assets / "common").c_str(),
+                           (assets / "desktop").c_str());
         }
         assets.Write("xsell/xsell.xml", kThreeGames);
         assets.Write("xsell/other.xml", "<xsell><gameinfo description='Only one.' linktext='Go' "
@@ -184,7 +187,8 @@ TEST_F(XSellWindowTest, LinksOpenInTheBrowserOnlyWhenTheyAreWebAddresses) {
     EXPECT_EQ(platformData->startedPrograms.size(), 3u);
     EXPECT_EQ(log.Count("link 1 (file:///etc/passwd) is not an http or https address"), 1u) << log.Text();
     // A colour of six characters that are not hexadecimal digits cannot reach the markup either.
-    EXPECT_EQ(TextOf("descrip1"), "Only one. <u><font color=\"003cff\"><a id='xsellbutton1'>Go</a></font></u>");
+    EXPECT_EQ(TextOf("descrip1"),
+              "Only one. <u><font color=\"003cff\"><a id='xsellbutton1'>Go</a></font></u>");
 }
 
 TEST_F(XSellWindowTest, AMissingFileHidesEverySlotAndNoSiteLinkHidesTheSiteButton) {

@@ -3,13 +3,13 @@
 // does, a level reports a status block, and the files left at exit are exactly what the metrics
 // service reads: "metrics.txt" (CSV records with CR LF ends, compared apart from the local date and
 // time of each record) and "time.dat" (the play time).
+#include "game/shell/UsageMetrics.h"
 #include "core/base/TEngineServices.h"
 #include "core/online/TOnlineLink.h"
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TTimeSource.h"
-#include "game/shell/UsageMetrics.h"
 #include "platform/curl/TFakeHttpTransport.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "tests/support/TReadyPlatformData.h"

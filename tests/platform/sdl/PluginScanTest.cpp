@@ -2,12 +2,12 @@
 // tests, copied into a made-up program folder, are loaded by their absolute paths and registered;
 // "tallyline.hvmod", modules lacking an entry point, files that are no modules, and any module of a
 // folder other users can change are refused and logged.
+#include "platform/sdl/PluginScan.h"
 #include "core/online/TOnlineLink.h"
 #include "core/system/TGameState.h"
 #include "platform/curl/TFakeHttpTransport.h"
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/PluginLibrary.h"
-#include "platform/sdl/PluginScan.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
