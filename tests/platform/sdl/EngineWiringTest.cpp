@@ -10,6 +10,8 @@
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TRenderSubsystem.h"
+#include "core/system/TWindowSubsystem.h"
+#include "core/window/TWindowManager.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -65,6 +67,19 @@ TEST(EngineWiring, TheRendererAndTheWindowScriptBindThemselvesWhileTheyLive) {
         EXPECT_TRUE(IsBound("gameStateBinder"));
     }
     EXPECT_FALSE(IsBound("gameStateBinder"));
+}
+
+TEST(EngineWiring, TheWindowScriptKnowsTheCrossPromotionWindow) {
+    WireEngineServices();
+    TWindowSubsystem* windows = TEngineServices::Get().windows.Peek();
+    ASSERT_NE(windows, nullptr);
+    windows->CreateManager();
+    windows->CreateScript();
+    TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_NE(script->FindWindowCreator("XSellWindow"), nullptr);
+    windows->DeleteManager();
+    delete script;
 }
 
 TEST(EngineWiring, StartUpWithNoFlipCenterMakesTexturesTurnAboutTheirCorner) {
