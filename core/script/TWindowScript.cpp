@@ -10,6 +10,7 @@
 #include "core/script/TWindowScriptTimelines.h"
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
+#include "core/system/TMovieSubsystem.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTimeSource.h"
@@ -335,26 +336,39 @@ str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const 
     return table->GetString(id, a1, a2, a3, a4, a5);
 }
 
-// No movie player exists on this platform: movies never start, and callers take their
-// fallbacks (a splash shows its image instead).
-bool TWindowScript::StartMovie(const str&, bool, bool) {
-    return false;
+// The movie functions act on the movie subsystem's one movie; without it no movie ever starts and
+// callers take their fallbacks (a splash shows its image instead).
+namespace {
+TMovieSubsystem* Movies() {
+    return TEngineServices::Get().movie.Peek();
+}
+} // namespace
+
+bool TWindowScript::StartMovie(const str& movie, bool translate, bool allowInput) {
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->StartMovie(movie, translate, allowInput);
 }
 bool TWindowScript::IsMoviePlaying() {
-    return false;
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->IsMoviePlaying();
 }
 bool TWindowScript::IsMovieReady() {
-    return false;
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->IsMovieReady();
 }
-void TWindowScript::StopMovie() {}
+void TWindowScript::StopMovie() {
+    if (TMovieSubsystem* movies = Movies()) movies->Stop();
+}
 void TWindowScript::StopMovieFromScript() {
     StopMovie();
 }
-str TWindowScript::GetMovieVariable(const str&, const str& def) {
-    return def;
+str TWindowScript::GetMovieVariable(const str& name, const str& def) {
+    TMovieSubsystem* movies = Movies();
+    return movies ? movies->GetMovieVariable(name, def) : def;
 }
-bool TWindowScript::SetMovieVariable(const str&, const str&) {
-    return false;
+bool TWindowScript::SetMovieVariable(const str& name, const str& value) {
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->SetMovieVariable(name, value);
 }
 
 } // namespace TS50

@@ -95,7 +95,9 @@
     X(kHttpTimeout, "httptimeout", Integer, "30000",                                                         \
       "milliseconds an HTTP request may take in all (0 or less: the default)")                               \
     X(kHttpCaFile, "httpcafile", Text, "",                                                                   \
-      "a file of certificate authorities trusted besides the system's, for https")
+      "a file of certificate authorities trusted besides the system's, for https")                           \
+    X(kDxBroken, "dxbroken", Flag, "0", "the graphics device is known broken: no movie is started")          \
+    X(kFlashMajorVersion, "flashmajorversion", Integer, "0", "the lowest movie player version a movie needs")
 
 namespace TS50 {
 
