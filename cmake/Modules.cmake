@@ -214,6 +214,7 @@ function(ts_test name)
         XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/${name}/run
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt
         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1
         ${T_ENV})
     if(TS_TSAN)

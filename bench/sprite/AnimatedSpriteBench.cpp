@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         } else {
             // The plain quads' texture: half-transparent pixels like the frames'.
             std::shared_ptr<TTexture> quadTexture =
-                TSurfaceTexture::CreateEmpty(kQuadSize, kQuadSize, true, 0, true, true);
+                TSurfaceTexture::CreateEmpty(kQuadSize, kQuadSize, true, TTextureKind::kPlain, true, true);
             uint32_t* pixels = nullptr;
             int pitch = 0;
             if (quadTexture && quadTexture->Lock(pixels, pitch, TTexture::kLockWriteOnly)) {

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         const int capacity = target + target / 10 + 64;
         TLuaParticleSystem system;
         if (!system.Init(EffectScript(rate, capacity))) return 1;
-        system.GetRenderer().SetTexture(TTexture::CreateEmpty(16, 16, true, 0));
+        system.GetRenderer().SetTexture(TTexture::CreateEmpty(16, 16, true, TTextureKind::kPlain));
         NativeSparks native(rate, capacity);
         // Into the steady state: everything made in the first 1.5 s has come and gone.
         for (int i = 0; i < 150; ++i) {

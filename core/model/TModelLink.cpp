@@ -1,6 +1,7 @@
 #include "core/model/TModelLink.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/model/ModelEffects.h"
 #include "core/model/SubAssetKey.h"
 #include "core/model/TContainerFile.h"
 
@@ -9,6 +10,7 @@
 namespace TS50 {
 
 void TModelLink::RegisterAssetTypes(TAssetManager& assets) {
+    InstallModelEffectFactories();
     for (const char* extension : {"z3d", "dae"})
         assets.SetAssetCreator(extension,
                                [](const str& request) { return TContainerFile::Load(request, false); });

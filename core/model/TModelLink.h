@@ -12,7 +12,8 @@ class TAssetManager;
 class TModelLink : public TModelSubsystem {
 public:
     // Containers for ".z3d" and ".dae" files; a "<name>" part after a container's name is the
-    // object of that name in it (TContainerFile::FindObject).
+    // object of that name in it (TContainerFile::FindObject). Effect messages build the 3D effects
+    // from then on.
     static void RegisterAssetTypes(TAssetManager& assets);
 
     void ShutdownMessageLibrary() override;

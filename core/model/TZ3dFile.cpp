@@ -4,6 +4,10 @@
 #include "core/files/TFile.h"
 #include "core/model/TCameraImpl.h"
 #include "core/model/TMeshImpl.h"
+#include "core/model/TModelImpl.h"
+#include "core/model/TSkeletalAnimation.h"
+#include "core/model/TSkinMesh.h"
+#include "core/model/TSkinnedModel.h"
 #include "core/model/Z3dParsing.h"
 #include "core/model/proto/z3dfile.pb.h"
 
@@ -61,14 +65,23 @@ bool TZ3dFile::Read() {
 
 void TZ3dFile::Build(const TsProtoBuf::Z3dFile& file) {
     const str baseName = GetBaseName();
-    // Skeletal animations come first in the file's order of building; they, the skinned meshes
-    // and the models are made by their own builders, which are not part of this build yet (a
-    // model without a skeleton is never made).
+    for (const TsProtoBuf::SkeletalAnimation& animation : file.skeletal_animations())
+        if (std::shared_ptr<TAnimation> built = CreateSkeletalAnimationFromMessage(baseName, animation))
+            m_animations.PushBack(built);
     for (const TsProtoBuf::Camera& camera : file.cameras())
         if (std::shared_ptr<TCamera> built = CreateCameraFromMessage(baseName, camera))
             m_cameras.PushBack(built);
     for (const TsProtoBuf::Mesh& mesh : file.meshes())
         if (std::shared_ptr<TMesh> built = CreateMeshFromMessage(baseName, mesh)) m_meshes.PushBack(built);
+    // Every mesh and skin is registered before the first model, which finds them by name.
+    for (const TsProtoBuf::Skin& skin : file.skins())
+        if (std::shared_ptr<TMesh> built = CreateSkinMeshFromMessage(baseName, skin))
+            m_meshes.PushBack(built);
+    for (const TsProtoBuf::Model& model : file.models()) {
+        std::shared_ptr<TModel> built = model.has_skeleton() ? CreateModelFromMessage(baseName, model)
+                                                             : CreateStaticModelFromMessage(baseName, model);
+        if (built) m_models.PushBack(built);
+    }
 }
 
 } // namespace TS50

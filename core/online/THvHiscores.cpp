@@ -34,11 +34,6 @@ constexpr const char* kNothingToSubmit = "There is no score or medal to submit."
 constexpr const char* kPasswordNotSecure =
     "The password was not sent: the high-score server's address is not secure (https).";
 
-// The settings this class reads.
-str ReadSetting(const char* key) {
-    return GetSetting(key);
-}
-
 bool StartsWithNoCase(const str& text, const char* prefix) {
     const char* bytes = text.CStr();
     for (size_t i = 0; prefix[i]; ++i)
@@ -110,14 +105,14 @@ struct THvHiscores::TServerLibrary {
 };
 
 THvHiscores::THvHiscores(bool cacheEnabled) : m_cacheEnabled(cacheEnabled) {
-    m_key = ReadSetting("encryptionkey");
+    m_key = GetSetting(Setting::kEncryptionKey);
     if (m_key.IsEmpty()) TraceLog("ERROR: No encryption key set before THvHiscores construction!");
     m_serverUrl = kDefaultServerUrl;
     m_http = std::make_unique<TSimpleHttp>();
     m_cipher = std::make_unique<TCipher>(m_key);
-    m_gameHandle = ReadSetting("hvgamehandle");
-    if (m_gameHandle.IsEmpty()) m_gameHandle = ReadSetting("gamename");
-    m_version = ReadSetting("version");
+    m_gameHandle = GetSetting(Setting::kHvGameHandle);
+    if (m_gameHandle.IsEmpty()) m_gameHandle = GetSetting(Setting::kGameName);
+    m_version = GetSetting(Setting::kVersion);
     LoadCache();
     LoadServerLibrary();
     ReadLocalSettings();
@@ -133,7 +128,7 @@ bool THvHiscores::HasServerLibrary() const {
 void THvHiscores::LoadServerLibrary() {
     if (m_library) return;
     TOnlineLink* link = TOnlineLink::PeekCurrent();
-    const str folder = ReadSetting("programdir");
+    const str folder = GetSetting(Setting::kProgramDir);
     if (!link || folder.IsEmpty()) return;
     auto library = std::make_unique<TServerLibrary>();
     library->module = link->OpenLibrary(folder, kServerLibraryName);
@@ -156,17 +151,17 @@ void THvHiscores::LoadServerLibrary() {
     }
     library->server = library->create();
     library->hasServer = true;
-    if (ReadSetting("hvgamehandle").IsEmpty()) {
+    if (GetSetting(Setting::kHvGameHandle).IsEmpty()) {
         if (library->loadDefinitions) library->loadDefinitions(library->server);
     } else {
         std::vector<str> modes, medals;
         for (int i = 1;; ++i) {
-            str name = ReadSetting(str::Printf("%s%d", "hvgamemodename", i).CStr());
+            str name = GetSetting(Setting::kHvGameModeName.Numbered(i));
             if (name.IsEmpty()) break;
             modes.push_back(name);
         }
         for (int i = 1;; ++i) {
-            str name = ReadSetting(str::Printf("%s%d", "hvgamemedalname", i).CStr());
+            str name = GetSetting(Setting::kHvGameMedalName.Numbered(i));
             if (name.IsEmpty()) break;
             medals.push_back(name);
         }
@@ -205,7 +200,7 @@ void THvHiscores::ReadLocalSettings() {
 
 // The first line of "hiscoreserver.txt" in the program folder, without its line end.
 void THvHiscores::ReadServerOverride() {
-    TFile* file = FileOpen(str("::") + ReadSetting("programdir") + kServerOverrideFile, kFileRead);
+    TFile* file = FileOpen(str("::") + GetSetting(Setting::kProgramDir) + kServerOverrideFile, kFileRead);
     if (!file) return;
     char line[512] = {};
     FileGets(file, line, sizeof line);
@@ -380,7 +375,7 @@ int THvHiscores::CheckRequest(str& error, bool& accepted) {
 }
 
 int THvHiscores::HandleReply(str& error, bool& accepted) {
-    const bool verbose = ReadSetting("hiscoreverbose") == str("1");
+    const bool verbose = GetSettingBool(Setting::kHiscoreVerbose);
     const THiscoreReply reply(m_reply.CStr());
     switch (m_requestKind) {
     case 0:

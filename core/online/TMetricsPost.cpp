@@ -19,16 +19,10 @@ namespace TS50 {
 
 namespace {
 
-constexpr const char* kDefaultSite = "www.redlark.example";
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// The settings this class reads.
-str ReadSetting(const char* key, const str& fallback = str()) {
-    return GetSetting(key, fallback);
-}
-
 str ServiceUrl(const char* path) {
-    return str("http://") + ReadSetting("site", kDefaultSite) + path;
+    return str("http://") + GetSetting(Setting::kSite) + path;
 }
 
 // The whole file, at most `limit` bytes of it; empty when it does not open.
@@ -49,8 +43,8 @@ void WaitFor(const TSimpleHttp& http) {
 // The download's query: setting "postsettingsparam", by default "?game=" and the game's name, with
 // "%s" standing for the game's name (taken as text, never as a format).
 str PostSettingsQuery() {
-    str query = ReadSetting("postsettingsparam", "?game=%s");
-    query.Replace("%s", UrlEncode(ReadSetting("gamename")));
+    str query = GetSetting(Setting::kPostSettingsParam);
+    query.Replace("%s", UrlEncode(GetSetting(Setting::kGameName)));
     return query;
 }
 
@@ -83,7 +77,7 @@ bool TMetricsPost::IsPostingDisabled() {
 }
 
 bool TMetricsPost::IsMetricsPostEnabled(bool downloadFirst) {
-    if (!GetSettingBool("postmetrics")) return false;
+    if (!GetSettingBool(Setting::kPostMetrics)) return false;
     if (IsPostingDisabled()) return false;
     if (downloadFirst) {
         TSimpleHttp http;
@@ -100,11 +94,12 @@ void TMetricsPost::PostMetrics() {
     // The text ends at its first NUL, as a C text would.
     const str data(metrics.c_str());
     if (data.IsEmpty()) return;
-    const str game = ReadSetting("hvgamehandle");
-    const str version = ReadSetting("version");
+    const str game = GetSetting(Setting::kHvGameHandle);
+    const str version = GetSetting(Setting::kVersion);
     const str variant = "windows";
-    const str portal = ReadSetting("portalname");
-    const str guid = ReadSetting("postmetricsid", ReadSetting("computerid"));
+    const str portal = GetSetting(Setting::kPortalName);
+    const str guid = HasSetting(Setting::kPostMetricsId) ? GetSetting(Setting::kPostMetricsId)
+                                                         : GetSetting(Setting::kComputerId);
     TSimpleHttp http;
     http.SetRequest(ServiceUrl("/servlet/exitStats"), true, str());
     http.AddParameter("game", game);

@@ -1,8 +1,13 @@
 #include "core/online/TOnlineLink.h"
 
+#include "core/base/TTraceLog.h"
+#include "core/online/ComputerId.h"
+#include "core/online/TDllGameState.h"
 #include "core/online/TMetricsPost.h"
+#include "core/online/TTallylineHandler.h"
 
 #include <atomic>
+#include <random>
 
 namespace TS50 {
 
@@ -27,15 +32,28 @@ std::unique_ptr<TLibraryModule> TOnlineLink::OpenLibrary(const str& folder, cons
 }
 
 str TOnlineLink::MakeComputerId() {
-    return str();
+    uint8_t bytes[8] = {};
+    if (!m_readAdapter || !m_readAdapter(bytes)) {
+        // A fresh GUID's first bytes.
+        std::random_device random;
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+    }
+    return ComputerIdFromBytes(bytes);
 }
 
 std::unique_ptr<TGameStateHandler> TOnlineLink::CreateMetricsHandler() {
-    return nullptr;
+    return std::make_unique<TTallylineHandler>();
 }
 
-std::unique_ptr<TGameStateHandler> TOnlineLink::LoadPlugin(const str&) {
-    return nullptr;
+std::unique_ptr<TGameStateHandler> TOnlineLink::LoadPlugin(const str& path) {
+    auto module = std::make_unique<TDllGameState>(m_openPlugin ? m_openPlugin : m_openLibrary);
+    if (!module->LoadModule(path)) {
+        TraceLog(str::Printf("Plug-in module %s not loaded: %s", path.CStr(), module->GetError().CStr()));
+        return nullptr;
+    }
+    TraceLog(str::Printf("Plug-in module %s loaded.", path.CStr()));
+    return module;
 }
 
 bool TOnlineLink::IsMetricsPostEnabled() {

@@ -4,6 +4,7 @@
 #include "core/system/TLibraryModule.h"
 #include "core/system/TOnlineSubsystem.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,9 @@ public:
     // Loads a library (a plain file name) from a folder; null when it does not load.
     using TLibraryOpener =
         std::function<std::unique_ptr<TLibraryModule>(const str& folder, const str& fileName)>;
+    // The first network adapter's hardware address, padded with zeros to 8 bytes; false when the
+    // machine has none.
+    using TAdapterReader = std::function<bool(uint8_t (&address)[8])>;
 
     TOnlineLink(THttpTransport& transport, TLibraryOpener openLibrary);
     ~TOnlineLink() override;
@@ -32,10 +36,16 @@ public:
     THttpTransport& GetTransport() const { return m_transport; }
     std::unique_ptr<TLibraryModule> OpenLibrary(const str& folder, const str& fileName) const;
 
-    // The usage-metrics handler, plug-in modules and the computer id come with the usage metrics
-    // and the plug-ins; until then there are none and the id is empty.
+    // Plug-in modules load through their own opener (by default the library opener), which may
+    // hold them to stricter rules than other libraries.
+    void SetPluginOpener(TLibraryOpener open) { m_openPlugin = std::move(open); }
+    void SetAdapterReader(TAdapterReader read) { m_readAdapter = std::move(read); }
+
+    // From the adapter's address, or from random bytes (a new id every run) without one.
     str MakeComputerId() override;
+    // A TTallylineHandler.
     std::unique_ptr<TGameStateHandler> CreateMetricsHandler() override;
+    // A TDllGameState over the module at the path; every load and refusal is logged.
     std::unique_ptr<TGameStateHandler> LoadPlugin(const str& path) override;
     // Whether the metrics may be posted, from the settings and the post settings on disk.
     bool IsMetricsPostEnabled() override;
@@ -45,6 +55,8 @@ public:
 private:
     THttpTransport& m_transport;
     TLibraryOpener m_openLibrary;
+    TLibraryOpener m_openPlugin;
+    TAdapterReader m_readAdapter;
     TOnlineLink* m_previous;
 };
 

@@ -16,13 +16,8 @@ namespace {
 constexpr int kDefaultConnectTimeoutMs = 10000;
 constexpr int kDefaultTotalTimeoutMs = 30000;
 
-// The settings this class reads.
-str ReadSetting(const char* key) {
-    return GetSetting(key);
-}
-
-int TimeoutSetting(const char* key, int fallback) {
-    const int value = ReadSetting(key).ToInt();
+int TimeoutSetting(const TSettingKey& key, int fallback) {
+    const int value = GetSettingInt(key);
     return value > 0 ? value : fallback;
 }
 
@@ -74,9 +69,9 @@ void TSimpleHttp::Start(uint32_t) {
     request.post = m_post;
     request.body.assign(m_body.CStr(), static_cast<size_t>(m_body.ByteLength()));
     request.userAgent = "rizoz";
-    request.connectTimeoutMs = TimeoutSetting("httpconnecttimeout", kDefaultConnectTimeoutMs);
-    request.totalTimeoutMs = TimeoutSetting("httptimeout", kDefaultTotalTimeoutMs);
-    request.caFile = ReadSetting("httpcafile").CStr();
+    request.connectTimeoutMs = TimeoutSetting(Setting::kHttpConnectTimeout, kDefaultConnectTimeoutMs);
+    request.totalTimeoutMs = TimeoutSetting(Setting::kHttpTimeout, kDefaultTotalTimeoutMs);
+    request.caFile = GetSetting(Setting::kHttpCaFile).CStr();
 
     // The reply file is resolved here, on the owner's thread; the worker writes the disk file.
     std::string replyPath;

@@ -1,6 +1,7 @@
 #include "core/particle/T2dParticleRenderer.h"
 
 #include "core/base/TRect.h"
+#include "core/base/TTraceLog.h"
 #include "core/particle/T2dParticleVertices.h"
 #include "core/particle/TParticleCollection.h"
 #include "core/render/T2dEffect.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace TS50 {
 
@@ -98,7 +100,7 @@ private:
     int m_quads = 0;
 };
 
-T2dParticleRenderer::T2dParticleRenderer() : m_separateQuads(GetSettingBool("brokenindexedverts")) {
+T2dParticleRenderer::T2dParticleRenderer() : m_separateQuads(GetSettingBool(Setting::kBrokenIndexedVerts)) {
     T2dParticleVertices::AddUser();
 }
 
@@ -115,8 +117,16 @@ void T2dParticleRenderer::SetTexture(const std::shared_ptr<TTexture>& texture) {
 
 void T2dParticleRenderer::SetOption(const str& key, const float* values, int count) {
     if (key == str("blendmode") && values && count >= 1) {
-        const double mode = std::trunc(static_cast<double>(values[0]));
-        m_blendMode = mode > -2147483648.0 && mode < 2147483648.0 ? static_cast<int>(mode) : 0;
+        const double number = std::trunc(static_cast<double>(values[0]));
+        const std::optional<TBlendMode> mode =
+            number > -2147483648.0 && number < 2147483648.0
+                ? EnumFromNumber(kBlendModeNames, static_cast<long long>(number))
+                : std::nullopt;
+        if (mode)
+            m_blendMode = *mode;
+        else
+            TraceLog(str::Printf("Particle renderer: no blend mode %g; it stays %s",
+                                 static_cast<double>(values[0]), EnumName(kBlendModeNames, m_blendMode)));
     }
 }
 
@@ -158,7 +168,7 @@ void T2dParticleRenderer::Draw(const TVec3& origin, float alphaFactor, const TPa
             writer.Flush();
         }
     }
-    effect->RenderModeSet(0);
+    effect->RenderModeSet(TBlendMode::kBlendAlpha);
 }
 
 void T2dParticleRenderer::DrawFrames(const TVec3& base, float alphaFactor,

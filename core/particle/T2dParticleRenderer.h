@@ -2,6 +2,7 @@
 
 #include "core/base/TVec2.h"
 #include "core/particle/TParticleRenderer.h"
+#include "core/render/TBlendMode.h"
 
 #include <memory>
 
@@ -26,13 +27,14 @@ public:
 
     void Draw(const TVec3& origin, float alphaFactor, const TParticleCollection& particles) override;
     void SetTexture(const std::shared_ptr<TTexture>& texture) override;
-    // "blendmode": the draw's blend mode (the first value, truncated); other keys are ignored.
+    // "blendmode": the draw's blend mode (the first value, truncated; a number kBlendModeNames does not
+    // list is refused with a log line); other keys are ignored.
     void SetOption(const str& key, const float* values, int count) override;
     const float* GetDefaults() const override { return m_defaults; }
     int GetDefaultCount() const override { return kMemberFloats; }
     void GetInitText(str& text) const override;
 
-    int GetBlendMode() const { return m_blendMode; }
+    TBlendMode GetBlendMode() const { return m_blendMode; }
     const std::shared_ptr<TTexture>& GetTexture() const { return m_texture; }
 
 private:
@@ -41,7 +43,7 @@ private:
     void DrawFrames(const TVec3& base, float alphaFactor, const TParticleCollection& particles,
                     TAnimatedTexture& animation, int quadsPerDraw);
 
-    int m_blendMode = 0;
+    TBlendMode m_blendMode = TBlendMode::kBlendAlpha;
     TVec2 m_quadSize = TVec2(1.0f, 1.0f);
     float m_defaults[kMemberFloats] = {0, 0, 0, -1, 1, 1, 1, 1, 1, 0};
     std::shared_ptr<TTexture> m_texture;

@@ -30,7 +30,7 @@ int gSharedUsers = 0;
 int gNextSystemNumber = 0;
 
 bool SharesScript() {
-    return GetSettingBool("lpsonescript");
+    return GetSettingBool(Setting::kLpsOneScript);
 }
 
 // An asset that exists and, loaded at once if it was not, did not fail: of whatever kind.
@@ -38,6 +38,27 @@ bool IsUsable(const std::shared_ptr<TAsset>& asset) {
     if (!asset) return false;
     if (asset->GetLoadState() == kNotLoaded) asset->EnsureLoaded();
     return asset->GetLoadState() != kLoadFailed;
+}
+
+// Makes the global function of a particle function: it builds the value with CreateValue. The
+// name arrives as a value.
+const char* const kValueFunctionMaker = "local name = ...\n"
+                                        "return function(...) return CreateValue(name, {...}) end\n";
+
+void DefineValueFunctions(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbuffer(L, kValueFunctionMaker, std::strlen(kValueFunctionMaker), "CreateValue functions") ==
+        0) {
+        for (const TParticleFunctionName& entry : ParticleFunctionNames()) {
+            lua_pushvalue(L, -1);
+            lua_pushstring(L, entry.name);
+            if (lua_pcall(L, 1, 1, 0) == 0)
+                lua_setfield(L, LUA_GLOBALSINDEX, entry.name);
+            else
+                lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
 }
 
 } // namespace
@@ -62,7 +83,8 @@ TLuaParticleSystem::~TLuaParticleSystem() {
             gSharedScript = nullptr;
         } else {
             lua_State* L = m_script->GetLuaState();
-            m_script->DoString(str::Printf("Update%d=nil", m_systemNumber));
+            lua_pushnil(L);
+            lua_setfield(L, LUA_GLOBALSINDEX, str::Printf("Update%d", m_systemNumber).CStr());
             // Functions still bound to this system are left bound to none.
             ForgetParticleSystem(L, this);
             lua_gc(L, LUA_GCCOLLECT, 0);
@@ -99,7 +121,7 @@ void TLuaParticleSystem::InitScript() {
         } else {
             delete m_script;
         }
-        m_script = new TParticleScript(GetSettingBool("nojit"));
+        m_script = new TParticleScript(GetSettingBool(Setting::kNoJit));
         fresh = true;
         TParticleMember::CreateMetatable(m_script->GetLuaState());
         RegisterParticleRandomFunctions(m_script->GetLuaState());
@@ -114,9 +136,7 @@ void TLuaParticleSystem::InitScript() {
     for (const auto* list : {&ParticleOperatorNames(), &ParticleFunctionNames()})
         for (const TParticleFunctionName& entry : *list)
             m_creators[str(entry.name)] = entry.create;
-    for (const TParticleFunctionName& entry : ParticleFunctionNames())
-        m_script->DoString(
-            str::Printf("function %s(...) return CreateValue('%s',{...}); end", entry.name, entry.name));
+    DefineValueFunctions(L);
     RegisterParticleSystemFunctions(L, this);
 
     if (fresh) {
@@ -153,7 +173,12 @@ bool TLuaParticleSystem::Init(const str& script) {
         if (!m_script->LoadFile(script)) return false;
         m_script->Call(0, script.CStr());
     }
-    if (m_systemNumber >= 0) m_script->DoString(str::Printf("Update%d=Update", m_systemNumber));
+    if (m_systemNumber >= 0) {
+        // This system's Update keeps its own name in the shared state.
+        lua_State* L = m_script->GetLuaState();
+        lua_getfield(L, LUA_GLOBALSINDEX, "Update");
+        lua_setfield(L, LUA_GLOBALSINDEX, str::Printf("Update%d", m_systemNumber).CStr());
+    }
     m_done = false;
     return true;
 }

@@ -8,24 +8,26 @@ namespace TS50 {
 
 namespace {
 
-TsProtoBuf::TextureFilterMode FilterToMessage(int filter) {
+TsProtoBuf::TextureFilterMode FilterToMessage(TTextureFilter filter) {
     if (filter == TBasicEffect::kFilterPoint) return TsProtoBuf::FILTER_POINT;
     if (filter == TBasicEffect::kFilterLinear) return TsProtoBuf::FILTER_LINEAR;
     return TsProtoBuf::FILTER_OTHER;
 }
 
-int FilterFromMessage(int value) {
-    return value == 2 || value == 3 ? value - 2 : -1;
+// The stored enums count from 2 in the effects' order.
+TTextureFilter FilterFromMessage(int value) {
+    return value == 2 || value == 3 ? static_cast<TTextureFilter>(value - 2) : TTextureFilter::kFilterUnknown;
 }
 
-TsProtoBuf::TextureAddressMode AddressToMessage(int mode) {
+TsProtoBuf::TextureAddressMode AddressToMessage(TTextureAddress mode) {
     if (mode >= TBasicEffect::kAddressClamp && mode <= TBasicEffect::kAddressMirror)
-        return static_cast<TsProtoBuf::TextureAddressMode>(mode + 2);
+        return static_cast<TsProtoBuf::TextureAddressMode>(static_cast<int>(mode) + 2);
     return TsProtoBuf::ADDRESS_OTHER;
 }
 
-int AddressFromMessage(int value) {
-    return value >= 2 && value <= 4 ? value - 2 : -1;
+TTextureAddress AddressFromMessage(int value) {
+    return value >= 2 && value <= 4 ? static_cast<TTextureAddress>(value - 2)
+                                    : TTextureAddress::kAddressUnknown;
 }
 
 } // namespace

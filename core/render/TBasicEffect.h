@@ -1,17 +1,16 @@
 #pragma once
 
 #include "core/render/TEffect.h"
+#include "core/render/TTextureSampling.h"
 
 namespace TS50 {
 
 // An effect with one texture on stage 0 and its sampling: filter and addressing.
 class TBasicEffect : public TEffect {
 public:
-    static constexpr int kFilterPoint = 0;
-    static constexpr int kFilterLinear = 1;
-    static constexpr int kAddressClamp = 0;
-    static constexpr int kAddressWrap = 1;
-    static constexpr int kAddressMirror = 2;
+    // The filters and address modes, as TBasicEffect::kFilter... and TBasicEffect::kAddress...
+    using enum TTextureFilter;
+    using enum TTextureAddress;
 
     TBasicEffect() = default;
     TBasicEffect(const TBasicEffect& other) = default;
@@ -30,20 +29,20 @@ public:
 
     // Replaces the texture; the renderer notices a new texture by itself, so this is no change.
     void SetTexture(const std::shared_ptr<TTexture>& texture) { m_texture = texture; }
-    void SetFilter(int filter) { Update(m_filter, filter); }
-    int GetFilter() const { return m_filter; }
-    void SetAddressMode(int u, int v) {
+    void SetFilter(TTextureFilter filter) { Update(m_filter, filter); }
+    TTextureFilter GetFilter() const { return m_filter; }
+    void SetAddressMode(TTextureAddress u, TTextureAddress v) {
         Update(m_addressU, u);
         Update(m_addressV, v);
     }
-    int GetAddressU() const { return m_addressU; }
-    int GetAddressV() const { return m_addressV; }
+    TTextureAddress GetAddressU() const { return m_addressU; }
+    TTextureAddress GetAddressV() const { return m_addressV; }
 
 private:
     std::shared_ptr<TTexture> m_texture;
-    int m_filter = kFilterLinear;
-    int m_addressU = kAddressClamp;
-    int m_addressV = kAddressClamp;
+    TTextureFilter m_filter = kFilterLinear;
+    TTextureAddress m_addressU = kAddressClamp;
+    TTextureAddress m_addressV = kAddressClamp;
 };
 
 } // namespace TS50

@@ -4,6 +4,7 @@
 #include "core/base/TRect.h"
 #include "core/base/TVec2.h"
 #include "core/base/TVec4.h"
+#include "core/render/TBlendMode.h"
 
 namespace TS50 {
 
@@ -24,7 +25,7 @@ struct TDrawState {
     float alpha = 1.0f;      // opacity
     TRect sourceRect;        // pixels to draw (flag 0x04)
     int flags = 0;
-    int blendMode = -1; // -1 keeps the current effect's blend mode
+    TBlendMode blendMode = TBlendMode::kBlendNone; // none keeps the current effect's blend mode
 
     TDrawState() = default;
     // Identity transform scaled by scale (when it is not 1) and translated to position.
@@ -45,7 +46,7 @@ struct TDrawState {
         result.transform = transform * parent.transform;
         result.alpha = parent.alpha * alpha;
         result.flags = flags ^ (parent.flags & (kMirrorX | kMirrorY));
-        if (result.blendMode == -1) result.blendMode = parent.blendMode;
+        if (result.blendMode == TBlendMode::kBlendNone) result.blendMode = parent.blendMode;
         return result;
     }
 };

@@ -12,7 +12,7 @@ namespace {
 TEffect::TFactory gFactories[3] = {nullptr, nullptr, nullptr};
 
 // Renderer blend modes and the stored enum; modes without a value of their own are stored as 1.
-TsProtoBuf::EffectBlendMode BlendToMessage(int mode) {
+TsProtoBuf::EffectBlendMode BlendToMessage(TBlendMode mode) {
     switch (mode) {
     case TEffect::kBlendAlpha:
         return TsProtoBuf::BLEND_ALPHA;
@@ -33,7 +33,7 @@ TsProtoBuf::EffectBlendMode BlendToMessage(int mode) {
     }
 }
 
-int BlendFromMessage(int value) {
+TBlendMode BlendFromMessage(int value) {
     switch (value) {
     case TsProtoBuf::BLEND_ALPHA:
         return TEffect::kBlendAlpha;
@@ -50,7 +50,7 @@ int BlendFromMessage(int value) {
     case TsProtoBuf::BLEND_ADAPTIVE:
         return TEffect::kBlendAdaptive;
     default:
-        return -1;
+        return TEffect::kBlendNone;
     }
 }
 
@@ -109,7 +109,7 @@ void TEffect::Set3dDefaults() {
     SetDepthWrite(true);
 }
 
-void TEffect::RenderModeSet(int mode) {
+void TEffect::RenderModeSet(TBlendMode mode) {
     Update(m_blendMode, mode);
     const bool noAlphaTest = mode == kBlendOpaque || mode == kBlendReplace;
     Update(m_alphaTestRef, static_cast<uint8_t>(noAlphaTest ? 0 : 1));

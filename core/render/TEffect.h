@@ -2,6 +2,7 @@
 
 #include "core/asset/TAsset.h"
 #include "core/base/str.h"
+#include "core/render/TBlendMode.h"
 #include "core/render/TCullMode.h"
 
 #include <cstdint>
@@ -24,14 +25,8 @@ class TVertexSet;
 // batch before the new states take effect.
 class TEffect : public std::enable_shared_from_this<TEffect> {
 public:
-    // Blend modes, as the back end defines them.
-    static constexpr int kBlendAlpha = 0;
-    static constexpr int kBlendOpaque = 1;
-    static constexpr int kBlendAdditive = 2;
-    static constexpr int kBlendInverseMultiply = 3;
-    static constexpr int kBlendMultiply = 4;
-    static constexpr int kBlendReplace = 5;
-    static constexpr int kBlendAdaptive = 6;
+    // The blend modes, as TEffect::kBlend...
+    using enum TBlendMode;
     // The cull modes, as TEffect::kCull...
     using enum TCullMode;
 
@@ -71,9 +66,9 @@ public:
     static std::shared_ptr<TEffect> CreateFromMessage(const str& modelFile,
                                                       const TsProtoBuf::Effect& message);
 
-    // Sets the blend mode and the alpha-test reference that goes with it (0 for modes 1 and 5).
-    void RenderModeSet(int mode);
-    int GetRenderMode() const { return m_blendMode; }
+    // Sets the blend mode and the alpha-test reference that goes with it (0 for opaque and replace).
+    void RenderModeSet(TBlendMode mode);
+    TBlendMode GetRenderMode() const { return m_blendMode; }
     void SetCullMode(TCullMode mode);
     TCullMode GetCullMode() const { return m_cullMode; }
     void SetBlendSwitch(bool on);
@@ -101,7 +96,7 @@ protected:
 
 private:
     std::shared_ptr<TEffect> m_nextPass;
-    int m_blendMode = kBlendAlpha;
+    TBlendMode m_blendMode = kBlendAlpha;
     TCullMode m_cullMode = kCullNone;
     bool m_blendSwitch = true;
     bool m_alphaWrite = true;

@@ -3,7 +3,8 @@
 namespace TS50 {
 
 TRenderStateCache::TRenderStateCache()
-    : shadeMode(0), blendMode(0), filter(0), addressU{}, addressV{}, cullMode(kCullUnknown),
+    : shadeMode(0), blendMode(TBlendMode::kBlendAlpha),
+      filter(TTextureFilter::kFilterPoint), addressU{}, addressV{}, cullMode(kCullUnknown),
       textureUnknown(false), boundStorageUnknown(false), depthWrite(kSwitchOff), depthTest(kSwitchOff),
       blendSwitch(kSwitchOff), alphaWrite(kSwitchOff), alphaTest(0),
       shadingTextureUnknown(false), ambient{}, material{} {
@@ -12,11 +13,11 @@ TRenderStateCache::TRenderStateCache()
 
 void TRenderStateCache::Reset() {
     shadeMode = kUnknown;
-    blendMode = kUnknown;
-    filter = kUnknown;
+    blendMode = TBlendMode::kBlendNone;
+    filter = TTextureFilter::kFilterUnknown;
     for (int i = 0; i < kStages; ++i) {
-        addressU[i] = kUnknown;
-        addressV[i] = kUnknown;
+        addressU[i] = TTextureAddress::kAddressUnknown;
+        addressV[i] = TTextureAddress::kAddressUnknown;
     }
     cullMode = kCullUnknown;
     texture.reset();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/render/TBlendMode.h"
 #include "core/render/TCullMode.h"
 #include "core/render/TGfxTypes.h"
 #include "core/render/TLight.h"
+#include "core/render/TTextureSampling.h"
 
 #include <memory>
 #include <vector>
@@ -25,8 +27,9 @@ public:
     // Everything zero, then Reset.
     TRenderStateCache();
 
-    // Makes every value unknown: modes -1, switches kSwitchUnknown, alpha test -1, no lights, ambient alpha
-    // -1, material ambient alpha -100, textures and the bound storage unknown.
+    // Makes every value unknown: modes -1 (kBlendNone, kFilterUnknown, kAddressUnknown), switches
+    // kSwitchUnknown, alpha test -1, no lights, ambient alpha -1, material ambient alpha -100, textures and
+    // the bound storage unknown.
     void Reset();
 
     // Whether the pending texture and this record's texture name the same thing (unknown matches
@@ -35,10 +38,10 @@ public:
     bool SameShadingTexture(const TRenderStateCache& other) const;
 
     int shadeMode;
-    int blendMode;
-    int filter;            // 0 point, 1 linear
-    int addressU[kStages]; // 1 wrap, 2 mirror, other clamp
-    int addressV[kStages];
+    TBlendMode blendMode;
+    TTextureFilter filter;
+    TTextureAddress addressU[kStages];
+    TTextureAddress addressV[kStages];
     TCullMode cullMode;
     std::shared_ptr<TTexture> texture; // empty: no texture
     bool textureUnknown;

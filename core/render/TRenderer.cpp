@@ -701,13 +701,13 @@ bool TRenderer::ToggleDebugOverlay() {
 
 void TRenderer::EndFrameStatistics() {
     const uint32_t upload = static_cast<uint32_t>(TTextureTracker::GetInstance().GetFrameUpload());
-    m_state->stats.EndFrame(PlatformTime(), upload, GetSetting("virtualvram").ToInt(), m_state->fpsLine);
+    m_state->stats.EndFrame(PlatformTime(), upload, GetSettingInt(Setting::kVirtualVram), m_state->fpsLine);
 }
 
 str TRenderer::FormatOverlayText() {
     const TFrameStatistics& stats = m_state->stats;
-    const str cheat = GetSettingBool("cheatmode") ? "CHEAT" : "";
-    const int sprites = GetSetting("current_sprite_count").ToInt();
+    const str cheat = GetSettingBool(Setting::kCheatMode) ? "CHEAT" : "";
+    const int sprites = GetSettingInt(Setting::kCurrentSpriteCount);
     return str::Format(
         "Tumbleset Version %d.%d.%d.%d %s<br>%4.1f FPS<tab pos='75'>%dms<tab pos='140'>Sprites: "
         "%d<br>Mem: %dkB<tab pos='140'>AvgTexThrash: %dkB<br>MaxMem: %dkB<tab "
@@ -758,10 +758,10 @@ void TRenderer::DrawQuad(const std::shared_ptr<TTexture>& texture, const TVec2 c
                              TVec3(state.color.x, state.color.y, state.color.z));
     T2dEffect& effect = *m_state->effect2d;
     effect.SetTexture(texture);
-    const int savedMode = effect.GetRenderMode();
-    if (state.blendMode != -1) effect.RenderModeSet(state.blendMode);
+    const TBlendMode savedMode = effect.GetRenderMode();
+    if (state.blendMode != TBlendMode::kBlendNone) effect.RenderModeSet(state.blendMode);
     DrawVertices(kTriangleFan, TVertexSet(vertices, 4));
-    if (state.blendMode != -1) effect.RenderModeSet(savedMode);
+    if (state.blendMode != TBlendMode::kBlendNone) effect.RenderModeSet(savedMode);
 }
 
 } // namespace TS50

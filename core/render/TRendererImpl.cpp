@@ -103,9 +103,9 @@ int RoundHalfUp(float value) {
     return static_cast<int>(std::floor(value + 0.5f));
 }
 
-uint32_t AddressValue(int mode) {
-    if (mode == 1) return Gfx::TADDRESS_WRAP;
-    if (mode == 2) return Gfx::TADDRESS_MIRROR;
+uint32_t AddressValue(TTextureAddress mode) {
+    if (mode == TTextureAddress::kAddressWrap) return Gfx::TADDRESS_WRAP;
+    if (mode == TTextureAddress::kAddressMirror) return Gfx::TADDRESS_MIRROR;
     return Gfx::TADDRESS_CLAMP;
 }
 
@@ -353,7 +353,7 @@ void TRendererImpl::SetSS(uint32_t sampler, uint32_t state, uint32_t value) {
 
 // --- Pending setters ---
 
-void TRendererImpl::SetAddressMode(int u, int v, int stage) {
+void TRendererImpl::SetAddressMode(TTextureAddress u, TTextureAddress v, int stage) {
     if (stage < 0 || stage >= TRenderStateCache::kStages) return;
     m_pending.addressU[stage] = u;
     m_pending.addressV[stage] = v;
@@ -410,11 +410,11 @@ void TRendererImpl::ApplyStates() {
 void TRendererImpl::ApplyBlendInputs() {
     if (m_pending.alphaWrite != m_applied.alphaWrite) {
         m_applied.alphaWrite = m_pending.alphaWrite;
-        m_applied.blendMode = TRenderStateCache::kUnknown;
+        m_applied.blendMode = TBlendMode::kBlendNone;
     }
     if (m_pending.blendSwitch != m_applied.blendSwitch) {
         m_applied.blendSwitch = m_pending.blendSwitch;
-        m_applied.blendMode = TRenderStateCache::kUnknown;
+        m_applied.blendMode = TBlendMode::kBlendNone;
     }
 }
 
@@ -481,8 +481,10 @@ void TRendererImpl::ApplyAlphaTest() {
 void TRendererImpl::ApplyFilter() {
     if (m_pending.filter == m_applied.filter) return;
     m_applied.filter = m_pending.filter;
-    if (m_applied.filter != 0 && m_applied.filter != 1) return;
-    const uint32_t value = m_applied.filter == 0 ? Gfx::TEXF_POINT : Gfx::TEXF_LINEAR;
+    if (m_applied.filter != TTextureFilter::kFilterPoint && m_applied.filter != TTextureFilter::kFilterLinear)
+        return;
+    const uint32_t value =
+        m_applied.filter == TTextureFilter::kFilterPoint ? Gfx::TEXF_POINT : Gfx::TEXF_LINEAR;
     SetSS(0, Gfx::SAMP_MINFILTER, value);
     SetSS(0, Gfx::SAMP_MAGFILTER, value);
     SetSS(0, Gfx::SAMP_MIPFILTER, value);
@@ -557,7 +559,7 @@ void TRendererImpl::ApplyMaterial() {
     if (Gfx::Failed(result)) LogError(result, 5);
 }
 
-void TRendererImpl::ApplyBlendMode(int mode) {
+void TRendererImpl::ApplyBlendMode(TBlendMode mode) {
     const bool alphaWrite = m_applied.alphaWrite == kSwitchOn;
     const bool blendSwitch = m_applied.blendSwitch == kSwitchOn;
     const uint32_t srcAlpha = alphaWrite ? Gfx::BLEND_ONE : Gfx::BLEND_ZERO;
@@ -582,23 +584,23 @@ void TRendererImpl::ApplyBlendMode(int mode) {
     };
 
     switch (mode) {
-    case 0:
+    case TBlendMode::kBlendAlpha:
         plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_INVSRCALPHA);
         break;
-    case 1:
+    case TBlendMode::kBlendOpaque:
         SetRS(Gfx::RS_SEPARATEALPHABLENDENABLE, 0);
         SetRS(Gfx::RS_ALPHABLENDENABLE, 0);
         break;
-    case 2:
+    case TBlendMode::kBlendAdditive:
         plain(Gfx::BLEND_SRCALPHA, Gfx::BLEND_ONE);
         break;
-    case 3:
+    case TBlendMode::kBlendInverseMultiply:
         plain(Gfx::BLEND_ZERO, Gfx::BLEND_INVSRCCOLOR);
         break;
-    case 4:
+    case TBlendMode::kBlendMultiply:
         plain(Gfx::BLEND_ZERO, Gfx::BLEND_SRCCOLOR);
         break;
-    case 5:
+    case TBlendMode::kBlendReplace:
         SetRS(Gfx::RS_SEPARATEALPHABLENDENABLE, 1);
         SetRS(Gfx::RS_ALPHABLENDENABLE, 1);
         SetRS(Gfx::RS_SRCBLEND, Gfx::BLEND_ONE);
@@ -606,7 +608,7 @@ void TRendererImpl::ApplyBlendMode(int mode) {
         SetRS(Gfx::RS_SRCBLENDALPHA, srcAlpha);
         SetRS(Gfx::RS_DESTBLENDALPHA, destAlpha);
         break;
-    case 6:
+    case TBlendMode::kBlendAdaptive:
         if (IsMirage3Adapter() || IsRadeon9600XtAdapter()) {
             plain(Gfx::BLEND_ONE, Gfx::BLEND_ONE);
         } else {
@@ -629,11 +631,11 @@ void TRendererImpl::StageZeroSetup() {
     SetTSS(0, Gfx::TSS_COLORARG1, Gfx::TA_TEXTURE);
     SetTSS(0, Gfx::TSS_COLORARG2, Gfx::TA_CURRENT);
     SetTSS(0, Gfx::TSS_COLOROP, Gfx::TOP_MODULATE);
-    const int mode = m_applied.blendMode;
-    if (mode == 1 || mode == 3) {
+    const TBlendMode mode = m_applied.blendMode;
+    if (mode == TBlendMode::kBlendOpaque || mode == TBlendMode::kBlendInverseMultiply) {
         SetTSS(0, Gfx::TSS_ALPHAARG1, Gfx::TA_TFACTOR);
         SetTSS(0, Gfx::TSS_ALPHAOP, Gfx::TOP_SELECTARG1);
-    } else if (mode == 5) {
+    } else if (mode == TBlendMode::kBlendReplace) {
         SetTSS(0, Gfx::TSS_ALPHAARG1, Gfx::TA_TEXTURE);
         SetTSS(0, Gfx::TSS_ALPHAOP, Gfx::TOP_SELECTARG1);
     } else {
@@ -712,7 +714,8 @@ void TRendererImpl::DrawShadingPath() {
     if (Gfx::Failed(result)) LogError(result, 10);
     m_device->SetPixelShader(pixelShader);
     m_device->SetVertexShader(vertexShader);
-    const uint32_t filter = m_pending.filter == 1 ? Gfx::TEXF_LINEAR : Gfx::TEXF_POINT;
+    const uint32_t filter =
+        m_pending.filter == TTextureFilter::kFilterLinear ? Gfx::TEXF_LINEAR : Gfx::TEXF_POINT;
     SetSS(0, Gfx::SAMP_MINFILTER, filter);
     SetSS(0, Gfx::SAMP_MAGFILTER, filter);
     SetSS(0, Gfx::SAMP_MIPFILTER, filter);
@@ -1144,7 +1147,7 @@ void TRendererImpl::SetCursorPosition(int& x, int& y) {
 str TRendererImpl::GetOption(const str& key) const {
     if (key == str("gfxnull")) {
         if (!m_device || m_device->IsNull()) return "1";
-        return GetSetting("shutdown") == str("1") ? "1" : "0";
+        return GetSetting(Setting::kShutdown) == str("1") ? "1" : "0";
     }
     return str("");
 }

@@ -90,9 +90,9 @@ public:
 
     // --- Pending states (recorded; sent at the next draw) ---
     void SetShadeMode(int mode) { m_pending.shadeMode = mode; }
-    void SetBlendMode(int mode) { m_pending.blendMode = mode; }
-    void SetFilter(int filter) { m_pending.filter = filter; }
-    void SetAddressMode(int u, int v, int stage);
+    void SetBlendMode(TBlendMode mode) { m_pending.blendMode = mode; }
+    void SetFilter(TTextureFilter filter) { m_pending.filter = filter; }
+    void SetAddressMode(TTextureAddress u, TTextureAddress v, int stage);
     void SetCullMode(TCullMode mode) { m_pending.cullMode = mode; }
     void SetTexture(const std::shared_ptr<TTexture>& texture);
     void SetShadingTexture(const std::shared_ptr<TTexture>& texture);
@@ -192,7 +192,7 @@ private:
     bool ApplyLights();
     void ApplyMaterial();
     // Sends the factors of a blend mode.
-    void ApplyBlendMode(int mode);
+    void ApplyBlendMode(TBlendMode mode);
     void StageZeroSetup();
     void SetVertexFormat(VertexKind kind);
     void AfterDraw();

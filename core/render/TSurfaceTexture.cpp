@@ -105,8 +105,9 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const str& image,
     return texture;
 }
 
-std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int height, bool alpha, int kind,
-                                                              bool doNotRegister, bool clear) {
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int height, bool alpha,
+                                                              TTextureKind kind, bool doNotRegister,
+                                                              bool clear) {
     if (width <= 0 || height <= 0) return nullptr;
     auto texture = std::make_shared<TSurfaceTexture>();
     TTextureData& data = *texture->m_data;
@@ -121,22 +122,22 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateEmpty(int width, int hei
     if (alpha) data.flagsA |= TTextureData::kAlpha;
     data.flagsB |= TTextureData::kBlank;
     switch (kind) {
-    case 1:
+    case TTextureKind::kRenderTarget:
         data.flagsA |= TTextureData::kRenderTarget;
         break;
-    case 2:
+    case TTextureKind::kDynamic:
         data.flagsA |= TTextureData::kDynamic;
         break;
-    case 3:
+    case TTextureKind::kSlow:
         data.flagsA |= TTextureData::kSlow;
         break;
-    case 4:
+    case TTextureKind::kKeepsPixels:
         data.flagsA |= TTextureData::kKeepPixels;
         break;
-    case 5:
+    case TTextureKind::kKeepsPixelsDynamic:
         data.flagsA |= TTextureData::kKeepPixels | TTextureData::kDynamic;
         break;
-    default:
+    case TTextureKind::kPlain:
         break;
     }
     if (!data.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), clear)) return nullptr;
@@ -190,7 +191,7 @@ void TSurfaceTexture::Draw(const TDrawState& state) {
     TVec2 uv[2];
     GetQuadCorners(state, corners, uv);
 
-    static const bool culling = GetSettingBool("softwaretextureculling");
+    static const bool culling = GetSettingBool(Setting::kSoftwareTextureCulling);
     TRect clip = host->GetClipRect();
     if (culling && clip.right > clip.left) {
         TRect viewport = host->GetViewport();

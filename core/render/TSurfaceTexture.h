@@ -32,7 +32,7 @@ public:
     static std::shared_ptr<TSurfaceTexture> CreateMasked(const str& image, const str& mask, bool loadNow);
     // A blank texture (kind as TTexture::CreateEmpty); unless doNotRegister it is cached under a name
     // made from its address, removed again when it dies. Empty when the storage cannot be created.
-    static std::shared_ptr<TSurfaceTexture> CreateEmpty(int width, int height, bool alpha, int kind,
+    static std::shared_ptr<TSurfaceTexture> CreateEmpty(int width, int height, bool alpha, TTextureKind kind,
                                                         bool doNotRegister, bool clear);
 
     const char* GetClassName() const override { return "TSurfaceTexture"; }

@@ -64,14 +64,14 @@ std::shared_ptr<TTexture> TTexture::Find(const str& name) {
     return manager ? CastToTexture(manager->FindAsset(name)) : nullptr;
 }
 
-std::shared_ptr<TTexture> TTexture::CreateEmpty(int width, int height, bool alpha, int kind) {
+std::shared_ptr<TTexture> TTexture::CreateEmpty(int width, int height, bool alpha, TTextureKind kind) {
     return TSurfaceTexture::CreateEmpty(width, height, alpha, kind, false, true);
 }
 
 void TTexture::DrawAt(float x, float y, float alpha, float scale, float angle, int flags) {
     if (!GetTextureHost()->IsIn2d()) return;
     TDrawState state(TVec2(x, y), alpha, scale, flags);
-    if (GetSettingBool("fixdrawsprite")) state.blendMode = 0;
+    if (GetSettingBool(Setting::kFixDrawSprite)) state.blendMode = TBlendMode::kBlendAlpha;
     state.transform.Rotate(angle);
     Draw(state);
 }

@@ -5,6 +5,7 @@
 #include "core/base/TVec2.h"
 #include "core/base/str.h"
 #include "core/render/TLockMode.h"
+#include "core/render/TTextureKind.h"
 #include "core/render/TUVRect.h"
 
 #include <cstdint>
@@ -69,9 +70,8 @@ public:
     static std::shared_ptr<TTexture> GetWithMask(const str& image, const str& mask);
     // The texture cached under the name; never creates or loads.
     static std::shared_ptr<TTexture> Find(const str& name);
-    // A new blank texture, cleared, registered under a generated name. kind: 1 render target,
-    // 2 dynamic, 3 slow, 4 keeps its pixels, 5 keeps its pixels and dynamic, else plain.
-    static std::shared_ptr<TTexture> CreateEmpty(int width, int height, bool alpha, int kind);
+    // A new blank texture of the kind, cleared, registered under a generated name.
+    static std::shared_ptr<TTexture> CreateEmpty(int width, int height, bool alpha, TTextureKind kind);
     // Mirroring swaps corners inside the quad for every texture (the "noflipcenter" setting).
     static void SetNoFlipCenter();
     static bool IsNoFlipCenter();

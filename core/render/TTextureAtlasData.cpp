@@ -255,7 +255,8 @@ bool TTextureAtlasData::BuildPage() {
 
 std::shared_ptr<TSurfaceTexture> TTextureAtlasData::CreatePage(int width, int height, bool& stopped) {
     for (int attempt = 0; attempt < kPageAttempts; ++attempt) {
-        if (auto page = TSurfaceTexture::CreateEmpty(width, height, true, 0, true, true)) return page;
+        if (auto page = TSurfaceTexture::CreateEmpty(width, height, true, TTextureKind::kPlain, true, true))
+            return page;
         if (Stopped()) {
             stopped = true;
             return nullptr;

@@ -180,7 +180,7 @@ bool TTextureData::Load(const str& name, const str& mask) {
     }
 
     if ((image.width > GetMaxTextureSize() || image.height > GetMaxTextureSize()) && !(flagsA & kSlow)) {
-        if (!GetSettingBool("autoslow")) return false;
+        if (!GetSettingBool(Setting::kAutoSlow)) return false;
         flagsA |= kSlow;
     }
 

@@ -43,7 +43,7 @@ TTextureTracker& TTextureTracker::GetInstance() {
 }
 
 void TTextureTracker::BeginFrame() {
-    const int64_t budget = GetSetting("virtualvram").ToInt();
+    const int64_t budget = GetSettingInt(Setting::kVirtualVram);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (budget != m_budget) {
         m_budget = budget;

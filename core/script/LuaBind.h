@@ -29,6 +29,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace TS50 {
 
@@ -49,6 +50,14 @@ inline void LuaPush(lua_State* L, bool b) {
 template <class T>
 requires std::is_arithmetic_v<T> &&(!std::is_same_v<T, bool>)inline void LuaPush(lua_State* L, T n) {
     lua_pushnumber(L, static_cast<lua_Number>(n));
+}
+// A list becomes a table with the elements at 1, 2, ...
+template <class T> void LuaPush(lua_State* L, const std::vector<T>& values) {
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        LuaPush(L, values[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
 }
 
 namespace LuaBind {

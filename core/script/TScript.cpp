@@ -13,14 +13,29 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace TS50 {
 
 namespace {
 
-// Registry keys (addresses of these objects) for the owning script and the main state.
+// Registry keys (addresses of these objects) for the owning script, the main state and the
+// table of cached chunks.
 const char kScriptKey = 0;
 const char kMainStateKey = 0;
+const char kChunkCacheKey = 0;
+const char kQueuedCallCodeKey = 0;
+const char kQueuedCallLookupKey = 0;
+
+// The body of a queued command: a Lua function, so that the call may wait. Each command is this
+// chunk loaded afresh with an environment of its own that holds the function's name, the values and
+// their count, and that falls back on the globals.
+const char* const kQueuedCallText = "return resolve( name )( unpack( args, 1, count ) )";
+
+int AppendBytes(lua_State*, const void* bytes, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
 
 std::atomic<TScript::TNewStateHook> gNewStateHook{nullptr};
 
@@ -67,6 +82,46 @@ int ToParams(lua_State* L) {
             ++pushed;
     }
     return pushed;
+}
+
+// Calls "_ALERT" with the message, protected; a failing handler is ignored.
+void ReportThroughAlert(lua_State* L, const str& message) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    LuaPush(L, message);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+}
+
+// Pushes the value a dotted name gives: a global, then the fields of the tables on the way.
+void PushByName(lua_State* L, const char* name) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    const char* part = name;
+    while (true) {
+        const char* dot = std::strchr(part, '.');
+        const size_t length = dot ? static_cast<size_t>(dot - part) : std::strlen(part);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pushlstring(L, part, length);
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        if (!dot) return;
+        part = dot + 1;
+    }
+}
+
+// The value a name gives (see TScript::CallFunction); raises an error when it is nil.
+int ResolveName(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    PushByName(L, name);
+    if (lua_isnil(L, -1)) return luaL_error(L, "%s is not a function", name);
+    return 1;
+}
+
+int AnswerUpvalue(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
 }
 
 // Compiles and runs a built-in text without an error handler; failures are ignored.
@@ -137,7 +192,7 @@ lua_State* TScript::MainStateOf(lua_State* L) {
 }
 
 bool TScript::IsJitDisabled() {
-    static const bool disabled = GetSettingBool("nojit");
+    static const bool disabled = GetSettingBool(Setting::kNoJit);
     return disabled;
 }
 
@@ -238,36 +293,160 @@ void TScript::FlushReleases() {
 int TScript::DoLuaString(const str& text, int length, int results) {
     lua_State* L = GetLuaState();
     int bytes = length < 0 || length > text.ByteLength() ? text.ByteLength() : length;
-    const char* stage = "parsing";
     int status = luaL_loadbuffer(L, text.CStr(), static_cast<size_t>(bytes), text.CStr());
-    if (status == 0) {
-        stage = "running";
-        status = RunFunction(0, results > 0 ? results : 1);
-        if (status == 0) {
-            if (results <= 0) lua_pop(GetLuaState(), 1);
-            return 0;
-        }
-        L = GetLuaState();
+    if (status != 0) {
+        ReportTextError(L, "parsing", text);
+        return status;
     }
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-        str message = str::Printf("Lua Error: %s\n\twhen %s", LuaToStr(L, -1).CStr(), stage);
-        TraceLog(str::Printf("DoLuaString %s %s", message.CStr(), text.CStr()));
+    status = RunFunction(0, results > 0 ? results : 1);
+    if (status == 0) {
+        if (results <= 0) lua_pop(GetLuaState(), 1);
+        return 0;
+    }
+    ReportTextError(GetLuaState(), "running", text);
+    return status;
+}
+
+int TScript::DoCachedLuaString(const str& text) {
+    lua_State* L = GetLuaState();
+    lua_pushlightuserdata(L, const_cast<char*>(&kChunkCacheKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_getfield(L, LUA_GLOBALSINDEX, "LuaErrorMessage");
-        if (!lua_isnil(L, -1)) {
-            // Protected: a failing hook is reported, never fatal.
-            LuaPush(L, message);
-            lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
-            lua_insert(L, -3);
-            if (lua_pcall(L, 1, 0, -3) != 0) lua_pop(L, 1);
-            lua_pop(L, 1);
-        } else {
-            lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kChunkCacheKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    LuaPush(L, text);
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        const int status =
+            luaL_loadbuffer(L, text.CStr(), static_cast<size_t>(text.ByteLength()), text.CStr());
+        if (status != 0) {
+            // Not kept: the next run reports the error again, as an uncached text would.
+            lua_remove(L, -2);
+            ReportTextError(L, "parsing", text);
+            return status;
         }
+        LuaPush(L, text);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    const int status = RunFunction(0, 1);
+    if (status == 0) {
+        lua_pop(GetLuaState(), 1);
+        return 0;
+    }
+    ReportTextError(GetLuaState(), "running", text);
+    return status;
+}
+
+void TScript::ReportTextError(lua_State* L, const char* stage, const str& text) {
+    if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) {
+        lua_pop(L, 1);
+        return;
+    }
+    str message = str::Printf("Lua Error: %s\n\twhen %s", LuaToStr(L, -1).CStr(), stage);
+    TraceLog(str::Printf("DoLuaString %s %s", message.CStr(), text.CStr()));
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, "LuaErrorMessage");
+    if (!lua_isnil(L, -1)) {
+        // Protected: a failing hook is reported, never fatal.
+        LuaPush(L, message);
+        lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+        lua_insert(L, -3);
+        if (lua_pcall(L, 1, 0, -3) != 0) lua_pop(L, 1);
+        lua_pop(L, 1);
     } else {
         lua_pop(L, 1);
     }
-    return status;
+}
+
+bool TScript::PushFunction(lua_State* L, const char* function) {
+    PushByName(L, function);
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    ReportThroughAlert(L, str::Printf("%s is not a function", function));
+    return false;
+}
+
+int TScript::CallNow(lua_State* L, int nargs, int nresults) {
+    FlushReleases();
+    const int func = lua_gettop(L) - nargs;
+    lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(L, func);
+    const int status = lua_pcall(L, nargs, nresults, func);
+    if (status != 0) {
+        lua_settop(L, func - 1);
+        return status;
+    }
+    lua_remove(L, func);
+    return 0;
+}
+
+void TScript::PushQueuedCall(lua_State* L, const char* function, int count) {
+    // The chunk's bytecode and the environments' metatable are made once per Lua state.
+    lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        std::string code;
+        luaL_loadbuffer(L, kQueuedCallText, std::strlen(kQueuedCallText), "QueueCommand");
+        lua_dump(L, AppendBytes, &code);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
+        lua_pushlstring(L, code.data(), code.size());
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallLookupKey));
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfield(L, -2, "__index");
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallCodeKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    size_t size = 0;
+    const char* code = lua_tolstring(L, -1, &size);
+    luaL_loadbuffer(L, code, size, "QueueCommand");
+    lua_remove(L, -2);
+    // The environment: the values (below the command), the name, the count and the lookup.
+    lua_createtable(L, 0, 4);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "args");
+    lua_pushstring(L, function);
+    lua_setfield(L, -2, "name");
+    lua_pushinteger(L, count);
+    lua_setfield(L, -2, "count");
+    lua_pushcfunction(L, ResolveName);
+    lua_setfield(L, -2, "resolve");
+    lua_pushlightuserdata(L, const_cast<char*>(&kQueuedCallLookupKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
+}
+
+bool TScript::AppendToQueue(lua_State* L, const char* queue) {
+    lua_getfield(L, LUA_GLOBALSINDEX, queue);
+    if (!lua_istable(L, -1)) {
+        TraceLog(str::Printf("Lua error: %s is not a table", queue));
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+    return true;
+}
+
+void TScript::SetGlobalAnswer(const char* name, const str& value) {
+    lua_State* L = GetLuaState();
+    LuaPush(L, value);
+    lua_pushcclosure(L, AnswerUpvalue, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
 int TScript::RunFunction(int nargs, int nresults) {

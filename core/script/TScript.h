@@ -51,8 +51,50 @@ public:
     // Compiles and runs a text (the text is its own chunk name). With results > 0 that many
     // results stay on the stack on success. Answers the Lua status.
     int DoLuaString(const str& text, int length = -1, int results = 0);
+    // Like DoLuaString, for a text that runs again and again (an animation's Lua key frame): it is
+    // compiled once per Lua state and the chunk is kept, keyed by the text.
+    int DoCachedLuaString(const str& text);
     // Calls the function below the `nargs` arguments on GetLuaState(). Answers the Lua status.
     int RunFunction(int nargs, int nresults);
+
+    // Calling Lua from C++ with values, never with source text. `function` names a global
+    // ("UpdatePlayerChoices") or a field of a global table ("gLevel.reset"); the values are
+    // pushed as Lua values (LuaPush: texts, numbers, booleans, lists of them).
+    //
+    // Calls the function through RunFunction: while the coroutine waits, the call is handed to
+    // it, and errors go to "_ALERT", as for a text. A name that holds no function is reported
+    // through "_ALERT" too. Answers the Lua status.
+    template <class... Args> int CallFunction(const char* function, const Args&... args) {
+        lua_State* L = GetLuaState();
+        const int top = lua_gettop(L);
+        if (!PushFunction(L, function)) return LUA_ERRRUN;
+        (LuaPush(L, args), ...);
+        const int status = RunFunction(static_cast<int>(sizeof...(Args)), 0);
+        if (status != 0) lua_settop(L, top);
+        return status;
+    }
+    // Calls the function now, on GetLuaState() (never handed to a waiting coroutine, so the
+    // function must not wait), and on success leaves its first `results` results on that stack
+    // for PopNumber and PopString. On failure nothing is left. Answers the Lua status.
+    template <class... Args> int CallFunctionFor(int results, const char* function, const Args&... args) {
+        lua_State* L = GetLuaState();
+        if (!PushFunction(L, function)) return LUA_ERRRUN;
+        (LuaPush(L, args), ...);
+        return CallNow(L, static_cast<int>(sizeof...(Args)), results);
+    }
+    // Appends to "gCommandQueue" a command that calls the function with the values; the function
+    // is looked up by name when the command runs (the window script's loop runs it at its next
+    // wait). False, with a log line, when "gCommandQueue" is not a table.
+    template <class... Args> bool QueueCommand(const char* function, const Args&... args) {
+        lua_State* L = GetLuaState();
+        lua_createtable(L, static_cast<int>(sizeof...(Args)), 0);
+        int index = 0;
+        ((LuaPush(L, args), lua_rawseti(L, -2, ++index)), ...);
+        PushQueuedCall(L, function, index);
+        return AppendToQueue(L, "gCommandQueue");
+    }
+    // Sets the global `name` to a function that answers `value`.
+    void SetGlobalAnswer(const char* name, const str& value);
     // Runs a script file by asset name; false when it is missing or fails.
     bool RunScript(const str& name);
     TLuaThread* CreateThread(int cstackSize);
@@ -98,6 +140,10 @@ public:
     static lua_State* MainStateOf(lua_State* L);
 
 protected:
+    // Appends the value on top of L to the global table `queue` and pops it; false, with a log
+    // line, when the global is not a table.
+    static bool AppendToQueue(lua_State* L, const char* queue);
+
     // A script over a coroutine's state (TLuaThread): the globals are its owner's.
     TScript(lua_State* L, bool threadState);
 
@@ -111,6 +157,15 @@ protected:
 private:
     void OpenStandardLibraries();
     void InstallHelpers();
+    // Pushes the function a name gives (see CallFunction); otherwise reports the name through
+    // "_ALERT", pushes nothing and answers false.
+    static bool PushFunction(lua_State* L, const char* function);
+    int CallNow(lua_State* L, int nargs, int nresults);
+    // Replaces the table of `count` values on top of L by the command that calls the function with
+    // them (see QueueCommand). No Lua runs.
+    static void PushQueuedCall(lua_State* L, const char* function, int count);
+    // Reports a failed text as DoLuaString does; the error value is on top of L and is popped.
+    void ReportTextError(lua_State* L, const char* stage, const str& text);
 
     bool m_ownsState = false;
     std::vector<TLuaObjectWrapper*> m_pendingReleases;

@@ -10,6 +10,7 @@
 #include "core/script/TWindowScriptTimelines.h"
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
+#include "core/system/TMovieSubsystem.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/system/TTimeSource.h"
@@ -36,7 +37,7 @@ const char* const kConstructorMaker = "local name = ...\n"
 
 // Settings scripts may not read.
 bool IsHiddenSetting(const str& key) {
-    return key == str("encryptionkey");
+    return key == str(Setting::kEncryptionKey.name);
 }
 
 } // namespace
@@ -157,7 +158,7 @@ bool TWindowScript::DeferCall() {
         // The call was handed over in either case; it must not run a second time.
         return true;
     }
-    AppendToQueue("gCommandQueue");
+    AppendToQueue(L, "gCommandQueue");
     return true;
 }
 
@@ -178,27 +179,13 @@ bool TWindowScript::Deliver(const TMessagePusher& pushMessage, TLuaFunction* com
     }
     if (pushMessage) {
         pushMessage(L);
-        AppendToQueue("gMessageQueue");
+        AppendToQueue(L, "gMessageQueue");
     }
     if (command) {
         command->Push(L);
-        AppendToQueue("gCommandQueue");
+        AppendToQueue(L, "gCommandQueue");
     }
     return true;
-}
-
-// Appends the value on top of the stack to the named queue table and pops it.
-void TWindowScript::AppendToQueue(const char* queue) {
-    lua_State* L = GetLuaState();
-    lua_getfield(L, LUA_GLOBALSINDEX, queue);
-    if (lua_istable(L, -1)) {
-        lua_insert(L, -2);
-        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
-        lua_pop(L, 1);
-    } else {
-        TraceLog(str::Printf("Lua error: %s is not a table", queue));
-        lua_pop(L, 2);
-    }
 }
 
 // ------------------------------------------------------------------------------------------
@@ -349,26 +336,39 @@ str TWindowScript::GetString(const str& id, const str& a1, const str& a2, const 
     return table->GetString(id, a1, a2, a3, a4, a5);
 }
 
-// No movie player exists on this platform: movies never start, and callers take their
-// fallbacks (a splash shows its image instead).
-bool TWindowScript::StartMovie(const str&, bool, bool) {
-    return false;
+// The movie functions act on the movie subsystem's one movie; without it no movie ever starts and
+// callers take their fallbacks (a splash shows its image instead).
+namespace {
+TMovieSubsystem* Movies() {
+    return TEngineServices::Get().movie.Peek();
+}
+} // namespace
+
+bool TWindowScript::StartMovie(const str& movie, bool translate, bool allowInput) {
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->StartMovie(movie, translate, allowInput);
 }
 bool TWindowScript::IsMoviePlaying() {
-    return false;
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->IsMoviePlaying();
 }
 bool TWindowScript::IsMovieReady() {
-    return false;
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->IsMovieReady();
 }
-void TWindowScript::StopMovie() {}
+void TWindowScript::StopMovie() {
+    if (TMovieSubsystem* movies = Movies()) movies->Stop();
+}
 void TWindowScript::StopMovieFromScript() {
     StopMovie();
 }
-str TWindowScript::GetMovieVariable(const str&, const str& def) {
-    return def;
+str TWindowScript::GetMovieVariable(const str& name, const str& def) {
+    TMovieSubsystem* movies = Movies();
+    return movies ? movies->GetMovieVariable(name, def) : def;
 }
-bool TWindowScript::SetMovieVariable(const str&, const str&) {
-    return false;
+bool TWindowScript::SetMovieVariable(const str& name, const str& value) {
+    TMovieSubsystem* movies = Movies();
+    return movies && movies->SetMovieVariable(name, value);
 }
 
 } // namespace TS50

@@ -92,7 +92,6 @@ private:
     void RunLibraryText(const char* text, const char* chunkName);
     // One 32-bit draw: the installed draw, else the platform's generator.
     uint32_t Draw();
-    void AppendToQueue(const char* queue);
 
     // Lua functions.
     int HandleGetMessage(lua_State* L);

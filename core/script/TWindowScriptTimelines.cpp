@@ -8,8 +8,8 @@ lua_State* TWindowScriptTimelines::GetLuaState() {
     return m_script.GetLuaState();
 }
 
-bool TWindowScriptTimelines::DoLuaString(const str& text) {
-    return m_script.DoLuaString(text) == 0;
+bool TWindowScriptTimelines::RunKeyFrame(const str& text) {
+    return m_script.DoCachedLuaString(text) == 0;
 }
 
 } // namespace TS50

@@ -12,7 +12,7 @@ public:
     explicit TWindowScriptTimelines(TScript& script) : m_script(script) {}
 
     lua_State* GetLuaState() override;
-    bool DoLuaString(const str& text) override;
+    bool RunKeyFrame(const str& text) override;
 
 private:
     TScript& m_script;

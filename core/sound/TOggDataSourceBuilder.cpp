@@ -14,7 +14,7 @@ std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const str& name,
     auto ogg = std::make_shared<TOggDataSource>();
     if (!ogg->Open(name, streaming)) return nullptr;
     if (streaming) return ogg;
-    if (ogg->GetLength() < kDecodeWholeBelowSeconds || GetSettingBool("keepogguncompressed"))
+    if (ogg->GetLength() < kDecodeWholeBelowSeconds || GetSettingBool(Setting::kKeepOggUncompressed))
         return std::make_shared<TMemDataSource>(*ogg);
     return ogg;
 }

@@ -11,7 +11,7 @@ namespace TS50 {
 
 TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool looping)
     : m_looping(looping), m_group(sound ? sound->GetGroup() : 0), m_clock(TClock::Create()),
-      m_watchOwner(GetSettingBool("warnondeadsound")) {
+      m_watchOwner(GetSettingBool(Setting::kWarnOnDeadSound)) {
     if (m_watchOwner) {
         m_watchedOwner = sound;
         if (sound) m_ownerName = sound->GetFileName();

@@ -35,28 +35,14 @@ str ExtractAngleBracketText(const str& text) {
     return close < 0 ? str() : text.Substr(open + 1, close - open - 1);
 }
 
-// The text as the inside of a single-quoted Lua string.
-str LuaQuoted(const str& text) {
-    str quoted;
-    for (const char* p = text.CStr(); *p; ++p) {
-        switch (*p) {
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\'':
-            quoted += "\\'";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        default:
-            quoted.Append(p, 1);
-        }
-    }
-    return quoted;
+// Pushes the global table gAnimData, where every instance keeps its Lua state; false, with a
+// log line and nothing pushed, when it is not a table.
+bool PushAnimData(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "gAnimData");
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    TraceLog("Lua error: gAnimData is not a table");
+    return false;
 }
 
 // A field of the table at index t as text (numbers converted); the fallback when it is neither.
@@ -96,8 +82,13 @@ T2dAnimationInstance::T2dAnimationInstance(const std::shared_ptr<TAnimation>& an
 
 T2dAnimationInstance::~T2dAnimationInstance() {
     if (!m_luaDataCreated) return;
-    if (TTimelineScript* script = TTimelineScript::Peek())
-        script->DoLuaString(str::Printf("gAnimData[ '%s' ]=nil;", GetIdentity().CStr()));
+    TTimelineScript* script = TTimelineScript::Peek();
+    lua_State* L = script ? script->GetLuaState() : nullptr;
+    if (!L || !PushAnimData(L)) return;
+    LuaPushIdentity(L);
+    lua_pushnil(L);
+    lua_settable(L, -3);
+    lua_pop(L, 1);
 }
 
 std::shared_ptr<T2dAnimationInstance>
@@ -298,10 +289,11 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
     int result = 0;
     if (script) {
         EnsureLuaData();
-        script->DoLuaString(str::Printf(
-            "thisAnim = gAnimData[ '%s' ] ; thisAnim.current={ a='%s', kf=%d }; %s", GetIdentity().CStr(),
-            LuaQuoted(CurrentTimelineId()).CStr(), m_keyIndex, keyFrame.text.CStr()));
         lua_State* L = script->GetLuaState();
+        // thisAnim = gAnimData[identity]; thisAnim.current = { a = timeline, kf = key index }; then
+        // the key frame's own text.
+        if (SetThisAnim(L)) script->RunKeyFrame(keyFrame.text);
+        L = script->GetLuaState();
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_GLOBALSINDEX, "thisAnim");
         if (lua_istable(L, -1)) {
@@ -364,10 +356,46 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
 
 void T2dAnimationInstance::EnsureLuaData() {
     if (m_luaDataCreated) return;
-    if (TTimelineScript* script = TTimelineScript::Peek())
-        script->DoLuaString(str::Printf("gAnimData[ '%s' ] = { defaultframetime = %d; stack={}; }",
-                                        GetIdentity().CStr(), m_defaultTime));
+    TTimelineScript* script = TTimelineScript::Peek();
+    lua_State* L = script ? script->GetLuaState() : nullptr;
+    if (L && PushAnimData(L)) {
+        // gAnimData[identity] = { defaultframetime = default time, stack = {} }
+        LuaPushIdentity(L);
+        lua_createtable(L, 0, 2);
+        lua_pushnumber(L, m_defaultTime);
+        lua_setfield(L, -2, "defaultframetime");
+        lua_newtable(L);
+        lua_setfield(L, -2, "stack");
+        lua_settable(L, -3);
+        lua_pop(L, 1);
+    }
     m_luaDataCreated = true;
+}
+
+void T2dAnimationInstance::LuaPushIdentity(lua_State* L) const {
+    const str identity = GetIdentity();
+    lua_pushlstring(L, identity.CStr(), static_cast<size_t>(identity.ByteLength()));
+}
+
+bool T2dAnimationInstance::SetThisAnim(lua_State* L) const {
+    if (!PushAnimData(L)) return false;
+    LuaPushIdentity(L);
+    lua_gettable(L, -2);
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        TraceLog(str::Printf("Lua error: no animation data for %s", GetIdentity().CStr()));
+        return false;
+    }
+    const str timeline = CurrentTimelineId();
+    lua_createtable(L, 0, 2);
+    lua_pushlstring(L, timeline.CStr(), static_cast<size_t>(timeline.ByteLength()));
+    lua_setfield(L, -2, "a");
+    lua_pushnumber(L, m_keyIndex);
+    lua_setfield(L, -2, "kf");
+    lua_setfield(L, -2, "current");
+    lua_setfield(L, LUA_GLOBALSINDEX, "thisAnim");
+    return true;
 }
 
 bool T2dAnimationInstance::SwitchTimeline(const str& target) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+struct lua_State;
+
 namespace TS50 {
 
 class T2dAnimation;
@@ -65,6 +67,10 @@ private:
     int ExecuteLua(const T2dKeyFrame& keyFrame);
     bool SwitchTimeline(const str& target);
     void EnsureLuaData();
+    void LuaPushIdentity(lua_State* L) const;
+    // Sets the global thisAnim to this instance's entry of gAnimData, with the current timeline and
+    // key index; false, with a log line, when there is no entry.
+    bool SetThisAnim(lua_State* L) const;
     // The timeline's name, after its texture's asset name when it has a texture ("%s<%s>").
     str CurrentTimelineId() const;
     int KeyFrameDuration(const T2dKeyFrame& keyFrame) const;

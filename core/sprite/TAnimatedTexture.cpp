@@ -40,7 +40,7 @@ str OptionValue(const str& options, const char* key) {
 
 // Old binary files are read only when the setting asks for them; it is read once.
 bool OldFilesEnabled() {
-    static const bool enabled = GetSettingBool("animreadoldscript");
+    static const bool enabled = GetSettingBool(Setting::kAnimReadOldScript);
     return enabled;
 }
 

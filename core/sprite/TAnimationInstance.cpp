@@ -24,6 +24,10 @@ int32_t TAnimationInstance::ClockTime() const {
 }
 
 void TAnimationInstance::Update() {
+    SyncStartTime();
+}
+
+void TAnimationInstance::SyncStartTime() {
     const int32_t now = ClockTime();
     if (now < m_startTime) m_startTime = now;
 }

@@ -20,6 +20,8 @@ public:
 
     // Follows a clock that was set back.
     virtual void Update();
+    // When the clock reads earlier than the start, the start moves back to the clock's time.
+    void SyncStartTime();
     // Seconds played, at most the animation's duration; 0 while the clock reads before the start.
     virtual float GetTime();
     virtual void SetAnimation(const std::shared_ptr<TAnimation>& animation);
@@ -35,6 +37,9 @@ public:
     const std::shared_ptr<TAnimation>& GetAnimation() const { return m_animation; }
     const std::shared_ptr<TClock>& GetClock() const { return m_clock; }
     bool IsPaused() const { return m_paused; }
+    // How much the instance counts when several are blended (3D animations); 0 leaves it out.
+    float GetWeight() const { return m_weight; }
+    void SetWeight(float weight) { m_weight = weight; }
 
 protected:
     // Milliseconds since the start (frozen while paused), as an unsigned count.
@@ -47,6 +52,7 @@ protected:
     // Kept apart from m_pausedAt, which may well be 0 on a clock that has just started.
     bool m_paused = false;
     std::shared_ptr<TClock> m_clock;
+    float m_weight = 1.0f;
 };
 
 } // namespace TS50

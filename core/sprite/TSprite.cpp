@@ -19,7 +19,7 @@ int gLiveCount = 0;
 std::shared_ptr<TTexture> gProbe;
 
 void PublishLiveCount() {
-    SetSetting("current_sprite_count", str::FromInt(gLiveCount));
+    SetSetting(Setting::kCurrentSpriteCount, str::FromInt(gLiveCount));
 }
 
 // Truncation toward zero, kept inside the integer range (a huge or broken transform must not
@@ -116,7 +116,7 @@ bool TSprite::HitTest(int x, int y, const TDrawState& parent, int alphaThreshold
     if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
     if (alphaThreshold < 0) return true;
 
-    if (!gProbe) gProbe = TTexture::CreateEmpty(4, 4, true, 1);
+    if (!gProbe) gProbe = TTexture::CreateEmpty(4, 4, true, TTextureKind::kRenderTarget);
     if (!gProbe) return false;
     // Keeps the probe alive even if the drawing below destroys the last other sprite.
     const std::shared_ptr<TTexture> probe = gProbe;

@@ -13,10 +13,11 @@ class TTimelineScript {
 public:
     virtual ~TTimelineScript() = default;
 
-    // The state in which key frames' text runs and their instance's table is read.
+    // The state in which key frames' text runs and their instance's table is kept.
     virtual lua_State* GetLuaState() = 0;
-    // Compiles and runs the text; an error is reported by the script and answers false.
-    virtual bool DoLuaString(const str& text) = 0;
+    // Runs a Lua key frame's text, compiled once and kept; an error is reported by the script
+    // and answers false.
+    virtual bool RunKeyFrame(const str& text) = 0;
 
     // The Lua that timelines need (gAnimData, kTimePause, kTimeDefault, Gosub, Returnsub,
     // GotoFrame, GotoTimeline); the script runs it when it starts.

@@ -44,6 +44,26 @@ void StoreQuietly(const std::string& key, const std::string& value) {
 
 } // namespace
 
+str GetSetting(const TSettingKey& key) {
+    return GetSetting(str(key.name), str(key.defaultValue));
+}
+
+bool GetSettingBool(const TSettingKey& key) {
+    return std::strtol(GetSetting(key).CStr(), nullptr, 10) != 0;
+}
+
+int GetSettingInt(const TSettingKey& key) {
+    return GetSetting(key).ToInt();
+}
+
+bool HasSetting(const TSettingKey& key) {
+    return HasSetting(str(key.name));
+}
+
+void SetSetting(const TSettingKey& key, const str& value) {
+    SetSetting(str(key.name), value);
+}
+
 str GetSetting(const str& key, const str& defaultValue) {
     TSettingsTable& table = Table();
     std::lock_guard<std::mutex> lock(table.lock);
@@ -65,7 +85,9 @@ bool GetSettingBool(const str& key) {
 void SetSetting(const str& key, const str& value) {
     const std::string name = key.CStr();
     StoreQuietly(name, std::string(value.CStr(), size_t(value.ByteLength())));
-    if (name == "encryptionkey" || name == "cheatcode" || name == "computerid") UpdateCheatMode();
+    if (name == Setting::kEncryptionKey.name || name == Setting::kCheatCode.name ||
+        name == Setting::kComputerId.name)
+        UpdateCheatMode();
     TSettingChangeHandler handler;
     {
         TSettingsTable& table = Table();
@@ -88,16 +110,16 @@ void SetSettingChangeHandler(TSettingChangeHandler handler) {
 }
 
 void UpdateCheatMode() {
-    std::string cheatCode = GetSetting("cheatcode").CStr();
-    std::string key = GetSetting("encryptionkey").CStr();
+    std::string cheatCode = GetSetting(Setting::kCheatCode).CStr();
+    std::string key = GetSetting(Setting::kEncryptionKey).CStr();
     bool on = false;
     if (!cheatCode.empty() && !key.empty()) {
         TCipher cipher(ToStr(key));
         std::string deciphered = cipher.DecryptString(ToStr(cheatCode)).CStr();
         // A code that does not decipher never matches, not even an empty machine identifier.
-        on = !deciphered.empty() && deciphered == GetSetting("computerid").CStr();
+        on = !deciphered.empty() && deciphered == GetSetting(Setting::kComputerId).CStr();
     }
-    StoreQuietly("cheatmode", on ? "1" : "0");
+    StoreQuietly(Setting::kCheatMode.name, on ? "1" : "0");
 }
 
 bool LoadSettingsFile(const str& path) {
@@ -124,9 +146,9 @@ void LoadAssetSettings() {
     std::string programDir = exePath.substr(0, exePath.rfind('/') + 1);
     std::error_code error;
     std::string startupDir = std::filesystem::current_path(error).string();
-    SetSetting("exepath", ToStr(exePath));
-    SetSetting("programdir", ToStr(programDir));
-    SetSetting("startupdir", ToStr(startupDir));
+    SetSetting(Setting::kExePath, ToStr(exePath));
+    SetSetting(Setting::kProgramDir, ToStr(programDir));
+    SetSetting(Setting::kStartupDir, ToStr(startupDir));
     if (!programDir.empty()) std::filesystem::current_path(programDir, error);
     LoadSettingsFile("::assets/settings.xml");
 }

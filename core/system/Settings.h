@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/str.h"
+#include "core/system/SettingKeys.h"
 
 #include <functional>
 
@@ -8,6 +9,20 @@ namespace TS50 {
 
 // The process-wide settings table: text keys (compared exactly) mapped to text values. Any thread
 // may read and write it; readers receive copies of their own.
+//
+// Code names a setting by its declared key (SettingKeys.h): GetSetting(Setting::kGameName). The
+// forms that take a text are for keys made at run time: settings files, "options=" pairs, the
+// scripts' GetConfig, a numbered family's members.
+
+// The value stored under the key, or the key's declared default.
+str GetSetting(const TSettingKey& key);
+// True when the value (or the default) read as an integer is non-zero.
+bool GetSettingBool(const TSettingKey& key);
+// The value (or the default) read as an integer (str::ToInt).
+int GetSettingInt(const TSettingKey& key);
+// True when the key is present (even with an empty value).
+bool HasSetting(const TSettingKey& key);
+void SetSetting(const TSettingKey& key, const str& value);
 
 // The value stored under key, or the default when the key is absent (a present empty value is
 // returned as it is).

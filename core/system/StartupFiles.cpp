@@ -42,9 +42,9 @@ void ReadOptionsFile(const char* name) {
 } // namespace
 
 void RunStartupFileScan() {
-    ReadOptionsFile(GetSettingBool("tallyline") ? "tallyline.txt" : "final.txt");
+    ReadOptionsFile(GetSettingBool(Setting::kTallyLine) ? "tallyline.txt" : "final.txt");
     ScanFolderIntoIndex("assets", str());
-    if (GetSetting("activex") == str("1")) return;
+    if (GetSetting(Setting::kActiveX) == str("1")) return;
     TFileIndex& index = TFileIndex::GetInstance();
     std::string user = index.UserRoot();
     std::string common = index.CommonRoot();
@@ -62,9 +62,9 @@ int GetAppDataFolder(bool common, const char* gameFolder, char* buffer, int size
     if (error) return -1;
 
     std::string folder = WithSlash(base);
-    if (!HasSetting("publisher"))
+    if (!HasSetting(Setting::kPublisher))
         folder += "Halvery/";
-    else if (str publisher = GetSetting("publisher"); !publisher.IsEmpty())
+    else if (str publisher = GetSetting(Setting::kPublisher); !publisher.IsEmpty())
         folder += std::string(publisher.CStr()) + "/";
     if (common) folder += "common/";
     folder += std::string(gameFolder) + "/";

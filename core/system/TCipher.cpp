@@ -77,7 +77,7 @@ str TCipher::NormalizeKey(const str& key) {
 }
 
 TCipher::TCipher(const str& key) {
-    str text = GetSetting("encryption") == str("morethan12") ? key : NormalizeKey(key);
+    str text = GetSetting(Setting::kEncryption) == str("morethan12") ? key : NormalizeKey(key);
     TBytes keyBytes =
         Base64Decode(reinterpret_cast<const std::uint8_t*>(text.CStr()), text.ByteLength(), false);
     m_blowfish = std::make_unique<TBlowfish>(keyBytes.data(), static_cast<int>(keyBytes.size()));

@@ -98,11 +98,11 @@ str THardwareReport::Build(const str& reportPath) {
 }
 
 bool THardwareReport::HandleSetting(const str& key, const str& value) {
-    if (key == str("getspecs")) {
-        SetSetting("specs", Build());
+    if (key == str(Setting::kGetSpecs.name)) {
+        SetSetting(Setting::kSpecs, Build());
         return true;
     }
-    if (key == str("collectspecs")) {
+    if (key == str(Setting::kCollectSpecs.name)) {
         TSystemReport* report = TEngineServices::Get().systemReport.Peek();
         if (report && !report->Write(value))
             TraceLog(str::Printf("Could not write the system report into %s", value.CStr()));

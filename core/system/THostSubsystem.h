@@ -5,7 +5,7 @@
 namespace TS50 {
 
 // The hosting modes the command line asks for ("-ixo", "-quorv", "-yat"; "-pq=" also turns on
-// the first), and the time the host kept the game paused. Nothing implements it yet.
+// the first), and the time the host kept the game paused (core/online: THostLink).
 class THostSubsystem {
 public:
     virtual ~THostSubsystem() = default;

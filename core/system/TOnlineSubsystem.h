@@ -8,7 +8,7 @@
 namespace TS50 {
 
 // The online services as the platform uses them: the computer's id, usage metrics and plug-in
-// modules. Nothing implements it yet; the online subsystem will.
+// modules (core/online: TOnlineLink).
 class TOnlineSubsystem {
 public:
     virtual ~TOnlineSubsystem() = default;

@@ -31,11 +31,11 @@ TPlatform* gPlatform = nullptr;
 
 // The settings that ask the renderer for the device's resource statistics.
 void HandleRendererSetting(TRenderSubsystem& renderer, const str& key) {
-    if (key == str("collectdxspecs"))
+    if (key == str(Setting::kCollectDxSpecs.name))
         renderer.CollectResourceStats(true);
-    else if (key == str("stopdxspecs"))
+    else if (key == str(Setting::kStopDxSpecs.name))
         renderer.CollectResourceStats(false);
-    else if (key == str("dumpdxspecs"))
+    else if (key == str(Setting::kDumpDxSpecs.name))
         renderer.LogResourceStats();
 }
 
@@ -76,18 +76,18 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     m_resetTasks = std::make_unique<TTaskList>();
     UpdateCheatMode();
     gPlatform = this;
-    SetSetting("memorymax", str::Printf("%d", 536870912));
-    SetSetting("virtualvram", str::Printf("%d", 54525952));
+    SetSetting(Setting::kMemoryMax, str::Printf("%d", 536870912));
+    SetSetting(Setting::kVirtualVram, str::Printf("%d", 54525952));
     str url;
-    if (TCommandLine::GetWord(commandLine, "-url=", url)) SetSetting("downloadurl", url);
-    if (TCommandLine::Has(commandLine, "--stringtest")) SetSetting("stringtest", "1");
+    if (TCommandLine::GetWord(commandLine, "-url=", url)) SetSetting(Setting::kDownloadUrl, url);
+    if (TCommandLine::Has(commandLine, "--stringtest")) SetSetting(Setting::kStringTest, "1");
 
     m_data = std::move(data);
     SetSettingChangeHandler([this](const str& key, const str& value) {
         if (!m_data) return;
-        if (key == str("memorymax"))
+        if (key == str(Setting::kMemoryMax.name))
             SetLogFolder(str::Printf("__MEMORYMAX__=%d", value.ToInt()).CStr());
-        else if (key == str("viewportscale"))
+        else if (key == str(Setting::kViewportScale.name))
             m_data->SetViewportScale(value.ToFloat());
         else if (THardwareReport::HandleSetting(key, value))
             return;
@@ -106,10 +106,11 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
     TWindowSubsystem* windows = services.windows.Peek();
     TOnlineSubsystem* online = services.online.Peek();
     if (windows) windows->CreateScript();
-    if (online) SetSetting("computerid", online->MakeComputerId());
+    if (online) SetSetting(Setting::kComputerId, online->MakeComputerId());
     SetFolderRoots(m_data->GetUserFolder(), m_data->GetCommonFolder(), m_data->GetDesktopFolder());
 
-    const bool metricsWanted = GetSettingBool("tallyline") || (online && online->IsMetricsPostEnabled());
+    const bool metricsWanted =
+        GetSettingBool(Setting::kTallyLine) || (online && online->IsMetricsPostEnabled());
     if (metricsWanted && online) {
         if (auto handler = online->CreateMetricsHandler())
             if (TGameState* state = TGameState::GetInstance()) state->AddHandler(std::move(handler));
@@ -125,17 +126,18 @@ void TPlatform::Initialise(std::unique_ptr<TPlatformData> data) {
         LoadFolderStrings(*table, "common:");
     }
 
-    SetSetting("buildtag", m_data->GetInternalName());
+    SetSetting(Setting::kBuildTag, m_data->GetInternalName());
     TraceLog(str::Printf("%s, version %s.", m_data->GetGameName().CStr(), m_data->GetVersion().CStr()));
-    SetSetting("gamename", m_data->GetGameName());
-    SetSetting("version", m_data->GetVersion());
+    SetSetting(Setting::kGameName, m_data->GetGameName());
+    SetSetting(Setting::kVersion, m_data->GetVersion());
     if (TSoundSubsystem* sound = services.sound.Peek()) sound->RegisterDataSources();
     // The asset manager's service step creates the loader; without one the platform does.
     if (TAssetSubsystem* assets = services.assets.Peek())
         assets->Service();
     else if (!TLoader::PeekInstance())
         m_ownLoader = std::make_unique<TLoader>();
-    if (TRenderSubsystem* renderer = services.renderer.Peek(); renderer && GetSettingBool("noflipcenter"))
+    if (TRenderSubsystem* renderer = services.renderer.Peek();
+        renderer && GetSettingBool(Setting::kNoFlipCenter))
         renderer->SetNoFlipCenter();
 }
 
@@ -285,7 +287,7 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool lett
 }
 
 bool TPlatform::CanStayWindowed() const {
-    if (GetSettingBool("alwaysallowwindowed")) return true;
+    if (GetSettingBool(Setting::kAlwaysAllowWindowed)) return true;
     if (!m_data) return false;
     int width = 0, height = 0;
     m_data->GetRequestedSize(width, height);

@@ -76,17 +76,17 @@ TPlatformData::TPlatformData(const str& commandLine, bool allowMultiple)
     m_stringTable = std::make_unique<TStringTable>();
     m_taskList = std::make_unique<TTaskList>();
 
-    m_programFolder = GetSetting("programdir");
-    m_executablePath = GetSetting("exepath");
-    m_startupFolder = GetSetting("startupdir");
+    m_programFolder = GetSetting(Setting::kProgramDir);
+    m_executablePath = GetSetting(Setting::kExePath);
+    m_startupFolder = GetSetting(Setting::kStartupDir);
     m_instanceName = MakeInstanceName(m_executablePath);
 
     m_assetRoot = m_programFolder + str("assets/");
     m_userFolder = m_commonFolder = m_desktopFolder = m_programFolder;
     m_version =
         str::Printf("%d.%d.%d.%d", TS_VERSION_MAJOR, TS_VERSION_MINOR, TS_VERSION_PATCH, TS_VERSION_BUILD);
-    m_internalName = GetSetting("internalname", "TumblesetGame");
-    m_gameName = GetSetting("gamename", "Tumbleset Application");
+    m_internalName = GetSetting(Setting::kInternalName);
+    m_gameName = GetSetting(Setting::kGameName);
 }
 
 TPlatformData::~TPlatformData() {
@@ -143,9 +143,9 @@ void TPlatformData::ResolveDataFolders() {
         std::filesystem::current_path(folder.CStr(), error);
         if (error) TraceLog(str::Printf("Cannot switch to %s: %s", folder.CStr(), error.message().c_str()));
     }
-    SetSetting("userdata", m_userFolder);
-    SetSetting("commondata", m_commonFolder);
-    SetSetting("workingdir", m_assetRoot);
+    SetSetting(Setting::kUserData, m_userFolder);
+    SetSetting(Setting::kCommonData, m_commonFolder);
+    SetSetting(Setting::kWorkingDir, m_assetRoot);
 }
 
 void TPlatformData::DeleteStringTable() {
@@ -200,8 +200,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
         ComputeLetterbox(width, height, displayWidth, displayHeight, m_backBufferWidth, m_backBufferHeight);
     }
     if (!HasWindow()) {
-        if (!CreateGameWindow(GetSetting("windowtitle", "Tumbleset Application"), m_backBufferWidth,
-                              m_backBufferHeight)) {
+        if (!CreateGameWindow(GetSetting(Setting::kWindowTitle), m_backBufferWidth, m_backBufferHeight)) {
             TraceLog("Cannot create the game window.");
             PostQuit(-1);
             return;
@@ -213,7 +212,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
     settings.backBufferWidth = m_backBufferWidth;
     settings.backBufferHeight = m_backBufferHeight;
     settings.windowed = !fullScreen;
-    settings.waitForRetrace = fullScreen || GetSettingBool("vsyncwinmode");
+    settings.waitForRetrace = fullScreen || GetSettingBool(Setting::kVsyncWinMode);
     settings.multisample = (multisample == 2 || multisample == 4 || multisample == 6) ? multisample : 0;
 
     const int generation = HasDevice() ? m_deviceGeneration : -1;
@@ -234,7 +233,7 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
         // No device at all, even without multisampling: the program cannot go on. The game is
         // asked to close, as it would be by the user.
         TraceLog("The graphics device could not be created.");
-        SetSetting("shutdown", "1");
+        SetSetting(Setting::kShutdown, "1");
         OnClose();
     }
     if (TRenderSubsystem* renderer = Renderer()) {

@@ -29,8 +29,8 @@ str StableFolder(str folder) {
 } // namespace
 
 TPrefsDB::TPrefsDB(bool commitsEnabled, int maxPlayers)
-    : m_maxPlayers(maxPlayers), m_cipher(GetSetting("encryptionkey")),
-      m_encryptionKey(GetSetting("encryptionkey")) {
+    : m_maxPlayers(maxPlayers), m_cipher(GetSetting(Setting::kEncryptionKey)),
+      m_encryptionKey(GetSetting(Setting::kEncryptionKey)) {
     if (m_encryptionKey.IsEmpty()) TraceLog("ERROR: No encryption key set before TPrefsDB construction!");
 
     m_storage = std::make_unique<TPrefsStorage>(Std(ResolvePath(kFileName, false)), commitsEnabled);
@@ -70,8 +70,8 @@ std::string TPrefsDB::WorkOutInstallKey() {
         }
         return kUnknownInstall;
     }
-    str folder = GetSetting("installkey");
-    if (folder.IsEmpty()) folder = GetSetting("programdir");
+    str folder = GetSetting(Setting::kInstallKey);
+    if (folder.IsEmpty()) folder = GetSetting(Setting::kProgramDir);
     folder = StableFolder(folder);
     if (folder.IsEmpty()) folder = kUnknownInstall;
     return Std(m_cipher.EncryptString(folder.ToLower()));

@@ -128,7 +128,7 @@ bool TextTestMode() {
     static std::atomic<int> mode{-1};
     int known = mode.load(std::memory_order_acquire);
     if (known < 0) {
-        const int read = GetSettingBool("stringtest") ? 1 : 0;
+        const int read = GetSettingBool(Setting::kStringTest) ? 1 : 0;
         mode.compare_exchange_strong(known, read, std::memory_order_acq_rel);
         known = mode.load(std::memory_order_acquire);
     }

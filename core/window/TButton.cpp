@@ -92,12 +92,9 @@ void TButton::LuaAction::Run(TButton* button) {
         delete message;
         return;
     }
-    // The name reaches Lua as a value, never as source text, whatever characters it holds.
-    if (TWindowScript* script = manager->GetScript()) {
-        script->SetGlobalString("__buttonName", button->GetName());
-        script->DoLuaString("local name = __buttonName; __buttonName = nil; "
-                            "function GetButtonName() return name end");
-    }
+    // The command can ask for the button: GetButtonName answers its name, pushed as a value.
+    if (TWindowScript* script = manager->GetScript())
+        script->SetGlobalAnswer("GetButtonName", button->GetName());
     manager->OnScriptMessage(message, m_function);
 }
 

@@ -482,7 +482,7 @@ bool THvMiniVecDraw::CalibrationPass(TCalibrationSurface& surface, bool& skipped
         skipped = true;
         return false;
     }
-    const bool log = GetSettingBool("debugtextcalibration");
+    const bool log = GetSettingBool(Setting::kDebugTextCalibration);
     if (log) TraceLog("TEXT CALIBRATION pass 1");
     int best = -1, blank = 0;
     uint64_t bestSum = 0;

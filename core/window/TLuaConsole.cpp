@@ -49,7 +49,7 @@ constexpr int kEnterCode = 13;
 
 // -1 until read; then 0 or 1 for the rest of the console's life.
 bool CachedCheatMode(int& cache) {
-    if (cache < 0) cache = GetSettingBool("cheatmode") ? 1 : 0;
+    if (cache < 0) cache = GetSettingBool(Setting::kCheatMode) ? 1 : 0;
     return cache != 0;
 }
 

@@ -13,7 +13,7 @@ namespace TS50 {
 bool TRendererCalibrationSurface::Begin(int width, int height) {
     TRenderer* renderer = TRenderer::PeekInstance();
     if (!renderer || !renderer->IsDeviceAvailable()) return false;
-    m_target = TTexture::CreateEmpty(width, height, true, 1);
+    m_target = TTexture::CreateEmpty(width, height, true, TTextureKind::kRenderTarget);
     if (!m_target || !m_target->IsRenderTarget()) {
         m_target.reset();
         return false;

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         TLuaParticleSystem system;
         lua_sethook(system.GetLuaState(), &StopLongRuns, LUA_MASKCOUNT, kInstructionBudget);
-        system.GetRenderer().SetTexture(TTexture::CreateEmpty(8, 8, true, 0));
+        system.GetRenderer().SetTexture(TTexture::CreateEmpty(8, 8, true, TTextureKind::kPlain));
         if (system.Init(input.Name())) {
             for (int step = 0; step < 8; ++step) {
                 system.Update(12);

@@ -1,6 +1,9 @@
 // Seeds for the .z3d harness: the writer's scenes, an empty file, and small files of the cases a
 // reader must refuse or repair (an index beyond its vertices, a vertex without a normal, two
-// meshes of one name, a skin without its mesh).
+// meshes of one name, a skin without its mesh; skins whose influences do not fit their bones or
+// vertices, a skeleton whose parent comes after its child, channels short of keys, keys without a
+// duration, a skin bound to bones its skeleton lacks).
+#include "core/model/MessageConversion.h"
 #include "core/model/TMeshImpl.h"
 #include "core/model/proto/z3dfile.pb.h"
 #include "tools/z3dwrite/TZ3dWriter.h"
@@ -8,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace TS50;
 
@@ -32,6 +36,57 @@ TsProtoBuf::Mesh Triangle(const char* name, uint32_t lastIndex, int vertexType) 
     return mesh;
 }
 
+// A skin over a triangle, bound to bones a and b, with the influences given per vertex.
+TsProtoBuf::Skin SkinOf(const char* name, const std::vector<std::vector<uint32_t>>& influences) {
+    TsProtoBuf::Skin skin;
+    skin.set_name(name);
+    *skin.mutable_mesh() = Triangle((std::string(name) + "Mesh").c_str(), 2, 1);
+    for (const auto& vertex : influences) {
+        auto* data = skin.add_vertex_skin_data();
+        for (const uint32_t index : vertex) {
+            data->add_bone_indices(index);
+            data->add_weights(1.0f / static_cast<float>(vertex.size()));
+        }
+    }
+    for (const char* bone : {"a", "b"}) {
+        skin.add_bone_names(bone);
+        TS50::ToMessage(TS50::TMat4(), *skin.add_bind_matrices());
+    }
+    return skin;
+}
+
+TsProtoBuf::SkeletalAnimation Animation(const char* name, float duration, int keys, int translations) {
+    TsProtoBuf::SkeletalAnimation animation;
+    animation.set_name(name);
+    animation.set_duration(duration);
+    auto* channel = animation.add_channels();
+    channel->set_bone_name("nb");
+    for (int i = 0; i < keys; ++i) {
+        TS50::ToMessage(TS50::TQuat(0, 0, 0, 1), *channel->add_rotations());
+        TS50::ToMessage(TS50::TVec3(1, 1, 1), *channel->add_scales());
+    }
+    for (int i = 0; i < translations; ++i)
+        TS50::ToMessage(TS50::TVec3(0, static_cast<float>(i), 0), *channel->add_translations());
+    return animation;
+}
+
+// A model of the skin name over a skeleton of bones a (root) and b, b's parent given.
+TsProtoBuf::Model ModelOf(const char* name, const char* skin, int parentOfB) {
+    TsProtoBuf::Model model;
+    model.set_name(name);
+    auto* skeleton = model.mutable_skeleton();
+    skeleton->set_name("rig");
+    auto* a = skeleton->add_bone();
+    a->set_name("a"), a->set_node_id("na"), a->set_parent_index(-1);
+    auto* b = skeleton->add_bone();
+    b->set_name("b"), b->set_node_id("nb"), b->set_parent_index(parentOfB);
+    model.add_mesh_data()->set_mesh_name(skin);
+    auto* hung = model.add_mesh_data();
+    hung->set_mesh_name("fits");
+    hung->set_bone_name("nb");
+    return model;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,5 +108,28 @@ int main(int argc, char** argv) {
 
     file.add_skins()->set_name("no mesh");
     Write(folder + "/incomplete.z3d", file.SerializePartialAsString());
+
+    TsProtoBuf::Z3dFile skins;
+    *skins.add_meshes() = Triangle("fits", 2, 1);
+    *skins.add_skins() = SkinOf("sound", {{0}, {0, 1}, {1}});
+    *skins.add_skins() = SkinOf("bare", {{}, {}, {1}});
+    *skins.add_skins() = SkinOf("five", {{0, 1, 0, 1, 0}, {0}, {1}});
+    *skins.add_skins() = SkinOf("beyond", {{0}, {2}, {1}});
+    *skins.add_skins() = SkinOf("short", {{0}, {1}});
+    TsProtoBuf::Skin fewerWeights = SkinOf("weights", {{0, 1}, {0}, {1}});
+    fewerWeights.mutable_vertex_skin_data(0)->mutable_weights()->RemoveLast();
+    *skins.add_skins() = fewerWeights;
+    TsProtoBuf::Skin lacking = SkinOf("lacking", {{0}, {1}, {1}});
+    lacking.set_bone_names(1, "c");
+    *skins.add_skins() = lacking;
+    *skins.add_skeletal_animations() = Animation("wave", 1.0f, 3, 3);
+    *skins.add_skeletal_animations() = Animation("short", 1.0f, 3, 2);
+    *skins.add_skeletal_animations() = Animation("still", 0.0f, 2, 2);
+    *skins.add_skeletal_animations() = Animation("pose", 0.0f, 1, 1);
+    *skins.add_models() = ModelOf("good", "sound", 0);
+    *skins.add_models() = ModelOf("lacking", "lacking", 0);
+    *skins.add_models() = ModelOf("bare", "bare", 0);
+    *skins.add_models() = ModelOf("backwards", "sound", 1);
+    Write(folder + "/skins.z3d", skins.SerializeAsString());
     return 0;
 }

@@ -28,6 +28,11 @@ public:
     const str& GetGroup() const { return m_group; }
     void SetGroup(const str& group) { m_group = group; }
 
+    // Looks the engine object up again by name and keeps it (the library's resource rebuild).
+    virtual void Refresh() {}
+    // True while the engine object is missing (its file was not there when the record was made).
+    virtual bool IsMissing() const { return false; }
+
 private:
     int m_kind;
     str m_name;

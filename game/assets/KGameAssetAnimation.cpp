@@ -9,4 +9,8 @@ KGameAssetAnimation::KGameAssetAnimation(const str& name)
 
 KGameAssetAnimation::~KGameAssetAnimation() = default;
 
+void KGameAssetAnimation::Refresh() {
+    m_animation = TAnimatedTexture::Get(GetName(), true);
+}
+
 } // namespace TS50

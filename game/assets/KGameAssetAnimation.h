@@ -15,6 +15,8 @@ public:
     ~KGameAssetAnimation() override;
 
     std::shared_ptr<TAnimatedTexture> GetAnimation() const { return m_animation; }
+    void Refresh() override;
+    bool IsMissing() const override { return !m_animation; }
 
 private:
     std::shared_ptr<TAnimatedTexture> m_animation;

@@ -8,4 +8,8 @@ KGameAssetImage::KGameAssetImage(const str& name) : KGameAsset(kImage, name), m_
 
 KGameAssetImage::~KGameAssetImage() = default;
 
+void KGameAssetImage::Refresh() {
+    m_image = TTexture::Get(GetName());
+}
+
 } // namespace TS50

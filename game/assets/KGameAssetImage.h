@@ -16,6 +16,8 @@ public:
 
     // Empty when no image file was found.
     std::shared_ptr<TTexture> GetImage() const { return m_image; }
+    void Refresh() override;
+    bool IsMissing() const override { return !m_image; }
 
 private:
     std::shared_ptr<TTexture> m_image;

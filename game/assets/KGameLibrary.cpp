@@ -92,14 +92,23 @@ void KGameLibrary::UnloadGroup(const str& group) {
 std::shared_ptr<KGameAsset> KGameLibrary::GetAsset(const str& name) {
     auto found = m_assets->find(name);
     if (found == m_assets->end()) return nullptr;
-    switch (found->second->GetKind()) {
-    case KGameAsset::kImage:
-        return std::make_shared<KGameAssetImage>(name);
-    case KGameAsset::kAnimation:
-        return std::make_shared<KGameAssetAnimation>(name);
-    default:
-        return found->second;
-    }
+    if (found->second->IsMissing()) found->second->Refresh();
+    return found->second;
+}
+
+std::shared_ptr<TTexture> KGameLibrary::GetImage(const str& name) {
+    auto image = std::dynamic_pointer_cast<KGameAssetImage>(GetAsset(name));
+    return image ? image->GetImage() : nullptr;
+}
+
+std::shared_ptr<TAnimatedTexture> KGameLibrary::GetAnimation(const str& name) {
+    auto animation = std::dynamic_pointer_cast<KGameAssetAnimation>(GetAsset(name));
+    return animation ? animation->GetAnimation() : nullptr;
+}
+
+std::shared_ptr<TSound> KGameLibrary::GetSound(const str& name) {
+    auto sound = std::dynamic_pointer_cast<KGameAssetSound>(GetAsset(name));
+    return sound ? sound->GetSound() : nullptr;
 }
 
 void KGameLibrary::AddAsset(const str& path, const str& kind, const str& group) {
@@ -168,9 +177,8 @@ void KGameLibrary::AddMap(const str& path, const str& group) {
 }
 
 void KGameLibrary::RebuildResources() {
-    const std::vector<str> names = m_colourList;
-    for (const str& name : names)
-        GetAsset(name);
+    for (const str& name : m_colourList)
+        if (std::shared_ptr<KGameAsset> asset = GetAsset(name)) asset->Refresh();
 }
 
 } // namespace TS50

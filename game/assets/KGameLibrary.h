@@ -11,8 +11,12 @@
 namespace TS50 {
 
 class KGameAsset;
+class TAnimatedTexture;
+class TSound;
+class TTexture;
 
-// The game's catalogue of named media, filled from list files in CSV form ("assets.csv"). Each
+// The game's catalogue of named media, filled from list files in CSV form ("assets.csv"), and the
+// one place the game asks for a picture, an animation, a sheet or a sound by name. Each
 // row names an asset path (column 0) and its kind (column 1: "image", "animation", "sound",
 // "music", "map" or "folder"), may mark it for the colour list (column 2: "color") and may put
 // it into a group (column 3). A folder row stands for every usable file below the folder. The
@@ -42,9 +46,14 @@ public:
     // Removes every asset of the group (and its names from the colour list).
     void UnloadGroup(const str& group);
 
-    // Empty when the library has no asset of that name. Images and animations come as new
-    // records of their own (without a group); other kinds as the stored record.
+    // The stored record of that name, which holds its engine object; empty when the library has no
+    // asset of that name. A record whose picture or animation was missing looks for it again.
     std::shared_ptr<KGameAsset> GetAsset(const str& name);
+    // The engine object of the asset of that name when it is of the kind asked for; empty
+    // otherwise.
+    std::shared_ptr<TTexture> GetImage(const str& name);
+    std::shared_ptr<TAnimatedTexture> GetAnimation(const str& name);
+    std::shared_ptr<TSound> GetSound(const str& name);
 
     // One row's action.
     void AddAsset(const str& path, const str& kind, const str& group);
@@ -56,7 +65,7 @@ public:
     // The kind a file in a folder row stands for: "image", "animation", "map", "sound" or "".
     static str KindOfFile(const str& fileName);
 
-    // Looks the assets of the colour list up again.
+    // Looks the engine objects of the colour list's assets up again (KGameAsset::Refresh).
     void RebuildResources() override;
 
     const std::shared_ptr<AssetMap>& GetAssets() const { return m_assets; }

@@ -354,7 +354,8 @@ void KMap::ToggleObstacleOverlay() {
     std::shared_ptr<KGameSprite> sprite = CreateSprite(str());
     AddChild(sprite, kObstacleOverlayLayer);
     sprite->SetName(kObstacleOverlay);
-    const std::shared_ptr<TTexture> texture = TTexture::CreateEmpty(kScreenWidth, kScreenHeight, true, 0);
+    const std::shared_ptr<TTexture> texture =
+        TTexture::CreateEmpty(kScreenWidth, kScreenHeight, true, TTextureKind::kPlain);
     const TVec4 blue(0, 0, 1, 1);
     for (int x = 0; x < m_grid->GetColumns(); ++x)
         for (int y = 0; y < m_grid->GetRows(); ++y) {
@@ -378,7 +379,8 @@ void KMap::ToggleGridOverlay() {
     AddChild(node, kGridOverlayLayer);
     std::shared_ptr<KGameSprite> sprite = CreateSprite(str());
     sprite->SetName("grid");
-    const std::shared_ptr<TTexture> texture = TTexture::CreateEmpty(kScreenWidth, kScreenHeight, true, 0);
+    const std::shared_ptr<TTexture> texture =
+        TTexture::CreateEmpty(kScreenWidth, kScreenHeight, true, TTextureKind::kPlain);
     const TVec4 red(1, 0, 0, 1);
     for (int i = 0; i < m_grid->GetColumns(); ++i)
         for (int j = 0; j < m_grid->GetRows(); ++j) {

@@ -6,11 +6,11 @@
 namespace TS50 {
 
 namespace {
-bool TakesPresses(int state) {
+bool TakesPresses(KEntityUpdate::TRunState state) {
     return state == KEntityUpdate::kRunning || state == KEntityUpdate::kPressesOnly;
 }
 
-bool TakesReleasesAndMoves(int state) {
+bool TakesReleasesAndMoves(KEntityUpdate::TRunState state) {
     return state == KEntityUpdate::kRunning;
 }
 } // namespace

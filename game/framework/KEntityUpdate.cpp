@@ -21,13 +21,13 @@ KEntityUpdate::~KEntityUpdate() = default;
 
 void KEntityUpdate::BuildStateMachine() {
     m_state = std::make_shared<KGameState>();
-    m_state->AddTransition(kRunning, 1, kPaused);
-    m_state->AddTransition(kRunning, 2, kPressesOnly);
-    m_state->AddTransition(kRunning, 3, kSkipChildren);
-    // State 1 has no row of its own: only setting the state directly leaves it.
-    m_state->AddTransition(kHeld, 0, kRunning);
-    m_state->AddTransition(kSkipChildren, 0, kRunning);
-    m_state->AddTransition(kPressesOnly, 0, kRunning);
+    m_state->AddTransition(kRunning, kPauseEvent, kPaused);
+    m_state->AddTransition(kRunning, kPressesOnlyEvent, kPressesOnly);
+    m_state->AddTransition(kRunning, kSkipChildrenEvent, kSkipChildren);
+    // kPaused has no row of its own: only setting the state directly leaves it.
+    m_state->AddTransition(kHeld, kResumeEvent, kRunning);
+    m_state->AddTransition(kSkipChildren, kResumeEvent, kRunning);
+    m_state->AddTransition(kPressesOnly, kResumeEvent, kRunning);
     // The machine belongs to the entity; the hooks go through the virtual table.
     m_state->SetStateCallback(kPaused, [this] { OnPause(); });
     m_state->SetStateCallback(kRunning, [this] { OnResume(); });
@@ -40,8 +40,8 @@ void KEntityUpdate::OnPause() {}
 
 void KEntityUpdate::OnResume() {}
 
-int KEntityUpdate::GetStateValue() const {
-    return m_state->GetCurrent();
+KEntityUpdate::TRunState KEntityUpdate::GetStateValue() const {
+    return static_cast<TRunState>(m_state->GetCurrent());
 }
 
 std::shared_ptr<KEntityUpdate> KEntityUpdate::GetSharedThis() {

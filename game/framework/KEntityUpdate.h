@@ -13,18 +13,29 @@ class KGameState;
 class KMessages;
 
 // A tree node that lives in time. Every fixed step it runs its own work, advances its own
-// clock, updates its children and fires its timed messages, but only in run state 0; its
-// state machine also has the states 1 (paused), 2, 3 (the rest of the pass skips the children)
-// and 4 (presses still reach it). Children queued with RemoveChildLater go at the end of the
-// step in every state.
+// clock, updates its children and fires its timed messages, but only while it runs (see
+// TRunState). Children queued with RemoveChildLater go at the end of the step in every state.
 class KEntityUpdate : public KEntityDisplay, public KEvents {
 public:
-    enum {
+    // The states of the entity's machine (GetState), by the numbers the machine holds.
+    enum TRunState : int {
+        // Updates: its work, its clock, its children and its messages.
         kRunning = 0,
+        // Nothing updates; OnPause runs on entering it. Left only by setting the state.
         kPaused = 1,
+        // Nothing updates. Reached and left only by setting the state.
         kHeld = 2,
+        // Nothing updates; entered from OnUpdate, the rest of that pass skips the children.
         kSkipChildren = 3,
+        // Nothing updates, but mouse presses still reach it.
         kPressesOnly = 4,
+    };
+    // The events the machine takes: from kRunning to the state each names, and kResumeEvent back.
+    enum TRunEvent : int {
+        kResumeEvent = 0,
+        kPauseEvent = 1,
+        kPressesOnlyEvent = 2,
+        kSkipChildrenEvent = 3,
     };
 
     KEntityUpdate();
@@ -36,14 +47,14 @@ public:
     virtual void OnUpdate(int32_t milliseconds);
     // The per-step protocol.
     virtual void Update(int32_t milliseconds);
-    // Run on entering state 1 and state 0.
+    // Run on entering kPaused and kRunning.
     virtual void OnPause();
     virtual void OnResume();
 
     KEntityUpdate* AsUpdate() override { return this; }
 
     const std::shared_ptr<KGameState>& GetState() const { return m_state; }
-    int GetStateValue() const;
+    TRunState GetStateValue() const;
     std::shared_ptr<KEntityUpdate> GetSharedThis();
     // Milliseconds this entity has run.
     int32_t GetClock() const { return m_clock; }

@@ -65,9 +65,8 @@ void KMedalButton::PostChildrenInit(const TWindowStyle& style) {
     m_achieved = style.GetBool("isAchieved", false);
 }
 
-str KMedalButton::PopupPictureCommand(bool achieved) {
-    return str::Printf("SetBitmap(\"%s\",\"%s%s\");", kPopupName, kPictureFolder,
-                       achieved ? "popmedalactive" : "popmedalinactive");
+str KMedalButton::PopupPicture(bool achieved) {
+    return str(kPictureFolder) + (achieved ? "popmedalactive" : "popmedalinactive");
 }
 
 TImage* KMedalButton::GetPopup() const {
@@ -87,7 +86,7 @@ bool KMedalButton::OnMouseMove(const TPoint& point) {
         popup->SetShown(true);
         TWindowManager* manager = TWindowManager::PeekInstance();
         if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
-            script->DoLuaString(PopupPictureCommand(m_achieved));
+            script->CallFunction("SetBitmap", kPopupName, PopupPicture(m_achieved));
     }
     return TButton::OnMouseMove(point);
 }

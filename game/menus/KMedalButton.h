@@ -29,8 +29,8 @@ public:
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
 
-    // The Lua text that shows the pop-up's picture for an achieved or a missing medal.
-    static str PopupPictureCommand(bool achieved);
+    // The pop-up's picture for an achieved or a missing medal, which the scripts' SetBitmap shows.
+    static str PopupPicture(bool achieved);
 
     TImage* GetPopup() const;
     int GetMedalNumber() const { return m_medalNumber; }

@@ -6,6 +6,7 @@
 #include "core/sprite/TSprite.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPrefsDB.h"
+#include "game/assets/KGameLibrary.h"
 #include "game/shell/TCustomCursor.h"
 #include "game/shell/TSettings.h"
 
@@ -46,8 +47,10 @@ void InitCursors() {
 }
 
 void LoadCustomCursors() {
+    // The library holds the images from its first load on: switching cursors decodes nothing.
+    const std::shared_ptr<KGameLibrary> library = KGameLibrary::GetInstance();
     for (int kind = 0; kind < 6; ++kind)
-        gSlots[kind] = CursorSlot{TTexture::Get(kCursorImages[kind]), 0, 0};
+        gSlots[kind] = CursorSlot{library->GetImage(kCursorImages[kind]), 0, 0};
     gCursorSprite = TSprite::Create(0);
 }
 

@@ -13,7 +13,8 @@ constexpr int kCursorSlotCount = 20;
 
 // Loads the slots for the current player's choice and asks for the ordinary cursor.
 void InitCursors();
-// The six images of the game's own cursor, and a new cursor sprite.
+// The six images of the game's own cursor (from the asset library: "cursors/cursorcustom" and the
+// rest), and a new cursor sprite.
 void LoadCustomCursors();
 // Empty slots and a new cursor sprite; the system's cursor shows again and the custom cursor
 // window draws nothing.

@@ -83,6 +83,8 @@ void StartGameServices() {
 }
 
 void CreateGameSingletons() {
+    // First the library: the cursor's images are among its assets.
+    KGameLibrary::GetInstance()->Load("assets.csv", str());
     InitCursors();
     gCursorKind = kCursorNormal;
     UpdateCursor();
@@ -91,7 +93,6 @@ void CreateGameSingletons() {
     flow->SetCurrentScreen("mainmenu");
     KResourceBuildingListener::Create();
     KGameAudio::GetInstance();
-    KGameLibrary::GetInstance()->Load("assets.csv", str());
     SetCursorHotSpot(kCursorDrag, 10, 10);
 }
 

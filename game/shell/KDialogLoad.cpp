@@ -3,7 +3,6 @@
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TAnimatedSprite.h"
-#include "core/sprite/TAnimatedTexture.h"
 #include "core/system/TAnimTask.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/KGameLibrary.h"
@@ -81,9 +80,7 @@ void KDialogLoad::PostChildrenInit(const TWindowStyle& style) {
         doneGeneral = Truncated(script->GetGlobalNumber("gDoneLoadGeneral"));
     }
 
-    m_filmstrip = CreateAnimatedSprite(str());
-    if (std::shared_ptr<TAnimatedSprite> sprite = m_filmstrip->GetAnimation())
-        sprite->SetTexture(TAnimatedTexture::Get(kFilmstrip, false));
+    m_filmstrip = CreateAnimatedSprite(kFilmstrip);
     m_container->AddChild(m_filmstrip, 0);
     m_filmstrip->SetPosition(512, 414);
     if (std::shared_ptr<TAnimatedSprite> sprite = m_filmstrip->GetAnimation()) sprite->SetFrame(kFirstFrame);

@@ -21,6 +21,7 @@ class KDialogLoad : public KWindow {
 public:
     static constexpr const char* kModalName = "dialogload";
     static constexpr const char* kAssetList = "assets.csv";
+    // The asset library's name of the player character's filmstrip.
     static constexpr const char* kFilmstrip = "animations/filmstrip/playermarla/marla.xml";
     static constexpr int kRowsPerUpdate = 20;
     static constexpr int kFirstFrame = 30;

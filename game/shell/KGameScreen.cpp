@@ -1,6 +1,5 @@
 #include "game/shell/KGameScreen.h"
 
-#include "core/script/LuaStringLiteral.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TWindowManager.h"
 
@@ -26,10 +25,8 @@ void KGameScreen::QueueCommand(const char* function) {
     TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     if (!script) return;
-    // The screen's name comes from the transition table: it reaches the script as a literal.
-    script->DoLuaString(str("gTempFunction = function()   ") + function + "(" +
-                        LuaStringLiteral(GetScriptPath()) +
-                        "); end; table.insert( gCommandQueue,gTempFunction ); ");
+    // The screen's name comes from the transition table: it reaches the script as a value.
+    script->QueueCommand(function, GetScriptPath());
 }
 
 } // namespace TS50

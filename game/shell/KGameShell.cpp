@@ -39,15 +39,15 @@ TGameCallbacks KGameShell::Callbacks() {
 // Written after "::assets/settings.xml", so they replace its values for the same keys. The
 // database key is not here: it is part of the program's configuration in that file.
 void KGameShell::ApplyGameSettings() {
-    SetSetting("gamename", "lustrin_survey");
-    SetSetting("publisher", "Red Lark");
-    SetSetting("softwaretextureculling", "1");
-    SetSetting("hvgamehandle", "tumbleset-quillotan");
+    SetSetting(Setting::kGameName, "lustrin_survey");
+    SetSetting(Setting::kPublisher, "Red Lark");
+    SetSetting(Setting::kSoftwareTextureCulling, "1");
+    SetSetting(Setting::kHvGameHandle, "tumbleset-quillotan");
     for (int mode = 1; mode <= 2; ++mode)
-        SetSetting(str::Printf("%s%d", "hvgamemodename", mode),
+        SetSetting(Setting::kHvGameModeName.Numbered(mode),
                    str::Printf("tumbleset-skeleton_gamemode%d", mode));
     for (int medal = 1; medal <= 2; ++medal)
-        SetSetting(str::Printf("%s%d", "hvgamemedalname", medal),
+        SetSetting(Setting::kHvGameMedalName.Numbered(medal),
                    str::Printf("tumbleset-skeleton_medal%d", medal));
 }
 
@@ -55,7 +55,7 @@ bool KGameShell::Init(const str&) {
     // The caption is taken from this setting when the display mode is applied.
     if (TPlatform* platform = TPlatform::PeekInstance())
         if (TStringTable* strings = platform->GetStringTable())
-            SetSetting("windowtitle", strings->GetString("windowtitle"));
+            SetSetting(Setting::kWindowTitle, strings->GetString("windowtitle"));
     DefineUsageMetrics();
     StartGameServices();
     if (TWindowManager* manager = TWindowManager::PeekInstance())

@@ -1,6 +1,5 @@
 #include "game/shell/TChoosePlayer.h"
 
-#include "core/script/LuaStringLiteral.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
 #include "core/window/TButton.h"
@@ -8,6 +7,7 @@
 #include "game/shell/TSettings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace TS50 {
 
@@ -32,7 +32,7 @@ TChoosePlayer::TChoosePlayer() {
     script->RegisterFunction("GetCurrentSelectedUser", this, &TChoosePlayer::GetCurrentSelectedUser);
     script->RegisterFunction("GetSelectedPlayerName", this, &TChoosePlayer::GetSelectedPlayerName);
     TPrefsDB* prefs = Prefs();
-    script->DoLuaString(str::Printf("gCurrentPlayers = %d;", prefs ? prefs->GetNumUsers() : 0));
+    script->SetGlobalNumber("gCurrentPlayers", prefs ? prefs->GetNumUsers() : 0);
 }
 
 TChoosePlayer::~TChoosePlayer() {
@@ -72,12 +72,11 @@ void TChoosePlayer::SetPlayerChoices() {
     if (!settings || !script) return;
     const int count = settings->GetPrefs()->GetNumUsers();
     const int current = settings->GetPrefs()->GetCurrentUser();
-    // Every name reaches the description as text, whatever it holds.
-    str names("{");
+    // Every name reaches the description as a value, whatever it holds.
+    std::vector<str> names;
     for (int i = 0; i < std::min(count, kSlots); ++i)
-        names += LuaStringLiteral(settings->GetUserName(i)) + ",";
-    names += "}";
-    script->DoLuaString(str::Printf("UpdatePlayerChoices( %d, %d, %s )", current, count, names.CStr()));
+        names.push_back(settings->GetUserName(i));
+    script->CallFunction("UpdatePlayerChoices", current, count, names);
 }
 
 int TChoosePlayer::GetCurrentSelectedUser() {

@@ -1,6 +1,5 @@
 #include "game/shell/TMainMenu.h"
 
-#include "core/base/TTraceLog.h"
 #include "core/render/TDrawScope.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TRenderer.h"
@@ -34,14 +33,12 @@ TWindowScript* Script() {
     return manager ? manager->GetScript() : nullptr;
 }
 
-// Runs a text in the effect's own Lua state; a failure goes to the trace log.
-void RunInEffect(TFxSprite& effect, const char* text) {
+// Sets a boolean global in the effect's own Lua state.
+void SetEffectGlobal(TFxSprite& effect, const char* name, bool value) {
     lua_State* L = effect.GetSystem().GetLuaState();
     if (!L) return;
-    if (luaL_dostring(L, text) != 0) {
-        TraceLog(str::Printf("Lua error: %s", lua_tostring(L, -1)));
-        lua_pop(L, 1);
-    }
+    lua_pushboolean(L, value ? 1 : 0);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
 str Translate(const str& label, const str& argument) {
@@ -86,7 +83,7 @@ void TMainMenu::Init(const TWindowStyle& style) {
     m_effect = TFxSprite::Create(1, kEffectScript);
     // Every effect sprite now runs on the menu's clock, so that they stop with it.
     if (TModalWindow* modal = GetModalWindow()) TFxSpriteAnimTask::GetInstance()->SetClock(modal->GetClock());
-    RunInEffect(*m_effect, "gStarsActive = false;");
+    SetEffectGlobal(*m_effect, "gStarsActive", false);
     m_effectRoot->AddChild(m_effect);
     TWindow::Init(style);
 }

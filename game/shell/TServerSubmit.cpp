@@ -25,10 +25,6 @@ TWindowScript* Script() {
     return manager ? manager->GetScript() : nullptr;
 }
 
-void RunLua(const char* text) {
-    if (TWindowScript* script = Script()) script->DoLuaString(text);
-}
-
 void InvalidateScreen() {
     if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
@@ -85,7 +81,7 @@ void TServerSubmit::SubmitToServer(const str& name, const str& account, const st
         }
         m_hiscores->Submit(name, str(), false, mode);
     }
-    RunLua("SwitchModes(true)");
+    if (TWindowScript* script = Script()) script->CallFunction("SwitchModes", true);
     ScheduleUpdate(kPollInterval, 1);
 }
 
@@ -105,7 +101,8 @@ bool TServerSubmit::Update() {
         return false;
     }
     if (status == THvHiscores::kDone) {
-        RunLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
+        if (TWindowScript* script = Script())
+            script->SetGlobalString("gReturnValue", qualified ? "qualified" : "success");
         TModalWindow* modal = GetModalWindow();
         TWindowManager* manager = TWindowManager::PeekInstance();
         if (modal && manager) manager->CloseModal(modal->GetTag());

@@ -56,10 +56,10 @@ TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
     // The stored current player becomes current again, with its volumes and cursor.
     gSettings = this;
     SetCurrentUser(m_prefs->GetCurrentUser());
-    RunLua(str::Printf("gMaxVenues = %d;", kMaxVenues));
-    RunLua(str::Printf("gMaxLevels = %d;", kMaxLevels));
-    RunLua(str::Printf("gMaxMedals = %d;", kMaxMedals));
-    RunLua(str::Printf("gMaxPlayers = %d;", kMaxPlayers));
+    SetScriptNumber("gMaxVenues", kMaxVenues);
+    SetScriptNumber("gMaxLevels", kMaxLevels);
+    SetScriptNumber("gMaxMedals", kMaxMedals);
+    SetScriptNumber("gMaxPlayers", kMaxPlayers);
     PublishPlayerCount();
 }
 
@@ -128,12 +128,12 @@ void TSettings::ClearLuaFunctions(TWindowScript* script) {
         ClearLuaFunctionOf(script->GetOwnState(), name, this);
 }
 
-void TSettings::RunLua(const str& text) {
-    if (TWindowScript* script = Script()) script->DoLuaString(text);
+void TSettings::SetScriptNumber(const char* name, int value) {
+    if (TWindowScript* script = Script()) script->SetGlobalNumber(name, value);
 }
 
 void TSettings::PublishPlayerCount() {
-    RunLua(str::Printf("gCurrentPlayers = %d;", m_prefs->GetNumUsers()));
+    SetScriptNumber("gCurrentPlayers", m_prefs->GetNumUsers());
 }
 
 void TSettings::SetMasterVolume(float volume) {
@@ -206,7 +206,7 @@ str TSettings::GetMedalName(int index) {
 }
 
 bool TSettings::CheatsEnabled() {
-    return GetSettingBool("cheatmode");
+    return GetSettingBool(Setting::kCheatMode);
 }
 
 bool TSettings::ToggleFullScreen() {

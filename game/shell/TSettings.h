@@ -91,7 +91,8 @@ public:
 private:
     void RegisterLuaFunctions(TWindowScript* script);
     void ClearLuaFunctions(TWindowScript* script);
-    void RunLua(const str& text);
+    // Sets a global of the window script to a number.
+    static void SetScriptNumber(const char* name, int value);
     void PublishPlayerCount();
     void SetMasterVolume(float volume);
 

@@ -10,7 +10,7 @@ void DefineUsageMetrics() {
     if (!state) return;
     state->SetStateInt("SessionTime", 1);
     state->SetState("begin-session", "SessionData");
-    state->SetState("add-value", GetSetting("version", ""));
+    state->SetState("add-value", GetSetting(Setting::kVersion));
     state->SetState("add-timer", "SessionTime");
     state->SetState("add-state", "LastGameHiScore");
     state->SetState("add-state", "HighestSwarmLevel");

@@ -1,6 +1,5 @@
 #include "game/ui/ScriptPopup.h"
 
-#include "core/script/LuaStringLiteral.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TWindowManager.h"
@@ -14,11 +13,7 @@ bool QueueShowPopUp(const str& title, const str& message, const str& scriptName)
 }
 
 bool QueueShowPopUp(TScript& script, const str& title, const str& message, const str& scriptName) {
-    const str command = "function gTempFunction() showPopUp(" + LuaStringLiteral(title) + ", " +
-                        LuaStringLiteral(message) + ", " +
-                        LuaStringLiteral("scripts/" + scriptName + ".lua") +
-                        ") end table.insert(gCommandQueue, gTempFunction)";
-    return script.DoLuaString(command) == 0;
+    return script.QueueCommand("showPopUp", title, message, "scripts/" + scriptName + ".lua");
 }
 
 } // namespace TS50

@@ -24,10 +24,17 @@ uniform vec4 uViewport;
 uniform float uFlipY;
 uniform vec4 uAmbient;
 uniform vec4 uMaterial[4];
+uniform float uPower;
+uniform vec4 uEye;
 uniform vec4 uLightDirection[8];
 uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightAmbient[8];
+uniform vec4 uLightSpecular[8];
+uniform vec4 uLightPosition[8];
+uniform vec4 uLightAttenuation[8];
+uniform vec4 uLightCone[8];
 INTERP out vec4 vColor;
+INTERP out vec4 vSpecular;
 out vec2 vTexCoord;
 void main() {
 #if PRETRANSFORMED
@@ -38,17 +45,63 @@ void main() {
 #else
     vec4 clip = uProjection * (uView * (uWorld * vec4(aPosition.xyz, 1.0)));
 #endif
+    vSpecular = vec4(0.0);
 #if LIGHTING
     vec3 n = mat3(uWorld) * aNormal;
     n = dot(n, n) > 0.0 ? normalize(n) : n;
     vec3 sum = uMaterial[3].rgb + uAmbient.rgb * uMaterial[1].rgb;
+#if POSITIONAL_LIGHTS || SPECULAR
+    vec3 world = (uWorld * vec4(aPosition.xyz, 1.0)).xyz;
+#endif
+#if SPECULAR
+    vec3 toEye = uEye.xyz - world;
+    toEye = dot(toEye, toEye) > 0.0 ? normalize(toEye) : toEye;
+    vec3 highlights = vec3(0.0);
+#endif
     for (int i = 0; i < 8; ++i) {
-        if (uLightDirection[i].w > 0.5) {
-            float d = max(dot(n, -uLightDirection[i].xyz), 0.0);
-            sum += uLightDiffuse[i].rgb * uMaterial[0].rgb * d + uLightAmbient[i].rgb * uMaterial[1].rgb;
+        // w: 1 directional, 2 point, 3 spot; 0 off.
+        float kind = uLightDirection[i].w;
+        if (kind < 0.5) continue;
+        vec3 l = -uLightDirection[i].xyz;
+        float reach = 1.0;
+#if POSITIONAL_LIGHTS
+        if (kind > 1.5) {
+            // Point and spot lights: the direction to the light, attenuated with the distance and cut
+            // at the range; a spot light also by its cones.
+            vec3 d = uLightPosition[i].xyz - world;
+            float distance = length(d);
+            if (distance > uLightAttenuation[i].w) continue;
+            l = distance > 0.0 ? d / distance : vec3(0.0);
+            float a = uLightAttenuation[i].x + uLightAttenuation[i].y * distance +
+                      uLightAttenuation[i].z * distance * distance;
+            reach = a > 0.0 ? 1.0 / a : 1.0;
+            if (kind > 2.5) {
+                vec3 axis = -uLightDirection[i].xyz;
+                axis = dot(axis, axis) > 0.0 ? normalize(axis) : axis;
+                float rho = dot(axis, l);
+                float inner = uLightCone[i].x;
+                float outer = uLightCone[i].y;
+                float spot = rho > inner ? 1.0
+                           : rho <= outer ? 0.0
+                           : pow((rho - outer) / max(inner - outer, 1e-6), uLightCone[i].z);
+                reach *= spot;
+            }
         }
+#endif
+        float d = max(dot(n, l), 0.0);
+        sum += (uLightDiffuse[i].rgb * uMaterial[0].rgb * d + uLightAmbient[i].rgb * uMaterial[1].rgb) * reach;
+#if SPECULAR
+        if (d > 0.0) {
+            vec3 h = toEye + l;
+            h = dot(h, h) > 0.0 ? normalize(h) : h;
+            highlights += uLightSpecular[i].rgb * pow(max(dot(n, h), 0.0), uPower) * reach;
+        }
+#endif
     }
     vColor = vec4(clamp(sum, 0.0, 1.0), uMaterial[0].a);
+#if SPECULAR
+    vSpecular = vec4(clamp(highlights * uMaterial[2].rgb, 0.0, 1.0), 0.0);
+#endif
 #else
     vColor = aColor;
 #endif
@@ -66,6 +119,7 @@ void main() {
 // diffuse), the comparison (ALPHA_FUNC, 0 for none) and HAS_TEXTURE are defined before the source.
 const char* const kFixedFragment = R"(
 INTERP in vec4 vColor;
+INTERP in vec4 vSpecular;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
 uniform vec4 uTextureFactor;
@@ -111,6 +165,10 @@ void main() {
     vec4 a = Combine(ALPHA_OP, Arg(ALPHA_ARG1, tex), Arg(ALPHA_ARG2, tex));
 #endif
     vec4 result = vec4(c.rgb, a.a);
+#endif
+#if SPECULAR
+    // The highlights of lit vertices come after the texture stage.
+    result.rgb = min(result.rgb + vSpecular.rgb, 1.0);
 #endif
 #if ALPHA_FUNC != 0
     if (!Passes(result.a)) discard;
@@ -170,9 +228,10 @@ void main() {
 )";
 
 const char* const kFixedUniformNames[kFixedUniformCount] = {
-    "uWorld",   "uView",          "uProjection",     "uViewport",     "uFlipY",
-    "uAmbient", "uMaterial",      "uLightDirection", "uLightDiffuse", "uLightAmbient",
-    "uTexture", "uTextureFactor", "uAlphaRef"};
+    "uWorld",         "uView",          "uProjection",       "uViewport",     "uFlipY",
+    "uAmbient",       "uMaterial",      "uLightDirection",   "uLightDiffuse", "uLightAmbient",
+    "uTexture",       "uTextureFactor", "uAlphaRef",         "uPower",        "uEye",
+    "uLightSpecular", "uLightPosition", "uLightAttenuation", "uLightCone"};
 
 const char* const kToonUniformNames[kToonUniformCount] = {
     "uVs",      "uPs",      "uViewport", "uFlipY",      "uCube",

@@ -28,6 +28,12 @@ enum FixedUniform : int {
     kFixedTexture,
     kFixedTextureFactor,
     kFixedAlphaRef,
+    kFixedPower,
+    kFixedEye,
+    kFixedLightSpecular,
+    kFixedLightPosition,
+    kFixedLightAttenuation,
+    kFixedLightCone,
     kFixedUniformCount
 };
 extern const char* const kFixedUniformNames[kFixedUniformCount];

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -141,6 +142,32 @@ void UnpackColor(uint32_t argb, float out[4]) {
     out[1] = ((argb >> 8) & 0xFF) / 255.0f;
     out[2] = (argb & 0xFF) / 255.0f;
     out[3] = ((argb >> 24) & 0xFF) / 255.0f;
+}
+
+// The camera's place in world space: the point the view matrix (row vectors, an affine map) takes to
+// the origin. The origin when the view's 3 x 3 part is singular.
+void EyeOf(const TGfxMatrix& view, float out[4]) {
+    const float(*m)[4] = view.m;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    if (det == 0) return;
+    // Rows of the inverse of the 3 x 3 part, by cofactors.
+    const double inverse[3][3] = {{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
+                                   (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
+                                  {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
+                                   (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
+                                  {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
+                                   (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}};
+    for (int column = 0; column < 3; ++column) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k)
+            sum -= m[3][k] * inverse[k][column];
+        out[column] = static_cast<float>(sum);
+    }
 }
 
 } // namespace
@@ -736,9 +763,18 @@ bool TGlDevice::SetupFixedProgram() {
 
     const bool pretransformed = (m_fvf & Gfx::FVF_XYZRHW) != 0;
     const bool lighting = m_renderStates[Gfx::RS_LIGHTING] && !pretransformed && (m_fvf & Gfx::FVF_NORMAL);
+    // Point and spot lights, and highlights, cost every lit vertex: only the programs that need them
+    // compute them.
+    bool positionalLights = false;
+    for (int i = 0; i < 8; ++i)
+        positionalLights |= m_lightEnabled[i] && m_lights[i].type != Gfx::LIGHT_DIRECTIONAL;
+    const TGfxColorValue& shine = m_material.specular;
+    const bool specular = m_renderStates[Gfx::RS_SPECULARENABLE] != 0 && m_material.power > 0.0f &&
+                          (shine.r > 0.0f || shine.g > 0.0f || shine.b > 0.0f);
     const auto key = TGlFixedPrograms::TKey::Of(
         m_renderStates[Gfx::RS_SHADEMODE] == Gfx::SHADE_FLAT, pretransformed, lighting, texture,
-        m_stageStates[0], m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0, m_renderStates[Gfx::RS_ALPHAFUNC]);
+        m_stageStates[0], m_renderStates[Gfx::RS_ALPHATESTENABLE] != 0, m_renderStates[Gfx::RS_ALPHAFUNC],
+        positionalLights, specular);
     TGlProgram* program = m_fixed.Get(m_gl, key, m_error);
     if (!program) return false;
     m_state.UseProgram(program->Name());
@@ -773,22 +809,49 @@ void TGlDevice::SetLightingUniforms(TGlProgram& program) {
     UnpackColor(m_renderStates[Gfx::RS_AMBIENT], ambient);
     program.SetVec4(m_gl, Glsl::kFixedAmbient, ambient);
     program.SetVec4(m_gl, Glsl::kFixedMaterial, &m_material.diffuse.r, 4);
+    program.SetFloat(m_gl, Glsl::kFixedPower, m_material.power);
+    float eye[4];
+    EyeOf(m_view, eye);
+    program.SetVec4(m_gl, Glsl::kFixedEye, eye);
     float directions[8][4] = {};
     float diffuse[8][4] = {};
     float lightAmbient[8][4] = {};
+    float specular[8][4] = {};
+    float positions[8][4] = {};
+    float attenuation[8][4] = {};
+    float cones[8][4] = {};
     for (int i = 0; i < 8; ++i) {
         const TGfxLight& light = m_lights[i];
-        const bool directional = light.type == Gfx::LIGHT_DIRECTIONAL;
         directions[i][0] = light.direction.x;
         directions[i][1] = light.direction.y;
         directions[i][2] = light.direction.z;
-        directions[i][3] = m_lightEnabled[i] && directional ? 1.0f : 0.0f;
+        // The light's kind for the program: 1 directional, 2 point, 3 spot; 0 when it is off.
+        float kind = 1.0f;
+        if (light.type == Gfx::LIGHT_POINT) kind = 2.0f;
+        if (light.type == Gfx::LIGHT_SPOT) kind = 3.0f;
+        directions[i][3] = m_lightEnabled[i] ? kind : 0.0f;
         std::memcpy(diffuse[i], &light.diffuse, sizeof(diffuse[i]));
         std::memcpy(lightAmbient[i], &light.ambient, sizeof(lightAmbient[i]));
+        std::memcpy(specular[i], &light.specular, sizeof(specular[i]));
+        positions[i][0] = light.position.x;
+        positions[i][1] = light.position.y;
+        positions[i][2] = light.position.z;
+        attenuation[i][0] = light.attenuation0;
+        attenuation[i][1] = light.attenuation1;
+        attenuation[i][2] = light.attenuation2;
+        attenuation[i][3] = light.range;
+        // The cones are given as full angles; the program compares cosines of their halves.
+        cones[i][0] = std::cos(light.theta / 2);
+        cones[i][1] = std::cos(light.phi / 2);
+        cones[i][2] = light.falloff;
     }
     program.SetVec4(m_gl, Glsl::kFixedLightDirection, directions[0], 8);
     program.SetVec4(m_gl, Glsl::kFixedLightDiffuse, diffuse[0], 8);
     program.SetVec4(m_gl, Glsl::kFixedLightAmbient, lightAmbient[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightSpecular, specular[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightPosition, positions[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightAttenuation, attenuation[0], 8);
+    program.SetVec4(m_gl, Glsl::kFixedLightCone, cones[0], 8);
 }
 
 void TGlDevice::SetupToonProgram() {

@@ -31,11 +31,14 @@ uint32_t Source(uint32_t arg) {
 } // namespace
 
 TGlFixedPrograms::TKey TGlFixedPrograms::TKey::Of(bool flat, bool pretransformed, bool lighting, bool texture,
-                                                  const uint32_t* stage, bool alphaTest, uint32_t alphaFunc) {
+                                                  const uint32_t* stage, bool alphaTest, uint32_t alphaFunc,
+                                                  bool positionalLights, bool specular) {
     TKey key;
     key.flat = flat;
     key.pretransformed = pretransformed;
     key.lighting = lighting;
+    key.positionalLights = lighting && positionalLights;
+    key.specular = lighting && specular;
     key.texture = texture;
     key.colorOp = Operation(stage[Gfx::TSS_COLOROP]);
     // A disabled stage passes the diffuse colour through: its other states make no difference.
@@ -57,7 +60,8 @@ TGlFixedPrograms::TKey TGlFixedPrograms::TKey::Of(bool flat, bool pretransformed
 uint32_t TGlFixedPrograms::TKey::Packed() const {
     return (flat ? 1u : 0u) | (pretransformed ? 2u : 0u) | (lighting ? 4u : 0u) | (texture ? 8u : 0u) |
            colorOp << 4 | colorArg1 << 7 | colorArg2 << 9 | alphaOp << 11 | alphaArg1 << 14 |
-           alphaArg2 << 16 | alphaFunc << 18;
+           alphaArg2 << 16 | alphaFunc << 18 | (positionalLights ? 1u << 21 : 0u) |
+           (specular ? 1u << 22 : 0u);
 }
 
 std::string TGlFixedPrograms::TKey::Defines() const {
@@ -72,6 +76,8 @@ std::string TGlFixedPrograms::TKey::Defines() const {
     defines += flat ? "#define INTERP flat\n" : "#define INTERP\n";
     define("PRETRANSFORMED", pretransformed ? 1 : 0);
     define("LIGHTING", lighting ? 1 : 0);
+    define("POSITIONAL_LIGHTS", positionalLights ? 1 : 0);
+    define("SPECULAR", specular ? 1 : 0);
     define("HAS_TEXTURE", texture ? 1 : 0);
     define("COLOR_OP", colorOp);
     define("COLOR_ARG1", colorArg1);

@@ -22,6 +22,9 @@ public:
         bool flat = false;
         bool pretransformed = false;
         bool lighting = false;
+        // With lighting: a point or spot light is on; the material has highlights to add.
+        bool positionalLights = false;
+        bool specular = false;
         bool texture = false;
         uint32_t colorOp = 0;
         uint32_t colorArg1 = 0;
@@ -34,7 +37,8 @@ public:
         // The key of stage 0's states (indexed by the stage-state numbers) and the alpha test, with
         // values that compute the same picture made equal, so that they share a program.
         static TKey Of(bool flat, bool pretransformed, bool lighting, bool texture, const uint32_t* stage,
-                       bool alphaTest, uint32_t alphaFunc);
+                       bool alphaTest, uint32_t alphaFunc, bool positionalLights = false,
+                       bool specular = false);
         uint32_t Packed() const;
         // The "#define" lines that make the program of this key.
         std::string Defines() const;

@@ -5,19 +5,28 @@
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
 #include "core/model/TModelLink.h"
+#include "core/online/THostLink.h"
+#include "core/online/TMovieLink.h"
 #include "core/online/TOnlineLink.h"
+#include "core/online/TXSellWindow.h"
 #include "core/render/TRendererLink.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
+#include "core/script/TWindowScript.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundLink.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
 #include "core/window/TTextOverlaySource.h"
 #include "core/window/TWindowLink.h"
+#include "core/window/TWindowManager.h"
 #include "platform/curl/TCurlTransport.h"
+#include "platform/host/TNullFlashControl.h"
+#include "platform/host/TNullHostTransport.h"
 #include "platform/openal/TOpenAlDevice.h"
 #include "platform/posix/LibraryCollation.h"
+#include "platform/posix/NetworkAdapter.h"
+#include "platform/posix/PluginLibrary.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/posix/TPosixSystemReport.h"
 #include "platform/posix/TPosixThreadPriority.h"
@@ -48,6 +57,21 @@ std::unique_ptr<TSoundDevice> OpenSoundDevice() {
     return std::make_unique<TNullSoundDevice>();
 }
 
+// The window subsystem with the engine's window classes that live above the window module: the
+// cross-promotion panel.
+class TEngineWindowLink : public TWindowLink {
+public:
+    void CreateScript() override {
+        TWindowLink::CreateScript();
+        TWindowManager* manager = TWindowManager::PeekInstance();
+        if (TWindowScript* script = manager ? manager->GetScript() : nullptr) TXSellWindow::Register(*script);
+    }
+};
+
+bool ReadAdapterAddress(uint8_t (&address)[8]) {
+    return ReadFirstAdapterAddress(address);
+}
+
 } // namespace
 
 void RegisterAssetTypes(TAssetManager& assets) {
@@ -68,13 +92,20 @@ void WireEngineServices() {
     static TPosixSystemReport systemReport;
     static TPosixThreadPriority threadPriority;
     static TTextOverlaySource overlayText;
-    static TWindowLink windows;
+    static TEngineWindowLink windows;
     static TAssetLink assets(&RegisterAssetTypes);
     static TRendererLink renderer(&deviceLink);
     static TSoundLink sound(&OpenSoundDevice);
     static TModelLink model;
     static TCurlTransport http;
     static TOnlineLink online(http, &OpenLibraryModule);
+    // No web page can host the game here, and no movie player is installed.
+    static TNullHostTransport hostTransport;
+    static THostLink host(hostTransport);
+    static TNullFlashControl movieControl;
+    static TMovieLink movie(movieControl);
+    online.SetPluginOpener(&OpenPluginModule);
+    online.SetAdapterReader(&ReadAdapterAddress);
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
@@ -90,6 +121,8 @@ void WireEngineServices() {
     services.sound.Bind(&sound);
     services.model.Bind(&model);
     services.online.Bind(&online);
+    services.host.Bind(&host);
+    services.movie.Bind(&movie);
 }
 
 } // namespace TS50

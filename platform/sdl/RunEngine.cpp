@@ -2,7 +2,6 @@
 
 #include "core/base/TEngineServices.h"
 #include "core/base/TTraceLog.h"
-#include "core/files/FilePaths.h"
 #include "core/files/TFileSystem.h"
 #include "core/system/Settings.h"
 #include "core/system/TCommandLine.h"
@@ -16,6 +15,7 @@
 #include "core/system/TWindowSubsystem.h"
 #include "platform/posix/TDynamicLibrary.h"
 #include "platform/posix/TSingleInstance.h"
+#include "platform/sdl/PluginScan.h"
 #include "platform/sdl/TSdlPlatformData.h"
 
 #include <SDL.h>
@@ -39,7 +39,7 @@ bool Has(const str& commandLine, const char* name) {
 // A test-hook library beside the program may replace the command line.
 void RunTestHook(str& commandLine) {
     static TDynamicLibrary library; // stays loaded: the hook may keep the text it returns
-    if (!library.OpenFromFolder(GetSetting("programdir").CStr(),
+    if (!library.OpenFromFolder(GetSetting(Setting::kProgramDir).CStr(),
                                 TDynamicLibrary::NativeName("hvHarness.dll")))
         return;
     using THook = void (*)(const char** commandLine);
@@ -50,28 +50,6 @@ void RunTestHook(str& commandLine) {
     const char* pointer = copy.c_str();
     hook(&pointer);
     if (pointer && pointer != copy.c_str()) commandLine = str(pointer);
-}
-
-// Plug-in modules: files of the assets folder whose names contain ".hvmod", loaded only when
-// they really lie in the program folder (never from the user's or the shared data folders).
-void LoadPlugins(TPlatformData& data) {
-    TOnlineSubsystem* online = TEngineServices::Get().online.Peek();
-    str cursor;
-    while (FindFiles(str(""), cursor, false)) {
-        const std::string name = cursor.CStr();
-        if (name == "tallyline.hvmod" || name.find(".hvmod") == std::string::npos) continue;
-        if (name.find(':') != std::string::npos || name.find('/') != std::string::npos) continue;
-        const str location = ResolvePath(cursor, true);
-        const std::string path = location.CStr();
-        if (path.empty() || path[0] == '@' || path[0] == '&' ||
-            !TDynamicLibrary::IsInsideFolder(path, data.GetProgramFolder().CStr())) {
-            TraceLog(str::Printf("Plug-in %s is not in the program folder; not loaded.", name.c_str()));
-            continue;
-        }
-        if (!online) continue;
-        if (auto handler = online->LoadPlugin(str(path.c_str())))
-            if (TGameState* state = TGameState::GetInstance()) state->AddHandler(std::move(handler));
-    }
 }
 
 // Termination requests (SIGTERM, SIGINT). Before the main loop nothing would act on one, so it
@@ -193,7 +171,7 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     // No host window exists on this platform, so "-wnd=" never names one.
     if (Has(commandLine, "-wnd=")) return -1;
 
-    str executable = GetSetting("exepath");
+    str executable = GetSetting(Setting::kExePath);
     if (executable.IsEmpty() && TFileSystem::Peek())
         executable = str(TFileSystem::Peek()->ExecutablePath().c_str());
     std::unique_ptr<TSingleInstance> instance;
@@ -235,20 +213,22 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
 
     if (sdl.IsTestHosting()) {
         sdl.SetHostWindow(0); // the window does not exist yet
-        SetSetting("activex", "1");
+        SetSetting(Setting::kActiveX, "1");
     }
     if (renderer) renderer->Create();
     if (sound) sound->Create();
-    SetSetting("installkey", sdl.GetProgramFolder());
-    SetSetting("startupdir", sdl.GetStartupFolder());
+    SetSetting(Setting::kInstallKey, sdl.GetProgramFolder());
+    SetSetting(Setting::kStartupDir, sdl.GetStartupFolder());
 
     str cheatCode;
-    if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting("cheatcode", cheatCode);
+    if (TCommandLine::GetCheatCode(commandLine, cheatCode)) SetSetting(Setting::kCheatCode, cheatCode);
     for (const auto& [key, value] : TCommandLine::ParseOptions(commandLine))
         SetSetting(key, value);
     if (host && Has(commandLine, "-pq=")) host->EnableIxoMode();
 
-    LoadPlugins(sdl);
+    TOnlineSubsystem* online = services.online.Peek();
+    if (TGameState* state = TGameState::GetInstance(); state && online)
+        LoadPluginModules(sdl.GetProgramFolder(), *online, *state);
     if (TGameState* state = TGameState::GetInstance()) {
         state->SetState("cmdline", commandLine);
         state->SetState("commondatadir", sdl.GetCommonFolder());

@@ -46,7 +46,7 @@ void TGlDeviceLink::OnDeviceEvent(int event) {
             // when no context can be made at all.
             TraceLog(str::Printf("The OpenGL device cannot be used: %s", device->GetError().c_str()));
             device.reset();
-            SetSetting("shutdown", "1");
+            SetSetting(Setting::kShutdown, "1");
             data->OnClose();
             return;
         }

@@ -45,7 +45,8 @@ protected:
     }
 
     // A blank texture with its pixels on the device.
-    static std::shared_ptr<TSurfaceTexture> MakeTexture(int width, int height, int kind = 0) {
+    static std::shared_ptr<TSurfaceTexture> MakeTexture(int width, int height,
+                                                        TTextureKind kind = TTextureKind::kPlain) {
         auto texture = TSurfaceTexture::CreateEmpty(width, height, true, kind, true, true);
         EXPECT_TRUE(texture);
         return texture;

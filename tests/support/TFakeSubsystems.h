@@ -115,8 +115,22 @@ public:
         uint32_t GetPausedTime() override { return pausedTime ? pausedTime() : 0; }
     };
     struct Movie : TMovieSubsystem {
-        std::function<bool()> mouseButtonsBlocked;
+        std::function<bool(const str&, bool, bool)> startMovie;
+        std::function<bool()> isMoviePlaying, isMovieReady, mouseButtonsBlocked;
+        std::function<bool(const str&, const str&)> setMovieVariable;
+        std::function<str(const str&, const str&)> getMovieVariable;
         std::function<void()> stop;
+        bool StartMovie(const str& movie, bool useFlashVars, bool exclusive) override {
+            return startMovie && startMovie(movie, useFlashVars, exclusive);
+        }
+        bool IsMoviePlaying() override { return isMoviePlaying && isMoviePlaying(); }
+        bool IsMovieReady() override { return isMovieReady && isMovieReady(); }
+        bool SetMovieVariable(const str& name, const str& value) override {
+            return setMovieVariable && setMovieVariable(name, value);
+        }
+        str GetMovieVariable(const str& name, const str& defaultValue) override {
+            return getMovieVariable ? getMovieVariable(name, defaultValue) : defaultValue;
+        }
         bool AreMouseButtonsBlocked() override { return mouseButtonsBlocked && mouseButtonsBlocked(); }
         void Stop() override { Run(stop); }
     };

@@ -38,7 +38,8 @@ void TGlCaptureRig::Stop() {
 
 FramePng TGlCaptureRig::Capture(uint32_t background, const std::function<void()>& draw) {
     FramePng frame;
-    std::shared_ptr<TTexture> target = TTexture::CreateEmpty(m_width, m_height, false, 2);
+    std::shared_ptr<TTexture> target =
+        TTexture::CreateEmpty(m_width, m_height, false, TTextureKind::kDynamic);
     m_renderer->SetCaptureTexture(target);
     EXPECT_TRUE(m_renderer->GetCaptureTexture());
     EXPECT_TRUE(m_renderer->BeginDraw());

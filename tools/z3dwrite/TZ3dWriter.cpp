@@ -2,6 +2,9 @@
 
 #include "core/model/TCamera.h"
 #include "core/model/TMesh.h"
+#include "core/model/TModel.h"
+#include "core/model/TSkeletalAnimation.h"
+#include "core/model/TSkinMesh.h"
 #include "core/model/proto/z3dfile.pb.h"
 
 #include <fstream>
@@ -18,6 +21,18 @@ void TZ3dWriter::AddCamera(const TCamera& camera) {
 
 void TZ3dWriter::AddMesh(const TMesh& mesh) {
     mesh.SaveToMessage(*m_file->add_meshes());
+}
+
+void TZ3dWriter::AddSkin(const TSkinMesh& skin) {
+    skin.SaveToSkinMessage(*m_file->add_skins());
+}
+
+void TZ3dWriter::AddAnimation(const TSkeletalAnimation& animation) {
+    animation.SaveToMessage(*m_file->add_skeletal_animations());
+}
+
+void TZ3dWriter::AddModel(TModel& model) {
+    model.SaveToMessage(*m_file->add_models());
 }
 
 TsProtoBuf::Model& TZ3dWriter::AddModel() {

@@ -12,6 +12,9 @@ namespace TS50 {
 
 class TCamera;
 class TMesh;
+class TModel;
+class TSkeletalAnimation;
+class TSkinMesh;
 
 // Assembles one .z3d file from runtime objects: each writes its own message into the file's
 // message, in the order they are added (the engine itself never writes a whole file).
@@ -24,6 +27,9 @@ public:
 
     void AddCamera(const TCamera& camera);
     void AddMesh(const TMesh& mesh);
+    void AddSkin(const TSkinMesh& skin);
+    void AddAnimation(const TSkeletalAnimation& animation);
+    void AddModel(TModel& model);
     // A new model entry for the caller to fill.
     TsProtoBuf::Model& AddModel();
 

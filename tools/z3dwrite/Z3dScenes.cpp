@@ -2,8 +2,15 @@
 
 #include "core/base/TVec3.h"
 #include "core/model/MessageConversion.h"
+#include "core/model/T3dEffect.h"
 #include "core/model/TCameraImpl.h"
+#include "core/model/TInkingEffect.h"
 #include "core/model/TMeshImpl.h"
+#include "core/model/TSkeletalAnimation.h"
+#include "core/model/TSkeleton.h"
+#include "core/model/TSkinMesh.h"
+#include "core/model/TSkinnedModel.h"
+#include "core/model/TToonShadingEffect.h"
 #include "core/model/proto/model.pb.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TGfxTypes.h"
@@ -103,6 +110,168 @@ TZ3dScene SamplerScene() {
     return scene;
 }
 
+constexpr int kTubeSides = 8;
+constexpr int kTubeRings = 5;
+constexpr float kTubeRadius = 0.3f;
+
+TGfxMaterial Material(float r, float g, float b) {
+    TGfxMaterial material;
+    material.diffuse = {r, g, b, 1.0f};
+    material.ambient = {r, g, b, 1.0f};
+    return material;
+}
+
+// The influences of a tube vertex at a height: the hip below y = 1, the knee above, both at y = 1.
+TSkinVertex LimbInfluence(float y) {
+    TSkinVertex v;
+    v.indices[0] = y < 1.0f ? 0 : 1;
+    v.weights[0] = 1.0f;
+    if (y == 1.0f) {
+        v.indices[0] = 0, v.indices[1] = 1;
+        v.weights[0] = v.weights[1] = 0.5f;
+    }
+    return v;
+}
+
+// A tube along y from 0 to 2 with smooth (radial) normals and closed ends.
+std::shared_ptr<TSkinMesh> MakeLimbSkin() {
+    std::vector<TLitVertex> vertices;
+    std::vector<TSkinVertex> influences;
+    std::vector<uint16_t> indices;
+    for (int ring = 0; ring < kTubeRings; ++ring) {
+        const float y = 2.0f * ring / (kTubeRings - 1);
+        for (int side = 0; side < kTubeSides; ++side) {
+            const float angle = 2.0f * std::numbers::pi_v<float> * side / kTubeSides;
+            const float c = std::cos(angle), s = std::sin(angle);
+            vertices.push_back(TLitVertex{kTubeRadius * c, y, kTubeRadius * s, c, 0, s, 0, 0});
+            influences.push_back(LimbInfluence(y));
+        }
+    }
+    // Front faces wind so that the cross product of their first two edges points outwards.
+    auto triangle = [&](uint16_t a, uint16_t b, uint16_t c, const TVec3& outwards) {
+        auto at = [&](uint16_t i) { return TVec3(vertices[i].x, vertices[i].y, vertices[i].z); };
+        if (Dot(Cross(at(b) - at(a), at(c) - at(a)), outwards) < 0) std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    };
+    auto index = [](int ring, int side) {
+        return static_cast<uint16_t>(ring * kTubeSides + side % kTubeSides);
+    };
+    for (int ring = 0; ring + 1 < kTubeRings; ++ring) {
+        for (int side = 0; side < kTubeSides; ++side) {
+            const TLitVertex& v = vertices[index(ring, side)];
+            const TVec3 outwards(v.nx, 0, v.nz);
+            triangle(index(ring, side), index(ring + 1, side), index(ring + 1, side + 1), outwards);
+            triangle(index(ring, side), index(ring + 1, side + 1), index(ring, side + 1), outwards);
+        }
+    }
+    for (const int ring : {0, kTubeRings - 1}) {
+        const float y = ring == 0 ? 0.0f : 2.0f;
+        const float facing = ring == 0 ? -1.0f : 1.0f;
+        const auto centre = static_cast<uint16_t>(vertices.size());
+        vertices.push_back(TLitVertex{0, y, 0, 0, facing, 0, 0, 0});
+        influences.push_back(LimbInfluence(y));
+        for (int side = 0; side < kTubeSides; ++side)
+            triangle(centre, index(ring, side), index(ring, side + 1), TVec3(0, facing, 0));
+    }
+    std::shared_ptr<TMeshImpl> tube =
+        TMeshImpl::Create("tube", std::move(vertices), std::move(indices), Gfx::PT_TRIANGLELIST);
+    TMat4 kneeBind;
+    kneeBind[1][3] = -1.0f; // the knee's space starts one unit up
+    return TSkinMesh::Create("limbSkin", tube, std::move(influences), {TMat4(), kneeBind}, {"hip", "knee"});
+}
+
+// A small octahedron just beyond the end of the shin (one unit along it), its normals generated.
+std::shared_ptr<TMeshImpl> MakeStud() {
+    const float r = 0.2f;
+    const TVec3 centre(0, 1.2f, 0);
+    std::vector<TLitVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const float tipY : {r, -r}) {
+        const TVec3 tip = centre + TVec3(0, tipY, 0);
+        for (int i = 0; i < 4; ++i) {
+            const float a0 = std::numbers::pi_v<float> / 2 * i, a1 = std::numbers::pi_v<float> / 2 * (i + 1);
+            TVec3 b = centre + TVec3(r * std::cos(a0), 0, r * std::sin(a0));
+            TVec3 c = centre + TVec3(r * std::cos(a1), 0, r * std::sin(a1));
+            if (Dot(Cross(b - tip, c - tip), tip + b + c - centre * 3) < 0) std::swap(b, c);
+            for (const TVec3& p : {tip, b, c}) {
+                indices.push_back(static_cast<uint16_t>(vertices.size()));
+                vertices.push_back(TLitVertex{p.x, p.y, p.z, 0, 0, 0, 0, 0});
+            }
+        }
+    }
+    return TMeshImpl::Create("stud", std::move(vertices), std::move(indices), Gfx::PT_TRIANGLELIST);
+}
+
+std::shared_ptr<TSkeleton> MakeLimbSkeleton() {
+    TMat4 knee;
+    knee[1][3] = 1.0f;
+    return TSkeleton::Create("limb", {TBone("hip", "thigh", -1, TMat4()), TBone("knee", "shin", 0, knee)});
+}
+
+TQuat AboutZ(float degrees) {
+    const float half = degrees * std::numbers::pi_v<float> / 360.0f;
+    return TQuat(0, 0, std::sin(half), std::cos(half));
+}
+
+std::shared_ptr<TSkeletalAnimation> MakeBend() {
+    TBoneChannel shin;
+    shin.nodeName = "shin";
+    for (const float degrees : {0.0f, 45.0f, 90.0f}) {
+        shin.rotations.push_back(AboutZ(degrees));
+        shin.translations.push_back(TVec3(0, 1, 0));
+        shin.scales.push_back(TVec3(1, 1, 1));
+    }
+    return TSkeletalAnimation::Create("bend", {shin}, 1.0f);
+}
+
+TZ3dScene BendScene() {
+    TZ3dScene scene;
+    std::shared_ptr<TCameraImpl> side = CreateCamera("side");
+    side->SetMatrix(LookAt(TVec3(0.6f, 1.1f, -3.8f), TVec3(0.6f, 1.1f, 0)));
+    scene.cameras.push_back(side);
+    std::shared_ptr<TMeshImpl> stud = MakeStud();
+    std::shared_ptr<TSkinMesh> skin = MakeLimbSkin();
+    scene.meshes.push_back(stud);
+    scene.skins.push_back(skin);
+    scene.animations.push_back(MakeBend());
+    const std::shared_ptr<TSkeleton> skeleton = MakeLimbSkeleton();
+
+    auto lit = std::make_shared<T3dEffect>();
+    lit->SetMaterial(Material(0.95f, 0.72f, 0.25f));
+    lit->RenderModeSet(TEffect::kBlendOpaque);
+    auto ink = std::make_shared<TInkingEffect>();
+    ink->SetInkColor(TVec4(0.16f, 0.05f, 0.1f, 1.0f));
+    ink->SetLineWidth(5.0f);
+    ink->RenderModeSet(TEffect::kBlendOpaque);
+    lit->SetNextPass(ink);
+    auto ruby = std::make_shared<T3dEffect>();
+    ruby->SetMaterial(Material(0.85f, 0.1f, 0.3f));
+    ruby->SetShadeMode(T3dEffect::kShadeFlat);
+    ruby->RenderModeSet(TEffect::kBlendOpaque);
+    auto toon = std::make_shared<TToonShadingEffect>();
+    toon->SetMaterial(Material(0.4f, 0.75f, 0.95f));
+    toon->RenderModeSet(TEffect::kBlendOpaque);
+
+    TModel::TModelMeshData limb(skin);
+    TModel::TModelMeshData hung(stud);
+    hung.boneName = "shin";
+    hung.flag = false;
+    const struct {
+        const char* name;
+        std::shared_ptr<TEffect> limb;
+        std::shared_ptr<TEffect> stud;
+    } models[] = {{"inked", lit, ruby}, {"toon", toon, toon}};
+    for (const auto& m : models) {
+        TModel::TMeshDataList list;
+        limb.effect = m.limb;
+        hung.effect = m.stud;
+        list.PushBack(limb);
+        list.PushBack(hung);
+        scene.models.push_back(std::make_shared<TSkinnedModel>(m.name, skeleton, list, TMat4()));
+    }
+    return scene;
+}
+
 } // namespace
 
 TMat4 LookAt(const TVec3& eye, const TVec3& at) {
@@ -120,6 +289,10 @@ void TZ3dScene::WriteTo(TZ3dWriter& writer) const {
         writer.AddCamera(*camera);
     for (const auto& mesh : meshes)
         writer.AddMesh(*mesh);
+    for (const auto& skin : skins)
+        writer.AddSkin(*skin);
+    for (const auto& animation : animations)
+        writer.AddAnimation(*animation);
     TsProtoBuf::Model* model = nullptr;
     for (const TModelEntry& entry : modelEntries) {
         if (!model || model->name() != entry.model) {
@@ -132,15 +305,18 @@ void TZ3dScene::WriteTo(TZ3dWriter& writer) const {
         data->set_flag(true);
         if (entry.effect) entry.effect->SaveToMessage(*data->mutable_effect());
     }
+    for (const auto& skinned : models)
+        writer.AddModel(*skinned);
 }
 
 std::vector<std::string> Z3dSceneNames() {
-    return {"gem", "sampler"};
+    return {"gem", "sampler", "bend"};
 }
 
 TZ3dScene MakeZ3dScene(const std::string& name) {
     if (name == "gem") return GemScene();
     if (name == "sampler") return SamplerScene();
+    if (name == "bend") return BendScene();
     return TZ3dScene();
 }
 

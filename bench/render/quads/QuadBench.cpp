@@ -94,7 +94,7 @@ std::vector<std::shared_ptr<TTexture>> MakeTextures(int count) {
     std::vector<std::shared_ptr<TTexture>> textures;
     for (int t = 0; t < count; ++t) {
         std::shared_ptr<TTexture> texture =
-            TSurfaceTexture::CreateEmpty(kQuadSize, kQuadSize, true, 0, true, true);
+            TSurfaceTexture::CreateEmpty(kQuadSize, kQuadSize, true, TTextureKind::kPlain, true, true);
         uint32_t* pixels = nullptr;
         int pitch = 0;
         if (texture && texture->Lock(pixels, pitch, TTexture::kLockWriteOnly)) {

@@ -1,6 +1,8 @@
-// The "gem" scene written by z3dwrite, read back as a container, drawn through the renderer on the
-// OpenGL device (headless: SDL's offscreen driver) with one directional light, and compared with
-// the stored frame tests/data/model/lit-gem.png. TS_UPDATE_FRAMES=1 rewrites the stored frame.
+// Scenes written by z3dwrite, read back as containers, drawn through the renderer on the OpenGL
+// device (headless: SDL's offscreen driver) and compared with stored frames: the "gem" scene under one
+// directional light (tests/data/model/lit-gem.png), and the "bend" scene's two-bone limb posed by its
+// animation, lit and outlined by its inking pass (inked-limb.png) and toon-shaded (toon-limb.png).
+// TS_UPDATE_FRAMES=1 rewrites the stored frames.
 #include "tests/support/FramePng.h"
 #include "tests/support/StoredFrame.h"
 #include "tests/support/TGlTestWindow.h"
@@ -10,25 +12,33 @@
 #include "tests/support/TexturePixels.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TColor.h"
 #include "core/files/FilePaths.h"
 #include "core/model/TCamera.h"
 #include "core/model/TContainerFile.h"
 #include "core/model/TMesh.h"
+#include "core/model/TModel.h"
 #include "core/model/TModelLink.h"
+#include "core/model/TToonShadingEffect.h"
 #include "core/render/TEffect.h"
 #include "core/render/TLight.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TRendererState.h"
 #include "core/render/TTexture.h"
+#include "core/sprite/TAnimationInstance.h"
 #include "core/system/Settings.h"
+#include "core/system/TClock.h"
 #include "core/system/TThread.h"
 #include "platform/gl/TGlDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/wait.h>
 
 using namespace TS50;
@@ -38,8 +48,8 @@ namespace {
 constexpr int kWidth = 256;
 constexpr int kHeight = 256;
 
-const std::filesystem::path kStoredFrame =
-    std::filesystem::path(TS_SOURCE_DIR) / "tests" / "data" / "model" / "lit-gem.png";
+const std::filesystem::path kFrames = std::filesystem::path(TS_SOURCE_DIR) / "tests" / "data" / "model";
+const std::filesystem::path kStoredFrame = kFrames / "lit-gem.png";
 const std::string kTool = std::string(TS_BINARY_DIR) + "/bin/z3dwrite";
 
 // Left-handed perspective (row vectors): depth 0 at the near plane, 1 at the far one.
@@ -82,46 +92,19 @@ protected:
         ClearSettings();
     }
 
-    // The scene's meshes seen through its camera: the backdrop, then the gem turned about its axis,
-    // drawn with a ruby material under a warm light from the upper left.
-    support::FramePng Capture(TContainerFile& container) {
+    // One frame: cleared to the background, in 3D under a perspective projection and the camera's
+    // view, `draw` run, read back.
+    support::FramePng Frame(const TCamera& camera, uint32_t background, const std::function<void()>& draw) {
         support::FramePng frame;
-        std::shared_ptr<TCamera> camera = container.FindCamera("front");
-        std::shared_ptr<TMesh> gem = container.FindMesh("gem");
-        std::shared_ptr<TMesh> velvet = container.FindMesh("velvet");
-        if (!camera || !gem || !velvet) {
-            ADD_FAILURE() << "the scene's objects are missing";
-            return frame;
-        }
-        std::shared_ptr<TTexture> target = TTexture::CreateEmpty(kWidth, kHeight, false, 2);
+        std::shared_ptr<TTexture> target =
+            TTexture::CreateEmpty(kWidth, kHeight, false, TTextureKind::kDynamic);
         renderer->SetCaptureTexture(target);
         EXPECT_TRUE(renderer->BeginDraw());
-        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF101018u, 1.0f, 0);
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, background, 1.0f, 0);
         EXPECT_TRUE(renderer->Begin3d());
         renderer->SetProjectionMatrix(Perspective(0.8f, 0.1f, 20.0f));
-        renderer->SetViewMatrix(camera->GetMatrix());
-        auto effect = std::make_shared<TEffect>();
-        effect->Set3dDefaults();
-        effect->RenderModeSet(TEffect::kBlendOpaque);
-        renderer->SetEffect(effect);
-
-        TRendererImpl& impl = renderer->GetImpl();
-        impl.SetAmbientColor(0.15f, 0.12f, 0.15f, 1.0f);
-        TGfxMaterial ruby;
-        ruby.diffuse = {0.9f, 0.12f, 0.3f, 1.0f};
-        ruby.ambient = {0.9f, 0.12f, 0.3f, 1.0f};
-        impl.SetMaterial(ruby);
-        TLight light;
-        light.type = TLight::kDirectional;
-        light.diffuse = {1.0f, 0.95f, 0.85f, 1.0f};
-        TVec3 direction(0.6f, -0.7f, 0.5f);
-        direction.Normalize();
-        light.direction = {direction.x, direction.y, direction.z};
-        impl.SetLight(0, light);
-
-        velvet->Draw();
-        renderer->SetWorldMatrix(RotationY(0.35f));
-        gem->Draw();
+        renderer->SetViewMatrix(camera.GetMatrix());
+        draw();
         renderer->End3d();
         renderer->EndDraw();
         frame.pixels = support::ReadTexturePixels(*target);
@@ -130,6 +113,67 @@ protected:
         else
             frame.width = kWidth, frame.height = kHeight;
         return frame;
+    }
+
+    // The scene's meshes seen through its camera: the backdrop, then the gem turned about its axis,
+    // drawn with a ruby material under a warm light from the upper left.
+    support::FramePng Capture(TContainerFile& container) {
+        std::shared_ptr<TCamera> camera = container.FindCamera("front");
+        std::shared_ptr<TMesh> gem = container.FindMesh("gem");
+        std::shared_ptr<TMesh> velvet = container.FindMesh("velvet");
+        if (!camera || !gem || !velvet) {
+            ADD_FAILURE() << "the scene's objects are missing";
+            return support::FramePng();
+        }
+        return Frame(*camera, 0xFF101018u, [&] {
+            auto effect = std::make_shared<TEffect>();
+            effect->Set3dDefaults();
+            effect->RenderModeSet(TEffect::kBlendOpaque);
+            renderer->SetEffect(effect);
+
+            TRendererImpl& impl = renderer->GetImpl();
+            impl.SetAmbientColor(0.15f, 0.12f, 0.15f, 1.0f);
+            TGfxMaterial ruby;
+            ruby.diffuse = {0.9f, 0.12f, 0.3f, 1.0f};
+            ruby.ambient = {0.9f, 0.12f, 0.3f, 1.0f};
+            impl.SetMaterial(ruby);
+            TLight light;
+            light.type = TLight::kDirectional;
+            light.diffuse = {1.0f, 0.95f, 0.85f, 1.0f};
+            TVec3 direction(0.6f, -0.7f, 0.5f);
+            direction.Normalize();
+            light.direction = {direction.x, direction.y, direction.z};
+            impl.SetLight(0, light);
+
+            velvet->Draw();
+            renderer->SetWorldMatrix(RotationY(0.35f));
+            gem->Draw();
+        });
+    }
+
+    // A model of the "bend" scene posed by its animation at a time, its effects lit by the scene's one
+    // light (from the upper left, in front) and ambient colour.
+    support::FramePng CaptureLimb(TContainerFile& container, const char* model, float seconds) {
+        std::shared_ptr<TCamera> camera = container.FindCamera("side");
+        std::shared_ptr<TModel> limb = container.FindModel(model);
+        std::shared_ptr<TAnimation> bend = container.FindAnimation("bend");
+        if (!camera || !limb || !bend) {
+            ADD_FAILURE() << "the scene's objects are missing";
+            return support::FramePng();
+        }
+        TRenderStateCache& scene = renderer->GetState().scene;
+        TLight light;
+        light.diffuse = {1.0f, 0.96f, 0.88f, 1.0f};
+        TVec3 direction(0.5f, -0.6f, 0.6f);
+        direction.Normalize();
+        light.direction = {direction.x, direction.y, direction.z};
+        scene.lights = {light};
+        const float ambient[4] = {0.22f, 0.18f, 0.24f, 1.0f};
+        std::copy(ambient, ambient + 4, scene.ambient);
+        auto instance = std::make_shared<TAnimationInstance>(bend, TClock::Create());
+        instance->SetTime(seconds);
+        // On a pale ground, where the outline shows.
+        return Frame(*camera, 0xFFF0E4D0u, [&] { limb->Draw(limb->GetMeshDataList(), {instance}, TMat4()); });
     }
 
     support::TTestFolder folder{"model-capture"};
@@ -162,4 +206,48 @@ TEST_F(Z3dCaptureTest, ALitGemFromAZ3dFileMatchesTheStoredFrame) {
     EXPECT_GT(Channel(corner, 0), Channel(corner, 8)) << std::hex << corner;
 
     EXPECT_TRUE(support::MatchesStoredFrame(frame, kStoredFrame));
+}
+
+TEST_F(Z3dCaptureTest, ABentLimbInkedAndToonShadedMatchesTheStoredFrames) {
+    std::filesystem::create_directories(folder / "user" / "models");
+    const std::string path = (folder / "user" / "models" / "limb.z3d").string();
+    const int status = std::system((kTool + " bend '" + path + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::shared_ptr<TContainerFile> container = TContainerFile::Load("user:models/limb.z3d", true);
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->GetLoadState(), kLoaded) << traceLog.Text();
+
+    // Half way through the bend: between its second and third keys, the shin turned by 67.5 degrees.
+    const support::FramePng inked = CaptureLimb(*container, "inked", 0.5f);
+    ASSERT_EQ(inked.width, kWidth);
+    // The outline is drawn in the ink, unlit.
+    const uint32_t ink = 0xFF000000u | TColor(TVec4(0.16f, 0.05f, 0.1f, 1.0f)).argb;
+    EXPECT_GT(std::count(inked.pixels.begin(), inked.pixels.end(), ink), 300);
+    EXPECT_TRUE(support::MatchesStoredFrame(inked, kFrames / "inked-limb.png"));
+
+    // The toon model's shading ramp: four steps from a deep blue to white.
+    std::shared_ptr<TModel> toon = container->FindModel("toon");
+    ASSERT_TRUE(toon);
+    std::shared_ptr<TTexture> ramp = TTexture::CreateEmpty(4, 1, false, TTextureKind::kKeepsPixels);
+    uint32_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(ramp->Lock(pixels, pitch, TTexture::kLockWriteOnly));
+    const uint32_t steps[4] = {0xFF283C78u, 0xFF6482C8u, 0xFFB4C8F0u, 0xFFFFFFFFu};
+    std::copy(steps, steps + 4, pixels);
+    ramp->Unlock();
+    for (auto it = toon->GetMeshDataList().Begin(); !(it == toon->GetMeshDataList().End()); ++it)
+        std::static_pointer_cast<TToonShadingEffect>(it->effect)->SetShadingTexture(ramp);
+    const support::FramePng shaded = CaptureLimb(*container, "toon", 0.5f);
+    ASSERT_EQ(shaded.width, kWidth);
+    // Toon shading puts every lit pixel on a step of the ramp: a few colours, where the smoothly lit
+    // limb has hundreds.
+    auto colours = [](const support::FramePng& frame) {
+        std::vector<uint32_t> seen(frame.pixels);
+        std::sort(seen.begin(), seen.end());
+        return std::unique(seen.begin(), seen.end()) - seen.begin();
+    };
+    EXPECT_LT(colours(shaded), 8);
+    EXPECT_GT(colours(inked), 100);
+    EXPECT_TRUE(support::MatchesStoredFrame(shaded, kFrames / "toon-limb.png"));
+    EXPECT_EQ(traceLog.Text(), "");
 }

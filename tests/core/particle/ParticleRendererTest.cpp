@@ -130,7 +130,7 @@ TEST_F(ParticleRendererTest, AnEmptyCollectionLeavesTheEffectAlone) {
     EXPECT_EQ(particles.GetBlendMode(), 2);
     ASSERT_TRUE(renderer->BeginDraw());
     ASSERT_TRUE(renderer->Begin2d());
-    renderer->Get2dEffect()->RenderModeSet(3);
+    renderer->Get2dEffect()->RenderModeSet(kBlendInverseMultiply);
     particles.Draw(TVec3(0, 0, 0), 1.0f, collection);
     EXPECT_EQ(renderer->Get2dEffect()->GetRenderMode(), 3);
     renderer->End2d();
@@ -140,6 +140,27 @@ TEST_F(ParticleRendererTest, AnEmptyCollectionLeavesTheEffectAlone) {
     Make({Particle{}});
     EXPECT_EQ(Render(particles).size(), 1u);
     EXPECT_EQ(renderer->Get2dEffect()->GetRenderMode(), 0) << "the mode goes back to 0 after the draw";
+}
+
+// A script's blend mode is taken by its number, truncated; a number no mode has is refused with a
+// log line and the mode before stays.
+TEST_F(ParticleRendererTest, BlendModesFromScriptsAreCheckedWhereTheyArrive) {
+    const struct {
+        float value;
+        TBlendMode expected;
+        bool logged;
+    } cases[] = {
+        {6.0f, kBlendAdaptive, false}, {4.9f, kBlendMultiply, false}, {7.0f, kBlendMultiply, true},
+        {-1.0f, kBlendMultiply, true}, {1e12f, kBlendMultiply, true}, {0.0f, kBlendAlpha, false},
+    };
+    T2dParticleRenderer particles;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const size_t before = Occurrences(LogText(), "Particle renderer: no blend mode");
+        particles.SetOption("blendmode", &c.value, 1);
+        EXPECT_EQ(particles.GetBlendMode(), c.expected);
+        EXPECT_EQ(Occurrences(LogText(), "Particle renderer: no blend mode"), before + (c.logged ? 1 : 0));
+    }
 }
 
 TEST_F(ParticleRendererTest, ManyParticlesAreSplitIntoDrawsThatSixteenBitIndicesAddress) {

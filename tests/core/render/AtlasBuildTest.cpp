@@ -231,7 +231,7 @@ TEST_F(AtlasBuildTest, StoppingTheLoaderAbortsTheBuild) {
 }
 
 TEST_F(AtlasBuildTest, SourceRectanglesAreClampedToTheSource) {
-    auto source = TTexture::CreateEmpty(10, 10, true, 0);
+    auto source = TTexture::CreateEmpty(10, 10, true, TTextureKind::kPlain);
     TTextureImageInfo info(14, 5, false, source, TRect(-2, 3, 12, 8), "frame[1]");
     info.Validate();
     EXPECT_EQ(info.sourceRect, TRect(0, 3, 10, 8));

@@ -205,7 +205,7 @@ TEST_F(DrawCacheTest, CoordinatesAreMappedIntoPaddedSurfaces) {
 }
 
 TEST_F(DrawCacheTest, PreparingFollowsPixelsNotNames) {
-    auto slow = MakeTexture(32, 32, 3);
+    auto slow = MakeTexture(32, 32, TTextureKind::kSlow);
     EXPECT_FALSE(renderer->PrepareTexture(slow));
     auto fast = MakeTexture(32, 32);
     EXPECT_EQ(renderer->PrepareTexture(fast), fast);

@@ -52,13 +52,13 @@ TEST_F(EffectTest, BlendModeSetsTheAlphaTest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         TEffect effect;
-        effect.RenderModeSet(c.mode);
+        effect.RenderModeSet(static_cast<TBlendMode>(c.mode));
         EXPECT_EQ(effect.GetAlphaTestRef(), c.reference);
         EXPECT_EQ(effect.IsChanged(), c.mode != 0);
     }
     TEffect effect;
-    effect.RenderModeSet(1);
-    effect.RenderModeSet(0);
+    effect.RenderModeSet(TEffect::kBlendOpaque);
+    effect.RenderModeSet(TEffect::kBlendAlpha);
     EXPECT_EQ(effect.GetAlphaTestRef(), 1);
 }
 
@@ -66,10 +66,10 @@ TEST_F(EffectTest, NeedsFlushAnswersEachChangeOnce) {
     auto first = std::make_shared<TEffect>();
     auto second = std::make_shared<TEffect>();
     EXPECT_FALSE(first->NeedsFlush());
-    first->RenderModeSet(2);
+    first->RenderModeSet(TEffect::kBlendAdditive);
     EXPECT_TRUE(first->NeedsFlush());
     EXPECT_FALSE(first->NeedsFlush());
-    first->RenderModeSet(2);
+    first->RenderModeSet(TEffect::kBlendAdditive);
     EXPECT_FALSE(first->NeedsFlush());
 
     first->SetNextPass(second);
@@ -105,7 +105,7 @@ TEST_F(EffectTest, EveryBlendModeSurvivesSaveAndLoad) {
     for (int mode = 0; mode <= 6; ++mode) {
         SCOPED_TRACE(mode);
         T2dEffect effect;
-        effect.RenderModeSet(mode);
+        effect.RenderModeSet(static_cast<TBlendMode>(mode));
         effect.SetCullMode(TEffect::kCullCounterClockwise);
         effect.SetDepthTest(true);
         effect.SetBlendSwitch(false);
@@ -126,7 +126,7 @@ TEST_F(EffectTest, EveryBlendModeSurvivesSaveAndLoad) {
     }
     // Modes without a stored value, and stored values without a mode, read back as none.
     TEffect unknown;
-    unknown.RenderModeSet(9);
+    unknown.RenderModeSet(static_cast<TBlendMode>(9));
     EXPECT_EQ(RoundTrip(unknown)->GetRenderMode(), -1);
     TsProtoBuf::Effect old;
     old.mutable_abstract_effect()->set_blend_mode(TsProtoBuf::BLEND_OTHER);

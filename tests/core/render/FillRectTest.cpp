@@ -50,7 +50,7 @@ TEST_F(FillRectTest, ScreenFillIsClippedToTheViewport) {
 TEST_F(FillRectTest, FillReplacesTheTargetAndLeavesStatesAsTheyWere) {
     ASSERT_TRUE(renderer->BeginDraw());
     ASSERT_TRUE(renderer->Begin2d());
-    renderer->GetImpl().SetBlendMode(2);
+    renderer->GetImpl().SetBlendMode(kBlendAdditive);
     device->ClearCalls();
     renderer->FillRect(TRect(0, 0, 10, 10), TVec4(0, 0, 0, 0));
     EXPECT_EQ(renderer->GetImpl().GetAppliedStates().blendMode, 5);
@@ -97,7 +97,7 @@ TEST_F(FillRectTest, TextureFillIsClippedToThePicture) {
 }
 
 TEST_F(FillRectTest, RenderTargetFillDrawsIntoTheTarget) {
-    auto target = MakeTexture(64, 32, 1);
+    auto target = MakeTexture(64, 32, TTextureKind::kRenderTarget);
     device->ClearCalls();
     renderer->FillRect(TRect(0, 0, 64, 32), TVec4(0, 0, 1, 1), target);
     EXPECT_EQ(device->Count("SetRenderTarget"), 2u); // the texture, then the screen again

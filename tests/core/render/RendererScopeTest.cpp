@@ -136,7 +136,7 @@ TEST_F(RendererScopeTest, ViewChangedDuring2dIsRestoredAndSentAgain) {
 
 TEST_F(RendererScopeTest, FrameHoldsTheMutexAndRefusesATarget) {
     TMutex& mutex = renderer->GetRendererMutex();
-    auto target = MakeTexture(64, 64, 1);
+    auto target = MakeTexture(64, 64, TTextureKind::kRenderTarget);
     ASSERT_TRUE(renderer->BeginDraw());
     EXPECT_EQ(mutex.HeldByCurrentThread(), 1);
     EXPECT_FALSE(renderer->BeginRenderTarget(target));
@@ -161,7 +161,7 @@ TEST_F(RendererScopeTest, LostDeviceFrameReleasesTheMutex) {
 }
 
 TEST_F(RendererScopeTest, RenderTargetBlockDrawsIntoTheTextureAndRestoresTheViewport) {
-    auto target = MakeTexture(64, 32, 1);
+    auto target = MakeTexture(64, 32, TTextureKind::kRenderTarget);
     ASSERT_TRUE(renderer->BeginRenderTarget(target));
     EXPECT_TRUE(renderer->IsDrawing());
     EXPECT_FALSE(renderer->IsTargetScreen());

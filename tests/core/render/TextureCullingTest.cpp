@@ -8,7 +8,7 @@ class TextureCullingTest : public TextureTest {};
 
 TEST_F(TextureCullingTest, SoftwareCullingSkipsQuadsOutsideTheClip) {
     SetSetting("softwaretextureculling", "1");
-    auto texture = TTexture::CreateEmpty(10, 10, true, 0);
+    auto texture = TTexture::CreateEmpty(10, 10, true, TTextureKind::kPlain);
     ASSERT_TRUE(texture);
     host->in2d = true;
     host->clip = TRect(100, 100, 200, 200);

@@ -52,7 +52,8 @@ TEST_F(TextureStorageTest, SurfaceSizeFollowsTheDeviceLimits) {
         host->device.GetCaps(caps);
         caps.textureCaps = c.caps;
         host->device.SetCaps(caps);
-        auto texture = TSurfaceTexture::CreateEmpty(c.width, c.height, true, c.slow ? 3 : 0, true, true);
+        auto texture = TSurfaceTexture::CreateEmpty(
+            c.width, c.height, true, c.slow ? TTextureKind::kSlow : TTextureKind::kPlain, true, true);
         ASSERT_TRUE(texture);
         int w = 0, h = 0;
         texture->GetSurfaceSize(w, h);
@@ -76,7 +77,7 @@ TEST_F(TextureStorageTest, UploadRepeatsTheLastColumnAndRowIntoThePadding) {
     host->device.GetCaps(caps);
     caps.textureCaps = Gfx::PTEXTURECAPS_POW2;
     host->device.SetCaps(caps);
-    auto texture = TSurfaceTexture::CreateEmpty(100, 60, true, 0, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(100, 60, true, TTextureKind::kPlain, true, true);
     ASSERT_TRUE(texture);
     std::vector<uint32_t> picture = Picture(100, 60, 0x80);
     auto& data = static_cast<TDxTextureData&>(texture->GetData());
@@ -149,20 +150,24 @@ TEST_F(TextureStorageTest, FormatsAreChosenFromTheDeviceAnswers) {
 // Flags of a blank texture decide the device texture's levels, usage, format and pool.
 TEST_F(TextureStorageTest, KindsMapToUsageAndPool) {
     struct Case {
-        int kind;
+        TTextureKind kind;
         bool alpha;
         std::vector<int64_t> args; // width, height, levels, usage, format, pool
     };
     const Case cases[] = {
-        {0, true, {8, 8, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED}},
-        {0, false, {8, 8, 1, 0, Gfx::FMT_X8R8G8B8, Gfx::POOL_MANAGED}},
-        {1, true, {8, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT}},
-        {2, true, {8, 8, 1, Gfx::USAGE_DYNAMIC, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT}},
-        {3, true, {8, 8, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_SCRATCH}},
-        {5, false, {8, 8, 1, Gfx::USAGE_DYNAMIC, Gfx::FMT_X8R8G8B8, Gfx::POOL_DEFAULT}},
+        {TTextureKind::kPlain, true, {8, 8, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED}},
+        {TTextureKind::kPlain, false, {8, 8, 1, 0, Gfx::FMT_X8R8G8B8, Gfx::POOL_MANAGED}},
+        {TTextureKind::kRenderTarget,
+         true,
+         {8, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT}},
+        {TTextureKind::kDynamic, true, {8, 8, 1, Gfx::USAGE_DYNAMIC, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT}},
+        {TTextureKind::kSlow, true, {8, 8, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_SCRATCH}},
+        {TTextureKind::kKeepsPixelsDynamic,
+         false,
+         {8, 8, 1, Gfx::USAGE_DYNAMIC, Gfx::FMT_X8R8G8B8, Gfx::POOL_DEFAULT}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind));
         host->device.ClearCalls();
         ASSERT_TRUE(TSurfaceTexture::CreateEmpty(8, 8, c.alpha, c.kind, true, true));
         ASSERT_EQ(host->device.Count("CreateTexture"), 1u);
@@ -173,7 +178,7 @@ TEST_F(TextureStorageTest, KindsMapToUsageAndPool) {
 TEST_F(TextureStorageTest, ConvertedLocksWriteBackOnlyWhenWritable) {
     host->device.SetTextureFormats({Gfx::FMT_A4R4G4B4, Gfx::FMT_R5G6B5}, {Gfx::FMT_A4R4G4B4});
     ASSERT_TRUE(TDxTextureData::ChooseFormats(host->device));
-    auto texture = TSurfaceTexture::CreateEmpty(4, 2, false, 0, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(4, 2, false, TTextureKind::kPlain, true, true);
     ASSERT_TRUE(texture);
     uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -191,8 +196,8 @@ TEST_F(TextureStorageTest, ConvertedLocksWriteBackOnlyWhenWritable) {
 }
 
 TEST_F(TextureStorageTest, LockModesAndRenderTargets) {
-    auto plain = TSurfaceTexture::CreateEmpty(4, 4, true, 0, true, true);
-    auto target = TSurfaceTexture::CreateEmpty(4, 4, true, 1, true, true);
+    auto plain = TSurfaceTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain, true, true);
+    auto target = TSurfaceTexture::CreateEmpty(4, 4, true, TTextureKind::kRenderTarget, true, true);
     ASSERT_TRUE(plain && target);
     uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -216,7 +221,7 @@ TEST_F(TextureStorageTest, LockModesAndRenderTargets) {
 }
 
 TEST_F(TextureStorageTest, AnOpenLockHoldsTheRendererMutex) {
-    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, 0, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain, true, true);
     ASSERT_TRUE(texture);
     auto otherThreadGetsMutex = [&] {
         bool taken = false;
@@ -237,7 +242,7 @@ TEST_F(TextureStorageTest, AnOpenLockHoldsTheRendererMutex) {
 }
 
 TEST_F(TextureStorageTest, ClearZeroesTheImage) {
-    auto texture = TSurfaceTexture::CreateEmpty(3, 3, true, 0, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(3, 3, true, TTextureKind::kPlain, true, true);
     ASSERT_TRUE(texture);
     uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -251,7 +256,7 @@ TEST_F(TextureStorageTest, ClearZeroesTheImage) {
 
 TEST_F(TextureStorageTest, CreationWaitsForALostDeviceAndRestoreRebuilds) {
     host->deviceAvailable = false;
-    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, 4, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, TTextureKind::kKeepsPixels, true, true);
     ASSERT_TRUE(texture); // nothing made yet, but the texture exists
     EXPECT_EQ(host->device.Count("CreateTexture"), 0u);
     uint32_t* pixels = nullptr;
@@ -268,7 +273,7 @@ TEST_F(TextureStorageTest, CreationWaitsForALostDeviceAndRestoreRebuilds) {
 }
 
 TEST_F(TextureStorageTest, FailedRestoreIsLoggedAndReported) {
-    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, 0, true, true);
+    auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain, true, true);
     ASSERT_TRUE(texture);
     texture->ReleaseResources();
     TGfxCaps caps;

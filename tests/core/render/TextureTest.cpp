@@ -289,7 +289,7 @@ TEST_F(SurfaceTextureTest, OversizedPicturesNeedSlow) {
 TEST_F(SurfaceTextureTest, CopyToClipsAndFollowsProxies) {
     WritePng("src.png", 6, 2, Picture(6, 2));
     auto source = TTexture::Get("user:src.png");
-    auto destination = TTexture::CreateEmpty(4, 4, true, 0);
+    auto destination = TTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain);
     ASSERT_TRUE(source && destination);
 
     source->CopyTo(-3, 0, nullptr, destination);
@@ -302,7 +302,7 @@ TEST_F(SurfaceTextureTest, CopyToClipsAndFollowsProxies) {
     EXPECT_EQ(pixels[8], 0u);
 
     // Into a proxy: the copy lands in the proxy's owner, clipped to the owner's size.
-    auto page = TTexture::CreateEmpty(4, 4, true, 0);
+    auto page = TTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain);
     auto proxy = TProxyTexture::Create("user:page-part", page, TRect(1, 1, 3, 3), false);
     TRect part(4, 0, 6, 2);
     source->CopyTo(3, 3, &part, proxy);
@@ -317,7 +317,7 @@ TEST_F(SurfaceTextureTest, CopyToClipsAndFollowsProxies) {
 
 TEST_F(SurfaceTextureTest, SaveWritesPngAndJpegOnly) {
     std::vector<uint32_t> picture = Picture(5, 3, 0x7F);
-    auto texture = TTexture::CreateEmpty(5, 3, true, 0);
+    auto texture = TTexture::CreateEmpty(5, 3, true, TTextureKind::kPlain);
     ASSERT_TRUE(texture);
     uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -354,14 +354,14 @@ TEST_F(SurfaceTextureTest, RestoreReloadsFileTextures) {
 }
 
 TEST_F(SurfaceTextureTest, GeneratedNamesLiveAsLongAsTheTexture) {
-    auto texture = TTexture::CreateEmpty(2, 2, false, 0);
+    auto texture = TTexture::CreateEmpty(2, 2, false, TTextureKind::kPlain);
     ASSERT_TRUE(texture);
     str name = str::Printf("%" PRIxPTR ":tex:r", reinterpret_cast<uintptr_t>(texture.get()));
     EXPECT_EQ(TTexture::Find(name), texture);
     EXPECT_EQ(texture->GetLoadState(), kLoaded);
     texture.reset();
     EXPECT_FALSE(manager->FindAsset(name));
-    EXPECT_FALSE(TTexture::CreateEmpty(0, 2, false, 0));
+    EXPECT_FALSE(TTexture::CreateEmpty(0, 2, false, TTextureKind::kPlain));
 }
 
 // --- Drawing -----------------------------------------------------------------------------------------
@@ -395,7 +395,7 @@ TEST_F(SurfaceTextureTest, DrawingHappensOnlyIn2dAndNotForSlowTextures) {
 }
 
 TEST_F(SurfaceTextureTest, ProxiesDrawTheirRegionOfTheSource) {
-    auto page = TTexture::CreateEmpty(64, 64, true, 0);
+    auto page = TTexture::CreateEmpty(64, 64, true, TTextureKind::kPlain);
     auto proxy = TProxyTexture::Create("user:frame?norotate", page, TRect(10, 20, 30, 60), false);
     auto turned = TProxyTexture::Create("user:turned", page, TRect(10, 20, 30, 60), true);
     ASSERT_TRUE(proxy && turned);

@@ -434,5 +434,94 @@ TEST_F(TScriptTest, GlobalsAndJit) {
     EXPECT_EQ(TScript::FromState(script.GetLuaState()), &script);
 }
 
+// Values reach Lua as values: texts that would end a literal or start code arrive unchanged.
+TEST_F(TScriptTest, FunctionsAreCalledWithPushedValues) {
+    TScript script;
+    const int top = lua_gettop(script.GetLuaState());
+    ASSERT_EQ(
+        script.DoLuaString("function Join(...) local t = {} for i = 1, select('#', ...) do "
+                           "local v = select(i, ...) t[i] = type(v) == 'table' and table.concat(v, '+') "
+                           "or tostring(v) end got = table.concat(t, '|') end "
+                           "lib = { inner = { Set = function(v) got = 'field ' .. v end } } "
+                           "function Pair(n) return n, n * 2 end "
+                           "function Fail() error('inside') end"),
+        0);
+    const str hostile = "It's \"done\" ]] \n'); os.exit(1) --";
+    EXPECT_EQ(script.CallFunction("Join", hostile, 12, true, std::vector<str>{"a", "b"}), 0);
+    EXPECT_EQ(Global(script, "got"), std::string(hostile.CStr()) + "|12|true|a+b");
+    EXPECT_EQ(script.CallFunction("lib.inner.Set", "x"), 0);
+    EXPECT_EQ(Global(script, "got"), "field x");
+
+    ASSERT_EQ(script.CallFunctionFor(2, "Pair", 21), 0);
+    EXPECT_EQ(script.PopNumber(), 42);
+    EXPECT_EQ(script.PopNumber(), 21);
+
+    // Failures are reported through _ALERT and leave the stack as it was.
+    EXPECT_NE(script.CallFunction("Missing", 1), 0);
+    EXPECT_NE(script.CallFunction("lib.none.Set", 1), 0);
+    EXPECT_NE(script.CallFunction("Fail"), 0);
+    EXPECT_NE(script.CallFunctionFor(1, "Fail"), 0);
+    EXPECT_EQ(lua_gettop(script.GetLuaState()), top);
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("Lua error: Missing is not a function"), std::string::npos) << log;
+    EXPECT_NE(log.find("Lua error: lib.none.Set is not a function"), std::string::npos) << log;
+    EXPECT_NE(log.find("inside"), std::string::npos) << log;
+}
+
+// A function with results runs at once even while the coroutine waits, so its results come back.
+TEST_F(TScriptTest, ResultsComeBackWhileTheCoroutineWaits) {
+    TScript script;
+    ASSERT_EQ(
+        script.DoLuaString("function Answer() return 'now' end return function() coroutine.yield() end"), 0);
+    ASSERT_TRUE(script.IsYielded());
+    ASSERT_EQ(script.CallFunctionFor(1, "Answer"), 0);
+    EXPECT_STREQ(script.PopString().CStr(), "now");
+}
+
+// A command looks its function up when it runs, with the values it was queued with.
+TEST_F(TScriptTest, QueuedCommandsFindTheirFunctionWhenTheyRun) {
+    TScript script;
+    EXPECT_FALSE(script.QueueCommand("Later", 1)) << "no queue yet";
+    EXPECT_NE(ReadLog().find("gCommandQueue is not a table"), std::string::npos);
+    ASSERT_EQ(script.DoLuaString("gCommandQueue = {}"), 0);
+    EXPECT_TRUE(script.QueueCommand("Later", "a'b", 2, std::vector<str>{"x"}));
+    EXPECT_TRUE(script.QueueCommand("Gone"));
+    ASSERT_EQ(script.DoLuaString("function Later(s, n, t) got = s .. n .. t[1] end "
+                                 "ok, message = pcall(gCommandQueue[2]) gCommandQueue[1]()"),
+              0);
+    EXPECT_EQ(Global(script, "got"), "a'b2x");
+    EXPECT_EQ(Global(script, "ok"), "");
+    EXPECT_NE(Global(script, "message").find("Gone is not a function"), std::string::npos);
+}
+
+// A text that runs again and again is compiled once: later runs allocate nothing.
+TEST_F(TScriptTest, CachedTextsAreCompiledOnce) {
+    TScript script;
+    lua_State* L = script.GetLuaState();
+    ASSERT_EQ(script.DoLuaString("if jit then jit.off() end n = 0"), 0);
+    const str text = "n = n + 1";
+    ASSERT_EQ(script.DoCachedLuaString(text), 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    auto bytes = [L] { return lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0); };
+    const int before = bytes();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(script.DoCachedLuaString(text), 0);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(script.GetGlobalNumber("n"), 51);
+    // The same text through DoLuaString compiles every time.
+    script.DoLuaString(text);
+    EXPECT_GT(bytes(), before);
+    lua_gc(L, LUA_GCRESTART, 0);
+
+    // A text that does not compile is reported on every run, as DoLuaString reports it.
+    EXPECT_NE(script.DoCachedLuaString("n = = 1"), 0);
+    EXPECT_NE(script.DoCachedLuaString("n = = 1"), 0);
+    const std::string log = ReadLog();
+    const size_t first = log.find("when parsing n = = 1");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("when parsing n = = 1", first + 1), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace TS50::test

@@ -228,6 +228,27 @@ TEST_F(TWindowScriptTest, CallsWhileWaitingRunOnceInsideTheLoop) {
     EXPECT_EQ(Got(), "nil ");
 }
 
+// A function called from C++ while the loop waits runs inside it, as a text would; a queued
+// command runs at the loop's next wake and may wait for messages itself.
+TEST_F(TWindowScriptTest, CalledFunctionsAndQueuedCommandsRunInsideTheLoop) {
+    Start(kRecordingLoop);
+    ASSERT_EQ(script->DoLuaString(
+                  "function Where(tag) got = got .. tag .. (coroutine.running() and ':co ' or ':main ') "
+                  "end "
+                  "function Waits(tag) got = got .. tag .. ' ' WaitForMessage(nil, true) "
+                  "got = got .. 'woke ' end"),
+              0);
+    EXPECT_EQ(script->CallFunction("Where", "call"), 0);
+    EXPECT_EQ(Got(), "call:co ");
+    EXPECT_TRUE(script->QueueCommand("Waits", "queued"));
+    EXPECT_EQ(Got(), "call:co ") << "queued, not run";
+    script->Deliver(Message(3, "wake"), nullptr);
+    EXPECT_EQ(Got(), "call:co queued ");
+    script->Deliver(Message(3, "inner"), nullptr);
+    EXPECT_EQ(Got(), "call:co queued woke wake ");
+    EXPECT_EQ(ReadLog().find("Lua error"), std::string::npos) << ReadLog();
+}
+
 TEST_F(TWindowScriptTest, CallsWhileBusyWaitInTheCommandQueue) {
     Start(R"lua(
 count = 0

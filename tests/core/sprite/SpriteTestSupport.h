@@ -49,7 +49,8 @@ public:
         lua_close(L);
     }
     lua_State* GetLuaState() override { return L; }
-    bool DoLuaString(const str& text) override {
+    bool RunKeyFrame(const str& text) override { return DoLuaString(text); }
+    bool DoLuaString(const str& text) {
         if (luaL_dostring(L, text.CStr()) == 0) return true;
         messages.push_back(lua_tostring(L, -1));
         lua_pop(L, 1);

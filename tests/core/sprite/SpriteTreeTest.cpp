@@ -54,7 +54,7 @@ protected:
 TEST(DrawStateTest, ConcatCombinesChildAndParentByTheTreeRules) {
     TDrawState parent(TVec2(10, 0), 0.5f, 1.0f, TDrawState::kMirrorX | TDrawState::kUseSourceRect | 0x08);
     parent.color = TVec4(1, 0, 0, 1);
-    parent.blendMode = 3;
+    parent.blendMode = kBlendInverseMultiply;
     TDrawState child(TVec2(0, 0), 0.5f, 2.0f, TDrawState::kMirrorX | TDrawState::kMirrorY);
     child.color = TVec4(0, 0, 1, 1);
 
@@ -70,7 +70,7 @@ TEST(DrawStateTest, ConcatCombinesChildAndParentByTheTreeRules) {
     EXPECT_FLOAT_EQ(result.color.z, 1.0f) << "the parent's tint does not reach the child";
     EXPECT_FLOAT_EQ(result.color.x, 0.0f);
 
-    child.blendMode = 5;
+    child.blendMode = kBlendReplace;
     EXPECT_EQ(child.Concat(parent).blendMode, 5);
 }
 

@@ -100,6 +100,22 @@ protected:
     support::TTraceLogCapture traceLog{folder / "log"};
 };
 
+// A click wakes the waiting script twice: once with the command (the button's name is there to
+// ask for, nothing having run in Lua beforehand) and once with the press message.
+TEST_F(ButtonTest, AClickWakesTheWaitingScriptWithItsCommandAndThenItsPressMessage) {
+    Build("MakeDialog{ Button{ name = 'go', x = 10, y = 10, w = 40, h = 20,"
+          "                    command = function() gCommandFor = GetButtonName() end } }");
+    ASSERT_EQ(script->DoLuaString(
+                  "wakes = '' local wait = HandleGetMessage "
+                  "return function() while true do local m, c = wait() "
+                  "wakes = wakes .. m.type .. (c and '+command ' or ' ') if c then c() end end end"),
+              0);
+    ClickAt(125, 115);
+    manager->ProcessMessages();
+    EXPECT_EQ(Global("gCommandFor"), "go");
+    EXPECT_EQ(Global("wakes"), "8+command 3 ");
+}
+
 TEST_F(ButtonTest, ADialogDrivenByInputGivesTheExpectedMessagesAndReturnValue) {
     Build("MakeDialog{"
           "  Button{ name = 'ok', x = 10, y = 10, w = 40, h = 20, default = true, close = true,"

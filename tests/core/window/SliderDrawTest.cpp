@@ -10,7 +10,7 @@ namespace TS50::test {
 namespace {
 
 std::shared_ptr<TTexture> Picture(int width, int height) {
-    return TTexture::CreateEmpty(width, height, true, 0);
+    return TTexture::CreateEmpty(width, height, true, TTextureKind::kPlain);
 }
 
 // A 640 x 480 frame over the recording device with one slider on the screen.

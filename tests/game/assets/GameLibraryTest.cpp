@@ -125,18 +125,31 @@ TEST_F(GameLibraryTest, RowByRowLoadingAndDroppingAGroup) {
     EXPECT_EQ(Listing(), (Lines{"ui/button:3:", "ui/hud:5:"}));
 }
 
-TEST_F(GameLibraryTest, ImagesComeAsFreshRecordsOtherKindsAsTheStoredOne) {
+TEST_F(GameLibraryTest, EveryKindComesAsTheStoredRecord) {
     library->Load("assets.csv", "");
     library->Load("assets.csv", "menu");
     auto first = std::dynamic_pointer_cast<KGameAssetImage>(library->GetAsset("ui/button"));
     auto second = std::dynamic_pointer_cast<KGameAssetImage>(library->GetAsset("ui/button"));
     ASSERT_TRUE(first && second);
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first, second) << "one record per name, made when the list was read";
     EXPECT_TRUE(first->GetImage());
+    EXPECT_EQ(library->GetImage("ui/button"), first->GetImage());
+    EXPECT_FALSE(library->GetImage("music/menu")) << "not an image";
+    EXPECT_TRUE(library->GetSound("music/menu"));
     EXPECT_EQ(first->GetImage(), second->GetImage());
     EXPECT_TRUE(first->GetGroup().IsEmpty());
     EXPECT_EQ(library->GetAsset("music/menu"), library->GetAsset("music/menu"));
     EXPECT_FALSE(library->GetAsset("nothing"));
+}
+
+TEST_F(GameLibraryTest, APictureWrittenAfterTheListWasReadIsFoundWhenAskedFor) {
+    assets.Write("late.csv", "ui/late,image\n");
+    assets.Index();
+    library->Load("late.csv", "");
+    EXPECT_FALSE(library->GetImage("ui/late"));
+    WritePicture("ui/late.png", 4, 4);
+    assets.Index();
+    EXPECT_TRUE(library->GetImage("ui/late"));
 }
 
 TEST_F(GameLibraryTest, KindsOfFilesInAFolder) {

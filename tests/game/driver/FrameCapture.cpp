@@ -8,7 +8,7 @@
 using namespace TS50;
 
 bool FrameCapture::Start(int width, int height) {
-    m_texture = TTexture::CreateEmpty(width, height, false, 2);
+    m_texture = TTexture::CreateEmpty(width, height, false, TTextureKind::kDynamic);
     TRenderer::GetInstance()->SetCaptureTexture(m_texture);
     if (TRenderer::GetInstance()->GetCaptureTexture()) return true;
     m_texture.reset();

@@ -94,8 +94,7 @@ TEST_F(MedalButtonTest, AMissingMedalShowsTheInactivePicture) {
     Send(kEventMouseMove, 215, 130);
     EXPECT_STREQ(script->GetGlobalString("gShown").CStr(),
                  "popmedal=backgrounds/popups/metamap/popmedalinactive");
-    EXPECT_STREQ(KMedalButton::PopupPictureCommand(false).CStr(),
-                 "SetBitmap(\"popmedal\",\"backgrounds/popups/metamap/popmedalinactive\");");
+    EXPECT_STREQ(KMedalButton::PopupPicture(false).CStr(), "backgrounds/popups/metamap/popmedalinactive");
 }
 
 TEST_F(MedalButtonTest, WithoutAnImagePopupItIsAPlainButton) {

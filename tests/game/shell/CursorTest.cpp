@@ -3,15 +3,19 @@
 // mouse.
 #include "ShellTestSupport.h"
 
+#include "core/asset/PngCodec.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/render/TVertex.h"
 #include "core/sprite/TSprite.h"
+#include "game/shell/GameServices.h"
 #include "game/shell/TCustomCursor.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace TS50::test {
 namespace {
@@ -98,7 +102,7 @@ TEST_F(CursorTest, WithTheSystemCursorChosenTheWindowKeepsWhatItHad) {
 
 TEST_F(CursorTest, TheImageIsDrawnWithItsHotSpotOnTheMouseAndNotOutsideTheGame) {
     // A 16 x 16 image for the drag cursor, whose hot spot the start-up puts at (10, 10).
-    auto sprite = TSprite::Create(0, TTexture::CreateEmpty(16, 16, true, 0));
+    auto sprite = TSprite::Create(0, TTexture::CreateEmpty(16, 16, true, TTextureKind::kPlain));
     SetCursorHotSpot(kCursorDrag, 10, 10);
     Window()->SetSprite(TVec2(10, 10), sprite);
     EXPECT_FALSE(DrawnCorner()) << "nothing before the first mouse move";
@@ -134,6 +138,42 @@ TEST_F(CursorTest, TheDragCursorsHotSpotMovesTheSprite) {
     gCursorKind = kCursorOver;
     UpdateCursor();
     EXPECT_EQ(Window()->GetSprite()->GetDrawState().origin.x, 0.0f);
+}
+
+// The cursor's pictures come from the asset library, which keeps them: the settings made before the
+// library ask for none by name, and each picture is read once at start-up.
+class CursorStartTest : public ShellTest {};
+
+TEST_F(CursorStartTest, EachPictureIsFetchedOnceThroughTheLibrary) {
+    const std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+    ASSERT_TRUE(SavePng("user:picture.png", 4, 4, 16, reinterpret_cast<const unsigned char*>(pixels.data())));
+    assets->Write("cursors/cursorcustom.png", "");
+    std::filesystem::rename(*assets / "user/picture.png", assets->Root() / "cursors/cursorcustom.png");
+    assets->Write("assets.csv", "cursors/cursorcustom,image\n");
+    assets->Index();
+    StartRenderer();
+    // The asset cache: a picture asked for by name stays findable while something holds it.
+    TAssetManager cache;
+
+    MakeSettings();
+    settings->Init();
+    EXPECT_FALSE(TTexture::Find("cursors/cursorcustom")) << "asked for before the library holds it";
+    CreateGameSingletons();
+    const std::shared_ptr<TTexture> image = KGameLibrary::GetInstance()->GetImage("cursors/cursorcustom");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(TTexture::Find("cursors/cursorcustom"), image);
+    ASSERT_TRUE(settings->GetCursorWindow()->GetSprite());
+    EXPECT_EQ(settings->GetCursorWindow()->GetSprite()->GetTexture(), image);
+    // Switching to the system's cursor and back takes the same picture again.
+    settings->ToggleCustomCursor();
+    settings->ToggleCustomCursor();
+    gCursorKind = kCursorOver;
+    UpdateCursor();
+    gCursorKind = kCursorNormal;
+    UpdateCursor();
+    EXPECT_EQ(settings->GetCursorWindow()->GetSprite()->GetTexture(), image);
+    KGameLibrary::ReleaseInstance();
+    ReleaseCursors();
 }
 
 } // namespace

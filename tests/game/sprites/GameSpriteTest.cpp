@@ -63,7 +63,7 @@ TEST_F(GameSpriteTest, OpacityIsTheSpritesTimesItsParentSpritesOnly) {
     auto grandparent = std::make_shared<KGameSprite>();
     auto parent = std::make_shared<KGameSprite>();
     auto sprite = std::make_shared<KGameSprite>();
-    sprite->GetSprite()->SetTexture(TTexture::CreateEmpty(4, 4, true, 0));
+    sprite->GetSprite()->SetTexture(TTexture::CreateEmpty(4, 4, true, TTextureKind::kPlain));
     grandparent->AddChild(parent, 0);
     parent->AddChild(sprite, 0);
     grandparent->SetAlpha(0.0f);
@@ -152,7 +152,7 @@ TEST_F(GameSpriteTest, DrawSpecificationsShapeTheSprite) {
 
 TEST_F(GameSpriteTest, ASpriteIsHitWhereItWasLastDrawn) {
     auto sprite = std::make_shared<KGameSprite>();
-    sprite->GetSprite()->SetTexture(TTexture::CreateEmpty(20, 10, true, 0));
+    sprite->GetSprite()->SetTexture(TTexture::CreateEmpty(20, 10, true, TTextureKind::kPlain));
     sprite->SetPosition(TVec2(100, 50));
     sprite->SavePrevPosition();
     sprite->DrawSelf(1.0f);

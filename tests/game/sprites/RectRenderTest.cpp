@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(RectRenderTest, FourBarsInsideTheScreenOnly) {
-    auto target = MakeTexture(1024, 768, 1);
+    auto target = MakeTexture(1024, 768, TTextureKind::kRenderTarget);
     auto parent = std::make_shared<KEntityDisplay>();
     parent->SetPosition(TVec2(60, 40));
     auto outline = std::make_shared<KRectRender>(TVec2(40, 60), TVec2(50, 20), TVec4(1, 0, 0, 1));

@@ -72,10 +72,11 @@ protected:
         impl->SetTexture(nullptr);
     }
 
+    // blendMode: the number effects store.
     void Effect(int blendMode, bool alphaTest = true) {
-        impl->SetFilter(1);
-        impl->SetAddressMode(0, 0, 0);
-        impl->SetBlendMode(blendMode);
+        impl->SetFilter(kFilterLinear);
+        impl->SetAddressMode(kAddressClamp, kAddressClamp, 0);
+        impl->SetBlendMode(static_cast<TBlendMode>(blendMode));
         impl->SetBlendSwitch(true);
         impl->SetAlphaWrite(true);
         impl->SetAlphaTest(alphaTest ? 1 : 0);
@@ -271,7 +272,7 @@ TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     // Drawn onto the screen, the target keeps its row order.
     BeginFrame(0xFF000000);
     Effect(1, false);
-    impl->SetFilter(0);
+    impl->SetFilter(kFilterPoint);
     impl->SetTexture(texture);
     Quad(20, 10, 36, 18, 0xFFFFFFFF);
     const std::vector<uint32_t> screen = Capture();
@@ -294,7 +295,7 @@ TEST_F(GlDeviceTest, DrawingIsIdenticalAfterASimulatedLoss) {
     auto scene = [&] {
         BeginFrame(0xFF204060);
         impl->SetTexture(texture);
-        impl->SetFilter(0);
+        impl->SetFilter(kFilterPoint);
         Quad(4, 4, 12, 12, 0xFFFFFFFF);
         impl->SetTexture(nullptr);
         Effect(2);
@@ -533,6 +534,143 @@ TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
         EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xFF), 255, 2) << "shade mode " << shadeMode;
         EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), 128, 2) << "shade mode " << shadeMode;
         EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0, 2) << "shade mode " << shadeMode;
+    }
+}
+
+// Light of every kind on a lit quad facing the viewer (normal towards -z) at depth 0.5, each case
+// drawn as a one-pixel quad at the sampled pixel (lighting is per vertex), red = the diffuse light.
+TEST_F(GlDeviceTest, EveryKindOfLightLightsByItsDistanceRangeAndCone) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    auto light = [](uint32_t type, TGfxVector3 position, TGfxVector3 direction) {
+        TLight l;
+        l.type = type == Gfx::LIGHT_POINT ? TLight::kPoint : type == Gfx::LIGHT_SPOT ? TLight::kSpot : 0;
+        l.diffuse = {1, 0, 0, 0};
+        l.position = position;
+        l.direction = direction;
+        l.range = 1000;
+        l.attenuation0 = 1;
+        return l;
+    };
+    TLight pointAbove = light(Gfx::LIGHT_POINT, {8, 8, -10}, {0, 0, 1});
+    TLight shortRange = pointAbove;
+    shortRange.range = 5;
+    TLight linear = pointAbove;
+    linear.attenuation0 = 0;
+    linear.attenuation1 = 0.1f;
+    TLight spot = light(Gfx::LIGHT_SPOT, {16, 16, -10.5f}, {0, 0, 1});
+    spot.innerCone = 0.4f;
+    spot.outerCone = 0.8f;
+    const struct {
+        const char* name;
+        TLight light;
+        int x, y;
+        int lowest, highest;
+    } cases[] = {
+        {"directional", light(Gfx::LIGHT_DIRECTIONAL, {}, {0, 0, 1}), 40, 20, 255, 255},
+        {"point straight above", pointAbove, 8, 8, 252, 255},
+        // cos of the angle to the normal: 10.5 / |(32, 0, 10.5)| = 0.31.
+        {"point to the side", pointAbove, 40, 8, 76, 82},
+        {"point out of range", shortRange, 8, 8, 0, 0},
+        // 1 / (0.1 x 10.5).
+        {"point fading with distance", linear, 8, 8, 239, 245},
+        {"spot inside the inner cone", spot, 16, 16, 252, 255},
+        // Between the cones the light fades; per vertex, so the pixel's share is only roughly known.
+        {"spot between the cones", spot, 19, 16, 100, 240},
+        {"spot outside the outer cone", spot, 30, 16, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BeginFrame(0xFF000000);
+        impl->Begin3dStates();
+        Effect(1, false);
+        impl->SetShadeMode(2);
+        impl->SetLight(0, c.light);
+        TGfxMaterial material;
+        material.diffuse = {1, 1, 1, 1};
+        impl->SetMaterial(material);
+        const float x = static_cast<float>(c.x), y = static_cast<float>(c.y);
+        const LitVertex v[4] = {{x, y, 0.5f, 0, 0, -1, 0, 0},
+                                {x + 1, y, 0.5f, 0, 0, -1, 0, 0},
+                                {x + 1, y + 1, 0.5f, 0, 0, -1, 0, 0},
+                                {x, y + 1, 0.5f, 0, 0, -1, 0, 0}};
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kLitVertex, v, 4);
+        const uint32_t pixel = Capture()[c.y * kWidth + c.x];
+        EXPECT_GE(static_cast<int>(pixel >> 16 & 0xFF), c.lowest) << c.name;
+        EXPECT_LE(static_cast<int>(pixel >> 16 & 0xFF), c.highest) << c.name;
+        EXPECT_EQ(pixel & 0xFFFF, 0u) << c.name;
+    }
+}
+
+// Highlights: a white light straight along the normal, the eye straight above the quad, a black
+// diffuse material; the material's specular colour shows, only in 3D and with a power.
+TEST_F(GlDeviceTest, HighlightsFollowTheMaterialAndThePower) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    // At (16, 16), which the view moves to the top left pixel; the eye, at the view's origin, is 0.5
+    // above the quad's corner.
+    const LitVertex v[4] = {{16, 16, 0.5f, 0, 0, -1, 0, 0},
+                            {17, 16, 0.5f, 0, 0, -1, 0, 0},
+                            {17, 17, 0.5f, 0, 0, -1, 0, 0},
+                            {16, 17, 0.5f, 0, 0, -1, 0, 0}};
+    const struct {
+        bool in3d;
+        float power;
+        int lowest, highest;
+    } cases[] = {{true, 1.0f, 100, 128}, {true, 0.0f, 0, 0}, {false, 1.0f, 0, 0}};
+    for (const auto& c : cases) {
+        BeginFrame(0xFF000000);
+        if (c.in3d) impl->Begin3dStates();
+        Effect(1, false);
+        impl->SetShadeMode(2);
+        TGfxMatrix view;
+        view.m[3][0] = -16, view.m[3][1] = -16;
+        impl->SetTransform(Gfx::TS_VIEW, view);
+        TLight light;
+        light.diffuse = {1, 1, 1, 0};
+        light.specular = {1, 1, 1, 0};
+        light.direction = {0, 0, 1};
+        impl->SetLight(0, light);
+        TGfxMaterial material;
+        material.diffuse = {0, 0, 0, 1};
+        material.specular = {0.5f, 0.5f, 0.5f, 1};
+        material.power = c.power;
+        impl->SetMaterial(material);
+        impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::kLitVertex, v, 4);
+        const uint32_t pixel = Capture()[0];
+        const int green = static_cast<int>(pixel >> 8 & 0xFF);
+        EXPECT_GE(green, c.lowest) << "3d " << c.in3d << ", power " << c.power;
+        EXPECT_LE(green, c.highest) << "3d " << c.in3d << ", power " << c.power;
+    }
+}
+
+// Flat shading colours a triangle as its first vertex is lit; Gouraud blends towards the others.
+TEST_F(GlDeviceTest, FlatShadingTakesTheFirstVertexOfEachTriangle) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    // Only the first vertex faces the light.
+    const LitVertex v[3] = {
+        {0, 0, 0.5f, 0, 0, -1, 0, 0}, {30, 0, 0.5f, 1, 0, 0, 0, 0}, {0, 30, 0.5f, 1, 0, 0, 0, 0}};
+    for (int shadeMode : {1, 2}) {
+        BeginFrame(0xFF000000);
+        impl->Begin3dStates();
+        Effect(1, false);
+        impl->SetShadeMode(shadeMode);
+        TLight light;
+        light.diffuse = {1, 1, 1, 0};
+        light.direction = {0, 0, 1};
+        impl->SetLight(0, light);
+        TGfxMaterial material;
+        material.diffuse = {1, 1, 1, 1};
+        impl->SetMaterial(material);
+        impl->DrawPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::kLitVertex, v, 3);
+        const uint32_t pixel = Capture()[12 * kWidth + 12];
+        if (shadeMode == 1)
+            EXPECT_EQ(Rgb(pixel), 0xFFFFFFu);
+        else
+            EXPECT_LT(static_cast<int>(pixel & 0xFF), 100);
     }
 }
 

@@ -43,10 +43,11 @@ protected:
         : device(std::make_shared<TRecordingDevice>(width, height)), impl(device) {}
 
     // What a default 2D effect hands over before each draw.
+    // blendMode: the number effects store.
     void Set2dEffectStates(int blendMode = 0) {
-        impl.SetFilter(1);
-        impl.SetAddressMode(0, 0, 0);
-        impl.SetBlendMode(blendMode);
+        impl.SetFilter(kFilterLinear);
+        impl.SetAddressMode(kAddressClamp, kAddressClamp, 0);
+        impl.SetBlendMode(static_cast<TBlendMode>(blendMode));
         impl.SetBlendSwitch(true);
         impl.SetAlphaWrite(true);
         impl.SetAlphaTest(blendMode == 1 || blendMode == 5 ? 0 : 1);
@@ -185,7 +186,7 @@ TEST(RendererImplBlend, ModesLeaveTheTabledStates) {
         auto device = std::make_shared<TRecordingDevice>();
         device->SetAdapterDescription(c.adapter);
         TRendererImpl impl(device);
-        impl.SetBlendMode(c.mode);
+        impl.SetBlendMode(static_cast<TBlendMode>(c.mode));
         impl.SetBlendSwitch(c.blendSwitch);
         impl.SetAlphaWrite(c.alphaWrite);
         impl.DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, kQuad, 4);
@@ -650,7 +651,7 @@ TEST(RendererImplLog, MessagesReachTheTraceLog) {
 
         TRendererImpl impl(device);
         impl.SetOption("failure", "texture:create");
-        impl.SetBlendMode(7);
+        impl.SetBlendMode(static_cast<TBlendMode>(7));
         impl.DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, kQuad, 4);
         impl.SetScreenSize(640, 480);
         impl.SetLetterboxOffset(600, 0);

@@ -48,7 +48,7 @@ TEST(TextureBinding, SurfaceProxyAndRenderTargetTextures) {
     ASSERT_TRUE(TDxTextureData::ChooseFormats(*device));
     {
         TRendererImpl impl(device);
-        const auto picture = TSurfaceTexture::CreateEmpty(30, 20, true, 0, true, false);
+        const auto picture = TSurfaceTexture::CreateEmpty(30, 20, true, TTextureKind::kPlain, true, false);
         ASSERT_TRUE(picture);
         auto* storage = dynamic_cast<TDxTextureData*>(&picture->GetData());
         ASSERT_NE(storage, nullptr);
@@ -76,7 +76,8 @@ TEST(TextureBinding, SurfaceProxyAndRenderTargetTextures) {
                       std::vector<std::string>{"SetTexture 0 " + std::to_string(pixels)});
         }
 
-        const auto target = TSurfaceTexture::CreateEmpty(64, 32, true, 1, true, false);
+        const auto target =
+            TSurfaceTexture::CreateEmpty(64, 32, true, TTextureKind::kRenderTarget, true, false);
         ASSERT_TRUE(target);
         impl.SetScreenSize(640, 480);
         ASSERT_TRUE(impl.BeginRenderTarget(target));

@@ -10,6 +10,8 @@
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TRenderSubsystem.h"
+#include "core/system/TWindowSubsystem.h"
+#include "core/window/TWindowManager.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -25,7 +27,7 @@ namespace TS50 {
 namespace {
 
 // Filled by subsystems not built yet; each leaves this list when its wiring arrives.
-const std::set<std::string> kLaterSubsystems = {"host", "movie"};
+const std::set<std::string> kLaterSubsystems = {};
 // Bound by the object itself while it lives: the renderer and the window script.
 const std::set<std::string> kSelfBound = {"textureHost", "textureResolver", "loaderHost", "gameStateBinder"};
 
@@ -65,6 +67,19 @@ TEST(EngineWiring, TheRendererAndTheWindowScriptBindThemselvesWhileTheyLive) {
         EXPECT_TRUE(IsBound("gameStateBinder"));
     }
     EXPECT_FALSE(IsBound("gameStateBinder"));
+}
+
+TEST(EngineWiring, TheWindowScriptKnowsTheCrossPromotionWindow) {
+    WireEngineServices();
+    TWindowSubsystem* windows = TEngineServices::Get().windows.Peek();
+    ASSERT_NE(windows, nullptr);
+    windows->CreateManager();
+    windows->CreateScript();
+    TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_NE(script->FindWindowCreator("XSellWindow"), nullptr);
+    windows->DeleteManager();
+    delete script;
 }
 
 TEST(EngineWiring, StartUpWithNoFlipCenterMakesTexturesTurnAboutTheirCorner) {

@@ -160,7 +160,8 @@ TEST(RunEngine, RunsTheGameAndShutsDownInOrder) {
 
 TEST(RunEngine, PluginsComeOnlyFromTheProgramFolder) {
     namespace fs = std::filesystem;
-    const fs::path assets = fs::path(TS_TESTGAME).parent_path() / "assets";
+    const fs::path program = fs::path(TS_TESTGAME).parent_path();
+    const fs::path assets = program / "assets";
     const fs::path outside = fs::path(TS_BINARY_DIR) / "test-home" / "plugin-outside";
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(dataHome, nullptr);
@@ -168,21 +169,27 @@ TEST(RunEngine, PluginsComeOnlyFromTheProgramFolder) {
     fs::create_directories(assets);
     fs::create_directories(outside);
     fs::create_directories(user);
-    for (const char* name : {"good.hvmod", "tallyline.hvmod", "x.hvmod.bak", "notes.txt"})
-        std::ofstream(assets / name) << "x";
+    const std::vector<fs::path> made = {program / "b.hvmod",         program / "a.hvmod",
+                                        program / "tallyline.hvmod", program / "x.hvmod.bak",
+                                        program / "notes.txt",       assets / "inassets.hvmod",
+                                        program / "linked.hvmod"};
+    for (size_t i = 0; i + 1 < made.size(); ++i)
+        std::ofstream(made[i]) << "x";
     std::ofstream(outside / "evil.hvmod") << "x";
     std::ofstream(user / "mine.hvmod") << "x";
-    fs::remove(assets / "linked.hvmod");
-    fs::create_symlink(outside / "evil.hvmod", assets / "linked.hvmod");
+    fs::remove(program / "linked.hvmod");
+    fs::create_symlink(outside / "evil.hvmod", program / "linked.hvmod");
 
     TGameProcess game({"--multiple", "options=failinit=1"});
     std::vector<std::string> plugins;
     for (const std::string& line : game.ReadAll())
         if (line.rfind("plugin ", 0) == 0) plugins.push_back(line.substr(7));
     EXPECT_EQ(game.Wait(), 0);
-    fs::remove_all(assets);
-    std::sort(plugins.begin(), plugins.end());
-    EXPECT_EQ(plugins, (std::vector<std::string>{"good.hvmod", "x.hvmod.bak"}));
+    for (const fs::path& path : made)
+        fs::remove(path);
+    // Only files of the program folder itself whose names end in ".hvmod", in name order; never
+    // "tallyline.hvmod" nor a link out of the folder.
+    EXPECT_EQ(plugins, (std::vector<std::string>{"a.hvmod", "b.hvmod"}));
 }
 
 TEST(RunEngine, KeysAndTextBecomeEngineEvents) {
