@@ -97,7 +97,12 @@
     X(kHttpCaFile, "httpcafile", Text, "",                                                                   \
       "a file of certificate authorities trusted besides the system's, for https")                           \
     X(kDxBroken, "dxbroken", Flag, "0", "the graphics device is known broken: no movie is started")          \
-    X(kFlashMajorVersion, "flashmajorversion", Integer, "0", "the lowest movie player version a movie needs")
+    X(kFlashMajorVersion, "flashmajorversion", Integer, "0",                                                 \
+      "the lowest movie player version a movie needs")                                                       \
+    /* Level play. */                                                                                        \
+    X(kCheat, "cheat", Flag, "0", "the developer's keys of level play act (F5 the editor, F7 a win)")        \
+    X(kReplay, "replay", Flag, "0",                                                                          \
+      "every level plays its stored input record back instead of recording the player's input")
 
 namespace TS50 {
 

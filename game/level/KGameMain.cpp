@@ -2,6 +2,7 @@
 
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
+#include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
@@ -37,7 +38,7 @@ TWindowScript* Script() {
 
 // The developer switch of the main entity's keys.
 bool CheatSetting() {
-    return GetSettingBool("cheat");
+    return GetSettingBool(Setting::kCheat);
 }
 
 void Transition(const char* name) {

@@ -3,6 +3,7 @@
 #include "core/base/TTraceLog.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
+#include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TWindowManager.h"
@@ -39,7 +40,7 @@ TWindowScript* Script() {
 
 // The developer switch of level play, read where the level is set up.
 bool CheatSetting() {
-    return GetSettingBool("cheat");
+    return GetSettingBool(Setting::kCheat);
 }
 
 bool HasStepTutorial(int level) {

@@ -1,5 +1,6 @@
 #include "game/shell/KGame.h"
 
+#include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TAnimTask.h"
 #include "game/framework/KGameLogic.h"
@@ -12,7 +13,7 @@ namespace TS50 {
 namespace {
 // The developer's switch that plays each level's stored input record back instead of recording it.
 bool ReplaySetting() {
-    return GetSettingBool("replay");
+    return GetSettingBool(Setting::kReplay);
 }
 } // namespace
 

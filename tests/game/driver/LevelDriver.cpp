@@ -8,6 +8,7 @@
 // TS_LEVEL_FRAME_LATER. What it sees is printed on standard output, one line per step; a step that
 // never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
+#include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/window/TModalWindow.h"
 #include "game/floor/KMap.h"
@@ -55,7 +56,7 @@ int gLevelFrames = 0;
 bool gStepping = false;
 
 bool Replaying() {
-    return GetSettingBool("replay");
+    return GetSettingBool(Setting::kReplay);
 }
 
 // Starts a capture for the file the variable names, and says so when the renderer refuses.

@@ -2,6 +2,7 @@
 // entity, the shop on most levels holding the level paused, where a finished level leads, the
 // developer keys, and what is left once the level screen is gone.
 #include "core/script/TWindowScript.h"
+#include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "game/floor/KBackground.h"
 #include "game/floor/KMap.h"
@@ -185,7 +186,7 @@ TEST_F(GameMainTest, AFinishedLevelLeadsOnToTheNextTheTownTheSameOrTheMap) {
 }
 
 TEST_F(GameMainTest, OnceTheLevelScreenIsGoneItsFunctionsAndKeysDoNothing) {
-    SetSetting("cheat", "1");
+    SetSetting(Setting::kCheat, "1");
     for (const char* gone : {"goRetryLevel", "resetObjects"}) {
         SCOPED_TRACE(gone);
         Build(3);
@@ -216,7 +217,7 @@ TEST_F(GameMainTest, F5SwitchesTheEditorAndF7WinsIntoTheTownOnlyWithCheat) {
     EXPECT_FALSE(main->GetEditor());
     EXPECT_FALSE(town) << "without the setting \"cheat\"";
 
-    SetSetting("cheat", "1");
+    SetSetting(Setting::kCheat, "1");
     rig.Root()->DispatchKeyDown(KGameMain::kKeyF5);
     const std::shared_ptr<KEntityInput> editor = main->GetEditor();
     ASSERT_TRUE(editor);
