@@ -120,7 +120,6 @@ private:
     std::vector<sDisasterData> m_disasters;
     bool m_resultShown = false;
     bool m_won = false;
-    bool m_introScheduled = false;
     bool m_resultToSave = false;
     bool m_cheat = false;
     int m_lastScoredKind = kNoScoreKind;
