@@ -115,7 +115,7 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
     EXPECT_TRUE(MatchesStoredFrame(frame, StoredFrame(c.venue)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest, ::testing::Values(sVenueCase{2, 13, 268, 6}),
+INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest, ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6}),
                          [](const ::testing::TestParamInfo<sVenueCase>& info) {
                              return "Venue" + std::to_string(info.param.venue);
                          });
