@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 using namespace TS50;
@@ -93,6 +94,10 @@ struct sVenueCase {
     size_t greyCells;
 };
 
+void PrintTo(const sVenueCase& c, std::ostream* os) {
+    *os << "venue " << c.venue;
+}
+
 class VenueFloorCaptureTest : public FloorCaptureTest, public ::testing::WithParamInterface<sVenueCase> {};
 
 TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
@@ -115,7 +120,8 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
     EXPECT_TRUE(MatchesStoredFrame(frame, StoredFrame(c.venue)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest, ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6}),
+INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest,
+                         ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6}),
                          [](const ::testing::TestParamInfo<sVenueCase>& info) {
                              return "Venue" + std::to_string(info.param.venue);
                          });
