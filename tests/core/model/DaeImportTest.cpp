@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <tinyxml.h>
 
 using namespace TS50;
@@ -1080,4 +1081,52 @@ TEST_F(DaeImportTest, DamagedCopiesOfTheFixtureNeverReadOutsideTheirData) {
         manager->ReleaseAll();
     }
     EXPECT_GT(loaded, 10);
+}
+
+// --- With the loader thread -------------------------------------------------------------------------
+
+TEST_F(DaeImportTest, QueuedDocumentsEndForEveryWaiterGoodDamagedOrMissing) {
+    const std::string good = ReadFile(kFixture);
+    support::FramePng checker;
+    checker.width = checker.height = 2;
+    checker.pixels = {0xFF9B1B30u, 0xFFE8B64Cu, 0xFFE8B64Cu, 0xFF9B1B30u};
+    ASSERT_TRUE(checker.Write((folder / "user" / "models" / "textures" / "checker.png").string()));
+    manager->Service(); // the loader thread
+
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::string number = std::to_string(round);
+        std::ofstream(folder / "user" / "models" / ("good" + number + ".dae"), std::ios::binary) << good;
+        std::ofstream(folder / "user" / "models" / ("cut" + number + ".dae"), std::ios::binary)
+            << good.substr(0, good.size() / 3);
+        const auto load = [&](const std::string& name) {
+            return TContainerFile::Load(str("user:models/") + (name + number + ".dae").c_str(), false);
+        };
+        std::shared_ptr<TContainerFile> loaded = load("good"), cut = load("cut"), missing = load("missing");
+        ASSERT_TRUE(loaded && cut && missing);
+
+        // Two other threads and this one wait for the same loads while the loader reads them.
+        std::atomic<int> meshesSeen{0}, endsSeen{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+            waiters.emplace_back([&] {
+                RegisterCurrentThread();
+                meshesSeen += loaded->GetMeshes().Size();
+                for (const auto& container : {cut, missing}) {
+                    if (container->GetLoadState() == kNotLoaded) container->EnsureLoaded();
+                    endsSeen += container->GetLoadState() != kNotLoaded;
+                }
+            });
+        const int here = missing->GetMeshes().Size();
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(here, 0);
+        EXPECT_EQ(meshesSeen.load(), 4);
+        EXPECT_EQ(endsSeen.load(), 4);
+        EXPECT_EQ(loaded->GetLoadState(), kLoaded);
+        EXPECT_EQ(missing->GetLoadState(), kLoadFailed);
+        EXPECT_NE(cut->GetLoadState(), kNotLoaded);
+        EXPECT_TRUE(loaded->FindModel("Scene"));
+        manager->Service();
+    }
 }
