@@ -50,6 +50,12 @@ public:
         const int64_t held = size > m_offset ? (size - m_offset + m_stride - 1) / m_stride : 0;
         return static_cast<int>(held < m_count ? held : m_count);
     }
+    // The rows to make a matrix of: no more than the array holds 16 numbers for, so that rows that
+    // overlap (a stride below 16) make no more matrices than their numbers would.
+    int MatrixRows() const {
+        const int64_t whole = m_array ? (static_cast<int64_t>(m_array->size()) + 15) / 16 : 0;
+        return static_cast<int>(whole < Rows() ? whole : Rows());
+    }
     int GetCount() const { return m_count; }
     int GetStride() const { return m_stride; }
     int GetOffset() const { return m_offset; }

@@ -187,7 +187,7 @@ bool TDaeImporter::ReadAnimation(const TiXmlElement* animation, std::vector<TBon
         const float last = times->GetFloat(timeCount - 1, 0);
         if (last > duration) duration = last;
         m_sources.ReportOutside(times);
-        std::vector<TMat4> matrices(static_cast<size_t>(keys->Rows()));
+        std::vector<TMat4> matrices(static_cast<size_t>(keys->MatrixRows()));
         result = m_sources.ReadMatrices(*keys, m_unitScale, matrices) && result;
         const size_t keyCount = std::min(static_cast<size_t>(timeCount), matrices.size());
         if (keyCount != static_cast<size_t>(timeCount) || keyCount != matrices.size())

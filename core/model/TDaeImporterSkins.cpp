@@ -157,7 +157,7 @@ bool TDaeImporter::BuildSkinMesh(const str& controllerId, const TMat4& bindShape
     auto source = std::dynamic_pointer_cast<TMeshImpl>(base.mesh);
     if (!source) return false;
 
-    std::vector<TMat4> binds(static_cast<size_t>(inverseBinds->Rows()));
+    std::vector<TMat4> binds(static_cast<size_t>(inverseBinds->MatrixRows()));
     m_sources.ReadMatrices(*inverseBinds, 1.0f, binds);
     for (TMat4& bind : binds) {
         if (m_unitScale != 1.0f) {

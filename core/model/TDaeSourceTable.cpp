@@ -198,7 +198,7 @@ const TDaeNameAccessor* TDaeSourceTable::InputNameAccessor(const TiXmlElement* i
 bool TDaeSourceTable::ReadMatrices(const TDaeFloatAccessor& accessor, float scale,
                                    std::vector<TMat4>& matrices) const {
     if (accessor.GetStride() == 16 && accessor.ParameterCount() == 0) return true;
-    matrices.assign(static_cast<size_t>(accessor.Rows()), TMat4());
+    matrices.assign(static_cast<size_t>(accessor.MatrixRows()), TMat4());
     for (size_t i = 0; i < matrices.size(); ++i) {
         TMat4& matrix = matrices[i];
         for (int element = 0; element < 16; ++element)

@@ -42,9 +42,10 @@ public:
     const TDaeFloatAccessor* InputFloatAccessor(const TiXmlElement* input) const;
     const TDaeNameAccessor* InputNameAccessor(const TiXmlElement* input) const;
 
-    // Fills matrices with the accessor's rows as matrices (parameter 4r + c is element [r][c]), the
-    // elements in column 3 of rows 0 to 2 times scale; an element the accessor cannot give keeps
-    // the identity's value. An accessor of stride 16 without parameters leaves matrices as they are.
+    // Fills matrices with the accessor's rows as matrices (TDaeAccessor::MatrixRows of them;
+    // parameter 4r + c is element [r][c]), the elements in column 3 of rows 0 to 2 times scale; an
+    // element the accessor cannot give keeps the identity's value. An accessor of stride 16 without
+    // parameters leaves matrices as they are.
     bool ReadMatrices(const TDaeFloatAccessor& accessor, float scale, std::vector<TMat4>& matrices) const;
 
     // Logs a line about the document: "TDaeImporter : <document>: <text>".

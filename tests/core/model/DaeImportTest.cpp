@@ -299,11 +299,15 @@ TEST_F(DaeImportTest, AccessorsPlaceTheirNamedParametersAndNeverFetchOutsideThei
     EXPECT_TRUE(table.ReadSource(document.RootElement()->FirstChildElement("source")));
     EXPECT_EQ(table.FindFloatAccessor("matrices"), matrices);
 
-    // Matrices: an element the accessor cannot give keeps the identity's.
+    // Matrices: the translation scaled; an element the accessor cannot give keeps the identity's,
+    // and rows that overlap make no more matrices than their numbers would.
     std::vector<TMat4> read;
+    EXPECT_TRUE(table.ReadMatrices(*matrices, 2.0f, read));
+    ASSERT_EQ(read.size(), 2u);
+    ExpectNear(read[1], TMat4(16, 17, 18, 38, 20, 21, 22, 46, 24, 25, 26, 54, 28, 29, 30, 31));
     EXPECT_TRUE(table.ReadMatrices(*table.FindFloatAccessor("plain"), 2.0f, read));
-    ASSERT_EQ(read.size(), 3u);
-    ExpectNear(read[1], TMat4(6, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    ASSERT_EQ(read.size(), 1u);
+    ExpectNear(read[0], TMat4(5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
 }
 
 // --- The nesting probe -------------------------------------------------------------------------------
