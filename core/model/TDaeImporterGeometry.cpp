@@ -122,13 +122,15 @@ bool TDaeImporter::ReadPrimitive(const str& geometryId, const TDaeFloatAccessor*
                              : primitiveType == Gfx::PT_LINELIST   ? 2
                                                                    : 0;
     if (perPrimitive) {
-        const int64_t expected = int64_t(inputs.stride) * std::max(count, 0) * perPrimitive;
-        if (static_cast<int64_t>(indices.size()) > expected) indices.resize(static_cast<size_t>(expected));
-        if (static_cast<int64_t>(indices.size()) < expected)
+        // Below 2^64 whatever the attributes say: both factors are below 2^31.
+        const uint64_t expected =
+            uint64_t(inputs.stride) * uint64_t(std::max(count, 0)) * uint64_t(perPrimitive);
+        if (indices.size() > expected) indices.resize(static_cast<size_t>(expected));
+        if (indices.size() < expected)
             m_sources.Log(
-                str::Printf("geometry %s: a primitive holds %zu indices where its count asks for %lld; it "
+                str::Printf("geometry %s: a primitive holds %zu indices where its count asks for %llu; it "
                             "keeps the whole %s those make",
-                            geometryId.CStr(), indices.size(), static_cast<long long>(expected),
+                            geometryId.CStr(), indices.size(), static_cast<unsigned long long>(expected),
                             perPrimitive == 3 ? "triangles" : "lines"));
     }
     size_t groups = indices.size() / static_cast<size_t>(inputs.stride);

@@ -942,16 +942,18 @@ void ExpectSound(TContainerFile& container) {
     }
 }
 
+// The text with its first occurrence of from replaced by to.
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 } // namespace
 
 TEST_F(DaeImportTest, HostileDocumentsImportAsFarAsTheyHoldAndSayWhatTheyRefused) {
     const std::string fixture = ReadFile(kFixture);
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = fixture;
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
-    };
+    auto replaced = [&](const std::string& from, const std::string& to) { return Edited(fixture, from, to); };
     std::string wide =
         "<library_geometries><geometry id=\"wide\"><mesh><source id=\"p\"><float_array id=\"pa\" "
         "count=\"3\">0 0 "
@@ -1003,6 +1005,11 @@ TEST_F(DaeImportTest, HostileDocumentsImportAsFarAsTheyHoldAndSayWhatTheyRefused
          "controller quad-skin: its bind shape matrix is short of numbers", kLoaded},
         {"weights that are not numbers", replaced(">1 0.6 0.2 1<", ">nan nan 0.2 1<"),
          "controller quad-skin: a vertex's weights do not add up", kLoaded},
+        {"a count and an offset whose product passes 63 bits",
+         Edited(replaced("<triangles material=\"surface0\" count=\"2\">",
+                         "<triangles material=\"surface0\" count=\"2147483647\">"),
+                "offset=\"2\" set=\"0\"", "offset=\"2147483646\" set=\"0\""),
+         "a primitive holds 18 indices where its count asks for 13835058042397261827", kLoadFailed},
         {"more vertices than 16-bit indices reach", Doc(wide), "a primitive makes more than 65536 vertices",
          kLoadFailed},
         {"a node instancing itself",
