@@ -221,12 +221,13 @@ int XmlNestingDepth(const char* text, int limit) {
         } else if (StartsWith(p, "<!") || !IsNameStart(p[1])) {
             p = Unknown(p);
         } else {
+            // The reader descends into the element before it reads its name.
+            deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
+            if (deepest > limit) return limit + 1;
             const char* name = p + 1;
             p = Name(name);
             if (!p || !*p) break;
             open.push_back({name, static_cast<size_t>(p - name)});
-            deepest = std::max(deepest, static_cast<int>(open.size()));
-            if (deepest > limit) return limit + 1;
             // Attributes up to "/>" (an empty element) or '>' (its content follows).
             for (;;) {
                 p = SkipWhite(p);

@@ -330,6 +330,8 @@ TEST(DaeDocument, TheNestingProbeCountsWhatTheXmlReaderDescendsInto) {
         // A UTF-8 lead byte carries the reader over the quote and the "/" behind it.
         {"<a b=\"\xE0\"/>\"><c><d/></c></a>", 3},
         {"<a><b></a><c><d><e/></d></c>", 2},
+        // An element cut off at its name is still one the reader went into.
+        {"<a><b", 2},
         {"x<a><b/></a>", 0},
         {"</x><a><b/></a>", 2},
         {"<a>\xF0", 1},
