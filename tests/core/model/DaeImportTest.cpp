@@ -34,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -308,6 +310,29 @@ TEST_F(DaeImportTest, AccessorsPlaceTheirNamedParametersAndNeverFetchOutsideThei
     EXPECT_TRUE(table.ReadMatrices(*table.FindFloatAccessor("plain"), 2.0f, read));
     ASSERT_EQ(read.size(), 1u);
     ExpectNear(read[0], TMat4(5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+}
+
+TEST_F(DaeImportTest, NumbersReadTheSameWhateverTheProcessLocale) {
+    // A locale whose decimal separator is a comma, made for this test (skipped where the machine has
+    // no locale sources to make it from).
+    const std::string locales = (folder / "locales").string();
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(("mkdir -p '" + locales + "' && " + make).c_str()) != 0)
+        GTEST_SKIP() << "no locale to make";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    struct TRestore {
+        ~TRestore() {
+            std::setlocale(LC_ALL, "C");
+            ::unsetenv("LOCPATH");
+        }
+    } restore;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the made locale does not load";
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.0); // the locale is in force
+
+    EXPECT_EQ(ParseFloatList("1.5 -2.25e1", 2, 1.0f), (std::vector<float>{1.5f, -22.5f}));
+    std::shared_ptr<TContainerFile> container = Load("quad.dae", ReadFile(kFixture));
+    ASSERT_TRUE(container && container->FindMesh("quad-geometry"));
+    ExpectNear(PositionOf(container->FindMesh("quad-geometry")->GetLitVertices()[1]), TVec3(0.5f, -0.5f, 0));
 }
 
 // --- The nesting probe -------------------------------------------------------------------------------
