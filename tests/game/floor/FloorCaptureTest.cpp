@@ -111,6 +111,7 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
     rig.DrawSpec("fx_fountain_venue2", 500, 316);
     rig.DrawSpec("fx_floor_venue3", 512, 440);
     rig.DrawSpec("fx_floor_venue4", 512, 440);
+    rig.DrawSpec("fx_floor_venue5", 512, 470);
     rig.Load();
 
     const std::shared_ptr<KMap> map = rig.LoadLevel(c.level)->GetMap();
@@ -124,7 +125,7 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest,
                          ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6},
-                                           sVenueCase{4, 37, 262, 6}),
+                                           sVenueCase{4, 37, 262, 6}, sVenueCase{5, 49, 215, 6}),
                          [](const ::testing::TestParamInfo<sVenueCase>& info) {
                              return "Venue" + std::to_string(info.param.venue);
                          });
