@@ -20,7 +20,6 @@
 //   names         every picture, filmstrip, effect, music and text the level and its map make the
 //                 game ask for is rendered into the program folder, listed in assets.csv (for a
 //                 group the level's venue loads) or labelled in strings.xml
-#include "core/files/TFile.h"
 #include "core/system/TPrefsDB.h"
 #include "core/system/TStringTable.h"
 #include "core/system/XmlText.h"
@@ -41,7 +40,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,6 +113,7 @@ public:
     explicit TBuiltAssets(fs::path root) : m_root(std::move(root)) {
         std::istringstream lines(ReadBytes(m_root / "assets.csv"));
         for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             const KDataParser::Row row = KDataParser::SplitLine(line.c_str());
             if (row.size() < 2 || line[0] == '*') continue;
             const sRow entry{row[1].CStr(), row.size() > 3 ? row[3].CStr() : ""};
@@ -244,7 +243,9 @@ public:
             if (!levels.count(level))
                 Add(level, rule::kFile, MapFile(level), "", "has no level file " + LevelFile(level));
         for (int tutorial : tutorials)
-            CheckTutorialFile(tutorial);
+            CheckTutorialFile("tutorial" + std::to_string(tutorial) + ".xml", tutorial);
+        if (fs::exists(m_rig.Assets().Root() / "levels" / "tutorialmeta.xml"))
+            CheckTutorialFile("tutorialmeta.xml", 0);
         for (int level : levels) {
             if (level < 1 || level > kLastLevel)
                 Add(level, rule::kFile, LevelFile(level), "",
@@ -256,10 +257,6 @@ public:
     }
 
 private:
-    struct sCabinet {
-        int size;
-        std::string element;
-    };
     struct sNeed {
         eKind kind;
         std::string name;
@@ -301,16 +298,16 @@ private:
     }
 
     // A step tutorial's texts are the labels "tutorial<c>_<step>", c being the level with 2 and 5
-    // exchanged; level 1 never shows its last step.
-    void CheckTutorialFile(int level) {
-        const std::string file = "tutorial" + std::to_string(level) + ".xml";
+    // exchanged, or 4 for the one between levels (level 0 here); level 1 never shows its last step.
+    // The tutorial skips a file that does not parse without a word.
+    void CheckTutorialFile(const std::string& file, int level) {
         const auto document = XmlExpandIncludes(KLoadGameData::kFolder, file.c_str(), nullptr, true);
         str error;
         if (XmlGetLoadError(*document, error)) {
             Add(level, rule::kFile, file, "", std::string("does not parse: ") + error.CStr());
             return;
         }
-        const int content = level == 2 ? 5 : level == 5 ? 2 : level;
+        const int content = level == 0 ? 4 : level == 2 ? 5 : level == 5 ? 2 : level;
         int steps = 0;
         for (const TiXmlElement* step = document->root->FirstChildElement("step"); step;
              step = step->NextSiblingElement("step"))
@@ -468,7 +465,7 @@ private:
             good = false;
         }
         if (!good) return;
-        m_cabinets.emplace(number, sCabinet{size, element});
+        m_cabinets.emplace(number, size);
         const std::string folder = VenueFolder(m_venue);
         Need(eKind::kImage, folder + "/jewels/" + std::to_string(number) + "/sign", file, element);
         static const char* const kStandKinds[] = {"", "necklace", "bracelet", "earrings", "bracelet"};
@@ -526,7 +523,7 @@ private:
 
     std::vector<int> CabinetNumbers() const {
         std::vector<int> numbers;
-        for (const auto& [number, cabinet] : m_cabinets)
+        for (const auto& [number, stands] : m_cabinets)
             numbers.push_back(number);
         return numbers;
     }
@@ -633,7 +630,7 @@ private:
                  file, element);
             Need(eKind::kEffect, "animations/fluidfx/disaster/disastercontainer.lua", file, element);
             if (target != m_cabinets.end())
-                for (int stands : CabinetSizes(target->second.size))
+                for (int stands : CabinetSizes(target->second))
                     Need(eKind::kFilmstrip,
                          "animations/filmstrip/laser/laser" + std::to_string(stands) + ".xml", file, element);
         }
@@ -674,7 +671,7 @@ private:
     bool m_hasMap = false;
     int m_venue = 1;
     std::shared_ptr<KEconomyHandler> m_economy;
-    std::map<int, sCabinet> m_cabinets;
+    std::map<int, int> m_cabinets; // number to stands
     std::vector<int> m_cabinetOrder;
     std::vector<int> m_tables;
     std::vector<sNeed> m_needs;
