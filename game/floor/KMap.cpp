@@ -8,7 +8,9 @@
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KMapObjectGrab.h"
 #include "game/floor/KRequest.h"
+#include "game/floor/KTobin.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
 #include "game/meta/KGameGlobal.h"
@@ -162,6 +164,19 @@ bool KMap::IsRequestedByAnyObject(int type, int subtype) const {
             if (request && request->GetKind() == type && request->GetSubtype() == subtype) return true;
     }
     return false;
+}
+
+void KMap::ResetHighlights(int type, int subtype) {
+    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, subtype))
+        if (const auto grab = std::dynamic_pointer_cast<KMapObjectGrab>(object);
+            grab && grab->IsTakeOnce() && grab->IsResettable())
+            grab->SetTaken(false);
+}
+
+void KMap::ShowTobinDisasterBubble(bool visible) {
+    if (const auto assistant =
+            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, -1)))
+        assistant->SetDisasterBalloonVisible(visible);
 }
 
 TVec2 KMap::CellToScreen(float x, float y, const TVec2& cellSize) {

@@ -71,18 +71,19 @@ void KMapObject::CreateVisuals(const std::shared_ptr<KMap>& map) {
     AnchorTopLeft(*m_normalSprite);
     const std::shared_ptr<TTexture> texture =
         m_normalSprite->GetSprite() ? m_normalSprite->GetSprite()->GetTexture() : nullptr;
-    if (texture && m_footprintFromSprite) {
-        const TVec2 cell = CellSize();
-        const int bx =
-            static_cast<int>(std::trunc((static_cast<float>(texture->GetWidth()) + 10.0f) / cell.x));
-        const int by =
-            static_cast<int>(std::trunc((static_cast<float>(texture->GetHeight()) + 10.0f) / cell.y));
-        m_inner = TRect(1, 1, bx - 1, by - 1);
-        SetFootprint(TRect(0, 0, bx - 1, by - 1));
-        for (int i = 0; i < kStandPoints; ++i)
-            SetStandOffset(i, TVec2(0, 0));
-    }
+    if (texture && m_footprintFromSprite)
+        DeriveFootprint(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     ResetState();
+}
+
+void KMapObject::DeriveFootprint(float width, float height) {
+    const TVec2 cell = CellSize();
+    const int bx = static_cast<int>(std::trunc((width + 10.0f) / cell.x));
+    const int by = static_cast<int>(std::trunc((height + 10.0f) / cell.y));
+    m_inner = TRect(1, 1, bx - 1, by - 1);
+    SetFootprint(TRect(0, 0, bx - 1, by - 1));
+    for (int i = 0; i < kStandPoints; ++i)
+        SetStandOffset(i, TVec2(0, 0));
 }
 
 void KMapObject::ResetState() {
@@ -120,6 +121,10 @@ bool KMapObject::HitTest(int x, int y) {
 
 void KMapObject::SetWantedItems(const std::vector<std::shared_ptr<KRequest>>& items) {
     m_wantedItems = items;
+}
+
+void KMapObject::AddWantedItem(const std::shared_ptr<KRequest>& request) {
+    m_wantedItems.push_back(request);
 }
 
 bool KMapObject::GiveItem(const std::shared_ptr<KRequest>&, bool) {
