@@ -2,6 +2,7 @@
 
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KLoaderMapObjects.h"
@@ -117,11 +118,10 @@ void KBag::CreateVisuals(const std::shared_ptr<KMap>& map) {
 bool KBag::HitTest(int x, int y) {
     const std::shared_ptr<KGameSprite>& sprite = GetNormalSprite();
     const TVec2 p = sprite ? sprite->GetWorldPosition() : GetWorldPosition();
-    const auto trunc = [](float v) { return static_cast<int>(std::trunc(v)); };
-    const int left = trunc(p.x + Float(m_zoneLeft));
-    const int top = trunc(p.y + Float(m_zoneUp));
-    const int right = trunc(p.x + Float(m_imageWidth + m_zoneRight));
-    const int bottom = trunc(p.y + Float(m_imageHeight + m_zoneDown));
+    const int left = TruncPixel(p.x + Float(m_zoneLeft));
+    const int top = TruncPixel(p.y + Float(m_zoneUp));
+    const int right = TruncPixel(p.x + Float(m_imageWidth) + Float(m_zoneRight));
+    const int bottom = TruncPixel(p.y + Float(m_imageHeight) + Float(m_zoneDown));
     if (x < left || x >= right || y < top || y >= bottom) return false;
     gCursorKind = kCursorOver;
     return true;

@@ -4,6 +4,7 @@
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KFloorCustomer.h"
 #include "game/floor/KFloorPlayer.h"
@@ -44,10 +45,6 @@ const char* const kFillEffect = "fillefect";
 
 int Global(const str& name) {
     return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
-int Trunc(float value) {
-    return static_cast<int>(std::trunc(value));
 }
 
 bool At(const TVec2& p, float x, float y) {
@@ -478,8 +475,8 @@ bool KCabinet::HitTest(int x, int y) {
     const int up = Global(zone + "_yfixup");
     const int right = Global(zone + "_xfixright");
     const int down = Global(zone + "_yfixdown");
-    const int px = Trunc(GetPosition().x);
-    const int py = Trunc(GetPosition().y);
+    const long long px = TruncPixel(GetPosition().x);
+    const long long py = TruncPixel(GetPosition().y);
     return px - w + left <= x && x < px + right && py - h / 2 + up <= y && y < py + down;
 }
 

@@ -6,6 +6,7 @@
 #include "core/script/LuaBind.h"
 #include "core/sprite/TSprite.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KBag.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KMap.h"
@@ -96,10 +97,10 @@ TRect KChair::Rect(const char* x1, const char* x2, const char* y1, const char* y
         m_chairImage->GetSprite() ? m_chairImage->GetSprite()->GetTexture() : nullptr;
     const int halfWidth = texture ? static_cast<int>(texture->GetWidth() / 2u) : 0;
     const int halfHeight = texture ? static_cast<int>(texture->GetHeight() / 2u) : 0;
-    const int x = static_cast<int>(std::trunc(at.x));
-    const int y = static_cast<int>(std::trunc(at.y));
-    return TRect(x - halfWidth + Global(x1), y - halfHeight + Global(y1), x + halfWidth + Global(x2),
-                 y + halfHeight + Global(y2));
+    const long long x = TruncPixel(at.x);
+    const long long y = TruncPixel(at.y);
+    return TRect(ClampPixel(x - halfWidth + Global(x1)), ClampPixel(y - halfHeight + Global(y1)),
+                 ClampPixel(x + halfWidth + Global(x2)), ClampPixel(y + halfHeight + Global(y2)));
 }
 
 TRect KChair::GetClickRect() const {

@@ -1,6 +1,7 @@
 #include "game/floor/KLoaderMapObjects.h"
 
 #include "core/base/TTraceLog.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KMap.h"
@@ -17,7 +18,7 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kChairNames = 4;
+constexpr int kMaxChairs = 4;
 constexpr int kCabinetNames = 6;
 constexpr int kTutorialLevel = 7;
 
@@ -41,8 +42,7 @@ const sCabinetLayerRule kCabinetLayerRules[] = {
     {1, [](const TVec2&, int number) { return number == 4; }, [](const TVec2&) { return 126; }},
     {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return Global("cabinet_depth3"); }},
     {4, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
-    {5, [](const TVec2&, int) { return true; },
-     [](const TVec2& at) { return static_cast<int>(std::trunc(at.y + 20)); }},
+    {5, [](const TVec2&, int) { return true; }, [](const TVec2& at) { return TruncPixel(at.y + 20); }},
 };
 
 // The assistant's layer by venue (1 to 5).
@@ -83,7 +83,7 @@ KLoaderMapObjects::KLoaderMapObjects(std::weak_ptr<KMap> map, std::weak_ptr<KFlo
     RegisterBuilder("safe", build(&KLoaderMapObjects::BuildSafe, 0));
     RegisterBuilder("tobin", build(&KLoaderMapObjects::BuildAssistant, 0));
     RegisterBuilder("chair", build(&KLoaderMapObjects::BuildTable, 0));
-    for (int chairs = 2; chairs <= kChairNames; ++chairs)
+    for (int chairs = 2; chairs <= kMaxChairs; ++chairs)
         RegisterBuilder(str::Printf("chair%d", chairs), build(&KLoaderMapObjects::BuildTable, chairs));
     RegisterBuilder("cabinet", build(&KLoaderMapObjects::BuildCabinet, 0));
     for (int number = 1; number <= kCabinetNames; ++number)
@@ -114,6 +114,11 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildTable(const TVec2& position,
     const std::shared_ptr<KMap> map = m_map.lock();
     const std::shared_ptr<KFloorStage> stage = m_stage.lock();
     if (!map || !stage) return nullptr;
+    // A map file (or a stored one) names the chairs; a table has one to four.
+    if (number < 0 || number > kMaxChairs) {
+        TraceLog(str::Printf("KLoaderMapObjects: a table of %d chairs refused (1 to 4)", number));
+        return nullptr;
+    }
     const int chairs = number == 0 ? 1 : number;
     auto table = std::make_shared<KTable>(m_venue, chairs, position);
     map->AddChild(table, Global("table_depth"));

@@ -4,6 +4,7 @@
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KAStart.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KFloorStage.h"
@@ -201,7 +202,7 @@ void KMapObject::SetStandIndex(int index) {
 }
 
 int KMapObject::GetDepth() const {
-    return static_cast<int>(std::trunc(20.0f * static_cast<float>(m_inner.top) + GetPosition().y));
+    return TruncPixel(20.0f * static_cast<float>(m_inner.top) + GetPosition().y);
 }
 
 void KMapObject::SetRequestHighlightImage(const str& image) {

@@ -5,6 +5,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TSprite.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KBag.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KFloorCustomer.h"
@@ -47,10 +48,6 @@ TWindowScript* Script() {
 int ScriptInt(const char* name) {
     TWindowScript* script = Script();
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
-}
-
-int Trunc(float value) {
-    return static_cast<int>(std::trunc(value));
 }
 
 bool At(const TVec2& p, float x, float y) {
@@ -159,7 +156,7 @@ void KTable::AddChair(int n, int i) {
     if (i == n && (stage ? stage->GetLevelNumber() : 0) != 2) {
         const TVec2 at = GetPosition();
         upgrade = KGameGlobal::GetInstance()->GetGlobalInt(
-            str::Printf("chupg_%d_%d_%d", Trunc(at.x), Trunc(at.y), level), -1);
+            str::Printf("chupg_%d_%d_%d", TruncPixel(at.x), TruncPixel(at.y), level), -1);
     }
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     if (tutorial && tutorial->IsActive() &&
@@ -374,7 +371,9 @@ TRect KTable::GetChairsBounds() const {
         const TVec2 at = chair->GetWorldPosition();
         most = TVec2(std::max(most.x, at.x), std::max(most.y, at.y));
     }
-    return TRect(Trunc(first.x) - 50, Trunc(first.y) - 50, Trunc(most.x) + 50, Trunc(most.y) + 50);
+    constexpr long long kReach = 50;
+    return TRect(ClampPixel(TruncPixel(first.x) - kReach), ClampPixel(TruncPixel(first.y) - kReach),
+                 ClampPixel(TruncPixel(most.x) + kReach), ClampPixel(TruncPixel(most.y) + kReach));
 }
 
 bool KTable::HitTest(int x, int y) {

@@ -4,6 +4,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KFloorPlayer.h"
@@ -131,8 +132,8 @@ bool KTobin::IsDisasterBalloonVisible() const {
 bool KTobin::HitTest(int x, int y) {
     if (!IsEnabled()) return false;
     const TVec2 at = GetPosition();
-    const int left = static_cast<int>(std::trunc(static_cast<float>(m_hitX1) + at.x));
-    const int top = static_cast<int>(std::trunc(static_cast<float>(m_hitY1) + at.y));
+    const int left = TruncPixel(static_cast<float>(m_hitX1) + at.x);
+    const int top = TruncPixel(static_cast<float>(m_hitY1) + at.y);
     return left <= x && x < m_hitX2 && top <= y && y < m_hitY2;
 }
 

@@ -244,6 +244,10 @@ TEST_F(FloorObjectsTest, EntriesItCannotBuildAreRefusedAndChangeNothing) {
     EXPECT_FALSE(Build("cabinet", "", 0, 1, {100, 100}));
     EXPECT_FALSE(Build("cabinet2", "4", 0, 0, {100, 100}));
     EXPECT_EQ(rig.LogCount("stands refused"), 2u) << rig.Log();
+    // Tables have one to four chairs, whatever number a stored map gives.
+    EXPECT_FALSE(Build("chair", "", 0, 5, {100, 100}));
+    EXPECT_FALSE(Build("chair", "", 0, -1, {100, 100}));
+    EXPECT_EQ(rig.LogCount("chairs refused"), 2u) << rig.Log();
     EXPECT_EQ(map->GetChildren()->size(), children);
     EXPECT_FALSE(map->GetLoaderMapObjects()->GetAssistant());
 
