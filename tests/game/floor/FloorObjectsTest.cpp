@@ -2,6 +2,7 @@
 // with their stands and jewels, the safe and the bags, the assistant, the tables and chairs. Each
 // test builds a floor of its own under a level screen that records what the objects hand it.
 #include "core/base/str.h"
+#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
 #include "game/floor/KBag.h"
@@ -18,9 +19,11 @@
 #include "game/floor/KTobin.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
+#include "game/fx/TFxSprite.h"
 #include "game/level/KStage.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/KShopDrag.h"
+#include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "tests/support/game/TFloorRecorders.h"
@@ -97,6 +100,8 @@ protected:
                 rig.List(folder + name, "image");
             }
         }
+        // The chair upgrade's fireworks start small; the chair sets the count it wants.
+        rig.WriteFile("animations/fluidfx/customersit/fireworks.lua", "SetNumParticles( 4 )");
         rig.Load();
         rig.Prefs().SetString("name", "Ada", 0, true);
         rig.Prefs().SetCurrentUser(0);
@@ -722,7 +727,15 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(drops, 0);
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
-    EXPECT_TRUE(plain->GetFireworks());
+    // The fireworks' count goes to their script as a number, and to the effect itself.
+    ASSERT_TRUE(plain->GetFireworks() && plain->GetFireworks()->GetFx());
+    TLuaParticleSystem& fireworks = plain->GetFireworks()->GetFx()->GetSystem();
+    EXPECT_EQ(fireworks.GetCollection().GetCapacity(), KChair::kFireworksParticles);
+    lua_State* L = fireworks.GetLuaState();
+    ASSERT_TRUE(L);
+    lua_getglobal(L, "gNumParticles");
+    EXPECT_EQ(lua_tonumber(L, -1), KChair::kFireworksParticles);
+    lua_pop(L, 1);
 
     // An upgrade that does not raise the chair still plays, and goes back to the shop.
     KShopDrag::SetDraggedItem(5);
