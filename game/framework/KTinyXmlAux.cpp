@@ -39,7 +39,7 @@ void ReadDocument(sDocumentData& data) {
     }
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    ParseXmlText(data.document, bytes.data(), bytes.size());
+    ParseXmlText(data.document, bytes.data(), bytes.size(), data.fileName);
 }
 
 std::shared_ptr<sDocumentData> LoadFile(const str& folder, const str& name, sDocumentData* top,
