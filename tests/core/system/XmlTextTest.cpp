@@ -77,6 +77,7 @@ TEST(XmlNesting, TheProbeCountsWhatTheReaderDescendsIntoInEitherEncoding) {
         {"<?xml encoding='latin1'?><?xml?>" TS_UTF8_DEEPER, 3, 1},
         {"<r><?xml?>" TS_UTF8_DEEPER "</r>", 4, 3},
     };
+#undef TS_UTF8_DEEPER
     for (const auto& c : cases) {
         const std::string text = SafeXmlText(c.text, std::strlen(c.text));
         for (const XmlEncoding encoding : {XmlEncoding::kUtf8, XmlEncoding::kDetect}) {
