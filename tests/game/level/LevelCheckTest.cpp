@@ -288,7 +288,7 @@ private:
             }
             const std::string bytes = ReadBytes(path);
             TiXmlDocument document;
-            if (!ParseXmlText(document, bytes.data(), bytes.size())) {
+            if (!ParseXmlText(document, bytes.data(), bytes.size(), name)) {
                 Add(0, rule::kFile, name, "", std::string("does not parse: ") + document.ErrorDesc());
                 continue;
             }
