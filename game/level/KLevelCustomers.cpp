@@ -25,4 +25,8 @@ void KLevelCustomers::ScheduleGroup(const sGroup&) {}
 
 void KLevelCustomers::UpdateProgress() {}
 
+bool KLevelCustomers::HasCustomersLeft() const {
+    return false;
+}
+
 } // namespace TS50

@@ -72,6 +72,9 @@ public:
     virtual void ScheduleGroup(const sGroup& group);
     // Tells the heads-up display how much of the day has gone.
     virtual void UpdateProgress();
+    // Whether customers of the level are still to come or still on the floor; the level cannot end
+    // while they are. The base brings nobody in, so none are left.
+    virtual bool HasCustomersLeft() const;
 
     const std::vector<std::shared_ptr<sCustomerData>>& GetCustomerTypes() const { return m_types; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }

@@ -20,4 +20,12 @@ float KLevelPlayer::GetWalkingSpeed() const {
 
 void KLevelPlayer::AddAction(bool, const TVec2&, const std::shared_ptr<KMapObject>&, const TVec2&) {}
 
+std::shared_ptr<KEntityDisplay> KLevelPlayer::GetPlayerEntity() const {
+    return nullptr;
+}
+
+bool KLevelPlayer::HoldsBag() const {
+    return false;
+}
+
 } // namespace TS50

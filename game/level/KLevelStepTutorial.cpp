@@ -22,4 +22,6 @@ bool KLevelStepTutorial::IsPopupShown() const {
 
 void KLevelStepTutorial::ShowPopup() {}
 
+void KLevelStepTutorial::End(bool) {}
+
 } // namespace TS50

@@ -20,6 +20,8 @@ public:
     virtual int GetStep() const;
     virtual bool IsPopupShown() const;
     virtual void ShowPopup();
+    // Ends the tutorial (the level's end does, with `advance` false).
+    virtual void End(bool advance);
 };
 
 } // namespace TS50
