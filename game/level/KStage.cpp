@@ -317,8 +317,10 @@ void KStage::ShowIntroPopup(const std::shared_ptr<KGameSprite>& image) {
                                   str(), false, true, true, true, true, TVec2(0, 0));
     tutorial->AddChild(m_introButton, 0);
     m_introButton->CreateGraphics();
-    m_introBackground->AddChild(m_introButton, 0);
+    // The button stays the tutorial entity's child, over the card where the card's specification
+    // places it: under the card, a plain picture, it would take no clicks.
     m_introButton->ApplyDrawSpec("center_btn_intro");
+    m_introButton->SetPosition(m_introBackground->GetPosition() + m_introButton->GetPosition());
 
     const std::shared_ptr<KGameTextSprite> label =
         CreateTextSprite("continue", FontTitle, 34, 1, false, 1, 0, 0, 200, 408, kPlum, kDarkBrown);
@@ -340,7 +342,7 @@ void KStage::OnIntroContinue() {
     SetGamePaused(tutorial, false);
     // The button's own click is running: the card goes after the tutorial's pass.
     if (m_introBackground) tutorial->RemoveChildLater(m_introBackground);
-    if (m_introButton && m_introButton->GetParent() == tutorial) tutorial->RemoveChildLater(m_introButton);
+    if (m_introButton) tutorial->RemoveChildLater(m_introButton);
     m_introBackground.reset();
     m_introButton.reset();
 }

@@ -321,8 +321,9 @@ TEST_F(LevelFlowTest, TheIntroOpensAfter100MsOfRunningLevelTimeOnceAndPausesTheL
     ASSERT_TRUE(intro);
     EXPECT_EQ(intro->GetParent(), Tutorial());
     EXPECT_EQ(intro->GetPosition(), TVec2(512, 384));
-    EXPECT_EQ(stage->GetIntroButton()->GetParent(), intro);
-    EXPECT_EQ(stage->GetIntroButton()->GetPosition(), TVec2(0, 190));
+    // The button takes clicks as the tutorial entity's child, over the card.
+    EXPECT_EQ(stage->GetIntroButton()->GetParent(), Tutorial());
+    EXPECT_EQ(stage->GetIntroButton()->GetPosition(), TVec2(512, 574));
     EXPECT_TRUE(Paused(stage));
     const int32_t clock = stage->GetClock();
     rig.RunFor(500);
@@ -330,15 +331,17 @@ TEST_F(LevelFlowTest, TheIntroOpensAfter100MsOfRunningLevelTimeOnceAndPausesTheL
 
     stage->GetIntroButton()->GetButtonState()->SetState(KButton::kClicked);
     EXPECT_FALSE(Paused(stage));
+    const std::weak_ptr<KButton> button = stage->GetIntroButton();
     rig.RunFor(500);
     EXPECT_FALSE(intro->GetParent());
+    EXPECT_TRUE(button.expired());
     EXPECT_FALSE(stage->GetIntroBackground()) << "scheduled once";
 
     // Level 49's intro picture and button stand 30 pixels left of their places.
     const std::shared_ptr<KStage> later = Build(49);
     rig.Step(8);
     ASSERT_TRUE(later->GetIntroBackground());
-    EXPECT_EQ(later->GetIntroButton()->GetPosition(), TVec2(-30, 190));
+    EXPECT_EQ(later->GetIntroButton()->GetPosition(), TVec2(482, 574));
     bool imageMoved = false;
     for (const auto& [layer, child] : *later->GetIntroBackground()->GetChildren())
         imageMoved |= child->GetPosition() == TVec2(-30, 0);
