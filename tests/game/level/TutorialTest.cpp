@@ -5,6 +5,7 @@
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
+#include "game/level/KLevelPanel.h"
 #include "game/level/KTutorial.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KButton.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace TS50;
 using namespace TS50::support;
@@ -248,6 +250,29 @@ TEST_F(TutorialTest, AMissingOrBrokenFileLeavesNoStates) {
         EXPECT_FALSE(tutorial->GetPopup("WIN"));
         EXPECT_FALSE(tutorial->GetStateData("A"));
     }
+}
+
+// On level 4 the between-levels screen's own tutorial gets one step from the tutorial entity, once
+// in the entity's life.
+TEST_F(TutorialTest, OnLevelFourTheBetweenLevelsTutorialGetsOneStep) {
+    struct TSteps : KEntityUpdate {
+        void OnUpdate(int32_t milliseconds) override { steps.push_back(milliseconds); }
+        std::vector<int32_t> steps;
+    };
+    struct TTown : KLevelPanel {
+        std::shared_ptr<KEntityUpdate> GetTutorialEntity() const override { return tutorial; }
+        std::shared_ptr<TSteps> tutorial = std::make_shared<TSteps>();
+    };
+    Load("");
+    auto town = std::make_shared<TTown>();
+    town->SetName("metastructure");
+    tutorial->AddChild(town, 0);
+    rig.SetGlobalNumber("gCurrentLevel", 5);
+    rig.Step();
+    EXPECT_TRUE(town->tutorial->steps.empty()) << "not on level 5";
+    rig.SetGlobalNumber("gCurrentLevel", 4.5);
+    rig.Step(3);
+    EXPECT_EQ(town->tutorial->steps, std::vector<int32_t>{16});
 }
 
 // The game's own file: every pop-up the game shows by name has one, the result cards pause the
