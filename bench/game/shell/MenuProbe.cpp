@@ -1,19 +1,28 @@
-// The game as it starts for a player, which ends itself after the first frame that drew the main
-// menu. Before ending it prints one line: "menu <peak resident set in kB>".
+// The game as it starts for a player, which ends itself once the first frame that drew the main
+// menu has been presented. Before ending it prints one line: "menu <peak resident set in kB>".
+//
+// With "--make-player NAME" (taken off the command line the game sees) it first makes that player
+// the current one, so that later starts from the same user folder find a player already made.
 #include "core/system/TPlatform.h"
 #include "core/window/TWindowManager.h"
 #include "game/shell/KGameShell.h"
 #include "game/shell/TMainMenu.h"
+#include "game/shell/TSettings.h"
 #include "platform/sdl/RunEngine.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace TS50;
 
 namespace {
+bool gDrewMenu = false;
 bool gReported = false;
+const char* gNewPlayer = nullptr;
+void (*gGameUpdate)(float) = nullptr;
 
 // The process's peak resident set so far, from /proc/self/status ("VmHWM").
 long PeakResidentKilobytes() {
@@ -25,20 +34,40 @@ long PeakResidentKilobytes() {
 
 void Draw() {
     KGameShell::Draw();
-    if (gReported) return;
+    if (gDrewMenu) return;
     TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
-    if (!CheckedCast<TMainMenu>(screen ? screen->FindChildWindow("mainmenu", -1) : nullptr)) return;
-    gReported = true;
-    std::printf("menu %ld\n", PeakResidentKilobytes());
-    std::fflush(stdout);
-    TPlatform::PeekInstance()->PostQuit(0);
+    gDrewMenu = CheckedCast<TMainMenu>(screen ? screen->FindChildWindow("mainmenu", -1) : nullptr) != nullptr;
+}
+
+// The next frame's update comes after the menu's frame was presented.
+void Update(float seconds) {
+    if (gDrewMenu && !gReported) {
+        gReported = true;
+        std::printf("menu %ld\n", PeakResidentKilobytes());
+        std::fflush(stdout);
+        if (gNewPlayer)
+            if (TSettings* settings = TSettings::Instance()) settings->CreateNewUser(str(gNewPlayer));
+        TPlatform::PeekInstance()->PostQuit(0);
+        return;
+    }
+    if (gGameUpdate) gGameUpdate(seconds);
 }
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--make-player") == 0 && i + 1 < argc) {
+            gNewPlayer = argv[++i];
+            continue;
+        }
+        arguments.push_back(argv[i]);
+    }
     KGameShell::Prepare();
     TGameCallbacks callbacks = KGameShell::Callbacks();
     callbacks.draw = &Draw;
-    return RunEngine(argc, argv, callbacks, false);
+    gGameUpdate = callbacks.update;
+    callbacks.update = &Update;
+    return RunEngine(static_cast<int>(arguments.size()), arguments.data(), callbacks, false);
 }
