@@ -7,7 +7,9 @@
 // the display (SDL_VIDEODRIVER, else DISPLAY, else SDL's offscreen driver) and OpenAL Soft's
 // null output. Prints every run, then the medians over the rounds with the ratios to the peer.
 //
-//   bench_game_shell_startup [rounds] [--peer DIR]      (7 rounds by default)
+//   bench_game_shell_startup [rounds] [--peer DIR] [--probe PROGRAM]      (7 rounds by default)
+//
+// --probe starts another build's probe (bench_menu_probe beside its lustrin), to compare builds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,9 +101,12 @@ double LoadAverage() {
 int main(int argc, char** argv) {
     int rounds = 7;
     std::string peer;
+    std::string probe = TS_MENU_PROBE;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc)
             peer = argv[++i];
+        else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
+            probe = argv[++i];
         else
             rounds = std::max(1, std::atoi(argv[i]));
     }
@@ -109,7 +114,6 @@ int main(int argc, char** argv) {
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
     const fs::path base = fs::temp_directory_path() / ("lustrin-startup-" + std::to_string(getpid()));
     const fs::path fresh = base / "fresh", player = base / "player", hello = base / "peer";
-    const std::string probe = TS_MENU_PROBE;
 
     // The player's folder: one start makes the player.
     MakeHome(player);
