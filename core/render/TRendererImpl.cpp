@@ -256,6 +256,8 @@ void TRendererImpl::SetDevice(std::shared_ptr<TGfxDevice> device) {
     m_deviceLost = false;
     m_applied.Reset();
     ResetDeviceCaches();
+    // A wait for a load ends when no device is left to run its texture work.
+    if (TLoader* loader = TLoader::PeekInstance()) loader->WakeWaiters();
 }
 
 bool TRendererImpl::IsDeviceAvailable() const {
