@@ -25,13 +25,14 @@ void TDrawCache::Init() {
     if (m_bufferBytes < bytes) {
         // Whatever is pending lives in the old buffer.
         Flush();
-        m_buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
+        // Vertices are always written before they are drawn: the buffer is not cleared.
+        m_buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
         m_bufferBytes = bytes;
         if (m_vertexSize > 0)
             m_maxVertices = static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices));
     }
     if (!m_indices) {
-        m_indices = std::make_unique<uint16_t[]>(kIndexCapacity);
+        m_indices = std::make_unique_for_overwrite<uint16_t[]>(kIndexCapacity);
         m_indexCapacity = kIndexCapacity;
         m_pendingIndexCount = 0;
     }
