@@ -707,6 +707,17 @@ void TRendererImpl::DrawIndexedPrimitives(uint32_t type, VertexKind kind, const 
     AfterDraw();
 }
 
+void TRendererImpl::DrawQuads(VertexKind kind, const void* vertices, int quadCount) {
+    if (!IsDeviceAvailable() || !vertices) return;
+    const int primitives = PrepareDraw(kind, Gfx::PT_TRIANGLELIST, quadCount * 6);
+    if (primitives > 0) {
+        const TGfxResult result =
+            m_device->DrawQuadsUP(static_cast<uint32_t>(quadCount), vertices, VertexStride(kind));
+        if (Gfx::Failed(result)) LogError(result, 8);
+    }
+    AfterDraw();
+}
+
 void TRendererImpl::DrawShadingPath() {
     std::shared_ptr<TGfxResource> pixelShader;
     std::shared_ptr<TGfxResource> vertexShader;
