@@ -1,5 +1,7 @@
 // The game as it starts for a player, which ends itself once the first frame that drew the main
 // menu has been presented. Before ending it prints one line: "menu <peak resident set in kB>".
+// That frame is presented at once, where the loop would present it next, so that the line follows
+// the present as closely as the peer's does.
 //
 // With "--make-player NAME" (taken off the command line the game sees) it first makes that player
 // the current one, so that later starts from the same user folder find a player already made.
@@ -9,6 +11,7 @@
 #include "game/shell/TMainMenu.h"
 #include "game/shell/TSettings.h"
 #include "platform/sdl/RunEngine.h"
+#include "platform/sdl/TSdlPlatformData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,10 +22,8 @@
 using namespace TS50;
 
 namespace {
-bool gDrewMenu = false;
 bool gReported = false;
 const char* gNewPlayer = nullptr;
-void (*gGameUpdate)(float) = nullptr;
 
 // The process's peak resident set so far, from /proc/self/status ("VmHWM").
 long PeakResidentKilobytes() {
@@ -34,24 +35,18 @@ long PeakResidentKilobytes() {
 
 void Draw() {
     KGameShell::Draw();
-    if (gDrewMenu) return;
+    if (gReported) return;
     TWindowManager* manager = TWindowManager::PeekInstance();
     TWindow* screen = manager ? manager->GetScreenWindow() : nullptr;
-    gDrewMenu = CheckedCast<TMainMenu>(screen ? screen->FindChildWindow("mainmenu", -1) : nullptr) != nullptr;
-}
-
-// The next frame's update comes after the menu's frame was presented.
-void Update(float seconds) {
-    if (gDrewMenu && !gReported) {
-        gReported = true;
-        std::printf("menu %ld\n", PeakResidentKilobytes());
-        std::fflush(stdout);
-        if (gNewPlayer)
-            if (TSettings* settings = TSettings::Instance()) settings->CreateNewUser(str(gNewPlayer));
-        TPlatform::PeekInstance()->PostQuit(0);
-        return;
-    }
-    if (gGameUpdate) gGameUpdate(seconds);
+    if (!CheckedCast<TMainMenu>(screen ? screen->FindChildWindow("mainmenu", -1) : nullptr)) return;
+    gReported = true;
+    TPlatform* platform = TPlatform::PeekInstance();
+    static_cast<TSdlPlatformData*>(platform->GetPlatformData())->PresentFrame();
+    std::printf("menu %ld\n", PeakResidentKilobytes());
+    std::fflush(stdout);
+    if (gNewPlayer)
+        if (TSettings* settings = TSettings::Instance()) settings->CreateNewUser(str(gNewPlayer));
+    platform->PostQuit(0);
 }
 } // namespace
 
@@ -67,7 +62,5 @@ int main(int argc, char** argv) {
     KGameShell::Prepare();
     TGameCallbacks callbacks = KGameShell::Callbacks();
     callbacks.draw = &Draw;
-    gGameUpdate = callbacks.update;
-    callbacks.update = &Update;
     return RunEngine(static_cast<int>(arguments.size()), arguments.data(), callbacks, false);
 }
