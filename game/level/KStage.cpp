@@ -210,6 +210,8 @@ void KStage::StopLevelSounds() {}
 
 void KStage::SaveLevelResult() {}
 
+void KStage::ShowMedalPopup(int, int) {}
+
 void KStage::ReleaseCustomerHandler() {
     if (!m_customerHandler) return;
     RemoveChild(m_customerHandler);

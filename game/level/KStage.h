@@ -82,6 +82,8 @@ public:
     void StopLevelAudio();
     void StopLevelSounds();
     void SaveLevelResult();
+    // The banner of a medal (1 to 5) just earned in a venue; it comes with the level's result.
+    void ShowMedalPopup(int medal, int venue);
     // Detaches and drops the customer handler.
     void ReleaseCustomerHandler();
     // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".

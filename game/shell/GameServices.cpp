@@ -14,14 +14,15 @@
 #include "game/menus/TCredits.h"
 #include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/meta/town/KMetastructure.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
+#include "game/shell/KDialogMetaMap.h"
 #include "game/shell/KExtendedButton.h"
 #include "game/shell/KGame.h"
 #include "game/shell/KGameAudio.h"
 #include "game/shell/KGameFlow.h"
 #include "game/shell/KSoundButton.h"
-#include "game/shell/KWindow.h"
 #include "game/shell/ServerSubmitSetup.h"
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
@@ -33,12 +34,6 @@
 namespace TS50 {
 
 namespace {
-// The venue map builds on the game window; until it exists its screen is a plain game window,
-// which runs and draws the entity tree.
-TWindow* CreatePlainGameWindow() {
-    return new KWindow();
-}
-
 struct WindowClass {
     const char* name;
     TWindowManager::TCreator create;
@@ -53,7 +48,7 @@ const WindowClass kWindowClasses[] = {
     {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"CreditsWindow", &TCredits::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
-    {"DialogMetaMap", &CreatePlainGameWindow},
+    {"DialogMetaMap", &KDialogMetaMap::Create},
     {"DialogLoad", &KDialogLoad::Create},
     {"MedalButton", &KMedalButton::Create},
     {"Button", &KExtendedButton::Create},
@@ -78,6 +73,11 @@ void StartGameServices() {
     // Level play moves the screen flow on through the flow's own transitions.
     KLevelParts::Get().transition = [](const str& name) {
         if (std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition(name);
+    };
+    // The town opens after every third won level.
+    KLevelParts::Get().betweenLevels = [](int player, std::weak_ptr<KStage> stage,
+                                          std::weak_ptr<KGameData> data) {
+        return std::make_shared<KMetastructure>(std::move(stage), player, std::move(data));
     };
     CreateGameSingletons();
 }
