@@ -15,7 +15,8 @@ local lockedDoor = { "buttons/metamap/buttonmetamaplocked", "buttons/metamap/but
 local arrow = { "buttons/buttonarrowup", "buttons/buttonarrowdown", "buttons/buttonarrowover" }
 local dialogButton = { "buttons/buttonup", "buttons/buttondown", "buttons/buttonrollover" }
 
-local venue = math.floor( getLastPlayVenue() )
+local venue = getLastPlayVenue()
+venue = venue - venue % 1
 if venue < 1 or venue > kVenues then venue = 1 end
 
 local function PlayLevel( level )

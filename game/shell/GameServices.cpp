@@ -64,6 +64,8 @@ void StartGameServices() {
     settings->Init();
     // The players' progress lives in the settings object's database.
     KGameGlobal::BindPrefs(settings->GetPrefs());
+    // From the start: the menus' screens (the venue map) ask the scripts' progress functions.
+    KGameGlobal::GetInstance();
     TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager)
         for (const WindowClass& windowClass : kWindowClasses)

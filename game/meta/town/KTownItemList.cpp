@@ -227,6 +227,8 @@ bool KTownItemList::OnMouseUp(KJewelButton& button, int x, int y) {
         ShowBuyPopup(
             std::static_pointer_cast<KJewelButton>(std::shared_ptr<KEntityInput>(button.GetSharedThis())));
     if (item) ShowItemJewels(false, *item);
+    // Its frame goes dark with the next move, as when the pointer leaves for another item.
+    m_previousItem = m_currentItem;
     m_currentItem.reset();
     m_currentJewel.reset();
     return true;
