@@ -22,4 +22,12 @@ bool KLevelStepTutorial::IsPopupShown() const {
 
 void KLevelStepTutorial::ShowPopup() {}
 
+str KLevelStepTutorial::GetCurrentStepId() const {
+    return str();
+}
+
+void KLevelStepTutorial::ReportAction(const str&) {}
+
+void KLevelStepTutorial::AdvanceStep() {}
+
 } // namespace TS50
