@@ -22,4 +22,26 @@ bool KLevelStepTutorial::IsPopupShown() const {
 
 void KLevelStepTutorial::ShowPopup() {}
 
+void KLevelStepTutorial::SetActive(bool) {}
+
+void KLevelStepTutorial::SetStep(int) {}
+
+bool KLevelStepTutorial::IsSetAside() const {
+    return false;
+}
+
+str KLevelStepTutorial::GetCurrentStepId() const {
+    return str();
+}
+
+void KLevelStepTutorial::AdvanceStep() {}
+
+void KLevelStepTutorial::End(bool) {}
+
+void KLevelStepTutorial::SetShopFinished() {}
+
+std::shared_ptr<KEntityDisplay> KLevelStepTutorial::GetPopup() const {
+    return nullptr;
+}
+
 } // namespace TS50

@@ -14,6 +14,7 @@
 #include "game/menus/TCredits.h"
 #include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/meta/shop/KDynamicShop.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
 #include "game/shell/KExtendedButton.h"
@@ -78,6 +79,9 @@ void StartGameServices() {
     // Level play moves the screen flow on through the flow's own transitions.
     KLevelParts::Get().transition = [](const str& name) {
         if (std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition(name);
+    };
+    KLevelParts::Get().shop = [](std::weak_ptr<KStage> stage) {
+        return std::make_shared<KDynamicShop>(stage);
     };
     CreateGameSingletons();
 }
