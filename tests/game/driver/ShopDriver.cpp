@@ -117,6 +117,8 @@ std::string BarText(const KDynamicShop& shop) {
 }
 
 void Drive() {
+    // On a display of its own the game starts full screen: the clicks follow it there.
+    PlaceGameOnDisplay();
     if (gStepping) SteppedClock::Advance(kFrameStep);
     if (LevelShown() == kLevel) ++gLevelFrames;
     switch (gStep) {
@@ -153,7 +155,8 @@ void Drive() {
         if (RootOnTop() && LevelShown() == kLevel && Shop()) {
             const KDynamicShop& shop = *Shop();
             const bool paused = GameMain()->GetStage()->GetState()->GetCurrent() == KEntityUpdate::kPaused;
-            ScriptedUser::Say("level 4 opens " + std::string(paused && shop.HoldsLevelPaused() ? "paused " : "") +
+            ScriptedUser::Say("level 4 opens " +
+                              std::string(paused && shop.HoldsLevelPaused() ? "paused " : "") +
                               "behind the shop with " + std::to_string(shop.GetBudget()) + " to spend" +
                               (KTutorial::GetInstance()->IsReplay() ? ", replaying" : ", recording"));
             gStep = Step::Bought;
@@ -199,7 +202,8 @@ void Drive() {
         if (gLevelFrames == kLevelRunsFrame) {
             const KDynamicShop& shop = *Shop();
             const bool runs = GameMain()->GetStage()->GetState()->GetCurrent() == KEntityUpdate::kRunning;
-            ScriptedUser::Say(std::string(!shop.GetPopup() && runs ? "the shop closed and the level runs" : "still shopping") +
+            ScriptedUser::Say(std::string(!shop.GetPopup() && runs ? "the shop closed and the level runs"
+                                                                   : "still shopping") +
                               ", the bar holds " + BarText(shop));
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
