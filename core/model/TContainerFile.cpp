@@ -2,6 +2,7 @@
 
 #include "core/asset/TAssetManager.h"
 #include "core/model/TCamera.h"
+#include "core/model/TDaeFile.h"
 #include "core/model/TMesh.h"
 #include "core/model/TModel.h"
 #include "core/model/TZ3dFile.h"
@@ -43,8 +44,7 @@ std::shared_ptr<TContainerFile> TContainerFile::Load(const str& name, bool wait)
     if (name.Find(".z3d", str::kBackwards) >= 0) {
         container = std::make_shared<TZ3dFile>(name);
     } else if (name.Find(".dae", str::kBackwards) >= 0) {
-        // COLLADA documents have no reader in this build.
-        return nullptr;
+        container = std::make_shared<TDaeFile>(name);
     } else {
         if (!assets) return nullptr;
         // The asset manager finds the file and hands it back here by its extension, which loads

@@ -31,9 +31,9 @@ public:
     bool IsKindOf(TClassId id) const override { return IsA(id); }
 
     // The container of a name: the one the asset manager holds under it, else a new one chosen by
-    // the name (".z3d" anywhere in it: the engine's own format), registered under the name before
-    // it loads, so that a second Load during the load finds it. With wait it is loaded before the
-    // call returns, else queued for the loader. A name with neither extension goes through the
+    // the name (".z3d" anywhere in it: the engine's own format; else ".dae": a COLLADA document), registered
+    // under the name before it loads, so that a second Load during the load finds it. With wait it is loaded
+    // before the call returns, else queued for the loader. A name with neither extension goes through the
     // asset manager's own load. Empty when the name leads to no container.
     static std::shared_ptr<TContainerFile> Load(const str& name, bool wait);
 

@@ -1,7 +1,9 @@
 // Scenes written by z3dwrite, read back as containers, drawn through the renderer on the OpenGL
 // device (headless: SDL's offscreen driver) and compared with stored frames: the "gem" scene under one
 // directional light (tests/data/model/lit-gem.png), and the "bend" scene's two-bone limb posed by its
-// animation, lit and outlined by its inking pass (inked-limb.png) and toon-shaded (toon-limb.png).
+// animation, lit and outlined by its inking pass (inked-limb.png) and toon-shaded (toon-limb.png);
+// and the hand-written COLLADA skinned quad (tests/data/model/skinned-quad.dae) imported with its
+// texture and posed half way through its animation (skinned-quad.png).
 // TS_UPDATE_FRAMES=1 rewrites the stored frames.
 #include "tests/support/FramePng.h"
 #include "tests/support/StoredFrame.h"
@@ -15,6 +17,7 @@
 #include "core/base/TColor.h"
 #include "core/files/FilePaths.h"
 #include "core/model/TCamera.h"
+#include "core/model/TCameraImpl.h"
 #include "core/model/TContainerFile.h"
 #include "core/model/TMesh.h"
 #include "core/model/TModel.h"
@@ -31,6 +34,7 @@
 #include "core/system/TClock.h"
 #include "core/system/TThread.h"
 #include "platform/gl/TGlDevice.h"
+#include "tools/z3dwrite/Z3dScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,15 @@ protected:
             ADD_FAILURE() << "the scene's objects are missing";
             return support::FramePng();
         }
+        LightScene();
+        auto instance = std::make_shared<TAnimationInstance>(bend, TClock::Create());
+        instance->SetTime(seconds);
+        // On a pale ground, where the outline shows.
+        return Frame(*camera, 0xFFF0E4D0u, [&] { limb->Draw(limb->GetMeshDataList(), {instance}, TMat4()); });
+    }
+
+    // The scene's one light, from the upper left in front, and its ambient colour.
+    void LightScene() {
         TRenderStateCache& scene = renderer->GetState().scene;
         TLight light;
         light.diffuse = {1.0f, 0.96f, 0.88f, 1.0f};
@@ -170,10 +183,6 @@ protected:
         scene.lights = {light};
         const float ambient[4] = {0.22f, 0.18f, 0.24f, 1.0f};
         std::copy(ambient, ambient + 4, scene.ambient);
-        auto instance = std::make_shared<TAnimationInstance>(bend, TClock::Create());
-        instance->SetTime(seconds);
-        // On a pale ground, where the outline shows.
-        return Frame(*camera, 0xFFF0E4D0u, [&] { limb->Draw(limb->GetMeshDataList(), {instance}, TMat4()); });
     }
 
     support::TTestFolder folder{"model-capture"};
@@ -250,4 +259,42 @@ TEST_F(Z3dCaptureTest, ABentLimbInkedAndToonShadedMatchesTheStoredFrames) {
     EXPECT_GT(colours(inked), 100);
     EXPECT_TRUE(support::MatchesStoredFrame(shaded, kFrames / "toon-limb.png"));
     EXPECT_EQ(traceLog.Text(), "");
+}
+
+TEST_F(Z3dCaptureTest, ASkinnedQuadFromAColladaFileMatchesTheStoredFrame) {
+    std::filesystem::create_directories(folder / "user" / "models" / "textures");
+    std::filesystem::copy_file(kFrames / "skinned-quad.dae", folder / "user" / "models" / "quad.dae");
+    // A checker of ruby and gold, four by four, in the textures folder beside the document.
+    support::FramePng checker;
+    checker.width = checker.height = 4;
+    for (int i = 0; i < 16; ++i)
+        checker.pixels.push_back((i / 4 + i % 4) % 2 ? 0xFFE8B64Cu : 0xFF9B1B30u);
+    ASSERT_TRUE(checker.Write((folder / "user" / "models" / "textures" / "checker.png").string()));
+    std::shared_ptr<TContainerFile> container = TContainerFile::Load("user:models/quad.dae", true);
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->GetLoadState(), kLoaded) << traceLog.Text();
+    std::shared_ptr<TModel> quad = container->FindModel("Scene");
+    std::shared_ptr<TAnimation> turn = container->FindAnimation("animation");
+    ASSERT_TRUE(quad && turn);
+
+    // Half way between its two keys the right edge has turned by 45 degrees about the right joint.
+    std::shared_ptr<TCameraImpl> camera = CreateCamera("front");
+    camera->SetMatrix(LookAt(TVec3(0.2f, 0.1f, -2.6f), TVec3(0.2f, 0.1f, 0)));
+    LightScene();
+    auto instance = std::make_shared<TAnimationInstance>(turn, TClock::Create());
+    instance->SetTime(0.25f);
+    const support::FramePng frame =
+        Frame(*camera, 0xFF101018u, [&] { quad->Draw(quad->GetMeshDataList(), {instance}, TMat4()); });
+    ASSERT_EQ(frame.width, kWidth);
+    EXPECT_EQ(traceLog.Text(), "");
+    // Both colours of the texture show, lit.
+    const auto ruby = std::count_if(frame.pixels.begin(), frame.pixels.end(), [](uint32_t p) {
+        return Channel(p, 16) > 60 && Channel(p, 16) > 2 * Channel(p, 8);
+    });
+    const auto gold = std::count_if(frame.pixels.begin(), frame.pixels.end(), [](uint32_t p) {
+        return Channel(p, 8) > 80 && Channel(p, 16) > Channel(p, 8) && Channel(p, 8) > 2 * Channel(p, 0);
+    });
+    EXPECT_GT(ruby, 1000);
+    EXPECT_GT(gold, 1000);
+    EXPECT_TRUE(support::MatchesStoredFrame(frame, kFrames / "skinned-quad.png"));
 }

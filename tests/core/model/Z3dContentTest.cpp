@@ -6,6 +6,7 @@
 #include "core/model/SubAssetKey.h"
 #include "core/model/TCameraImpl.h"
 #include "core/model/TContainerFile.h"
+#include "core/model/TDaeFile.h"
 #include "core/model/TMeshImpl.h"
 #include "core/model/TModel.h"
 #include "core/model/TModelLink.h"
@@ -388,9 +389,12 @@ TEST_F(ContainerTest, TheNameChoosesTheReader) {
     ASSERT_TRUE(both);
     EXPECT_TRUE(both->IsA(&TZ3dFile::ClassId));
     EXPECT_EQ(both->GetLoadState(), kLoaded);
-    // The extension is compared exactly; and COLLADA documents have no reader in this build.
+    // The extension is compared exactly; ".dae" is a COLLADA document (these bytes are none).
     EXPECT_EQ(TContainerFile::Load("user:models/upper.Z3D", true), nullptr);
-    EXPECT_EQ(TContainerFile::Load("user:models/scene.dae", true), nullptr);
+    std::shared_ptr<TContainerFile> collada = TContainerFile::Load("user:models/scene.dae", true);
+    ASSERT_TRUE(collada);
+    EXPECT_TRUE(collada->IsA(&TDaeFile::ClassId));
+    EXPECT_EQ(collada->GetLoadState(), kLoadFailed);
 
     // A name of another kind of asset: the general load runs, and what it made stays cached.
     auto picture = std::make_shared<TAsset>();

@@ -85,7 +85,7 @@ TEST_F(FloorCaptureTest, VenueOneWithBothOverlaysMatchesTheStoredFrame) {
     EXPECT_TRUE(MatchesStoredFrame(frame, StoredFrame(1)));
 }
 
-// Venues 2 and 3 with their dressing, floor light and (in venue 2) the fountain, placed where the
+// Venues 2 to 5 with their dressing, floor light and (in venue 2) the fountain, placed where the
 // pictures want them; the walk image's counts follow each floor plan.
 struct sVenueCase {
     int venue;
@@ -105,10 +105,13 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
     CopyContent("elements/venues/venue" + std::to_string(c.venue));
     CopyContent("animations/fluidfx/floor");
     CopyContent("animations/fluidfx/fountain");
+    CopyContent("animations/fluidfx/mainscreen");
     ListVenuePictures(c.venue);
     rig.DrawSpec("fx_floor_venue2", 500, 380);
     rig.DrawSpec("fx_fountain_venue2", 500, 316);
     rig.DrawSpec("fx_floor_venue3", 512, 440);
+    rig.DrawSpec("fx_floor_venue4", 512, 440);
+    rig.DrawSpec("fx_floor_venue5", 512, 470);
     rig.Load();
 
     const std::shared_ptr<KMap> map = rig.LoadLevel(c.level)->GetMap();
@@ -121,7 +124,8 @@ TEST_P(VenueFloorCaptureTest, WithBothOverlaysMatchesTheStoredFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Venues, VenueFloorCaptureTest,
-                         ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6}),
+                         ::testing::Values(sVenueCase{2, 13, 268, 6}, sVenueCase{3, 25, 260, 6},
+                                           sVenueCase{4, 37, 262, 6}, sVenueCase{5, 49, 215, 6}),
                          [](const ::testing::TestParamInfo<sVenueCase>& info) {
                              return "Venue" + std::to_string(info.param.venue);
                          });

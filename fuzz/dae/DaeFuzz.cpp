@@ -1,0 +1,125 @@
+// A COLLADA document, read as a container through the file layer, its objects registered with an asset
+// manager. What it holds must hold together: a document refused before its import leaves nothing
+// behind; every index of a mesh is below its vertex count and every influence of a skin names one of
+// its bones; posing every model by every animation, at times inside and outside their durations, and
+// skinning its meshes reads nothing outside their data (the sanitizers watch that). The XML reader
+// is not built with the sanitizers, so the text it is given is also parsed from a copy that ends
+// right before an unreadable page (a read past its end faults), and the nesting probe must count at
+// least as deep as the reader went.
+#include "core/asset/TAssetManager.h"
+#include "core/model/DaeDocument.h"
+#include "core/model/TDaeFile.h"
+#include "core/model/TMesh.h"
+#include "core/model/TMeshImpl.h"
+#include "core/model/TSkeletalAnimation.h"
+#include "core/model/TSkeleton.h"
+#include "core/model/TSkinMesh.h"
+#include "core/model/TSkinnedModel.h"
+#include "core/sprite/TAnimationInstance.h"
+#include "core/system/TClock.h"
+#include "fuzz/support/FuzzEnvironment.h"
+#include "fuzz/support/FuzzInputFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <sys/mman.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+using namespace TS50;
+
+namespace {
+
+int TreeDepth(const TiXmlNode* node) {
+    int deepest = 0;
+    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
+        deepest = std::max(deepest, 1 + TreeDepth(child));
+    return deepest;
+}
+
+void CheckNestingProbe(const uint8_t* data, size_t size) {
+    const std::string text = PrepareXmlText(reinterpret_cast<const char*>(data), size);
+    const int probed = XmlNestingDepth(text.c_str(), kDaeMaxNesting);
+    if (probed > kDaeMaxNesting) return;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t pages = (text.size() + page - 1) / page;
+    auto* base = static_cast<char*>(
+        ::mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (base == MAP_FAILED) return;
+    ::mprotect(base + pages * page, page, PROT_NONE);
+    char* start = base + pages * page - text.size();
+    std::memcpy(start, text.data(), text.size());
+    {
+        TiXmlDocument document;
+        document.Parse(start, nullptr, TIXML_ENCODING_UTF8);
+        if (TreeDepth(&document) > probed) std::abort();
+    }
+    ::munmap(base, (pages + 1) * page);
+}
+
+void CheckMeshes(TContainerFile& container) {
+    TContainerFile::TMeshList& meshes = container.GetMeshes();
+    for (auto it = meshes.Begin(); !(it == meshes.End()); ++it) {
+        const TMesh& mesh = **it;
+        for (int i = 0; i < mesh.GetIndexCount(); ++i)
+            if (mesh.GetIndices()[i] >= mesh.GetVertexCount()) std::abort();
+        const auto* skin = dynamic_cast<const TSkinMesh*>(&mesh);
+        if (!skin) continue;
+        const size_t bones = skin->GetBoneNames().size();
+        if (skin->GetSkinVertices().size() != static_cast<size_t>(skin->GetSource()->GetVertexCount()) ||
+            skin->GetPalette().size() != bones)
+            std::abort();
+        for (const TSkinVertex& v : skin->GetSkinVertices())
+            for (int i = 0; i < TSkinVertex::kInfluences && v.weights[i] != 0; ++i)
+                if (v.indices[i] != TSkinVertex::kNoBone && v.indices[i] >= bones) std::abort();
+    }
+}
+
+// Poses every model by every animation of the container at a few times, and skins its meshes.
+void PoseModels(TContainerFile& container) {
+    TModel::TAnimationInstances instances;
+    TContainerFile::TAnimationList& animations = container.GetAnimations();
+    for (auto it = animations.Begin(); !(it == animations.End()); ++it) {
+        if (!dynamic_cast<TSkeletalAnimation*>(it->get())) std::abort();
+        instances.push_back(std::make_shared<TAnimationInstance>(*it, TClock::Create()));
+    }
+    TContainerFile::TModelList& models = container.GetModels();
+    for (auto it = models.Begin(); !(it == models.End()); ++it) {
+        auto* skinned = dynamic_cast<TSkinnedModel*>(it->get());
+        if (!skinned || !skinned->GetSkeleton()) continue;
+        TSkeleton& skeleton = *skinned->GetSkeleton();
+        for (const float time : {0.0f, 0.3f, 1.0f, 30.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            for (auto& instance : instances)
+                instance->SetTime(time);
+            skeleton.ApplyAnimations(instances);
+            skeleton.UpdateWorldTransforms();
+            TModel::TMeshDataList& list = skinned->GetMeshDataList();
+            for (auto entry = list.Begin(); !(entry == list.End()); ++entry)
+                skeleton.DrawMesh(entry->mesh, entry->boneName);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEnvironment::Prepare();
+    static TAssetManager assets;
+    CheckNestingProbe(data, size);
+    FuzzInputFile input("fuzz.dae", data, size);
+    {
+        auto container = std::make_shared<TDaeFile>(input.Name());
+        container->EnsureLoaded();
+        const int state = container->GetLoadState();
+        if (state != kLoaded && state != kLoadFailed) std::abort();
+        CheckMeshes(*container);
+        PoseModels(*container);
+    }
+    // The registrations died with the container.
+    assets.ReleaseAll();
+    return 0;
+}
