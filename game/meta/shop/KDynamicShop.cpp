@@ -17,6 +17,7 @@
 #include "game/level/KTutorial.h"
 #include "game/meta/KEconomyHandler.h"
 #include "game/meta/KItemUpgrade.h"
+#include "game/meta/KShopDrag.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
@@ -127,7 +128,10 @@ KDynamicShop::KDynamicShop(std::weak_ptr<KStage> owner)
     SetName(kShopName);
 }
 
-KDynamicShop::~KDynamicShop() = default;
+KDynamicShop::~KDynamicShop() {
+    // The floor no longer sees a drag of this shop.
+    KShopDrag::Reset();
+}
 
 std::shared_ptr<KDynamicShop> KDynamicShop::GetSharedShop() {
     const std::shared_ptr<KEntityDisplay> self = KEntityDisplay::GetSharedThis();
@@ -161,6 +165,9 @@ bool KDynamicShop::HoldsLevelPaused() const {
 void KDynamicShop::Init() {
     const std::shared_ptr<KDynamicShop> self = GetSharedShop();
     const std::weak_ptr<KDynamicShop> weakSelf = self;
+    // The floor reads what the shop carries through the level-wide accessor: nothing yet.
+    KShopDrag::Reset();
+    KShopDrag::SetDraggedItem(m_carriedItem);
     if (const std::shared_ptr<KEconomyHandler> economy = GetEconomy()) {
         if (economy->GetBudget() == -1) economy->ComputeBudget();
         m_budget = economy->GetBudget();

@@ -97,7 +97,8 @@ public:
     int GetBudget() const { return m_budget; }
     int GetLevel() const { return m_level; }
     int GetCarouselStart() const { return m_carouselStart; }
-    // Number of the upgrade item carried from the bar; -1 when none.
+    // Number of the upgrade item carried from the bar; -1 when none. The floor's objects read the
+    // same number through KShopDrag.
     int GetCarriedItem() const { return m_carriedItem; }
     bool IsMessageOpen() const { return m_messageOpen; }
     const std::vector<std::shared_ptr<KItemUpgrade>>& GetBarEntries() const { return m_barEntries; }

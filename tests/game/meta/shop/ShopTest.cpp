@@ -20,6 +20,7 @@
 #include "game/meta/KEconomyHandler.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/KItemUpgrade.h"
+#include "game/meta/KShopDrag.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
 #include "game/sprites/KFxSprite.h"
@@ -172,6 +173,7 @@ protected:
     void TearDown() override {
         main.reset();
         KDynamicShop::SetMessagePopupOpen(false);
+        KShopDrag::Reset();
     }
 
     void Picture(const std::string& name, int width, int height, uint32_t colour) {
@@ -392,8 +394,10 @@ TEST_F(IconTest, AnOpenShopMessageLeavesTheIconsDeaf) {
 // --- The carousel ---
 
 TEST_F(ShopTest, TheShopOpensPausedWithItsCardBarAndFifteenIcons) {
+    KShopDrag::SetDraggedItem(6); // left over from an earlier level
     Open(4, 500);
     ASSERT_TRUE(shop);
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), -1) << "the floor sees nothing carried";
     EXPECT_EQ(shop->GetName(), str("dynamicshop"));
     EXPECT_EQ(shop->GetParent(), KTutorial::PeekInstance());
     EXPECT_EQ(shop->GetBudget(), 500);
