@@ -1,15 +1,14 @@
 // The game's program with a scripted user who shops before level 4: it starts exactly as the
 // program does, names the first player when there is none, gives that player the scores of levels
-// 1 to 3 (400 to spend) and the floor the venue's earlier levels left, presses "Play" and, behind the
-// loading screen, has level 4 open instead of level 1. From that press on the game's time runs in
-// steps of 16 ms, one a frame, with the particles' generator seeded. Level 4 opens paused behind the
-// upgrade shop; the user buys item 5 and item 8 by clicking their icons, captures the shop with its
-// carousel, the description of the icon under the pointer and the bar
-// (TS_SHOP_FRAME), presses "Done", answers "Yes", sees the level run with the two
-// units in the bar and quits through the question Escape asks. With the replay flag the user only
-// moves the mouse: the level plays the purchases and the closing back from its record. What it sees
-// is printed on standard output, one line per step; a step that never completes ends the program
-// with code 3.
+// 1 to 3 (400 to spend), presses "Play" and, behind the loading screen, has level 4 open instead of
+// level 1. From that press on the game's time runs in steps of 16 ms, one a frame, with the
+// particles' generator seeded. Level 4 opens paused behind the upgrade shop; the user buys item 5
+// and item 8 by clicking their icons, rests the pointer on item 13, captures the shop with its
+// carousel, the item's description and the bar (TS_SHOP_FRAME), presses "Done", answers "Yes", sees
+// the level run with the two units in the bar and quits through the question Escape asks. With the
+// replay flag the user only moves the mouse: the level plays the purchases and the closing back from
+// its record. What it sees is printed on standard output, one line per step; a step that never
+// completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
@@ -56,13 +55,6 @@ constexpr uint32_t kFrameStep = 16;
 constexpr int kLevel = 4;
 // What the venue's first three levels scored: 400 to spend in level 4.
 const int kScores[] = {150, 130, 120};
-// The floor the player left in level 3: venue 1's first two showcases, the safe, the assistant and
-// two tables (level 4's own file adds the rest).
-const char* const kLevelThreeFloor =
-    "<map><mapobjects><cabinet1><loc>2<x>180</x><y>268</y></loc></cabinet1>"
-    "<cabinet2><loc>2<x>860</x><y>268</y></loc></cabinet2><safe><standPos>0</standPos></safe>"
-    "<tobin><standPos>0</standPos></tobin><chair2><loc><x>330</x><y>470</y></loc></chair2>"
-    "<chair2><loc><x>600</x><y>470</y></loc></chair2></mapobjects></map>";
 // Frames of the level, counted from its first, at which the user acts.
 constexpr int kBuyFrames[] = {20, 40};
 constexpr int kBoughtItems[] = {5, 8};
@@ -131,7 +123,6 @@ void Drive() {
                 progress->SetUserInt(str::Printf("score_level%d", level), kScores[level - 1]);
                 progress->SetUserInt(str::Printf("unlocked_level%d", level + 1), 1);
             }
-            progress->SetUserString("maplevel3.xml", kLevelThreeFloor);
             if (ClickOn(Child(root, "play"))) {
                 SteppedClock::Freeze();
                 TParticleRandom::SetFixedSeed(kParticleSeed);
