@@ -4,11 +4,14 @@
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KAStart.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KMapObjectGrab.h"
 #include "game/floor/KRequest.h"
+#include "game/floor/KTobin.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
 #include "game/meta/KGameGlobal.h"
@@ -17,6 +20,7 @@
 #include "game/sprites/KRectRender.h"
 #include "game/sprites/SpriteCreation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TS50 {
@@ -86,7 +90,7 @@ constexpr int kFountainVenue = 2;
 constexpr int32_t kFountainLayer = 10000;
 
 int Trunc(float value) {
-    return static_cast<int>(std::trunc(value));
+    return TruncPixel(value);
 }
 
 int HandrailDepth() {
@@ -162,6 +166,19 @@ bool KMap::IsRequestedByAnyObject(int type, int subtype) const {
             if (request && request->GetKind() == type && request->GetSubtype() == subtype) return true;
     }
     return false;
+}
+
+void KMap::ResetHighlights(int type, int subtype) {
+    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, subtype))
+        if (const auto grab = std::dynamic_pointer_cast<KMapObjectGrab>(object);
+            grab && grab->IsTakeOnce() && grab->IsResettable())
+            grab->SetTaken(false);
+}
+
+void KMap::ShowTobinDisasterBubble(bool visible) {
+    if (const auto assistant =
+            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, -1)))
+        assistant->SetDisasterBalloonVisible(visible);
 }
 
 TVec2 KMap::CellToScreen(float x, float y, const TVec2& cellSize) {
@@ -311,16 +328,27 @@ void KMap::ClearMapObjects() {
 void KMap::BlockArea(int extraColumns, int extraRows, const TVec2& topLeft, const TVec2& bottomRight) {
     const int dx = Trunc(bottomRight.x - topLeft.x);
     const int dy = Trunc(bottomRight.y - topLeft.y);
-    const int columns = Trunc(static_cast<float>(dx) / m_cellSize.x) + extraColumns;
-    const int rows = Trunc(static_cast<float>(dy) / m_cellSize.y) + extraRows;
+    const long long columns =
+        static_cast<long long>(Trunc(static_cast<float>(dx) / m_cellSize.x)) + extraColumns;
+    const long long rows = static_cast<long long>(Trunc(static_cast<float>(dy) / m_cellSize.y)) + extraRows;
     const TVec2 start(topLeft.x / m_cellSize.x, topLeft.y / m_cellSize.y);
-    // Cells off the grid are skipped by the grid itself.
-    for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < rows; ++j) {
-            const TVec2 cell(std::trunc(start.x + static_cast<float>(i)),
-                             std::trunc(start.y + static_cast<float>(j)));
-            m_grid->BlockCells(cell, cell);
+    const auto firstStep = [](float from) {
+        return from < 0 ? std::max(static_cast<long long>(-from) - 1, 0LL) : 0LL;
+    };
+    const float gridColumns = static_cast<float>(m_grid->GetColumns());
+    const float gridRows = static_cast<float>(m_grid->GetRows());
+    // Only the cells on the grid: the area of a place far off the floor blocks nothing there.
+    for (long long i = firstStep(start.x); i < columns; ++i) {
+        const float x = std::trunc(start.x + static_cast<float>(i));
+        if (x < 0) continue;
+        if (x >= gridColumns) break;
+        for (long long j = firstStep(start.y); j < rows; ++j) {
+            const float y = std::trunc(start.y + static_cast<float>(j));
+            if (y < 0) continue;
+            if (y >= gridRows) break;
+            m_grid->BlockCells(TVec2(x, y), TVec2(x, y));
         }
+    }
 }
 
 void KMap::BlockCellRect(const TRect& rect) {

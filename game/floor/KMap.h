@@ -77,6 +77,10 @@ public:
     // Whether an object other than the items' own source (same type and subtype) wants a request
     // of that kind and subtype (compared exactly).
     bool IsRequestedByAnyObject(int type, int subtype) const;
+    // Gives back every object of the kind that is taken once and may be reset.
+    void ResetHighlights(int type, int subtype);
+    // The assistant character's thief balloon; nothing without an assistant.
+    void ShowTobinDisasterBubble(bool visible);
 
     // The pixel centre of a cell; halves are allowed.
     TVec2 CellToScreen(float x, float y) const { return CellToScreen(x, y, m_cellSize); }

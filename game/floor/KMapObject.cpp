@@ -4,6 +4,7 @@
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
+#include "game/floor/FloorPixels.h"
 #include "game/floor/KAStart.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KFloorStage.h"
@@ -71,18 +72,19 @@ void KMapObject::CreateVisuals(const std::shared_ptr<KMap>& map) {
     AnchorTopLeft(*m_normalSprite);
     const std::shared_ptr<TTexture> texture =
         m_normalSprite->GetSprite() ? m_normalSprite->GetSprite()->GetTexture() : nullptr;
-    if (texture && m_footprintFromSprite) {
-        const TVec2 cell = CellSize();
-        const int bx =
-            static_cast<int>(std::trunc((static_cast<float>(texture->GetWidth()) + 10.0f) / cell.x));
-        const int by =
-            static_cast<int>(std::trunc((static_cast<float>(texture->GetHeight()) + 10.0f) / cell.y));
-        m_inner = TRect(1, 1, bx - 1, by - 1);
-        SetFootprint(TRect(0, 0, bx - 1, by - 1));
-        for (int i = 0; i < kStandPoints; ++i)
-            SetStandOffset(i, TVec2(0, 0));
-    }
+    if (texture && m_footprintFromSprite)
+        DeriveFootprint(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     ResetState();
+}
+
+void KMapObject::DeriveFootprint(float width, float height) {
+    const TVec2 cell = CellSize();
+    const int bx = static_cast<int>(std::trunc((width + 10.0f) / cell.x));
+    const int by = static_cast<int>(std::trunc((height + 10.0f) / cell.y));
+    m_inner = TRect(1, 1, bx - 1, by - 1);
+    SetFootprint(TRect(0, 0, bx - 1, by - 1));
+    for (int i = 0; i < kStandPoints; ++i)
+        SetStandOffset(i, TVec2(0, 0));
 }
 
 void KMapObject::ResetState() {
@@ -120,6 +122,10 @@ bool KMapObject::HitTest(int x, int y) {
 
 void KMapObject::SetWantedItems(const std::vector<std::shared_ptr<KRequest>>& items) {
     m_wantedItems = items;
+}
+
+void KMapObject::AddWantedItem(const std::shared_ptr<KRequest>& request) {
+    m_wantedItems.push_back(request);
 }
 
 bool KMapObject::GiveItem(const std::shared_ptr<KRequest>&, bool) {
@@ -196,7 +202,7 @@ void KMapObject::SetStandIndex(int index) {
 }
 
 int KMapObject::GetDepth() const {
-    return static_cast<int>(std::trunc(20.0f * static_cast<float>(m_inner.top) + GetPosition().y));
+    return TruncPixel(20.0f * static_cast<float>(m_inner.top) + GetPosition().y);
 }
 
 void KMapObject::SetRequestHighlightImage(const str& image) {

@@ -54,6 +54,9 @@ public:
     // The current picture where it is opaque, else the click rectangle when it is set.
     virtual bool HitTest(int x, int y);
     virtual void SetWantedItems(const std::vector<std::shared_ptr<KRequest>>& items);
+    // Appends one request to the wanted items, asking the object nothing (GetWantedItems of some
+    // objects acts).
+    void AddWantedItem(const std::shared_ptr<KRequest>& request);
     // `last`: the bag handed over is the last one the player character holds. The base refuses.
     virtual bool GiveItem(const std::shared_ptr<KRequest>& request, bool last);
     // Empty: nothing to take.
@@ -110,6 +113,7 @@ public:
     bool IsGrabbable() const { return m_grabbable; }
     void SetGrabbable(bool grabbable) { m_grabbable = grabbable; }
     void SetFootprintFromSprite(bool on) { m_footprintFromSprite = on; }
+    bool IsFootprintFromSprite() const { return m_footprintFromSprite; }
     const TRect& GetInnerRect() const { return m_inner; }
     void SetInnerRect(const TRect& inner) { m_inner = inner; }
     const TRect& GetFootprint() const { return m_footprint; }
@@ -118,6 +122,10 @@ public:
 
 protected:
     void SetType(int type) { m_type = type; }
+    void SetMap(std::weak_ptr<KMap> map) { m_map = std::move(map); }
+    // The footprint, inner rectangle and four stand points of a picture of that size, as
+    // CreateVisuals derives them from the normal picture.
+    void DeriveFootprint(float width, float height);
     void SetNormalSprite(std::shared_ptr<KGameSprite> sprite) { m_normalSprite = std::move(sprite); }
     void SetHighlightSprite(std::shared_ptr<KGameSprite> sprite) { m_highlightSprite = std::move(sprite); }
     void SetHitTestMode(int mode) { m_hitTestMode = mode; }

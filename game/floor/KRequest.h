@@ -29,6 +29,12 @@ public:
     void SetDone(int done) { m_done = done; }
     int GetBubbleStyle() const { return m_bubbleStyle; }
     std::shared_ptr<KMapObject> GetOwner() const { return m_owner.lock(); }
+    // Milliseconds the hand-over takes; 0 hands over at once.
+    int GetHandOverTime() const { return m_handOverTime; }
+    void SetHandOverTime(int milliseconds) { m_handOverTime = milliseconds; }
+    // Whether the hand-over keeps the player character busy.
+    bool IsPlayerBusy() const { return m_playerBusy; }
+    void SetPlayerBusy(bool busy) { m_playerBusy = busy; }
 
 private:
     int m_kind;
@@ -37,6 +43,8 @@ private:
     int m_count;
     int m_done = 0;
     int m_bubbleStyle;
+    int m_handOverTime = 0;
+    bool m_playerBusy = false;
     str m_icon;
     std::weak_ptr<KMapObject> m_owner;
 };

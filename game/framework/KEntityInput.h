@@ -42,9 +42,12 @@ public:
     std::shared_ptr<KEntityInput> GetSharedThis();
     bool IsHovered() const { return m_hovered; }
     void SetHovered(bool hovered) { m_hovered = hovered; }
-    // Marks the objects the tutorial lets the player click.
+    // Marks the objects the tutorial lets the player click, with the tutorial's value for them
+    // (the step it belongs to; 0 when any).
     bool IsTutorialClickable() const { return m_tutorialClickable; }
     void SetTutorialClickable(bool clickable) { m_tutorialClickable = clickable; }
+    int GetTutorialStep() const { return m_tutorialStep; }
+    void SetTutorialStep(int step) { m_tutorialStep = step; }
 
 private:
     // Offers an event to the input children, top first, until one takes it.
@@ -52,6 +55,7 @@ private:
 
     bool m_hovered = false;
     bool m_tutorialClickable = false;
+    int m_tutorialStep = 0;
 };
 
 } // namespace TS50

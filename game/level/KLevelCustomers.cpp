@@ -1,5 +1,7 @@
 #include "game/level/KLevelCustomers.h"
 
+#include "game/floor/KMapObject.h"
+
 #include <cstring>
 #include <utility>
 
@@ -24,5 +26,9 @@ int KLevelCustomers::FindCustomerDataIndex(const str& id) const {
 void KLevelCustomers::ScheduleGroup(const sGroup&) {}
 
 void KLevelCustomers::UpdateProgress() {}
+
+std::vector<std::shared_ptr<KMapObject>> KLevelCustomers::GetGroupAtCabinet(int) const {
+    return {};
+}
 
 } // namespace TS50

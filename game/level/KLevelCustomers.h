@@ -9,6 +9,7 @@
 
 namespace TS50 {
 
+class KMapObject;
 class KStage;
 
 // The customer handler as the level screen and the level reader see it: the level file's customer
@@ -72,6 +73,8 @@ public:
     virtual void ScheduleGroup(const sGroup& group);
     // Tells the heads-up display how much of the day has gone.
     virtual void UpdateProgress();
+    // The members of the group waiting at the cabinet of that number; this base has none.
+    virtual std::vector<std::shared_ptr<KMapObject>> GetGroupAtCabinet(int cabinet) const;
 
     const std::vector<std::shared_ptr<sCustomerData>>& GetCustomerTypes() const { return m_types; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }

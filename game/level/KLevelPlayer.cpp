@@ -20,4 +20,14 @@ float KLevelPlayer::GetWalkingSpeed() const {
 
 void KLevelPlayer::AddAction(bool, const TVec2&, const std::shared_ptr<KMapObject>&, const TVec2&) {}
 
+bool KLevelPlayer::HoldsItemOfType(int) const {
+    return false;
+}
+
+int KLevelPlayer::CountFreeHands() const {
+    return 2;
+}
+
+void KLevelPlayer::SetSkipTake(bool) {}
+
 } // namespace TS50

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/TVec2.h"
+#include "game/floor/KFloorPlayer.h"
 #include "game/framework/KEntityInput.h"
 
 #include <memory>
@@ -13,8 +14,9 @@ class KStage;
 // The player handler as the level screen holds it: it makes the player character, gives it the
 // walking speed the level sets and sends it to the floor's objects. This base keeps the speed and
 // sends nobody; the player character's own class derives from it and the level's parts
-// (KLevelParts::player) make it.
-class KLevelPlayer : public KEntityInput {
+// (KLevelParts::player) make it. To the floor's objects it answers for the player character: this
+// base holds nothing, with both hands free.
+class KLevelPlayer : public KEntityInput, public KFloorPlayer {
 public:
     explicit KLevelPlayer(std::weak_ptr<KStage> stage);
     ~KLevelPlayer() override;
@@ -26,6 +28,11 @@ public:
     // Queues the player character towards the target, to stand at `stand` (floor pixels).
     virtual void AddAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
                            const TVec2& markOffset);
+
+    // KFloorPlayer
+    bool HoldsItemOfType(int type) const override;
+    int CountFreeHands() const override;
+    void SetSkipTake(bool skip) override;
 
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }
 

@@ -22,6 +22,14 @@ bool KLevelStepTutorial::IsPopupShown() const {
 
 void KLevelStepTutorial::ShowPopup() {}
 
+str KLevelStepTutorial::GetCurrentStepId() const {
+    return str();
+}
+
+void KLevelStepTutorial::ReportAction(const str&) {}
+
+void KLevelStepTutorial::AdvanceStep() {}
+
 void KLevelStepTutorial::SetActive(bool) {}
 
 void KLevelStepTutorial::SetStep(int) {}
@@ -29,12 +37,6 @@ void KLevelStepTutorial::SetStep(int) {}
 bool KLevelStepTutorial::IsSetAside() const {
     return false;
 }
-
-str KLevelStepTutorial::GetCurrentStepId() const {
-    return str();
-}
-
-void KLevelStepTutorial::AdvanceStep() {}
 
 void KLevelStepTutorial::End(bool) {}
 

@@ -93,6 +93,12 @@ bool KStage::Setup(int level) {
     m_resultToSave = false;
     StartInputRecording();
 
+    // The old floor goes first: its cabinets, going, reset the count of missing jewels that the
+    // new floor's cabinets keep.
+    if (m_map) {
+        RemoveChild(m_map);
+        m_map.reset();
+    }
     m_map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),
                                    TVec2(KMap::kCellWidth, KMap::kCellHeight), self);
     Attach(m_map);
@@ -179,6 +185,24 @@ void KStage::ShowCheatMessage(const str& text, const str& popup, bool show) {
 void KStage::AddPlayerAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
                              const TVec2& markOffset) {
     if (m_playerHandler) m_playerHandler->AddAction(adjustMark, stand, target, markOffset);
+}
+
+std::shared_ptr<KFloorTutorial> KStage::GetFloorTutorial() const {
+    return m_stepTutorial;
+}
+
+std::shared_ptr<KFloorPlayer> KStage::GetFloorPlayer() const {
+    return m_playerHandler;
+}
+
+std::vector<std::shared_ptr<KMapObject>> KStage::GetGroupAtCabinet(int cabinet) const {
+    return m_customerHandler ? m_customerHandler->GetGroupAtCabinet(cabinet)
+                             : std::vector<std::shared_ptr<KMapObject>>();
+}
+
+void KStage::BreakScoreChain() {
+    m_lastScoredKind = kNoScoreKind;
+    m_lastScoredIndex = kChainBroken;
 }
 
 std::vector<std::shared_ptr<KMapObject>> KStage::GetCabinets(int number) const {

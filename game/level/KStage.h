@@ -41,6 +41,8 @@ public:
     static constexpr int kLevelsPerVenue = 12;
     // The score kind that no scoring has: the chain's start.
     static constexpr int kNoScoreKind = 13;
+    // The last scored index after a cabinet's refill broke the chain.
+    static constexpr int kChainBroken = -3;
 
     KStage();
     ~KStage() override;
@@ -54,6 +56,13 @@ public:
     int GetLevelNumber() const override { return m_level; }
     void AddPlayerAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
                          const TVec2& markOffset) override;
+    std::shared_ptr<KMap> GetFloor() const override { return m_map; }
+    std::shared_ptr<KFloorTutorial> GetFloorTutorial() const override;
+    std::shared_ptr<KFloorPlayer> GetFloorPlayer() const override;
+    std::shared_ptr<KMapObject> GetDraggedCustomer() const override { return m_draggedCustomer; }
+    std::vector<std::shared_ptr<KMapObject>> GetGroupAtCabinet(int cabinet) const override;
+    // The next scoring starts a chain of its own.
+    void BreakScoreChain() override;
 
     const std::shared_ptr<KMap>& GetMap() const { return m_map; }
     const std::shared_ptr<KLevelPlayer>& GetPlayerHandler() const { return m_playerHandler; }
@@ -61,7 +70,6 @@ public:
     const std::shared_ptr<KLevelHud>& GetHud() const { return m_hud; }
     const std::shared_ptr<KGameData>& GetGameData() const { return m_gameData; }
     const std::shared_ptr<KLevelStepTutorial>& GetTutorial() const { return m_stepTutorial; }
-    const std::shared_ptr<KMapObject>& GetDraggedCustomer() const { return m_draggedCustomer; }
     void SetDraggedCustomer(std::shared_ptr<KMapObject> customer) { m_draggedCustomer = std::move(customer); }
     // Set while the level waits to start its step tutorial (a thief that comes at once).
     bool IsTutorialPending() const { return m_tutorialPending; }
@@ -98,6 +106,7 @@ public:
     int GetMedalHideTime() const { return m_medalHideTime; }
     int GetMedalStayTime() const { return m_medalStayTime; }
     int GetLastScoredKind() const { return m_lastScoredKind; }
+    int GetLastScoredIndex() const { return m_lastScoredIndex; }
     // "user:record" + level + ".txt".
     static str RecordFileName(int level);
 

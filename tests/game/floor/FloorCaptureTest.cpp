@@ -2,9 +2,20 @@
 // (seeded), after two seconds of play, with the walk grid's two developer overlays on top; compared
 // with the stored frames tests/data/floor/venue<V>-overlays.png. TS_UPDATE_FRAMES=1 rewrites them.
 #include "core/particle/TParticleRandom.h"
+#include "core/sprite/TSprite.h"
+#include "game/floor/KBag.h"
 #include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/KDataDrawSpecification.h"
+#include "game/framework/KGameLogic.h"
+#include "game/fx/FxScript.h"
+#include "game/fx/TFxSprite.h"
 #include "game/level/KStage.h"
+#include "game/sprites/FxCreation.h"
+#include "game/sprites/KFxSprite.h"
+#include "game/sprites/KGameSprite.h"
+#include "game/sprites/SpriteCreation.h"
 #include "tests/support/StoredFrame.h"
 #include "tests/support/game/TGameRig.h"
 
@@ -50,6 +61,29 @@ protected:
                 rig.List(folder + "/" + entry.path().stem().string(), "image");
     }
 
+    // The game's own rows of its asset list for the floor's pictures and the assistant's filmstrip,
+    // from the rendered content, and its draw specifications beside the rig's own.
+    void UseGameFloorObjects() {
+        for (const char* folder :
+             {"elements", "animations/filmstrip/tobin", "animations/fluidfx/floor", "levels"})
+            CopyContent(folder);
+        std::ifstream list(fs::path(TS_SOURCE_DIR) / "assets" / "assets.csv");
+        for (std::string line; std::getline(list, line);) {
+            const std::string name = line.substr(0, line.find(','));
+            const bool animation = line.find(",animation") != std::string::npos;
+            if ((animation || line.find(",image") != std::string::npos) &&
+                (name.rfind("elements/", 0) == 0 || name.rfind("animations/filmstrip/tobin/", 0) == 0))
+                rig.List(name, animation ? "animation" : "image");
+        }
+        // The rig writes its own "drawspecification.xml"; the game's goes beside it with its include.
+        fs::copy_file(fs::path(TS_SOURCE_DIR) / "assets" / "drawspecification.xml",
+                      rig.Assets().Root() / "game-drawspecification.xml");
+        fs::copy_file(fs::path(TS_SOURCE_DIR) / "assets" / "drawspecification_floor.xml",
+                      rig.Assets().Root() / "drawspecification_floor.xml");
+        rig.Load();
+        KDataDrawSpecification::GetInstance()->LoadFile("game-drawspecification.xml", true);
+    }
+
     // Two seconds of the level's floor, then both overlays over it.
     FramePng RunAndDrawWithOverlays(const std::shared_ptr<KMap>& map) {
         // The effects start with the first frame that shows them.
@@ -83,6 +117,79 @@ TEST_F(FloorCaptureTest, VenueOneWithBothOverlaysMatchesTheStoredFrame) {
     ASSERT_EQ(frame.pixels.size(), size_t(TGameRig::kScreenWidth) * TGameRig::kScreenHeight);
     EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
     EXPECT_TRUE(MatchesStoredFrame(frame, StoredFrame(1)));
+}
+
+// Level 1 as its files place it: the showcases with their jewels, the safe, the assistant and the
+// tables with their chairs, from the game's own pictures, level files and draw specifications, with
+// the obstacle overlay showing the cells the objects block.
+TEST_F(FloorCaptureTest, LevelOneWithItsObjectsMatchesTheStoredFrame) {
+    UseGameFloorObjects();
+    ASSERT_TRUE(KDataDrawSpecification::GetInstance()->HasSpecification("offsetTable2"));
+
+    const std::shared_ptr<KStage> stage = rig.LoadLevel(1);
+    const std::shared_ptr<KMap> map = stage->GetMap();
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size(), 2u);
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeTable, -1).size(), 2u);
+    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeSafe, -1));
+    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeAssistant, -1));
+    rig.Draw();
+    rig.RunFor(2000);
+    map->ToggleObstacleOverlay();
+    const FramePng frame = rig.Draw();
+    ASSERT_EQ(frame.pixels.size(), size_t(TGameRig::kScreenWidth) * TGameRig::kScreenHeight);
+    EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
+    EXPECT_TRUE(MatchesStoredFrame(frame, fs::path(TS_SOURCE_DIR) / "tests" / "data" / "floor" /
+                                              "level1-objects.png"));
+}
+
+// Every object of venue 1's maps can be used: its stand point (a bag's, beside each table) lies on a
+// free cell that a walk from the doorway reaches.
+TEST_F(FloorCaptureTest, VenueOnesObjectsCanBeReachedFromTheDoorway) {
+    UseGameFloorObjects();
+    const TVec2 doorway(500, 690);
+    for (int level = 1; level <= 3; ++level) {
+        const std::shared_ptr<KStage> stage = rig.LoadLevel(level);
+        const std::shared_ptr<KMap> map = stage->GetMap();
+        size_t objects = 0;
+        for (const std::shared_ptr<KMapObject>& object : map->GetAllMapObjects()) {
+            TVec2 stand = object->GetStandPosition();
+            if (const auto table = std::dynamic_pointer_cast<KTable>(object))
+                stand = KBag::StandPoint(1, level, table->GetWorldPosition(), table->GetImageWidth());
+            const std::vector<TVec2> walk = map->FindPath(doorway, stand);
+            EXPECT_GT(walk.size(), 1u) << "level " << level << ": " << object->GetKindName().CStr() << " at "
+                                       << object->GetPosition().x << "," << object->GetPosition().y;
+            ++objects;
+        }
+        EXPECT_EQ(objects, level == 1 ? 6u : level == 2 ? 8u : 9u) << "level " << level;
+        // As the game leaves a level: its screen goes before the next is built.
+        rig.Root()->RemoveChild(stage);
+    }
+    EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
+}
+
+// The floor objects' effects run from the game's own scripts and make particles.
+TEST_F(FloorCaptureTest, TheFloorObjectsEffectsRun) {
+    CopyContent("animations/fluidfx");
+    rig.Load();
+    auto holder = std::make_shared<KGameSprite>();
+    rig.Root()->AddChild(holder, 0);
+    for (const char* path :
+         {"animations/fluidfx/customersit/fireworks_bottom_left.lua",
+          "animations/fluidfx/customersit/explosion_fireworks01b.lua",
+          "animations/fluidfx/customersit/fireworks.lua", "animations/fluidfx/tobin/tobinbag.lua",
+          "animations/fluidfx/upgrade/cabinet/refillglints.lua"}) {
+        SCOPED_TRACE(path);
+        const std::shared_ptr<KFxSprite> effect = CreateFxSprite(path, false, TVec2(400, 300));
+        holder->AddChild(effect, 0);
+        rig.Draw();
+        rig.RunFor(200);
+        EXPECT_GT(effect->GetFx()->GetSystem().GetCollection().GetLiveCount(), 0);
+    }
+    // The showcase's refill hangs its glints under the sprite it is given.
+    const std::shared_ptr<KGameSprite> glass = CreateSprite(str());
+    EXPECT_TRUE(RunFxScript("animations/fluidfx/upgrade/cabinet/upgradecomplete.lua", glass->GetSprite()));
+    EXPECT_EQ(glass->GetSprite()->GetChildren().size(), 1u);
+    EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
 }
 
 // Venues 2 to 5 with their dressing, floor light and (in venue 2) the fountain, placed where the

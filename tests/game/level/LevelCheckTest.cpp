@@ -689,6 +689,10 @@ const sKnownUnfinished kKnownUnfinished[] = {
     {1, rule::kNames,
      "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
      "assets.csv come with the objects and the customers"},
+    {2, rule::kGoals, "level 2's goals come with the level's flow"},
+    {2, rule::kCustomers, "level 2's customers come with the level's flow"},
+    {3, rule::kGoals, "level 3's goals come with the level's flow"},
+    {3, rule::kCustomers, "level 3's customers come with the level's flow"},
     {4, rule::kNames,
      "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
      "assets.csv come with the objects and the customers"},

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace TS50 {
+
+// The player character as the floor's objects ask about it: what it holds in its two hands, and
+// the flag by which a cabinet that has just taken the keys keeps it from taking a jewel in the
+// same visit. The level's player handler implements it.
+class KFloorPlayer {
+public:
+    virtual ~KFloorPlayer();
+
+    // Whether either hand holds a carried item of that type (4 a delivery, 13 the keys...).
+    virtual bool HoldsItemOfType(int type) const = 0;
+    // 0, 1 or 2.
+    virtual int CountFreeHands() const = 0;
+    virtual void SetSkipTake(bool skip) = 0;
+};
+
+} // namespace TS50

@@ -1,0 +1,27 @@
+#include "game/floor/KJewel.h"
+
+#include "core/script/LuaBind.h"
+#include "core/script/TWindowScript.h"
+#include "core/window/TWindowManager.h"
+#include "game/sprites/KGameSprite.h"
+#include "game/sprites/SpriteCreation.h"
+
+namespace TS50 {
+
+KJewel::KJewel(int colour, int jewelType) : m_colour(colour), m_jewelType(jewelType) {}
+
+KJewel::~KJewel() = default;
+
+str KJewel::ImageName(int venue, int jewelType, int colour) {
+    return str::Printf("elements/venues/venue%d/jewels/%d/%d", venue, jewelType, colour);
+}
+
+void KJewel::CreateVisual() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    const int venue = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
+    if (std::shared_ptr<KGameSprite> sprite = CreateSprite(ImageName(venue, m_jewelType, m_colour)))
+        AddChild(sprite, 0);
+}
+
+} // namespace TS50

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "game/floor/KMapObjectGrab.h"
+
+namespace TS50 {
+
+// The safe: one per level, placed by the factory. Every visit of the player character hands out a
+// new delivery (a carried item of kind 4) for a cabinet with an empty stand; the cabinets make its
+// request highlight pulse while jewels are missing.
+class KSafe : public KMapObjectGrab {
+public:
+    // In venue 1 the tutorial lets presses on the safe through at this step.
+    static constexpr int kTutorialStep = 12;
+
+    KSafe(const str& image, const str& itemImage);
+    ~KSafe() override;
+
+    // The safe's pictures on its floor and its pulsing highlight, placed for the venue.
+    virtual void SetupHighlight();
+    // The over cursor; while the upgrade shop drags an item, the plain cursor, and the move is taken.
+    bool OnMouseMove(int x, int y) override;
+    // A delivery; during the tutorial's "click_safe" step it reports "click_cabinet" first.
+    std::shared_ptr<KCarryingItem> TakeItem() override;
+};
+
+} // namespace TS50
