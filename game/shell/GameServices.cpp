@@ -15,6 +15,7 @@
 #include "game/menus/TCredits.h"
 #include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/town/KMetastructure.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
@@ -85,6 +86,7 @@ void StartGameServices() {
     parts.betweenLevels = [](int player, std::weak_ptr<KStage> stage, std::weak_ptr<KGameData> data) {
         return std::make_shared<KMetastructure>(std::move(stage), player, std::move(data));
     };
+    parts.shop = [](std::weak_ptr<KStage> stage) { return std::make_shared<KDynamicShop>(stage); };
     CreateGameSingletons();
 }
 

@@ -95,12 +95,12 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
               "exit 0\n")
         << game.Report();
     EXPECT_EQ(game.LogFaults(), "");
-    EXPECT_TRUE(MatchesStoredFrame(hud, "level1-display.png"));
     // The won stars' glints are particles whose start waits on their pictures' loading, so they may
     // be a frame apart: the card's three stars and the display's sockets are left out.
     const auto starGlints = [](int x, int y) {
         return (x >= 380 && x < 640 && y >= 390 && y < 485) || (x >= 925 && y < 50);
     };
+    EXPECT_TRUE(MatchesStoredFrame(hud, "level1-display.png", starGlints));
     EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 
