@@ -18,6 +18,9 @@ class KStage;
 // base holds nothing, with both hands free.
 class KLevelPlayer : public KEntityInput, public KFloorPlayer {
 public:
+    // Pixels per millisecond, until the level sets the speed.
+    static constexpr float kDefaultWalkingSpeed = 0.2f;
+
     explicit KLevelPlayer(std::weak_ptr<KStage> stage);
     ~KLevelPlayer() override;
 
@@ -28,6 +31,14 @@ public:
     // Queues the player character towards the target, to stand at `stand` (floor pixels).
     virtual void AddAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
                            const TVec2& markOffset);
+
+    // The player character itself (its layer, place and floor); empty in this base.
+    virtual std::shared_ptr<KEntityInput> GetCharacter() const;
+    // Whether the point (screen pixels) lies on the player character; never in this base.
+    virtual bool HitTestCharacter(int x, int y) const;
+    // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
+    virtual void ShowUpgradeHighlight();
+    virtual void HideUpgradeHighlight();
 
     // KFloorPlayer
     bool HoldsItemOfType(int type) const override;
