@@ -50,7 +50,7 @@ int TDaeFile::Import() {
 
     TiXmlDocument document;
     str why;
-    if (!ParseDaeDocument(bytes.data(), bytes.size(), document, why)) {
+    if (!ParseDaeDocument(bytes.data(), bytes.size(), m_fileName, document, why)) {
         TraceLog(str::Printf("TDaeFile : %s refused: %s", name, why.CStr()));
         return kNotLoaded;
     }

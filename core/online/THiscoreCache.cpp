@@ -165,7 +165,7 @@ void THiscoreCache::FromText(const char* text, size_t size, THiscoreRecords& rec
     TiXmlDocument document;
     const std::string wellFormed = WellFormedUtf8(text, size);
     // What parsed before an error is read all the same.
-    ParseXmlText(document, wellFormed.data(), wellFormed.size());
+    ParseXmlText(document, wellFormed.data(), wellFormed.size(), kFileName);
     for (const TiXmlElement* element = document.FirstChildElement(); element;
          element = element->NextSiblingElement()) {
         const std::string name = element->ValueStr();

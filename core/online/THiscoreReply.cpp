@@ -29,7 +29,7 @@ bool IsTrue(const TiXmlElement& element, const char* name) {
 } // namespace
 
 THiscoreReply::THiscoreReply(const char* text) : m_document(std::make_unique<TiXmlDocument>()) {
-    if (text) ParseXmlText(*m_document, text, std::strlen(text));
+    if (text) ParseXmlText(*m_document, text, std::strlen(text), "high-score reply");
 }
 
 THiscoreReply::~THiscoreReply() = default;

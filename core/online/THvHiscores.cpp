@@ -187,7 +187,7 @@ void THvHiscores::ReadLocalSettings() {
     std::string bytes(file.GetLength(), '\0');
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
     TiXmlDocument document;
-    ParseXmlText(document, bytes.data(), bytes.size());
+    ParseXmlText(document, bytes.data(), bytes.size(), "settings.xml");
     const TiXmlElement* settings = document.FirstChildElement("settings");
     if (!settings) return;
     if (const TiXmlElement* language = settings->FirstChildElement("hiscorelanguage")) {

@@ -59,7 +59,7 @@ int TMetricsPost::Today() {
 
 bool TMetricsPost::IsPostingDisabledBy(const char* text, size_t size, int today) {
     TiXmlDocument document;
-    if (!ParseXmlText(document, text, size)) return false;
+    if (!ParseXmlText(document, text, size, kPostSettingsFile)) return false;
     const TiXmlElement* root = document.RootElement();
     const TiXmlElement* disable = root ? root->FirstChildElement("disablepostmetrics") : nullptr;
     const char* until = disable ? disable->Attribute("until") : nullptr;

@@ -260,7 +260,7 @@ void TMetricsRecorder::WriteSpecs() const {
     if (specs.IsEmpty()) return;
     TiXmlDocument document;
     const std::string_view text = specs.CStr();
-    if (!ParseXmlText(document, text.data(), text.size()) || !document.RootElement()) return;
+    if (!ParseXmlText(document, text.data(), text.size(), "setting specs") || !document.RootElement()) return;
     std::vector<str> names, texts;
     for (const TiXmlElement* child = document.RootElement()->FirstChildElement(); child;
          child = child->NextSiblingElement()) {

@@ -32,7 +32,7 @@ bool LoadXml(const str& path, TiXmlDocument& document) {
     if (!file.Open(path, kFileRead)) return false;
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    return ParseXmlText(document, bytes.data(), bytes.size());
+    return ParseXmlText(document, bytes.data(), bytes.size(), path);
 }
 
 str Attribute(const TiXmlElement* element, const char* name) {

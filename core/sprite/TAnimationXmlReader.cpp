@@ -44,7 +44,7 @@ bool TAnimationXmlReader::Read(const char* text, size_t size) {
 
     // Parsed through the system's safe text: the XML library reads past a cut UTF-8 sequence.
     TiXmlDocument document;
-    const bool parsed = ParseXmlText(document, text ? text : "", text ? size : 0);
+    const bool parsed = ParseXmlText(document, text ? text : "", text ? size : 0, data.assetName);
     const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
     if (!root) return Fail("Animation %s does not contain a sequence node");
 

@@ -128,7 +128,7 @@ bool LoadSettingsFile(const str& path) {
     std::vector<char> text(size_t(file.GetLength()));
     text.resize(file.Read(text.data(), uint32_t(text.size())));
     TiXmlDocument document;
-    const bool parsed = ParseXmlText(document, text.data(), text.size());
+    const bool parsed = ParseXmlText(document, text.data(), text.size(), path);
     const TiXmlElement* root = document.RootElement();
     if (!parsed || !root) return false;
     UpdateCheatMode();

@@ -73,7 +73,7 @@ void AddReportFacts(TiXmlElement& root, const str& reportPath) {
     std::vector<char> text(size_t(file.GetLength()));
     text.resize(file.Read(text.data(), uint32_t(text.size())));
     TiXmlDocument report;
-    if (!ParseXmlText(report, text.data(), text.size())) {
+    if (!ParseXmlText(report, text.data(), text.size(), reportPath)) {
         TraceLog(str::Printf("Hardware report: %s is not readable XML (%s); its facts are left out.",
                              reportPath.CStr(), report.ErrorDesc()));
         return;

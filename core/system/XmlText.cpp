@@ -1,5 +1,7 @@
 #include "core/system/XmlText.h"
 
+#include "core/base/TTraceLog.h"
+
 #include <cstring>
 #include <tinyxml.h>
 
@@ -28,10 +30,23 @@ std::string SafeXmlText(const char* bytes, size_t size) {
     return text;
 }
 
-bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size) {
+XmlRead ReadXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name,
+                    XmlEncoding encoding) {
     const std::string text = SafeXmlText(bytes, size);
-    document.Parse(text.c_str());
-    return !document.Error();
+    if (XmlNestingDepth(text.c_str(), kXmlMaxNesting, encoding) > kXmlMaxNesting) {
+        TraceLog(str::Printf("XML: %s refused: its elements nest deeper than %d levels", name.CStr(),
+                             kXmlMaxNesting));
+        document.ClearError();
+        document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return XmlRead::kTooDeep;
+    }
+    document.Parse(text.c_str(), nullptr,
+                   encoding == XmlEncoding::kUtf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
+    return document.Error() ? XmlRead::kMalformed : XmlRead::kParsed;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name) {
+    return ReadXmlText(document, bytes, size, name) == XmlRead::kParsed;
 }
 
 } // namespace TS50

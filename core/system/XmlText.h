@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/base/str.h"
+#include "core/system/XmlNesting.h"
+
 #include <cstddef>
 #include <string>
 
@@ -7,13 +10,35 @@ class TiXmlDocument;
 
 namespace TS50 {
 
+// The deepest element nesting any XML text is read with. The XML reader descends the element tree
+// by recursion, one call per level, and so do the walks over what it made; a text nested deeper
+// (a hundred thousand levels end the program) is refused before the reader sees it. The program's
+// own files nest a few levels, the deepest bone chain of a COLLADA model a few hundred.
+constexpr int kXmlMaxNesting = 512;
+
 // The bytes of an XML file as a text the XML reader walks safely. The reader steps over a whole
 // UTF-8 sequence at a time on the word of its lead byte, so a lead byte near the end would carry
 // it past the terminator. The text ends at the first zero byte (where the reader stops anyway),
 // and a lead byte whose sequence would run past the end becomes "?".
 std::string SafeXmlText(const char* bytes, size_t size);
 
-// Parses the bytes into the document through SafeXmlText; false when the reader reports an error.
-bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size);
+// What became of a text handed to ReadXmlText.
+enum class XmlRead {
+    kParsed,
+    // The reader reported an error; the document holds what it made before it.
+    kMalformed,
+    // Nested deeper than kXmlMaxNesting: the document gets nothing but the reader's general error
+    // ("Error"), and the log says "XML: <name> refused: its elements nest deeper than
+    // 512 levels".
+    kTooDeep,
+};
+
+// The one way the program hands XML to the reader: the bytes through SafeXmlText, refused unread
+// when they nest too deep. name says in the log what was refused (a file, or what the text is).
+XmlRead ReadXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name,
+                    XmlEncoding encoding = XmlEncoding::kDetect);
+
+// ReadXmlText in the reader's default encoding; false when the text did not parse.
+bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name);
 
 } // namespace TS50

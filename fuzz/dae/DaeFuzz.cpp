@@ -2,12 +2,11 @@
 // manager. What it holds must hold together: a document refused before its import leaves nothing
 // behind; every index of a mesh is below its vertex count and every influence of a skin names one of
 // its bones; posing every model by every animation, at times inside and outside their durations, and
-// skinning its meshes reads nothing outside their data (the sanitizers watch that). The XML reader
-// is not built with the sanitizers, so the text it is given is also parsed from a copy that ends
-// right before an unreadable page (a read past its end faults), and the nesting probe must count at
-// least as deep as the reader went.
+// skinning its meshes reads nothing outside their data (the sanitizers watch that). The text the XML
+// reader is given is also parsed in UTF-8 from a copy that ends right before an unreadable page (the
+// reader is not built with the sanitizers), and the nesting probe must count at least as deep as the
+// reader went.
 #include "core/asset/TAssetManager.h"
-#include "core/model/DaeDocument.h"
 #include "core/model/TDaeFile.h"
 #include "core/model/TMesh.h"
 #include "core/model/TMeshImpl.h"
@@ -17,49 +16,18 @@
 #include "core/model/TSkinnedModel.h"
 #include "core/sprite/TAnimationInstance.h"
 #include "core/system/TClock.h"
+#include "core/system/XmlText.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
+#include "fuzz/support/FuzzXmlProbe.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <string>
-#include <sys/mman.h>
-#include <tinyxml.h>
-#include <unistd.h>
 
 using namespace TS50;
 
 namespace {
-
-int TreeDepth(const TiXmlNode* node) {
-    int deepest = 0;
-    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
-        deepest = std::max(deepest, 1 + TreeDepth(child));
-    return deepest;
-}
-
-void CheckNestingProbe(const uint8_t* data, size_t size) {
-    const std::string text = PrepareXmlText(reinterpret_cast<const char*>(data), size);
-    const int probed = XmlNestingDepth(text.c_str(), kDaeMaxNesting);
-    if (probed > kDaeMaxNesting) return;
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t pages = (text.size() + page - 1) / page;
-    auto* base = static_cast<char*>(
-        ::mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (base == MAP_FAILED) return;
-    ::mprotect(base + pages * page, page, PROT_NONE);
-    char* start = base + pages * page - text.size();
-    std::memcpy(start, text.data(), text.size());
-    {
-        TiXmlDocument document;
-        document.Parse(start, nullptr, TIXML_ENCODING_UTF8);
-        if (TreeDepth(&document) > probed) std::abort();
-    }
-    ::munmap(base, (pages + 1) * page);
-}
 
 void CheckMeshes(TContainerFile& container) {
     TContainerFile::TMeshList& meshes = container.GetMeshes();
@@ -109,7 +77,7 @@ void PoseModels(TContainerFile& container) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static TAssetManager assets;
-    CheckNestingProbe(data, size);
+    CheckXmlNestingProbe(SafeXmlText(reinterpret_cast<const char*>(data), size), XmlEncoding::kUtf8);
     FuzzInputFile input("fuzz.dae", data, size);
     {
         auto container = std::make_shared<TDaeFile>(input.Name());

@@ -1,5 +1,7 @@
-// Seeds for the COLLADA harness: the writer's scenes (in meters and in centimetres) and the importer
-// tests' hand-written skinned quad; the small hostile documents are in seeds/.
+// Seeds for the COLLADA harness: the writer's scenes (in meters and in centimetres), the importer
+// tests' hand-written skinned quad and a document nested deeper than the XML reader's stack allows;
+// the small hostile documents are in seeds/.
+#include "fuzz/support/FuzzDeepXmlSeed.h"
 #include "tools/daewrite/TDaeWriter.h"
 #include "tools/z3dwrite/Z3dScenes.h"
 
@@ -19,5 +21,5 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::copy_file(TS_DAE_FIXTURE, folder + "/skinned-quad.dae");
-    return 0;
+    return WriteDeepXmlSeed(folder, "deep-nesting.dae", "<COLLADA>") ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Seeds for the high-score cache harness: a whole cache file as the client saves it (first byte
-// odd), and the same records as the text behind the cipher (first byte even).
+// odd), the same records as the text behind the cipher (first byte even), and a text nested deeper
+// than the XML reader's stack allows.
 #include "core/online/THiscoreCache.h"
 #include "core/online/THiscoreRecords.h"
 #include "core/system/TCipher.h"
+#include "fuzz/support/FuzzDeepXmlSeed.h"
 
 #include <cstdio>
 #include <string>
@@ -42,5 +44,5 @@ int main(int argc, char** argv) {
     Write(folder + "/file-nine-bytes", 1, file.data(), 9);
     const std::string text = THiscoreCache::ToText(records);
     Write(folder + "/text", 0, text.c_str(), text.size() + 1);
-    return 0;
+    return WriteDeepXmlSeed(folder, "deep-nesting", std::string(1, '\0')) ? 0 : 1;
 }

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     panel.SetupXSell();
 
     TiXmlDocument document;
-    if (ParseXmlText(document, reinterpret_cast<const char*>(data), size))
+    if (ParseXmlText(document, reinterpret_cast<const char*>(data), size, input.Name()))
         if (const TiXmlElement* root = document.FirstChildElement("xsell")) {
             int slot = 0;
             for (const TiXmlElement* game = root->FirstChildElement("gameinfo");

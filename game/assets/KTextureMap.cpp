@@ -41,7 +41,7 @@ void KTextureMap::Read() {
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
     TiXmlDocument document;
-    if (!ParseXmlText(document, bytes.data(), bytes.size())) return;
+    if (!ParseXmlText(document, bytes.data(), bytes.size(), m_xmlPath)) return;
     m_imagePath = m_path;
     m_imagePath.Replace(".xml", "", str::kAll);
 

@@ -1,6 +1,7 @@
 #include "game/floor/KHeldSubtypes.h"
 
 #include <array>
+#include <cstddef>
 
 namespace TS50 {
 

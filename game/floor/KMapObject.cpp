@@ -150,6 +150,10 @@ TVec2 KMapObject::GetStandPosition() {
     return GetPosition() + m_standOffsets[static_cast<size_t>(m_standIndex)];
 }
 
+bool KMapObject::HasBagOnChair() const {
+    return false;
+}
+
 bool KMapObject::OnMouseDown(int x, int y) {
     if (!HitTest(x, y)) return false;
     OnClick();

@@ -65,6 +65,9 @@ public:
     virtual void SetHighlighted(bool on);
     virtual std::vector<std::shared_ptr<KRequest>> GetWantedItems();
     virtual TVec2 GetStandPosition();
+    // Whether a customer's bag waits on one of the object's chairs (tables); the level cannot end
+    // while one does. The base has no chairs.
+    virtual bool HasBagOnChair() const;
 
     // A press on the object clicks it and goes no further; a move over it is seen but passed on.
     bool OnMouseDown(int x, int y) override;

@@ -47,8 +47,8 @@ const char* IconPlacement(int kind) {
 
 KRequest::KRequest(int kind, int subtype, int requestTime, const str& icon, int count, int bubbleStyle,
                    std::weak_ptr<KMapObject> owner)
-    : m_kind(kind), m_subtype(subtype), m_requestTime(requestTime), m_count(count), m_bubbleStyle(bubbleStyle),
-      m_icon(icon), m_owner(std::move(owner)) {}
+    : m_kind(kind), m_subtype(subtype), m_requestTime(requestTime), m_count(count),
+      m_bubbleStyle(bubbleStyle), m_icon(icon), m_owner(std::move(owner)) {}
 
 KRequest::~KRequest() = default;
 
@@ -69,8 +69,8 @@ void KRequest::Show() {
 void KRequest::UpdateCounter() {
     if (m_count <= 1 || m_icon.IsEmpty()) return;
     if (m_counter) RemoveChild(m_counter);
-    m_counter = CreateTextSpriteFull(str::Printf("%d", m_count - m_done), kCounterFont, kCounterSize, 0, false, 0, 0,
-                                     0, 50, 60, kBlack, kBlack);
+    m_counter = CreateTextSpriteFull(str::Printf("%d", m_count - m_done), kCounterFont, kCounterSize, 0,
+                                     false, 0, 0, 0, 50, 60, kBlack, kBlack);
     AddChild(m_counter, 0);
     m_counter->SetPosition(kCounterAt);
 }
@@ -78,7 +78,8 @@ void KRequest::UpdateCounter() {
 void KRequest::SetHighlight(bool on) {
     if (m_icon.IsEmpty()) return;
     if (!m_highlight) {
-        m_highlight = CreateSprite(str::Printf("elements/request/customer/elementbubble%d_hl", m_bubbleStyle));
+        m_highlight =
+            CreateSprite(str::Printf("elements/request/customer/elementbubble%d_hl", m_bubbleStyle));
         if (!m_highlight) return;
         AddChild(m_highlight, -1);
         const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();

@@ -4,6 +4,7 @@ namespace TS50 {
 
 const char* const FontSerif = "fonts/fontserif.mvec";
 const char* const FontItalic = "fonts/fontdesignosauritalic.mvec";
+const char* const FontTitle = "fonts/fontquellstoneserifique.mvec";
 
 const char* const kProgressScoreLevel = "score_level";
 const char* const kProgressUnlockedLevel = "unlocked_level";

@@ -7,6 +7,7 @@ namespace TS50 {
 // Vector fonts.
 extern const char* const FontSerif;  // popup button labels, level-screen texts
 extern const char* const FontItalic; // popup body texts
+extern const char* const FontTitle;  // the level's display, intro, result and medal texts
 
 // Keys of player progress in the preferences database ("%d" takes a venue or medal number).
 extern const char* const kProgressScoreLevel;      // "score_level"

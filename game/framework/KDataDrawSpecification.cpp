@@ -86,7 +86,7 @@ bool LoadAssetDocument(const str& name, TiXmlDocument& document) {
     if (!file.Open("assets/" + name, kFileRead)) return false;
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    return ParseXmlText(document, bytes.data(), bytes.size());
+    return ParseXmlText(document, bytes.data(), bytes.size(), "assets/" + name);
 }
 
 int TruncateToInt(float value) {

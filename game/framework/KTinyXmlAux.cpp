@@ -39,7 +39,7 @@ void ReadDocument(sDocumentData& data) {
     }
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    ParseXmlText(data.document, bytes.data(), bytes.size());
+    ParseXmlText(data.document, bytes.data(), bytes.size(), data.fileName);
 }
 
 std::shared_ptr<sDocumentData> LoadFile(const str& folder, const str& name, sDocumentData* top,
@@ -62,6 +62,23 @@ size_t CountNodes(const TiXmlNode* node) {
     for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
         count += CountNodes(child);
     return count;
+}
+
+// The element levels from the document down to the node, the root element being at 1.
+int LevelOf(const TiXmlNode* node) {
+    int level = 0;
+    for (; node; node = node->Parent())
+        if (node->ToElement()) ++level;
+    return level;
+}
+
+// The element levels of the deepest branch from the node down (0 for a node that is no element).
+int ElementHeight(const TiXmlNode* node) {
+    if (!node->ToElement()) return 0;
+    int deepest = 0;
+    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
+        deepest = std::max(deepest, ElementHeight(child));
+    return deepest + 1;
 }
 
 // Resolves the link nodes of one document. Each copy remembers the blocks it descends from
@@ -99,6 +116,15 @@ private:
             return false;
         }
         lineage->push_back(target);
+
+        // Copies inside copies must not nest deeper than a file may: what walks the tree (copies,
+        // look-ups, the document's end) descends by recursion.
+        if (LevelOf(parent) + ElementHeight(target) - 1 > kXmlMaxNesting) {
+            TraceLog(
+                str::Printf("XML: linkNode \"%s\" in %s would nest elements deeper than %d levels; refused",
+                            id, m_root->GetDocument()->Value(), kXmlMaxNesting));
+            return false;
+        }
 
         bool copied = false;
         for (const TiXmlNode* child = target->FirstChild(); child; child = child->NextSibling()) {

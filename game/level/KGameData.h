@@ -59,6 +59,8 @@ public:
     // Adds to the score, never below 0, and shows it with sounds.
     void AddScore(int delta);
     int GetScore() const { return m_score; }
+    // Replaces the score without showing it (a forced win scores its threshold).
+    void SetCurrentScore(int score) { m_score = score < 0 ? 0 : score; }
     const std::shared_ptr<KEconomyHandler>& GetEconomyHandler() const { return m_economy; }
     // Opens the level after this one for the current player.
     void UnlockLevel(int level);

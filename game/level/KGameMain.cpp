@@ -8,6 +8,7 @@
 #include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
 #include "game/floor/KBackground.h"
+#include "game/floor/KMap.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelPanel.h"
@@ -166,9 +167,11 @@ void KGameMain::OnRetryLevel() {
     if (!m_stage) return;
     m_stage->StopLevelAudio();
     TWindowScript* script = Script();
-    const int level = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0;
-    // A win has moved the level on already: step it back.
-    if (m_stage->IsWon() && script) script->SetGlobalNumber("gCurrentLevel", static_cast<double>(level) - 1);
+    int level = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0;
+    // A win has moved the level on already (and, after a venue's last level, the venue): step both
+    // back, so that the retry runs with its own venue's music and rules.
+    if (script && m_stage->IsWon()) script->SetGlobalNumber("gCurrentLevel", --level);
+    if (script) script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
     m_stage.reset();
     Transition("goGame");
 }

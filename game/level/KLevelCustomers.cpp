@@ -31,4 +31,8 @@ std::vector<std::shared_ptr<KMapObject>> KLevelCustomers::GetGroupAtCabinet(int)
     return {};
 }
 
+bool KLevelCustomers::HasCustomersLeft() const {
+    return false;
+}
+
 } // namespace TS50

@@ -75,6 +75,9 @@ public:
     virtual void UpdateProgress();
     // The members of the group waiting at the cabinet of that number; this base has none.
     virtual std::vector<std::shared_ptr<KMapObject>> GetGroupAtCabinet(int cabinet) const;
+    // Whether customers of the level are still to come or still on the floor; the level cannot end
+    // while they are. The base brings nobody in, so none are left.
+    virtual bool HasCustomersLeft() const;
 
     const std::vector<std::shared_ptr<sCustomerData>>& GetCustomerTypes() const { return m_types; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }

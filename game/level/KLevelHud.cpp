@@ -19,4 +19,8 @@ void KLevelHud::SetScore(int score, bool) {
     m_score = score;
 }
 
+void KLevelHud::SetDayProgress(float fraction) {
+    m_dayProgress = fraction;
+}
+
 } // namespace TS50

@@ -9,10 +9,10 @@ namespace TS50 {
 
 class KStage;
 
-// The heads-up display as the level screen and its game data hold it: it is built once it hangs
-// under the level screen and shows the goal and the score it is given. This base keeps the two
-// numbers and draws nothing; the display's own class derives from it and the level's parts
-// (KLevelParts::hud) make it.
+// The heads-up display as the level screen, its game data and the customer handler hold it: it is
+// built once it hangs under the level screen and shows the goal, the score and the day's progress
+// it is given. This base keeps the numbers and draws nothing; the display itself (KHud) derives
+// from it and the level's parts (KLevelParts::hud) make it.
 class KLevelHud : public KEntityInput {
 public:
     KLevelHud(std::weak_ptr<KStage> stage, const TVec2& position);
@@ -22,15 +22,19 @@ public:
     virtual void SetGoal(int goal);
     // With sounds on, passing a star threshold may chime.
     virtual void SetScore(int score, bool sounds);
+    // The share of the day gone, 0 to 1 (the share of the level's customers that came in).
+    virtual void SetDayProgress(float fraction);
 
     int GetGoal() const { return m_goal; }
     int GetScore() const { return m_score; }
+    float GetDayProgress() const { return m_dayProgress; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }
 
 private:
     std::weak_ptr<KStage> m_stage;
     int m_goal = 0;
     int m_score = 0;
+    float m_dayProgress = 0.0f;
 };
 
 } // namespace TS50

@@ -12,4 +12,10 @@ bool KLevelPanel::HoldsLevelPaused() const {
     return false;
 }
 
+void KLevelPanel::SaveLastLevelUpgrades() {}
+
+std::shared_ptr<KEntityUpdate> KLevelPanel::GetTutorialEntity() const {
+    return nullptr;
+}
+
 } // namespace TS50

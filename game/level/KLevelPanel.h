@@ -2,6 +2,8 @@
 
 #include "game/framework/KEntityInput.h"
 
+#include <memory>
+
 namespace TS50 {
 
 // A screen that level play opens over the level inside the game window: the upgrade shop before a
@@ -15,6 +17,11 @@ public:
     virtual void Init();
     // Whether the level stays paused under the panel, whoever asks to resume it (an open shop).
     virtual bool HoldsLevelPaused() const;
+    // The shop keeps its bar of bought upgrades for the next level (the level's end asks it to).
+    virtual void SaveLastLevelUpgrades();
+    // The between-levels screen's own tutorial, which the tutorial entity steps once on level 4;
+    // empty when it has none.
+    virtual std::shared_ptr<KEntityUpdate> GetTutorialEntity() const;
 };
 
 } // namespace TS50

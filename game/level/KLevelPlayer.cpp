@@ -42,4 +42,12 @@ int KLevelPlayer::CountFreeHands() const {
 
 void KLevelPlayer::SetSkipTake(bool) {}
 
+std::shared_ptr<KEntityDisplay> KLevelPlayer::GetPlayerEntity() const {
+    return nullptr;
+}
+
+bool KLevelPlayer::HoldsBag() const {
+    return false;
+}
+
 } // namespace TS50

@@ -8,6 +8,7 @@
 
 namespace TS50 {
 
+class KEntityDisplay;
 class KMapObject;
 class KStage;
 
@@ -31,6 +32,11 @@ public:
     // Queues the player character towards the target, to stand at `stand` (floor pixels).
     virtual void AddAction(bool adjustMark, const TVec2& stand, const std::shared_ptr<KMapObject>& target,
                            const TVec2& markOffset);
+    // The player character on the floor (its layer and position place the closed sign); empty in
+    // the base, which makes none.
+    virtual std::shared_ptr<KEntityDisplay> GetPlayerEntity() const;
+    // Whether a customer's bag is in either hand; the level cannot end while one is.
+    virtual bool HoldsBag() const;
 
     // The player character itself (its layer, place and floor); empty in this base.
     virtual std::shared_ptr<KEntityInput> GetCharacter() const;

@@ -30,4 +30,6 @@ void KLevelStepTutorial::ReportAction(const str&) {}
 
 void KLevelStepTutorial::AdvanceStep() {}
 
+void KLevelStepTutorial::End(bool) {}
+
 } // namespace TS50

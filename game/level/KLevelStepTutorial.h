@@ -25,6 +25,8 @@ public:
     str GetCurrentStepId() const override;
     void ReportAction(const str& action) override;
     void AdvanceStep() override;
+    // Ends the tutorial (the level's end does, with `advance` false).
+    virtual void End(bool advance);
 };
 
 } // namespace TS50

@@ -95,7 +95,7 @@ bool LoadPlainDocument(const str& path, TiXmlDocument& document) {
     if (!file.Open(path, kFileRead)) return false;
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    return ParseXmlText(document, bytes.data(), bytes.size());
+    return ParseXmlText(document, bytes.data(), bytes.size(), path);
 }
 
 str VenueElementName(int venue) {
@@ -219,7 +219,8 @@ void KLoadGameData::ReadMapFiles(int level) {
 void KLoadGameData::ReadStoredMap(const str& text) {
     if (text.IsEmpty()) return;
     TiXmlDocument document;
-    if (!ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()))) return;
+    if (!ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), "stored previous map"))
+        return;
     ReadMapObjects(document.FirstChildElement(), true);
 }
 

@@ -1,31 +1,53 @@
 #include "game/level/KStage.h"
 
 #include "core/base/TTraceLog.h"
+#include "core/base/TVec4.h"
+#include "core/render/TTexture.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
+#include "core/sound/TSound.h"
+#include "core/sprite/TSprite.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
+#include "game/assets/GameSounds.h"
+#include "game/assets/KGameAssetSound.h"
+#include "game/floor/KInterpolator.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
+#include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameInput.h"
+#include "game/fx/FxScript.h"
+#include "game/fx/TFxSprite.h"
 #include "game/level/KErrorHandler.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelCustomers.h"
 #include "game/level/KLevelHud.h"
+#include "game/level/KLevelPanel.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KLevelPlayer.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KLoadGameData.h"
 #include "game/level/KTutorial.h"
+#include "game/level/LevelTexts.h"
+#include "game/meta/KEconomyHandler.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/sprites/FxCreation.h"
+#include "game/sprites/KFxSprite.h"
+#include "game/sprites/KGameSprite.h"
+#include "game/sprites/KGameTextSprite.h"
+#include "game/sprites/SpriteCreation.h"
 #include "game/sprites/TextCreation.h"
+#include "game/ui/KButton.h"
 #include "game/ui/KPopUpScore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <lua.hpp>
 #include <random>
 
 namespace TS50 {
@@ -36,6 +58,33 @@ const TVec2 kHudPosition(512, 384);
 const char* const kReplayBox = "REPLAY_BOX";
 const char* const kCheatTab = "CHEAT_TAB";
 const char* const kCheatText = "tab_textInfo";
+const char* const kShopName = "dynamicshop";
+const char* const kWinPopup = "WIN";
+const char* const kLosePopup = "LOSE";
+const char* const kStarFillScript = "animations/fluidfx/star/starfill.lua";
+const char* const kFireworksScript = "animations/fluidfx/customersit/fireworks.lua";
+constexpr int32_t kIntroDelay = 100;
+// The life of a result star's fill effect, which the win music's end also keeps clear of.
+constexpr int32_t kStarFillMilliseconds = 2000;
+constexpr int kLastVenue = 5;
+constexpr int kLevelsBetweenTowns = 3;
+// The level whose intro stands further left.
+constexpr int kShiftedIntroLevel = 49;
+const TVec2 kShiftedIntroOffset(-30, 0);
+// Where the result's stars stand from their own position.
+const TVec2 kResultStarOffsets[] = {TVec2(-92, 40), TVec2(2, 68), TVec2(98, 40)};
+constexpr int kResultStars = 3;
+const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1.0f);
+const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1.0f);
+const TVec4 kDarkRed(65 / 255.0f, 16 / 255.0f, 20 / 255.0f, 1.0f);
+// The screen the medal banner slides in over, and its fireworks.
+constexpr float kScreenWidth = 1024;
+constexpr int32_t kFireworksLead = 1500;
+constexpr int32_t kFireworksLife = 2000;
+constexpr int kFireworksParticles = 400;
+const char* const kStarSoundNames[][2] = {{"star_reached", "sound_win1_2stars_tono"},
+                                          {"star_reached2", "sound_win1_2stars_tono"},
+                                          {"star_reached3", "sound_win3stars_tono"}};
 
 TWindowScript* Script() {
     TWindowManager* manager = TWindowManager::PeekInstance();
@@ -69,6 +118,43 @@ str StringTableText(const char* label) {
 uint32_t NewSeed() {
     if (TPlatform* platform = TPlatform::PeekInstance()) return platform->Random();
     return std::random_device{}();
+}
+
+// A picture of the library, or a blank one when the library has none.
+std::shared_ptr<KGameSprite> SpriteOrBlank(const str& name) {
+    std::shared_ptr<KGameSprite> sprite = CreateSprite(name);
+    return sprite ? sprite : std::make_shared<KGameSprite>();
+}
+
+str VenueMusic(int venue) {
+    return str::Printf("audio/music/venue%d", venue);
+}
+
+void StopSound(const std::shared_ptr<KGameAssetSound>& asset) {
+    if (const std::shared_ptr<TSound> sound = asset ? asset->GetSound() : nullptr) sound->Stop();
+}
+
+void PlayOnce(const std::shared_ptr<KGameAssetSound>& asset) {
+    if (const std::shared_ptr<TSound> sound = asset ? asset->GetSound() : nullptr) sound->Play(false, 0.0f);
+}
+
+// The particle count of a running effect, through the effect's own functions.
+void SetParticleCount(const std::shared_ptr<KFxSprite>& effect, int count) {
+    const std::shared_ptr<TFxSprite> fx = effect ? effect->GetFx() : nullptr;
+    lua_State* L = fx ? fx->GetSystem().GetLuaState() : nullptr;
+    if (!L) return;
+    lua_pushinteger(L, count);
+    lua_setglobal(L, "gNumParticles");
+    lua_getglobal(L, "SetNumParticles");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getglobal(L, "gNumParticles");
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        TraceLog(str("SetNumParticles: ") + str(lua_tostring(L, -1)));
+        lua_pop(L, 1);
+    }
 }
 
 } // namespace
@@ -168,7 +254,9 @@ bool KStage::Setup(int level) {
 }
 
 void KStage::SetPlayerSpeed(bool levelRead) {
-    const float speed = KGameGlobal::GetInstance()->GetGlobalFloat("walkingSpeed") / 10.0f;
+    float speed = KGameGlobal::GetInstance()->GetGlobalFloat("walkingSpeed") / 10.0f;
+    // Without the global, the speed the level's "playerdata" gave.
+    if (!(speed > 0.0f)) speed = m_playerHandler->GetWalkingSpeed();
     if (speed > 0.0f) {
         m_playerHandler->SetWalkingSpeed(speed);
         return;
@@ -176,9 +264,9 @@ void KStage::SetPlayerSpeed(bool levelRead) {
     // A level that was read but sets no speed would leave a player who never moves; a level that
     // could not be read has told its own error already.
     if (levelRead)
-        KErrorHandler::GetInstance()->ShowLevelError(
-            str::Printf("The level has no walking speed (\"walkingSpeed\" above 0) on assets/levels/level%d.xml",
-                        m_level));
+        KErrorHandler::GetInstance()->ShowLevelError(str::Printf(
+            "The level has no walking speed (\"walkingSpeed\" above 0) on assets/levels/level%d.xml",
+            m_level));
     m_playerHandler->SetWalkingSpeed(KLevelPlayer::kDefaultWalkingSpeed);
 }
 
@@ -235,7 +323,8 @@ std::vector<std::shared_ptr<KMapObject>> KStage::GetGroupAtCabinet(int cabinet) 
                              : std::vector<std::shared_ptr<KMapObject>>();
 }
 
-void KStage::AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor, const TVec2& at) {
+void KStage::AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor,
+                            const TVec2& at) {
     if (!m_gameData) return;
     const auto scoreKind = static_cast<KGameData::eScores>(kind);
     const int points = m_gameData->GetScorePoints(scoreKind, index);
@@ -267,7 +356,8 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
     int total = points;
     switch (kind) {
     case KGameData::kBagOfJewels:
-        if (show) ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
+        if (show)
+            ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
         if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
             const int venue = KMap::VenueOfLevel(m_level);
             if (KGameGlobal::GetInstance()->AchieveMedal(2, venue)) ShowMedalPopup(2, venue);
@@ -278,7 +368,8 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
         const int tip = m_gameData->GetScorePoints(KGameData::kCheckoutFullPatience, index) * tipFactor;
         AddMessage(
-            1, str(), [this, kind, tip, at, index] { ShowTipScore(kind, tip, at, index); }, kCheckoutStepTime);
+            1, str(), [this, kind, tip, at, index] { ShowTipScore(kind, tip, at, index); },
+            kCheckoutStepTime);
         total = points + m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) + tip;
         break;
     }
@@ -312,8 +403,8 @@ void KStage::ShowCheckoutLastScore(int kind, int points, const TVec2& at) {
 
 void KStage::ShowScorePopUp(int kind, int points, const str& suffix, const str& chainText, bool chained,
                             const TVec4& colour, const TVec2& at) {
-    auto popUp = std::make_shared<KPopUpScore>(kind, points, suffix, chainText, kScoreTextSize, kScoreLifetime,
-                                               chained, colour);
+    auto popUp = std::make_shared<KPopUpScore>(kind, points, suffix, chainText, kScoreTextSize,
+                                               kScoreLifetime, chained, colour);
     m_transients.push_back(popUp);
     AddChild(popUp, 0);
     popUp->Animate();
@@ -344,15 +435,333 @@ void KStage::AddDisaster(const str& id, int delay, int cabinet, int step, int at
 
 void KStage::ScheduleNextDisaster() {}
 
-// The level's intro, its result's sounds and the storing of a won level come with the level's
-// flow; until then a level starts at once and leaves nothing to stop or store.
-void KStage::ShowLevelIntro() {}
+void KStage::ShowLevelIntro() {
+    const std::shared_ptr<KGameSprite> image =
+        CreateSprite(str::Printf("elements/intros/introlvl%d", m_level));
+    if (!image || m_introScheduled) return;
+    m_introScheduled = true;
+    // On the level's clock: a level held paused by the shop shows it once the shop lets go.
+    const std::weak_ptr<KStage> self = GetSharedStage();
+    AddMessage(
+        1, str(),
+        [self, image] {
+            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroPopup(image);
+        },
+        kIntroDelay);
+}
 
-void KStage::StopLevelAudio() {}
+void KStage::ShowIntroPopup(const std::shared_ptr<KGameSprite>& image) {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    tutorial->SetGameEntity(GetSharedStage());
+    SetGamePaused(tutorial, true);
 
-void KStage::StopLevelSounds() {}
+    m_introBackground = SpriteOrBlank("backgrounds/popups/intros/popupintro");
+    if (image) m_introBackground->AddChild(image, 0);
+    m_introBackground->ApplyDrawSpec(str::Printf("intro_character%d", m_level));
+    tutorial->AddChild(m_introBackground, 0);
 
-void KStage::SaveLevelResult() {}
+    m_introButton =
+        std::make_shared<KButton>("buttons/buttonup", "buttons/buttonrollover", "buttons/buttondown", str(),
+                                  str(), false, true, true, true, true, TVec2(0, 0));
+    tutorial->AddChild(m_introButton, 0);
+    m_introButton->CreateGraphics();
+    // The button stays the tutorial entity's child, over the card where the card's specification
+    // places it: under the card, a plain picture, it would take no clicks.
+    m_introButton->ApplyDrawSpec("center_btn_intro");
+    m_introButton->SetPosition(m_introBackground->GetPosition() + m_introButton->GetPosition());
+
+    const std::shared_ptr<KGameTextSprite> label =
+        CreateTextSprite("continue", FontTitle, 34, 1, false, 1, 0, 0, 200, 408, kPlum, kDarkBrown);
+    label->ApplyDrawSpec("default_btn_txt");
+    m_introButton->AddChild(label, 0);
+
+    const std::weak_ptr<KStage> self = GetSharedStage();
+    m_introButton->SetCallback(KButton::kClicked, [self] {
+        if (const std::shared_ptr<KStage> stage = self.lock()) stage->OnIntroContinue();
+    });
+    if (m_level == kShiftedIntroLevel) {
+        if (image) image->SetPosition(image->GetPosition() + kShiftedIntroOffset);
+        m_introButton->SetPosition(m_introButton->GetPosition() + kShiftedIntroOffset);
+    }
+}
+
+void KStage::OnIntroContinue() {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    SetGamePaused(tutorial, false);
+    // The button's own click is running: the card goes after the tutorial's pass.
+    if (m_introBackground) tutorial->RemoveChildLater(m_introBackground);
+    if (m_introButton) tutorial->RemoveChildLater(m_introButton);
+    m_introBackground.reset();
+    m_introButton.reset();
+}
+
+void KStage::CheckLevelEnd() {
+    // Decided once: a result stays.
+    if (m_resultShown) return;
+    if (m_customerHandler && m_customerHandler->HasCustomersLeft()) return;
+    if (m_map)
+        for (const std::shared_ptr<KMapObject>& table : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+            if (table->HasBagOnChair()) return;
+    if (m_playerHandler && m_playerHandler->HoldsBag()) return;
+    EvaluateResult();
+}
+
+int KStage::Threshold(size_t index) const {
+    if (!m_gameData) return 0;
+    const std::vector<int>& goals = m_gameData->GetGoals();
+    return index < goals.size() ? goals[index] : 0;
+}
+
+std::shared_ptr<KLevelPanel> KStage::FindShop() {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance();
+    return tutorial ? std::dynamic_pointer_cast<KLevelPanel>(tutorial->FindChild(kShopName, -1)) : nullptr;
+}
+
+void KStage::EvaluateResult() {
+    const int score = m_gameData ? m_gameData->GetScore() : 0;
+    if (const std::shared_ptr<KLevelPanel> shop = FindShop()) shop->SaveLastLevelUpgrades();
+    if (score < Threshold(0)) {
+        LoseLevel();
+        return;
+    }
+    WinLevel(score < Threshold(1) ? 0 : score < Threshold(2) ? 1 : 2, false);
+}
+
+void KStage::EndStepTutorial() {
+    if (!m_stepTutorial) return;
+    m_stepTutorial->End(false);
+    SetGamePaused(KTutorial::GetInstance(), true);
+}
+
+void KStage::WinLevel(int starIndex, bool forced) {
+    EndStepTutorial();
+    if (m_resultShown) return;
+    m_resultShown = true;
+    m_resultToSave = true;
+    RemoveTransientEntities();
+    if (const std::shared_ptr<KLevelPanel> shop = FindShop()) shop->SaveLastLevelUpgrades();
+
+    TWindowScript* script = Script();
+    const int next =
+        (script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : m_level) + 1;
+    if (script) script->SetGlobalNumber("gCurrentLevel", next);
+    PlayStarSound(starIndex, false);
+
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    const std::shared_ptr<KEntityDisplay> popup = tutorial->ShowPopup(kWinPopup);
+    int score = m_gameData ? m_gameData->GetScore() : 0;
+    if (forced) {
+        score = Threshold(static_cast<size_t>(std::clamp(starIndex, 0, 2)));
+        if (m_gameData) m_gameData->SetCurrentScore(score);
+    }
+    if (popup) {
+        const int stars = 1 + (score >= Threshold(1) ? 1 : 0) + (score >= Threshold(2) ? 1 : 0);
+        for (int i = 0; i < stars; ++i) {
+            const std::shared_ptr<KGameSprite> star = SpriteOrBlank("elements/starwin");
+            if (const std::shared_ptr<TSprite> engine = star->GetSprite()) {
+                RunFxScript(kStarFillScript, engine);
+                AddMessage(
+                    1, str(), [engine] { engine->RemoveAllChildren(); }, kStarFillMilliseconds);
+            }
+            popup->AddChild(star, 0);
+            const TVec2 at = star->GetPosition();
+            star->SetPosition(TVec2(std::trunc(at.x) + kResultStarOffsets[i].x,
+                                    std::trunc(at.y + kResultStarOffsets[i].y)));
+        }
+        SetChildText("win_title", LevelText("win_title_pop"), popup);
+        SetChildText("win_subtitle", LevelText("win_subtitle_pop"), popup);
+        SetChildText("win_body", LevelText("level_score") + "\n" + str::Printf("%d", score), popup);
+        SetChildText("score_goal", str::Printf("%d", Threshold(0)), popup);
+        SetChildText("score_expert", str::Printf("%d", Threshold(1)), popup);
+        SetChildText("score_super_expert", str::Printf("%d", Threshold(2)), popup);
+    }
+    SaveLevelResult();
+    m_won = true;
+    if (m_hud) m_hud->SetScore(score, false);
+
+    // A venue's last level opens the next venue; the last venue has none after it.
+    const int venue = KMap::VenueOfLevel(m_level);
+    if (next == kLevelsPerVenue * venue + 1 && venue < kLastVenue) {
+        if (script) script->SetGlobalNumber("gCurrentVenue", venue + 1);
+        KGameGlobal::GetInstance()->SetUserInt(str::Printf("%s%d", kProgressStartedVenue, venue + 1), 1);
+    }
+    CloseShopAndCustomers();
+}
+
+void KStage::LoseLevel() {
+    EndStepTutorial();
+    if (m_resultShown) return;
+    m_resultShown = true;
+    m_resultToSave = false;
+    RemoveTransientEntities();
+    PlayLoseMusic();
+    if (const std::shared_ptr<KEntityDisplay> popup = KTutorial::GetInstance()->ShowPopup(kLosePopup)) {
+        for (const TVec2& offset : kResultStarOffsets) {
+            const std::shared_ptr<KGameSprite> star = SpriteOrBlank("elements/starlose");
+            popup->AddChild(star, 0);
+            const TVec2 at = star->GetPosition();
+            star->SetPosition(TVec2(std::trunc(at.x) + offset.x, std::trunc(at.y + offset.y)));
+        }
+        SetChildText("lose_title", LevelText("lose_title_pop"), popup);
+        SetChildText("lose_subtitle", LevelText("lose_subtitle_pop"), popup);
+        SetChildText("lose_body",
+                     LevelText("level_score") + "\n" +
+                         str::Printf("%d", m_gameData ? m_gameData->GetScore() : 0),
+                     popup);
+        SetChildText("score_goal", str::Printf("%d", Threshold(0)), popup);
+        SetChildText("score_expert", str::Printf("%d", Threshold(1)), popup);
+        SetChildText("score_super_expert", str::Printf("%d", Threshold(2)), popup);
+    }
+    m_won = false;
+    CloseShopAndCustomers();
+}
+
+void KStage::SaveLevelResult() {
+    if (!m_gameData) return;
+    m_gameData->UnlockLevel(m_level);
+    KGameGlobal::GetInstance()->SetUserInt("lastLevel", m_level);
+    const int score = m_gameData->GetScore();
+    const std::shared_ptr<KEconomyHandler> economy = m_gameData->GetEconomyHandler();
+    if (economy) {
+        economy->SaveLevelScore(score);
+        economy->SaveLevelStars((score >= Threshold(0) ? 1 : 0) + (score >= Threshold(1) ? 1 : 0) +
+                                (score >= Threshold(2) ? 1 : 0));
+        economy->SaveSpentMoney();
+    }
+    if (TWindowScript* script = Script())
+        script->SetGlobalNumber("earned", KEconomyHandler::SumVenueScores(m_level));
+}
+
+void KStage::PlayStarSound(int starIndex, bool soundEffect) {
+    m_levelSound.reset();
+    str name;
+    if (starIndex >= 0 && starIndex < kResultStars)
+        name = str("audio/") + (soundEffect ? "sfx/" : "music/") +
+               kStarSoundNames[starIndex][soundEffect ? 0 : 1];
+    m_levelSound = name.IsEmpty() ? nullptr : GetSoundAsset(name);
+    if (!soundEffect) {
+        const std::shared_ptr<TSound> sound = m_levelSound ? m_levelSound->GetSound() : nullptr;
+        const auto length = static_cast<int32_t>(sound ? sound->GetLength() * 1000.0f : 0.0f);
+        StopMusic();
+        // On the tutorial's clock, which runs while the level is paused under its result.
+        if (m_level % kLevelsBetweenTowns != 0) {
+            const str music = VenueMusic(KMap::VenueOfLevel(m_level));
+            KTutorial::GetInstance()->AddMessage(
+                1, str(), [music] { PlayMusic(music); }, length - kStarFillMilliseconds);
+        }
+    }
+    PlayOnce(m_levelSound);
+}
+
+void KStage::PlayLoseMusic() {
+    m_otherScreensMusic.reset();
+    StopMusic();
+    m_otherScreensMusic = GetSoundAsset("audio/music/otherscreens");
+    PlayOnce(m_otherScreensMusic);
+}
+
+void KStage::StopLevelAudio() {
+    StopSound(m_levelSound);
+    m_levelSound.reset();
+    StopSound(m_otherScreensMusic);
+    m_otherScreensMusic.reset();
+    StopMusic();
+    PlayMusic(VenueMusic(KMap::VenueOfLevel(m_level)));
+}
+
+void KStage::StopLevelSounds() {
+    StopSound(m_otherScreensMusic);
+    m_otherScreensMusic.reset();
+    StopSound(m_levelSound);
+    m_levelSound.reset();
+}
+
+void KStage::AddTransientEntity(const std::shared_ptr<KEntityDisplay>& entity) {
+    if (entity) m_transients.push_back(entity);
+}
+
+void KStage::RemoveTransientEntities() {
+    for (const std::weak_ptr<KEntityDisplay>& transient : m_transients)
+        if (const std::shared_ptr<KEntityDisplay> entity = transient.lock()) RemoveChild(entity);
+    m_transients.clear();
+}
+
+void KStage::CloseShopAndCustomers() {
+    if (const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance())
+        if (const std::shared_ptr<KEntityDisplay> shop = tutorial->FindChild(kShopName, -1))
+            tutorial->RemoveChild(shop);
+    ReleaseCustomerHandler();
+}
+
+void KStage::ShowMedalPopup(int medal, int venue) {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    const std::shared_ptr<KGameSprite> background = SpriteOrBlank("backgrounds/popups/medals/medalachieve");
+    std::shared_ptr<KGameSprite> icon = CreateSprite(str::Printf("buttons/medals/medal%dactive", medal));
+    if (!icon) icon = SpriteOrBlank(str::Printf("buttons/medals/venue%d/medal%dactive", venue, medal));
+    const std::shared_ptr<KGameTextSprite> text =
+        CreateTextSpriteFull(LevelText(str::Printf("medal%d", medal)) + LevelText("achieved"), FontTitle, 25,
+                             4, false, 1, 0, 0, 160, 400, kDarkRed, kDarkBrown);
+    icon->ApplyDrawSpec("pos_medal");
+    text->ApplyDrawSpec("pos_medal_txt");
+
+    // The banner's height is the x of its medal's specification.
+    const float y = static_cast<float>(KDataDrawSpecification::GetInstance()
+                                           ->GetSpecification(str::Printf("pos_medal_%d", medal))
+                                           .positionX);
+    const std::shared_ptr<TSprite> engine = background->GetSprite();
+    const std::shared_ptr<TTexture> texture = engine ? engine->GetTexture() : nullptr;
+    const int halfWidth = (texture ? texture->GetWidth() : 0) / 2;
+    const TVec2 start(kScreenWidth + static_cast<float>(halfWidth), y);
+    const TVec2 end(kScreenWidth - static_cast<float>(halfWidth), y);
+    background->SetPosition(start);
+    background->AddChild(icon, 0);
+    background->AddChild(text, 0);
+    tutorial->AddChild(background, 1);
+
+    const std::weak_ptr<KGameSprite> banner = background;
+    tutorial->AddChild(std::make_shared<KInterpolator<TVec2>>(
+                           m_medalShowTime, [start, end](float t) { return EaseInOut(start, end, t); },
+                           [banner](TVec2 at) {
+                               if (const std::shared_ptr<KGameSprite> sprite = banner.lock())
+                                   sprite->SetPosition(at);
+                           },
+                           nullptr),
+                       0);
+    const int32_t layer = background->GetLayer() + 1;
+    tutorial->AddMessage(
+        1, str(), [end, layer] { ShowMedalFireworks(end, layer); },
+        std::max<int32_t>(0, m_medalShowTime + m_medalStayTime - kFireworksLead));
+    const int hideTime = m_medalHideTime;
+    tutorial->AddMessage(
+        1, str(), [background, hideTime] { HideMedalPopup(background, hideTime); },
+        m_medalShowTime + m_medalStayTime);
+}
+
+void KStage::ShowMedalFireworks(const TVec2& position, int32_t layer) {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
+    SetParticleCount(
+        CreateFxSpriteTimed(kFireworksScript, kFireworksLife, true, layer, true, tutorial, position, nullptr),
+        kFireworksParticles);
+}
+
+void KStage::HideMedalPopup(const std::shared_ptr<KGameSprite>& background, int hideTime) {
+    if (!background) return;
+    const std::shared_ptr<TSprite> engine = background->GetSprite();
+    const std::shared_ptr<TTexture> texture = engine ? engine->GetTexture() : nullptr;
+    const int halfWidth = (texture ? texture->GetWidth() : 0) / 2;
+    const TVec2 start = background->GetPosition();
+    const TVec2 end = start + TVec2(kScreenWidth + static_cast<float>(halfWidth), 0);
+    const std::weak_ptr<KGameSprite> banner = background;
+    KTutorial::GetInstance()->AddChild(std::make_shared<KInterpolator<TVec2>>(
+                                           hideTime,
+                                           [start, end](float t) { return EaseInOut(start, end, t); },
+                                           [banner](TVec2 at) {
+                                               if (const std::shared_ptr<KGameSprite> sprite = banner.lock())
+                                                   sprite->SetPosition(at);
+                                           },
+                                           nullptr),
+                                       0);
+}
 
 void KStage::ReleaseCustomerHandler() {
     if (!m_customerHandler) return;
@@ -365,6 +774,7 @@ void KStage::OnUpdate(int32_t) {
         !m_stepTutorial->IsPopupShown())
         m_stepTutorial->ShowPopup();
     if (m_customerHandler) m_customerHandler->UpdateProgress();
+    CheckLevelEnd();
 }
 
 bool KStage::OnMouseDown(int, int) {

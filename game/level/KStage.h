@@ -12,10 +12,14 @@
 
 namespace TS50 {
 
+class KButton;
 class KEntityDisplay;
+class KGameAssetSound;
 class KGameData;
+class KGameSprite;
 class KLevelCustomers;
 class KLevelHud;
+class KLevelPanel;
 class KLevelPlayer;
 class KLevelStepTutorial;
 class KMap;
@@ -91,20 +95,60 @@ public:
     // Starts the wait for the next disaster; the disasters themselves come with the thief.
     void ScheduleNextDisaster();
 
-    // The level's flow, filled in with the level's intro and result: the intro pop-up, stopping the
-    // result's sounds and music, storing a won level's result.
+    // The level's intro: its pop-up opens 100 ms of running level time after the first call (a
+    // level without an intro picture has none) and pauses the level until its button resumes it.
     void ShowLevelIntro();
-    void StopLevelAudio();
-    void StopLevelSounds();
+    void ShowIntroPopup(const std::shared_ptr<KGameSprite>& image);
+    void OnIntroContinue();
+
+    // The level's end, looked for every running step until a result is shown: no customer left, no
+    // bag on a chair, none in the player's hands.
+    void CheckLevelEnd();
+    // Win (with its star index) or loss by the score against the thresholds.
+    void EvaluateResult();
+    // The win: the next level in "gCurrentLevel", the win music, the "WIN" pop-up with its stars and
+    // texts, the stored result, the next venue after a venue's last level. A forced win (developer
+    // keys) scores the threshold of the star index. Only the first result shows.
+    void WinLevel(int starIndex, bool forced);
+    // The loss: the loss music and the "LOSE" pop-up; nothing stored.
+    void LoseLevel();
+    // Stores a won level: the next level unlocked, "lastLevel", the best score and stars, the money
+    // spent, and "earned" for the scripts.
     void SaveLevelResult();
+    // A star's chime (sound effect) or the win music of a star index (0 to 2); with the win music
+    // the venue's music returns 2000 ms before its end, except after every third level.
+    void PlayStarSound(int starIndex, bool soundEffect);
+    void PlayLoseMusic();
+    // Stops the result's sounds and music and the background music, then plays the venue's music.
+    void StopLevelAudio();
+    // Stops the result's sounds and music.
+    void StopLevelSounds();
+    // The score pop-ups go when the result shows.
+    void AddTransientEntity(const std::shared_ptr<KEntityDisplay>& entity);
+    void RemoveTransientEntities();
+    // The upgrade shop closes and the customer handler goes.
+    void CloseShopAndCustomers();
     // Detaches and drops the customer handler.
     void ReleaseCustomerHandler();
+
+    // The banner of a newly earned medal: it slides in from the right edge over the show time,
+    // rests for the stay time with fireworks 1500 ms before it leaves, and slides out over the hide
+    // time, all on the tutorial entity's clock (it runs while the level is paused).
+    void ShowMedalPopup(int medal, int venue);
+    static void ShowMedalFireworks(const TVec2& position, int32_t layer);
+    static void HideMedalPopup(const std::shared_ptr<KGameSprite>& background, int hideTime);
     // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".
     void ShowCheatMessage(const str& text, const str& popup, bool show);
 
     bool IsWon() const { return m_won; }
     bool IsResultToSave() const { return m_resultToSave; }
     bool IsResultShown() const { return m_resultShown; }
+    bool IsIntroScheduled() const { return m_introScheduled; }
+    const std::shared_ptr<KGameSprite>& GetIntroBackground() const { return m_introBackground; }
+    const std::shared_ptr<KButton>& GetIntroButton() const { return m_introButton; }
+    // The win music or star sound last started, and the loss music.
+    const std::shared_ptr<KGameAssetSound>& GetLevelSound() const { return m_levelSound; }
+    const std::shared_ptr<KGameAssetSound>& GetOtherScreensMusic() const { return m_otherScreensMusic; }
     bool IsCheat() const { return m_cheat; }
     int GetMedalShowTime() const { return m_medalShowTime; }
     int GetMedalHideTime() const { return m_medalHideTime; }
@@ -133,13 +177,19 @@ private:
     // told in the level-error dialog and plays at the player's own speed.
     void SetPlayerSpeed(bool levelRead);
     // The per-kind part of AddActionScore.
-    void ScoreAction(int kind, int points, int multiplier, const str& suffix, str chainText, int index, bool show,
-                     int tipFactor, bool chained, const TVec2& at);
+    void ScoreAction(int kind, int points, int multiplier, const str& suffix, str chainText, int index,
+                     bool show, int tipFactor, bool chained, const TVec2& at);
     // The checkout's tip, then its bonus, each 1999 ms after the one before.
     void ShowTipScore(int kind, int points, const TVec2& at, int index);
     void ShowCheckoutLastScore(int kind, int points, const TVec2& at);
     void ShowScorePopUp(int kind, int points, const str& suffix, const str& chainText, bool chained,
                         const TVec4& colour, const TVec2& at);
+    // The level's score threshold of an index (goal, expert, super expert); 0 when missing.
+    int Threshold(size_t index) const;
+    // The upgrade shop under the tutorial entity, when one is open.
+    static std::shared_ptr<KLevelPanel> FindShop();
+    // Ends the step tutorial and pauses the level, as a result does.
+    void EndStepTutorial();
 
     std::shared_ptr<KMap> m_map;
     std::shared_ptr<KLevelPlayer> m_playerHandler;
@@ -149,7 +199,12 @@ private:
     std::shared_ptr<KLevelStepTutorial> m_stepTutorial;
     std::shared_ptr<KMapObject> m_draggedCustomer;
     std::vector<sDisasterData> m_disasters;
+    std::shared_ptr<KGameSprite> m_introBackground;
+    std::shared_ptr<KButton> m_introButton;
+    std::shared_ptr<KGameAssetSound> m_levelSound;
+    std::shared_ptr<KGameAssetSound> m_otherScreensMusic;
     std::vector<std::weak_ptr<KEntityDisplay>> m_transients;
+    bool m_introScheduled = false;
     bool m_resultShown = false;
     bool m_won = false;
     bool m_resultToSave = false;

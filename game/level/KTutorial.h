@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/TVec2.h"
+#include "core/base/TVec4.h"
 #include "core/base/str.h"
 #include "game/framework/KEntityInput.h"
 
@@ -7,20 +9,51 @@
 #include <map>
 #include <memory>
 
+class TiXmlElement;
+
 namespace TS50 {
+
+class KButton;
+class KGameTextSprite;
+class KPopUpTutorial;
 
 // The scripted tutorial's entity: one input entity for the whole run, the common parent of level
 // play. The main entity hangs it under itself and the level screen under it; the upgrade shop
 // ("dynamicshop"), the between-levels screen ("metastructure") and the named pop-ups of level play
 // are its children too. It pauses and resumes the game entity (SetGamePaused), keeps the
-// functions the pop-ups' buttons call by name, shows pop-ups by name, and carries the replay flag
-// the level screen reads to play a stored record back.
+// functions the pop-ups' buttons call by name, and carries the replay flag the level screen reads
+// to play a stored record back.
 //
-// The tutorial file, its states and the pop-ups it builds come with the tutorial itself: until then
-// Load reads nothing and a pop-up exists only when one was added under its name (AddPopup).
+// Its pop-ups and a small state machine come from "tutorial.xml" (Load): every state may have a
+// pop-up (a picture with texts, buttons and arrows) and named transitions to other states. Pop-ups
+// are built once and shown and hidden by name; hiding the current state's pop-up fires its "next"
+// transition. The machine starts in "IDLE" and falls back to it on an id the file lacks. Its own
+// clock runs while the level is paused, so the pop-ups' timed hides and whatever the level's end
+// schedules here keep going.
 class KTutorial : public KEntityInput {
 public:
     using Function = std::function<void()>;
+
+    // One state of the file.
+    struct sStateData {
+        // Where the pop-up goes when the state names no draw specification.
+        TVec2 location;
+        // Above 0: the pop-up hides itself this many milliseconds after it is shown.
+        int showTime = 0;
+        bool pauseGame = false;
+        // Read and kept; nothing acts on them.
+        bool disableInput = false;
+        bool anyClickNext = false;
+        bool clickOk = false;
+        bool overNext = false;
+        // Empty when the state has none (a KPopUpTutorial when read from the file).
+        std::shared_ptr<KEntityDisplay> popup;
+        // Event name to state id; the first of a name in the file wins.
+        std::map<str, str> transitions;
+    };
+
+    static constexpr const char* kFolder = "assets/";
+    static constexpr const char* kFileName = "tutorial.xml";
 
     KTutorial();
     ~KTutorial() override;
@@ -32,7 +65,9 @@ public:
     // Forgets the tutorial; it goes when its last holder lets go.
     static void DestroyInstance();
 
-    // Reads the tutorial file and builds its pop-ups; called once the functions are registered.
+    // Reads the tutorial file and builds its states' pop-ups; called once the functions are
+    // registered, since the buttons look them up while they are built. A file that is missing or
+    // does not parse leaves no states.
     virtual void Load();
 
     // A function the pop-ups' buttons call by name, replacing an earlier one.
@@ -46,29 +81,67 @@ public:
     void SetGameEntity(const std::shared_ptr<KEntityUpdate>& entity) { m_gameEntity = entity; }
     std::shared_ptr<KEntityUpdate> GetGameEntity() const { return m_gameEntity.lock(); }
 
-    // A pop-up shown by name: attached at layer 0 and answered; empty for a name without one.
+    // Shows the named state's pop-up: attached at layer 0, pausing the game entity when the state
+    // says so, hiding itself after the state's show time. Empty for a name without a pop-up.
     std::shared_ptr<KEntityDisplay> ShowPopup(const str& name);
-    // Takes the named pop-up away after the current update pass.
+    // Takes the named pop-up away after the current pass; for the current state, first moves on
+    // by its "next" transition. A name the file does not define hides nothing.
     void HidePopup(const str& name);
     // The named pop-up whether shown or not; empty for a name without one.
     std::shared_ptr<KEntityDisplay> GetPopup(const str& name) const;
-    // Makes a pop-up known under a name; showing it pauses the game entity when asked to.
+    // Follows the current state's transition of that name, when it has one.
+    void FireTransition(const str& event);
+    // Leaves the current state (its pop-up goes) and enters the given one, showing its pop-up; an
+    // id the file does not define leaves the machine in "IDLE".
+    void GoToState(const str& id);
+    const str& GetCurrentState() const { return m_currentState; }
+    const str& GetShownPopup() const { return m_shownPopup; }
+    const str& GetPreviousPopup() const { return m_previousPopup; }
+    // Null for an id the file does not define.
+    std::shared_ptr<sStateData> GetStateData(const str& id) const;
+    // Makes a pop-up known under a state of that name (without transitions), as the file would.
     void AddPopup(const str& name, std::shared_ptr<KEntityDisplay> popup, bool pausesGame);
+
+    // The building of the file's pop-ups.
+    void BuildPopup(const TiXmlElement& state, const str& id, sStateData& record);
+    // A text of the file, not attached: the string table's text for the key prefix followed by
+    // its label (the label "TITLE_TUTORIAL" alone).
+    std::shared_ptr<KGameTextSprite> CreateText(const TiXmlElement* element, const str& keyPrefix,
+                                                const TVec4& defaultColour);
+    // A button of the file, not attached; its click runs the registered function it names.
+    std::shared_ptr<KButton> CreateButton(const TiXmlElement& element);
+    void CreateArrows(const TiXmlElement& state, sStateData& record);
 
     // Set: the level screen plays its stored record back instead of recording.
     bool IsReplay() const { return m_replay; }
     void SetReplay(bool replay) { m_replay = replay; }
+    // What the step tutorial's input gate keeps between presses.
+    bool GetBagFlag() const { return m_bagFlag; }
+    void SetBagFlag(bool on) { m_bagFlag = on; }
+    bool IsPressPending() const { return m_pressPending; }
+    void SetPressPending(bool on) { m_pressPending = on; }
+
+    // On level 4, the between-levels screen's own tutorial gets one step, once in the entity's
+    // life.
+    void OnUpdate(int32_t milliseconds) override;
 
 private:
-    struct sPopup {
-        std::shared_ptr<KEntityDisplay> entity;
-        bool pausesGame = false;
-    };
+    std::shared_ptr<KTutorial> GetSharedTutorial();
+    // The pop-up of the named state when it has a shadow.
+    std::shared_ptr<KPopUpTutorial> PopupWithShadow(const str& name) const;
+    // Takes a state's pop-up away after the current pass, with its pending timed hide.
+    void RemovePopup(const sStateData& state);
 
     std::weak_ptr<KEntityUpdate> m_gameEntity;
-    std::map<str, Function> m_functions;
-    std::map<str, sPopup> m_popups;
     bool m_replay = false;
+    bool m_bagFlag = false;
+    bool m_pressPending = false;
+    bool m_betweenLevelsStepped = false;
+    std::map<str, Function> m_functions;
+    std::map<str, std::shared_ptr<sStateData>> m_states;
+    str m_currentState;
+    str m_shownPopup;
+    str m_previousPopup;
 };
 
 // Pauses (true) or resumes (false) the tutorial's game entity; nothing when that entity is gone. A

@@ -7,6 +7,7 @@
 #include "game/assets/KResourceBuildingListener.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
+#include "game/level/KHud.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KTutorial.h"
 #include "game/menus/KCustomSlider.h"
@@ -76,8 +77,12 @@ void StartGameServices() {
     if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
         script->RegisterFunction("GetLuaServerSubmitSetupVars", &GetLuaServerSubmitSetupVars);
     // Level play moves the screen flow on through the flow's own transitions.
-    KLevelParts::Get().transition = [](const str& name) {
+    KLevelParts& parts = KLevelParts::Get();
+    parts.transition = [](const str& name) {
         if (std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition(name);
+    };
+    parts.hud = [](std::weak_ptr<KStage> stage, const TVec2& position) {
+        return std::make_shared<KHud>(std::move(stage), position);
     };
     CreateGameSingletons();
 }

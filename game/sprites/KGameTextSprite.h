@@ -36,6 +36,8 @@ public:
     void SetText(const str& text);
     str GetText() const { return m_text; }
     const TRect& GetBox() const { return m_box; }
+    int GetLayoutFlags() const { return m_layoutFlags; }
+    const TVec4& GetColour() const { return m_colour; }
 
     bool IsRegistered() const { return m_registered; }
     // Enters the sprite in the resource-building listener's set, once.

@@ -6,16 +6,17 @@
 
 namespace TS50 {
 
-// A short-lived entity that the level screen or the tutorial puts over the shop floor. Given a
-// lifetime above 0, it ends by itself that many milliseconds of its own time later: its pending
-// timed messages are cancelled and its parent removes it after the current update pass. Without a
-// lifetime its owner removes it.
+// A short-lived entity that the level screen or the tutorial entity puts over the shop floor. With
+// a lifetime above 0 it ends itself that many milliseconds of its own time after it was made; with
+// none it stays until its owner takes it away.
 class KPopUp : public KEntityInput {
 public:
+    // Milliseconds; 0 or less: no lifetime.
     explicit KPopUp(int32_t lifetime);
     ~KPopUp() override;
 
-    // Ends the pop-up; one without a parent is left alone.
+    // The lifetime ran out: every pending message of the pop-up goes and its parent takes it away
+    // after the parent's current pass. A pop-up without a parent is left alone.
     virtual void OnLifetimeEnd();
 };
 

@@ -10,16 +10,12 @@ KPopUpMessage::KPopUpMessage(const str& image, int32_t lifetime)
 
 KPopUpMessage::~KPopUpMessage() = default;
 
-void KPopUpMessage::Show() {
-    if (m_background) AddChild(m_background, 0);
-}
-
 void KPopUpMessage::OnLifetimeEnd() {
     if (m_callback) m_callback();
 }
 
-bool KPopUpMessage::OnMouseDown(int, int) {
-    return false;
+void KPopUpMessage::Show() {
+    if (m_background) AddChild(m_background, 0);
 }
 
 } // namespace TS50

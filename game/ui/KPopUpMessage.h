@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/str.h"
 #include "game/ui/KPopUp.h"
 
 #include <functional>
@@ -10,23 +9,19 @@ namespace TS50 {
 
 class KGameSprite;
 
-// A pop-up showing one picture, with a callback that its lifetime's end runs instead of removing
-// it: the callback decides what happens, and without one the pop-up stays. It takes no clicks
-// itself (its buttons are children of their own).
+// A pop-up showing one picture. When its lifetime runs out it runs its callback instead of going
+// by itself, so the callback decides what happens; without a callback it stays.
 class KPopUpMessage : public KPopUp {
 public:
+    // The picture is made from the library's image of that name, not yet shown.
     KPopUpMessage(const str& image, int32_t lifetime);
     ~KPopUpMessage() override;
 
-    // Replaces any earlier callback.
     void SetCallback(std::function<void()> callback) { m_callback = std::move(callback); }
-    // Attaches the picture.
+    void OnLifetimeEnd() override;
+    // Attaches the picture at layer 0.
     virtual void Show();
 
-    void OnLifetimeEnd() override;
-    bool OnMouseDown(int x, int y) override;
-
-    // Empty when the library has no picture of that name.
     const std::shared_ptr<KGameSprite>& GetBackground() const { return m_background; }
 
 private:

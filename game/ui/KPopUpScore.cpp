@@ -34,9 +34,10 @@ constexpr float kGrowStep = 0.006f;
 constexpr float kGrowUpper = 1.3f;
 constexpr float kGrowLower = 0.8f;
 
-std::shared_ptr<KGameTextSprite> Text(const str& text, int size, int flags, int outline, const TVec4& colour) {
-    return CreateTextSpriteFull(text, KPopUpScore::kFont, size, flags, true, outline, 0, 0, kBoxWidth, kBoxHeight,
-                                colour, kOutline);
+std::shared_ptr<KGameTextSprite> Text(const str& text, int size, int flags, int outline,
+                                      const TVec4& colour) {
+    return CreateTextSpriteFull(text, KPopUpScore::kFont, size, flags, true, outline, 0, 0, kBoxWidth,
+                                kBoxHeight, colour, kOutline);
 }
 
 float LaidOutWidth(const KGameTextSprite& text) {
@@ -54,7 +55,8 @@ KPopUpScore::KPopUpScore(int actionKind, int points, const str& suffix, const st
     : KPopUp(lifetime), m_container(std::make_shared<KGameSprite>()) {
     str number = str::Printf("%d", points);
     if (!suffix.IsEmpty()) number += str(" ") + suffix;
-    m_number = Text(number, points > 0 ? textSize : textSize - kLossSizeDrop, kLeftTop, kOutlineWidth, colour);
+    m_number =
+        Text(number, points > 0 ? textSize : textSize - kLossSizeDrop, kLeftTop, kOutlineWidth, colour);
     m_container->AddChild(m_number, 0);
 
     if (points > 0) {
@@ -89,8 +91,9 @@ KPopUpScore::KPopUpScore(int actionKind, int points, const str& suffix, const st
     const float width = LaidOutWidth(*m_chain);
     m_times = Text("x", size, kLeftTop, kOutlineWidth, kWhite);
     m_number->AddChild(m_times, 0);
-    const KDataDrawSpecification::sSpecification place = KDataDrawSpecification::GetInstance()->GetSpecification(
-        actionKind == kCabinetUpgradeKind ? "x_score_upgrade_cabinet_text" : "x_score_text");
+    const KDataDrawSpecification::sSpecification place =
+        KDataDrawSpecification::GetInstance()->GetSpecification(
+            actionKind == kCabinetUpgradeKind ? "x_score_upgrade_cabinet_text" : "x_score_text");
     m_times->SetPosition(m_chain->GetPosition() + TVec2(static_cast<float>(place.positionX) + width,
                                                         static_cast<float>(place.positionY)));
 }

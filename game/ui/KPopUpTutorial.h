@@ -2,22 +2,24 @@
 
 #include "game/ui/KPopUpMessage.h"
 
+#include <memory>
+
 namespace TS50 {
 
 class KShadow;
 
-// A tutorial's message pop-up: the picture, and optionally the full-screen dimming behind it,
-// placed by the draw specification "shadow_" followed by the pop-up's name.
+// The tutorial's message pop-up: its picture and, when asked for, the full-screen dimming behind
+// it, placed by the draw specification "shadow_" followed by the pop-up's name.
 class KPopUpTutorial : public KPopUpMessage {
 public:
     KPopUpTutorial(const str& image, bool withShadow, int32_t lifetime);
     ~KPopUpTutorial() override;
 
-    // The picture, then the shadow behind it when the pop-up has one.
+    // The picture at layer 0 and, with the shadow flag, the shadow at layer -1.
     void Show() override;
 
     bool HasShadowFlag() const { return m_withShadow; }
-    // Empty until shown with the shadow flag.
+    // Empty until shown, and without the shadow flag.
     const std::shared_ptr<KShadow>& GetShadow() const { return m_shadow; }
 
 private:

@@ -1,8 +1,9 @@
 // Level 1 as a player meets it: the driven program (the game's own start-up and callbacks) names a
 // player, presses "Play" and, behind the loading screen, level 1's shop opens. Its opening frame
 // matches the stored one; leaving the level keeps its input in "user:record1.txt"; a second run with
-// the replay flag plays that record back and shows the same frames. TS_UPDATE_FRAMES=1 rewrites the
-// stored frame from this run.
+// the replay flag plays that record back and shows the same frames. Levels that end without
+// customers lead on through their result cards. TS_UPDATE_FRAMES=1 rewrites the stored frames from
+// this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -67,6 +68,38 @@ TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
         ASSERT_TRUE(recorded.Read(first.string()) && replayed.Read(second.string())) << first;
         EXPECT_EQ(replayed.DifferenceFrom(recorded), "") << second.filename();
     }
+}
+
+// Level 1 with its intro, its display in the middle of the day with all three stars, its WIN card
+// leading to level 2 with the result stored; level 2 lost at once (its goal is 1) stores nothing and
+// its LOSE card opens it again. Customers are a stand-in the driver controls.
+TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
+    DrivenGame game(TS_LEVELEND_DRIVER, "level-end");
+    const fs::path hud = game.File("hud.png"), win = game.File("win.png");
+    ASSERT_EQ(game.Run({{"TS_LEVEL_FRAME_HUD", hud.string()}, {"TS_LEVEL_FRAME_WIN", win.string()}}), 0)
+        << game.Report();
+    EXPECT_EQ(game.Output(),
+              "level 1 shown with its intro\n"
+              "intro closed\n"
+              "display captured\n"
+              "WIN shown\n"
+              "WIN captured\n"
+              "next level chosen\n"
+              "level 2 shown; stored score_level1 350, stars_level1 3, unlocked_level2 1, lastLevel 1\n"
+              "LOSE shown\n"
+              "retry chosen\n"
+              "level 2 shown again; stored unlocked_level3 -1\n"
+              "quit asked\n"
+              "exit 0\n")
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
+    EXPECT_TRUE(MatchesStoredFrame(hud, "level1-display.png"));
+    // The won stars' glints are particles whose start waits on their pictures' loading, so they may
+    // be a frame apart: the card's three stars and the display's sockets are left out.
+    const auto starGlints = [](int x, int y) {
+        return (x >= 380 && x < 640 && y >= 390 && y < 485) || (x >= 925 && y < 50);
+    };
+    EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 
 } // namespace

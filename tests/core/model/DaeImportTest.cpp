@@ -1,11 +1,10 @@
-// The COLLADA importer: the document reader's values, sources and accessors; the nesting probe that
-// guards the XML reader; whole documents imported into containers (the hand-written skinned quad of
-// tests/data/model, the "bend" scene written as .dae and as .z3d and compared, small documents of
-// each pass's cases); and damaged or hostile documents, which must import as far as they hold
-// together, say what they refused, and never read outside their data (the sanitizers watch that).
+// The COLLADA importer: the document reader's values, sources and accessors; whole documents
+// imported into containers (the hand-written skinned quad of tests/data/model, the "bend" scene
+// written as .dae and as .z3d and compared, small documents of each pass's cases); and damaged or
+// hostile documents, which must import as far as they hold together, say what they refused, and
+// never read outside their data (the sanitizers watch that).
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
-#include "core/model/DaeDocument.h"
 #include "core/model/DaeValues.h"
 #include "core/model/T3dEffect.h"
 #include "core/model/TContainerFile.h"
@@ -162,14 +161,6 @@ std::vector<std::pair<int, float>> InfluencesOf(const TSkinVertex& v) {
     for (int i = 0; i < TSkinVertex::kInfluences && v.weights[i] != 0; ++i)
         list.emplace_back(v.indices[i], v.weights[i]);
     return list;
-}
-
-// The deepest element level of what the XML reader made.
-int TreeDepth(const TiXmlNode* node) {
-    int deepest = 0;
-    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
-        deepest = std::max(deepest, 1 + TreeDepth(child));
-    return deepest;
 }
 
 } // namespace
@@ -333,46 +324,6 @@ TEST_F(DaeImportTest, NumbersReadTheSameWhateverTheProcessLocale) {
     std::shared_ptr<TContainerFile> container = Load("quad.dae", ReadFile(kFixture));
     ASSERT_TRUE(container && container->FindMesh("quad-geometry"));
     ExpectNear(PositionOf(container->FindMesh("quad-geometry")->GetLitVertices()[1]), TVec3(0.5f, -0.5f, 0));
-}
-
-// --- The nesting probe -------------------------------------------------------------------------------
-
-TEST(DaeDocument, TheNestingProbeCountsWhatTheXmlReaderDescendsInto) {
-    const struct {
-        const char* text;
-        int depth;
-    } cases[] = {
-        {"<a><b><c/></b></a>", 3},
-        {"<a><!-- <b><c><d> --><b/></a>", 2},
-        {"<a><![CDATA[<b><c>]]><b/></a>", 2},
-        {"<a x='/>'><b/></a>", 2},
-        {"<a x=1><b/></a>", 2},
-        // The declaration reads its version as a quoted attribute, '>' and all.
-        {"<?xml version='1.0?>'?><a><b/></a>", 2},
-        // A character reference runs to the next ';': what lies between is stepped over.
-        {"<a>&#x<b>x;<c><d/></c></a>", 3},
-        {"<a b=\"&#x\"/><z x;\"><c><d/></c></a>", 3},
-        // A UTF-8 lead byte carries the reader over the quote and the "/" behind it.
-        {"<a b=\"\xE0\"/>\"><c><d/></c></a>", 3},
-        {"<a><b></a><c><d><e/></d></c>", 2},
-        // An element cut off at its name is still one the reader went into.
-        {"<a><b", 2},
-        {"x<a><b/></a>", 0},
-        {"</x><a><b/></a>", 2},
-        {"<a>\xF0", 1},
-        {"\xEF\xBB\xBF<a><b/></a>", 2},
-    };
-    for (const auto& c : cases) {
-        const std::string text = PrepareXmlText(c.text, std::strlen(c.text));
-        TiXmlDocument document;
-        document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-        EXPECT_EQ(TreeDepth(&document), c.depth) << c.text;
-        EXPECT_EQ(XmlNestingDepth(text.c_str(), 100), c.depth) << c.text;
-    }
-    std::string deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<node>";
-    EXPECT_EQ(XmlNestingDepth(deep.c_str(), kDaeMaxNesting), kDaeMaxNesting + 1);
 }
 
 // --- The skinned quad --------------------------------------------------------------------------------

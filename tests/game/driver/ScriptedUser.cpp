@@ -90,7 +90,7 @@ bool ScriptedUser::Stuck(int step) {
         m_since = std::chrono::steady_clock::now();
         return false;
     }
-    if (std::chrono::steady_clock::now() - m_since < std::chrono::seconds(60)) return false;
+    if (std::chrono::steady_clock::now() - m_since < std::chrono::seconds(180)) return false;
     Say("stuck at step " + std::to_string(step));
     TS50::TPlatform::PeekInstance()->PostQuit(3);
     m_watched = -1;

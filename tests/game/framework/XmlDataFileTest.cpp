@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,41 @@ TEST_F(XmlDataFileTest, LinksThatFanOutStopAtTheCopyLimit) {
     auto data = Load(text + "</version>");
     EXPECT_EQ(log.Count("the rest is refused"), 1u) << log.Text();
     ASSERT_NE(data->root->FirstChildElement("top"), nullptr);
+}
+
+TEST_F(XmlDataFileTest, LinksWhoseCopiesWouldNestTooDeepAreRefusedWithALogLine) {
+    // top links to a, a chain of 300 elements whose last links to b, a chain ending in x. The file
+    // nests within the limit; a copy of b at the end of the copy of a in top (version, top and a's
+    // 300 levels above it) puts x 512 levels deep when b's chain is 209 long, one too deep at 210.
+    const auto chain = [](int length, const std::string& last) {
+        std::string text;
+        for (int i = 0; i < length; ++i)
+            text += "<n>";
+        text += last;
+        for (int i = 0; i < length; ++i)
+            text += "</n>";
+        return text;
+    };
+    const auto deepest = [](const TiXmlNode* node, const auto& self) -> int {
+        int level = 0;
+        for (const TiXmlElement* child = node->FirstChildElement(); child;
+             child = child->NextSiblingElement())
+            level = std::max(level, 1 + self(child, self));
+        return level;
+    };
+    for (const int length : {209, 210}) {
+        SCOPED_TRACE(length);
+        const size_t refusals = log.Count("would nest elements deeper than 512 levels; refused");
+        auto data = Load("<version><top><linkNode id='a'/></top><a>" + chain(300, "<linkNode id='b'/>") +
+                         "</a><b>" + chain(length, "<x/>") + "</b></version>");
+        const TiXmlElement* top = data->root->FirstChildElement("top");
+        const bool copied = length == 209;
+        EXPECT_EQ(deepest(&data->document, deepest), copied ? 512 : 303) << "a refused link node stays";
+        EXPECT_NE(top->FirstChildElement("n"), nullptr) << "a is copied either way";
+        EXPECT_EQ(log.Count("would nest elements deeper than 512 levels; refused"),
+                  refusals + (copied ? 0 : 2))
+            << log.Text();
+    }
 }
 
 TEST_F(XmlDataFileTest, ValueReadersFallBackToTheirDefaults) {

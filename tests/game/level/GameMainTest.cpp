@@ -124,6 +124,8 @@ TEST_F(GameMainTest, TheLevelScreenIsSetUpInItsOrderUnderTheTutorial) {
     ASSERT_TRUE(stage->GetTutorial()) << "level 5 teaches";
     EXPECT_EQ(static_cast<TStepTutorial*>(stage->GetTutorial().get())->loads, 1);
 
+    // Customers still to come keep the level going.
+    rig.Customers()->customersLeft = true;
     rig.Step();
     EXPECT_EQ(stage->GetClock(), 0) << "paused behind the shop";
     SetGamePaused(Tutorial(), false);
@@ -183,6 +185,23 @@ TEST_F(GameMainTest, AFinishedLevelLeadsOnToTheNextTheTownTheSameOrTheMap) {
     EXPECT_EQ(transitions, (std::vector<std::string>{"goGame", "goMetaMap", "goGame"}));
     EXPECT_FALSE(main->GetStage()) << "a retry lets the level screen go";
     EXPECT_EQ(rig.GetGlobalNumber("gCurrentLevel"), 4) << "a level not won is retried as it is";
+}
+
+// A win after a venue's last level moves the level and the venue on; a retry steps both back, so
+// that the level runs again with its own venue's music and rules.
+TEST_F(GameMainTest, ARetryAfterWinningAVenuesLastLevelRunsItInItsOwnVenue) {
+    rig.WriteLevelFile(12, "<playerdata/>");
+    double venueAtTransition = 0;
+    KLevelParts::Get().transition = [&](const str&) {
+        venueAtTransition = rig.GetGlobalNumber("gCurrentVenue");
+    };
+    Build(12);
+    main->GetStage()->WinLevel(0, true);
+    EXPECT_EQ(rig.GetGlobalNumber("gCurrentLevel"), 13);
+    EXPECT_EQ(rig.GetGlobalNumber("gCurrentVenue"), 2);
+    Call("goRetryLevel");
+    EXPECT_EQ(rig.GetGlobalNumber("gCurrentLevel"), 12);
+    EXPECT_EQ(venueAtTransition, 1);
 }
 
 TEST_F(GameMainTest, OnceTheLevelScreenIsGoneItsFunctionsAndKeysDoNothing) {

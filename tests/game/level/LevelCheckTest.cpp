@@ -288,7 +288,7 @@ private:
             }
             const std::string bytes = ReadBytes(path);
             TiXmlDocument document;
-            if (!ParseXmlText(document, bytes.data(), bytes.size())) {
+            if (!ParseXmlText(document, bytes.data(), bytes.size(), name)) {
                 Add(0, rule::kFile, name, "", std::string("does not parse: ") + document.ErrorDesc());
                 continue;
             }
@@ -689,10 +689,10 @@ const sKnownUnfinished kKnownUnfinished[] = {
     {1, rule::kNames,
      "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
      "assets.csv come with the objects and the customers"},
-    {2, rule::kGoals, "level 2's goals come with the level's flow"},
-    {2, rule::kCustomers, "level 2's customers come with the level's flow"},
-    {3, rule::kGoals, "level 3's goals come with the level's flow"},
-    {3, rule::kCustomers, "level 3's customers come with the level's flow"},
+    {2, rule::kNames,
+     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
+    {3, rule::kNames,
+     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
 };
 
 // The campaign: every level under content/levels, against the program folder the build laid out.

@@ -30,9 +30,14 @@ public:
                    const TVec2& markOffset) override {
         actions.push_back({adjustMark, stand, target, markOffset});
     }
+    std::shared_ptr<KEntityDisplay> GetPlayerEntity() const override { return character; }
+    bool HoldsBag() const override { return holdsBag; }
 
     int created = 0;
     std::vector<sAction> actions;
+    // What a test makes the player character do: stand on the floor, hold a bag.
+    std::shared_ptr<KEntityDisplay> character;
+    bool holdsBag = false;
 };
 
 class TRecordingCustomers : public KLevelCustomers {
@@ -41,9 +46,12 @@ public:
 
     void ScheduleGroup(const sGroup& group) override { groups.push_back(group); }
     void UpdateProgress() override { ++progressUpdates; }
+    bool HasCustomersLeft() const override { return customersLeft; }
 
     std::vector<sGroup> groups;
     int progressUpdates = 0;
+    // Set by a test: the level's customers are not all gone, so it goes on.
+    bool customersLeft = false;
 };
 
 class TRecordingMapObjects : public KLoaderMapObjects {

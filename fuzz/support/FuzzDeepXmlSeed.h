@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace TS50 {
+
+// Writes the seed folder/name: before, then 200,000 elements each opened inside the last (left
+// open), deep enough to overflow the XML reader's stack were it handed the text. For the seed
+// programs of the harnesses of XML readers. False when the file cannot be written.
+bool WriteDeepXmlSeed(const std::string& folder, const std::string& name = "deep-nesting",
+                      const std::string& before = std::string());
+
+} // namespace TS50
