@@ -15,6 +15,7 @@
 #include "game/menus/TCredits.h"
 #include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/people/KPlayerHandler.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
 #include "game/shell/KExtendedButton.h"
@@ -83,6 +84,9 @@ void StartGameServices() {
     };
     parts.hud = [](std::weak_ptr<KStage> stage, const TVec2& position) {
         return std::make_shared<KHud>(std::move(stage), position);
+    };
+    parts.player = [](std::weak_ptr<KStage> stage) {
+        return std::make_shared<KPlayerHandler>(std::move(stage));
     };
     CreateGameSingletons();
 }
