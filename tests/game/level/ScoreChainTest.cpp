@@ -2,8 +2,10 @@
 // points, another action restarts the chain, actions worth nothing change nothing; a checkout adds
 // its charge, tip and bonus at once and shows them over four seconds; each scoring rises as a
 // score pop-up.
+#include "core/system/TPrefsDB.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
+#include "game/meta/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KPopUpScore.h"
@@ -29,7 +31,8 @@ protected:
             "levels/scores.xml",
             "<game><scores><request>20</request><checkout>100</checkout><checkoutlast>50</checkoutlast>"
             "<checkoutheart>10</checkoutheart><refill_cabinet>15</refill_cabinet>"
-            "<loseCustomer>-50</loseCustomer><sit_chair_1>0</sit_chair_1></scores></game>");
+            "<loseCustomer>-50</loseCustomer><sit_chair_1>0</sit_chair_1><bagjewels>5</bagjewels></scores></"
+            "game>");
         rig.WriteLevelFile(1, "<globalGame><walkingSpeed>2</walkingSpeed></globalGame><playerdata/>");
         rig.Load();
         stage = rig.LoadLevel(1);
@@ -182,6 +185,25 @@ TEST_F(ScoreChainTest, APopUpShowsPlusChainAndSignByItsScoring) {
     }
     KPopUpScore suffixed(KGameData::kRequest, 20, "pts", str(), 30, 2000, false, TVec4(1, 1, 1, 1));
     EXPECT_EQ(suffixed.GetNumber()->GetText(), str("20 pts"));
+}
+
+// The assistant's bag scorings count without a pop-up when he asks for none; the chain that reaches
+// "medal2" earns medal 2 of the venue, and a level without "medal2" never does.
+TEST_F(ScoreChainTest, BagsScoreWithoutAPopUpAndTheirChainEarnsMedalTwo) {
+    rig.Prefs().SetString("name", "Ada", 0, true);
+    rig.Prefs().SetCurrentUser(0);
+    const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
+    const int before = data->GetScore();
+    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
+    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
+    EXPECT_EQ(data->GetScore() - before, 5 + 10);
+    EXPECT_TRUE(stage->GetTransientEntities().empty());
+    EXPECT_FALSE(globals->IsMedalAchieved(1, 2)) << "no \"medal2\"";
+
+    globals->SetGlobal("medal2", "3");
+    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), true, 0, TVec2(200, 300));
+    EXPECT_TRUE(globals->IsMedalAchieved(1, 2)) << "the third in a row";
+    EXPECT_EQ(stage->GetTransientEntities().size(), 1u);
 }
 
 } // namespace

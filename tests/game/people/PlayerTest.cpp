@@ -7,6 +7,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
+#include "game/framework/CursorKind.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KStage.h"
 #include "game/meta/KShopDrag.h"
@@ -421,6 +422,13 @@ TEST_F(PlayerTest, OverlappingBoostsEndAtTheLevelsSpeed) {
     EXPECT_FALSE(player->HitTest(x + 20, y)) << "the right edge is outside";
     KShopDrag::SetDraggedItem(KShopDrag::kNothing);
     EXPECT_FALSE(player->OnMouseDown(x, y)) << "nothing dragged: the press goes on";
+    // Over her, a boost takes the "over" cursor; another item does not.
+    for (const auto& [item, cursor] : {std::pair{4, kCursorOver}, std::pair{5, kCursorNormal}}) {
+        KShopDrag::SetDraggedItem(item);
+        gCursorKind = -1;
+        EXPECT_TRUE(player->OnMouseMove(x, y));
+        EXPECT_EQ(gCursorKind, cursor) << item;
+    }
     const float level = 0.2f, boosted = 0.26f;
     KShopDrag::SetDraggedItem(3);
     EXPECT_TRUE(player->OnMouseDown(x, y));
