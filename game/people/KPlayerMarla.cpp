@@ -205,9 +205,10 @@ void KPlayerMarla::AddAction(bool adjustMark, const TVec2& stand, const std::sha
 void KPlayerMarla::WalkTo(const TVec2& stand, const std::shared_ptr<KMapObject>& target) {
     const std::shared_ptr<KMap> map = Map();
     std::vector<TVec2> path = map ? map->FindPath(GetPosition(), stand) : std::vector<TVec2>();
-    // The clicked object is the one served, also when no way leads to it.
+    // The clicked object is the one served, also when no way leads to it; she leaves the one
+    // before, unless she stays standing at it.
     const std::shared_ptr<KMapObject> previous = m_target.lock();
-    if (previous && previous != target) previous->OnPlayerLeave();
+    if (previous && (previous != target || !path.empty())) previous->OnPlayerLeave();
     m_target = target;
     if (path.empty()) {
         OnArrived();
@@ -576,7 +577,9 @@ void KPlayerMarla::GiveRequestOnTime(const std::shared_ptr<KRequest>& request,
     }
     PutReturnedItemsInHands(request->GetReturnedItems());
     if ((kind == kBagType || kind == kStockType) && item) RemoveFromHand(item);
-    if (!item || !FindCarried(item->GetType(), item->GetSubtype())) return;
+    // An item already handed over is decided on no further: the rule below would take a second
+    // item of its kind from the other hand.
+    if (!item || std::find(m_hands.begin(), m_hands.end(), item) == m_hands.end()) return;
 
     bool leaves;
     if (target->GetType() == kind && target->GetSubtype() == subtype)

@@ -343,6 +343,21 @@ TEST_F(PlayerTest, AHandedItemStaysOrLeavesByItsCountAndWhoElseWantsIt) {
     }
 }
 
+// Two deliveries from the safe in hand: handing one to a showcase takes that one alone, whoever
+// else wants a delivery.
+TEST_F(PlayerTest, HandingOverOneOfTwoDeliveriesKeepsTheOther) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const auto showcase = Place(KMapObject::kTypeCabinet, 1, TVec2(600, 200));
+    for (const int count : {-1, 3}) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(player->PutInHand(Item(4, -1, count)));
+        ASSERT_TRUE(player->PutInHand(Item(4, -1, count)));
+        player->GiveRequestOnTime(Request(4), showcase, true);
+        EXPECT_EQ(player->CountCarried(4), 1);
+        player->RemoveFromHand(Item(4, -1));
+    }
+}
+
 // At the assistant at most one item nobody wants leaves her hands, a delivery for the safe last.
 TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
     ASSERT_NO_FATAL_FAILURE(Load());
