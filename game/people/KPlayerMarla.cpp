@@ -290,7 +290,7 @@ void KPlayerMarla::SetDirectionVelocity(const TVec2& velocity, const char* anima
     m_velocity = velocity * m_speed;
     if (!m_body) return;
     if (mirrored >= 0) m_body->SetFlipped(mirrored == 1);
-    m_body->PlayAnimation(str::Printf(animation, kHands - CountFreeHands()));
+    PlayBody(str::Printf(animation, kHands - CountFreeHands()));
 }
 
 void KPlayerMarla::PlayIdle() {
@@ -298,9 +298,15 @@ void KPlayerMarla::PlayIdle() {
     if (m_body) {
         m_body->SetFlipped(false);
         const int free = CountFreeHands();
-        m_body->PlayAnimation(free == kHands ? str("idle") : str::Printf("idle_carrying%d", kHands - free));
+        PlayBody(free == kHands ? str("idle") : str::Printf("idle_carrying%d", kHands - free));
     }
     if (m_direction->GetCurrent() != kStanding) m_direction->SetState(kStanding);
+}
+
+void KPlayerMarla::PlayBody(const str& timeline) {
+    // Standing asks for its timeline on every update; asked again, a timeline runs on rather than
+    // starting over (the standing one would never get past its first frame).
+    if (m_body && m_body->GetAnimationName() != timeline) m_body->PlayAnimation(timeline);
 }
 
 void KPlayerMarla::PlayMad() {

@@ -156,6 +156,7 @@ private:
     void SetUpStates();
     void PlayIdle();
     void PlayMad();
+    void PlayBody(const str& timeline);
     void SetDirectionVelocity(const TVec2& velocity, const char* animation, int mirrored);
     void StepWalk(int32_t milliseconds);
     void ChooseDirection();
