@@ -9,6 +9,7 @@
 #include "game/floor/KRequest.h"
 #include "game/framework/CursorKind.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/meta/KShopDrag.h"
 #include "game/people/KActionsQueue.h"
@@ -60,6 +61,14 @@ public:
     int arrivals = 0;
 };
 
+// A step tutorial that is always under way and counts its advances.
+class TActiveTutorial : public KLevelStepTutorial {
+public:
+    bool IsActive() const override { return true; }
+    void AdvanceStep() override { ++advances; }
+    int advances = 0;
+};
+
 std::shared_ptr<KCarryingItem> Item(int type, int subtype, int count = -1) {
     return std::make_shared<KCarryingItem>(type, subtype, count, nullptr);
 }
@@ -79,12 +88,12 @@ protected:
     }
     void TearDown() override { KShopDrag::Reset(); }
 
-    // Level 1 at the walking speed of 2 tenths, with more globals when asked.
-    void Load(const std::string& globals = "") {
-        rig.WriteLevelFile(1, "<globalGame><walkingSpeed>2</walkingSpeed>" + globals +
-                                  "</globalGame><playerdata/>");
+    // A level (1 unless told) at the walking speed of 2 tenths, with more globals when asked.
+    void Load(const std::string& globals = "", int level = 1) {
+        rig.WriteLevelFile(level, "<globalGame><walkingSpeed>2</walkingSpeed>" + globals +
+                                      "</globalGame><playerdata/>");
         rig.Load();
-        stage = rig.LoadLevel(1);
+        stage = rig.LoadLevel(level);
         player = handler->GetPlayer();
         queue = handler->GetActionsQueue();
         ASSERT_TRUE(player && queue);
@@ -340,6 +349,34 @@ TEST_F(PlayerTest, AHandedItemStaysOrLeavesByItsCountAndWhoElseWantsIt) {
         EXPECT_EQ(player->FindCarried(1, 4) != nullptr, c.stays);
         if (c.stays) EXPECT_EQ(item->GetCount(), c.countAfter);
         if (c.stays) player->RemoveFromHand(Item(1, -1));
+    }
+}
+
+// While the first level's step tutorial runs, one click at a time is queued: the next waits for
+// the action under way to finish. In level 3 a boost dropped on her moves the tutorial on.
+TEST_F(PlayerTest, TheTutorialTakesOneClickAtATimeAndABoostMovesLevelThreeOn) {
+    std::shared_ptr<TActiveTutorial> tutorial;
+    KLevelParts::Get().stepTutorial = [&tutorial](int, std::weak_ptr<KStage>) {
+        tutorial = std::make_shared<TActiveTutorial>();
+        return tutorial;
+    };
+    for (const int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        ASSERT_NO_FATAL_FAILURE(
+            Load("<zonemrl_l>-20</zonemrl_l><zonemrl_r>20</zonemrl_r><zonemrl_d>20</zonemrl_d>", level));
+        ASSERT_TRUE(tutorial);
+        const auto target = Place(KMapObject::kTypeSafe, -1, TVec2(300, 200));
+        handler->AddAction(true, TVec2(320, 260), target, TVec2(0, 0));
+        handler->AddAction(true, TVec2(320, 260), target, TVec2(0, 0));
+        EXPECT_EQ(queue->GetCount(), level == 1 ? 1u : 2u);
+        ASSERT_GT(StepUntilDone(200), 0);
+        handler->AddAction(true, TVec2(200, 260), target, TVec2(0, 0));
+        EXPECT_EQ(queue->GetCount(), 1u) << "the lock went with the finished action";
+
+        KShopDrag::SetDraggedItem(3);
+        const TVec2 at = player->GetPosition();
+        EXPECT_TRUE(player->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
+        EXPECT_EQ(tutorial->advances, level == 3 ? 1 : 0);
     }
 }
 
