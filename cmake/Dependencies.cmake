@@ -15,7 +15,8 @@ pkg_check_modules(TS_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(TS_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(TS_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(TS_PROTOBUF REQUIRED IMPORTED_TARGET protobuf-lite)
-# Only the whole-program tests read the X screen (what a player sees, window manager or not).
+# The whole-program tests read the X screen (what a player sees, window manager or not); the
+# platform asks it whether a window manager runs.
 pkg_check_modules(TS_X11 REQUIRED IMPORTED_TARGET x11)
 find_program(TS_PROTOC protoc REQUIRED)
 find_package(GTest REQUIRED)

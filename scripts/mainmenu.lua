@@ -23,11 +23,9 @@ MakeDialog{
         Greeting( "welcomeright", 2, 0, gColorOutline ),
         Greeting( "welcome", 0, 0, gColorCream ),
         MenuButton( "play", 366, function()
-            gCurrentLevel = 1
             gCurrentVenue = 1
-            gLoadAssets = 1
-            gTransitionAfterModal = "goGame"
-            doTransition( "goLoading" )
+            gNavigatingMetamap = 0
+            doTransition( "goMetaMap" )
         end ),
         MenuButton( "changeplayer", 440, function() doTransition( "goChoosePlayer" ) end ),
         MenuButton( "options", 514, function() doTransition( "goOptions" ) end ),

@@ -1,11 +1,33 @@
 #include "core/particle/FDistance.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleStack.h"
 
 #include <cmath>
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void DistanceLanes(const TParticleBatchCall& call) {
+    const int n = call.sizes[0];
+    float sum[TParticleBatchCall::kLanes] = {};
+    for (int c = 0; c < n; ++c) {
+        const float* a = call.Row(0, c);
+        const float* b = call.Row(1, c);
+        for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
+            const float d = a[l] - b[l];
+            sum[l] += d * d;
+        }
+    }
+    float* out = call.OutRow(0);
+    for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+        out[l] = std::sqrt(sum[l]);
+}
+
+} // namespace
 
 TParticleFunctionPtr FDistance::Create() {
     return std::make_shared<FDistance>();
@@ -35,19 +57,7 @@ int FDistance::BatchSize(int argCount, const uint8_t* argSizes, const float* con
 }
 
 void FDistance::EvaluateBatch(const TParticleBatchCall& call) const {
-    const int n = call.sizes[0];
-    float sum[TParticleBatchCall::kLanes] = {};
-    for (int c = 0; c < n; ++c) {
-        const float* a = call.Row(0, c);
-        const float* b = call.Row(1, c);
-        for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
-            const float d = a[l] - b[l];
-            sum[l] += d * d;
-        }
-    }
-    float* out = call.OutRow(0);
-    for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-        out[l] = std::sqrt(sum[l]);
+    DistanceLanes(call);
 }
 
 } // namespace TS50

@@ -1,9 +1,25 @@
 #include "core/particle/FDiv.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void DivLanes(const TParticleBatchCall& call) {
+    const float* s = call.Row(1, 0);
+    for (int c = 0; c < call.sizes[0]; ++c) {
+        const float* a = call.Row(0, c);
+        float* out = call.OutRow(c);
+        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+            out[l] = a[l] / s[l];
+    }
+}
+
+} // namespace
 
 TParticleFunctionPtr FDiv::Create() {
     return std::make_shared<FDiv>();
@@ -32,13 +48,7 @@ int FDiv::BatchSize(int argCount, const uint8_t* argSizes, const float* const*) 
 }
 
 void FDiv::EvaluateBatch(const TParticleBatchCall& call) const {
-    const float* s = call.Row(1, 0);
-    for (int c = 0; c < call.sizes[0]; ++c) {
-        const float* a = call.Row(0, c);
-        float* out = call.OutRow(c);
-        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-            out[l] = a[l] / s[l];
-    }
+    DivLanes(call);
 }
 
 } // namespace TS50

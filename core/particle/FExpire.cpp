@@ -1,10 +1,27 @@
 #include "core/particle/FExpire.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleContext.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void ExpireLanes(const TParticleBatchCall& call) {
+    const float* a = call.Row(0, 0);
+    float* out = call.OutRow(0);
+    uint32_t* keepAlive = call.keepAlive;
+    for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
+        const bool expire = a[l] != 0.0f;
+        keepAlive[l] &= expire ? 0u : ~0u;
+        out[l] = expire ? 1.0f : 0.0f;
+    }
+}
+
+} // namespace
 
 TParticleFunctionPtr FExpire::Create() {
     return std::make_shared<FExpire>();
@@ -29,14 +46,7 @@ int FExpire::BatchSize(int argCount, const uint8_t* argSizes, const float* const
 }
 
 void FExpire::EvaluateBatch(const TParticleBatchCall& call) const {
-    const float* a = call.Row(0, 0);
-    float* out = call.OutRow(0);
-    uint32_t* keepAlive = call.keepAlive;
-    for (int l = 0; l < TParticleBatchCall::kLanes; ++l) {
-        const bool expire = a[l] != 0.0f;
-        keepAlive[l] &= expire ? 0u : ~0u;
-        out[l] = expire ? 1.0f : 0.0f;
-    }
+    ExpireLanes(call);
 }
 
 } // namespace TS50

@@ -1,9 +1,23 @@
 #include "core/particle/FLt.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void LtLanes(const TParticleBatchCall& call) {
+    const float* a = call.Row(0, 0);
+    const float* b = call.Row(1, 0);
+    float* out = call.OutRow(0);
+    for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+        out[l] = a[l] < b[l] ? 1.0f : 0.0f;
+}
+
+} // namespace
 
 TParticleFunctionPtr FLt::Create() {
     return std::make_shared<FLt>();
@@ -25,11 +39,7 @@ int FLt::BatchSize(int argCount, const uint8_t* argSizes, const float* const*) c
 }
 
 void FLt::EvaluateBatch(const TParticleBatchCall& call) const {
-    const float* a = call.Row(0, 0);
-    const float* b = call.Row(1, 0);
-    float* out = call.OutRow(0);
-    for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-        out[l] = a[l] < b[l] ? 1.0f : 0.0f;
+    LtLanes(call);
 }
 
 } // namespace TS50

@@ -1,9 +1,25 @@
 #include "core/particle/FSub.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void SubLanes(const TParticleBatchCall& call) {
+    for (int c = 0; c < call.sizes[0]; ++c) {
+        const float* a = call.Row(0, c);
+        const float* b = call.Row(1, c);
+        float* out = call.OutRow(c);
+        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+            out[l] = a[l] - b[l];
+    }
+}
+
+} // namespace
 
 TParticleFunctionPtr FSub::Create() {
     return std::make_shared<FSub>();
@@ -32,13 +48,7 @@ int FSub::BatchSize(int argCount, const uint8_t* argSizes, const float* const*) 
 }
 
 void FSub::EvaluateBatch(const TParticleBatchCall& call) const {
-    for (int c = 0; c < call.sizes[0]; ++c) {
-        const float* a = call.Row(0, c);
-        const float* b = call.Row(1, c);
-        float* out = call.OutRow(c);
-        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-            out[l] = a[l] - b[l];
-    }
+    SubLanes(call);
 }
 
 } // namespace TS50

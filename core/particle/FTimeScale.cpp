@@ -1,10 +1,26 @@
 #include "core/particle/FTimeScale.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleContext.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void TimeScaleLanes(const TParticleBatchCall& call) {
+    const float ms = call.elapsedMs;
+    for (int c = 0; c < call.sizes[0]; ++c) {
+        const float* a = call.Row(0, c);
+        float* out = call.OutRow(c);
+        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+            out[l] = a[l] * ms / 1000.0f;
+    }
+}
+
+} // namespace
 
 TParticleFunctionPtr FTimeScale::Create() {
     return std::make_shared<FTimeScale>();
@@ -32,13 +48,7 @@ int FTimeScale::BatchSize(int argCount, const uint8_t* argSizes, const float* co
 }
 
 void FTimeScale::EvaluateBatch(const TParticleBatchCall& call) const {
-    const float ms = call.elapsedMs;
-    for (int c = 0; c < call.sizes[0]; ++c) {
-        const float* a = call.Row(0, c);
-        float* out = call.OutRow(c);
-        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-            out[l] = a[l] * ms / 1000.0f;
-    }
+    TimeScaleLanes(call);
 }
 
 } // namespace TS50

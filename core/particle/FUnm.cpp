@@ -1,9 +1,24 @@
 #include "core/particle/FUnm.h"
 
+#include "core/particle/LaneClones.h"
 #include "core/particle/TParticleBatchCall.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
+
+namespace {
+
+// The lane loop, built for the machine's vector width.
+TS_LANE_CLONES void UnmLanes(const TParticleBatchCall& call) {
+    for (int c = 0; c < call.sizes[0]; ++c) {
+        const float* a = call.Row(0, c);
+        float* out = call.OutRow(c);
+        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
+            out[l] = -a[l];
+    }
+}
+
+} // namespace
 
 TParticleFunctionPtr FUnm::Create() {
     return std::make_shared<FUnm>();
@@ -30,12 +45,7 @@ int FUnm::BatchSize(int argCount, const uint8_t* argSizes, const float* const*) 
 }
 
 void FUnm::EvaluateBatch(const TParticleBatchCall& call) const {
-    for (int c = 0; c < call.sizes[0]; ++c) {
-        const float* a = call.Row(0, c);
-        float* out = call.OutRow(c);
-        for (int l = 0; l < TParticleBatchCall::kLanes; ++l)
-            out[l] = -a[l];
-    }
+    UnmLanes(call);
 }
 
 } // namespace TS50

@@ -86,8 +86,8 @@ public:
         if (m_separate) {
             renderer->DrawVertices(kTriangleList, TVertexSet(m_vertices, m_quads * 6));
         } else {
-            renderer->DrawIndexedVertices(kTriangleList, TVertexSet(m_vertices, m_quads * 4),
-                                          T2dParticleVertices::GetIndices(), m_quads * 6);
+            // The device keeps the quads' indices: none travel with the vertices.
+            renderer->DrawQuads(TVertexSet(m_vertices, m_quads * 4));
         }
         m_quads = 0;
     }

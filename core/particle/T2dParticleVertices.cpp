@@ -14,7 +14,6 @@ struct TLayout {
 struct TStore {
     TLayout indexed;
     TLayout separate;
-    std::vector<uint16_t> indices; // for the indexed layout
 };
 
 TStore* gStore = nullptr;
@@ -54,17 +53,6 @@ void T2dParticleVertices::Reserve(int quads, bool separate) {
         layout->vertices[i].u = uv[0];
         layout->vertices[i].v = uv[1];
     }
-    if (!separate) {
-        std::vector<uint16_t>& indices = gStore->indices;
-        indices.clear();
-        indices.reserve(static_cast<size_t>(quads) * 6);
-        for (int q = 0; q < quads; ++q) {
-            const auto d = static_cast<uint16_t>(q * 4);
-            for (uint16_t index :
-                 {d, uint16_t(d + 1), uint16_t(d + 2), uint16_t(d + 1), uint16_t(d + 3), uint16_t(d + 2)})
-                indices.push_back(index);
-        }
-    }
     layout->quads = quads;
 }
 
@@ -76,10 +64,6 @@ int T2dParticleVertices::GetQuadCapacity(bool separate) {
 T2dVertex* T2dParticleVertices::GetVertices(bool separate) {
     TLayout* layout = LayoutOf(separate);
     return layout ? layout->vertices.data() : nullptr;
-}
-
-const uint16_t* T2dParticleVertices::GetIndices() {
-    return gStore && !gStore->indices.empty() ? gStore->indices.data() : nullptr;
 }
 
 } // namespace TS50

@@ -8,10 +8,10 @@
 namespace TS50 {
 
 // The vertex and index storage every 2D particle renderer fills, one quad per particle: it grows
-// when a larger collection is drawn and goes when the last renderer does. Texture coordinates and
-// indices are written when it grows, never per frame. Indexed quads (4 vertices and 6 indices)
-// and separate quads (6 vertices, no indices) each have storage of their own, since renderers of
-// both kinds can live at once (each reads "brokenindexedverts" when it is made).
+// when a larger collection is drawn and goes when the last renderer does. Texture coordinates are
+// written when it grows, never per frame. Indexed quads (4 vertices, drawn with the device's quad
+// indices) and separate quads (6 vertices, no indices) each have storage of their own, since
+// renderers of both kinds can live at once (each reads "brokenindexedverts" when it is made).
 class T2dParticleVertices {
 public:
     // The most quads one draw takes: 16-bit indices address them, and the renderer's batch holds them.
@@ -25,8 +25,6 @@ public:
     // The quads the storage of that layout holds.
     static int GetQuadCapacity(bool separate);
     static T2dVertex* GetVertices(bool separate);
-    // Six indices per indexed quad (d, d+1, d+2, d+1, d+3, d+2).
-    static const uint16_t* GetIndices();
 };
 
 } // namespace TS50

@@ -3,6 +3,7 @@
 #include "core/particle/TFailure.h"
 #include "core/particle/TParticleBatchPlan.h"
 #include "core/particle/TParticleContext.h"
+#include "core/particle/TParticleInitPlan.h"
 #include "core/particle/TParticleStack.h"
 
 namespace TS50 {
@@ -37,6 +38,8 @@ void TParticleProgram::Truncate(int count) {
 void TParticleProgram::Changed() {
     m_plan.reset();
     m_planFloats = -1;
+    m_initPlan.reset();
+    m_initPlanFloats = -1;
 }
 
 bool TParticleProgram::Run(TParticleContext& context, TParticleStack& stack) const {
@@ -64,6 +67,14 @@ TParticleBatchPlan* TParticleProgram::GetBatchPlan(int recordFloats) const {
         m_planFloats = recordFloats;
     }
     return m_plan.get();
+}
+
+TParticleInitPlan* TParticleProgram::GetInitPlan(int recordFloats) const {
+    if (m_initPlanFloats != recordFloats) {
+        m_initPlan = TParticleInitPlan::Build(m_entries, recordFloats);
+        m_initPlanFloats = recordFloats;
+    }
+    return m_initPlan.get();
 }
 
 } // namespace TS50

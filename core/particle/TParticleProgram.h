@@ -9,6 +9,7 @@ namespace TS50 {
 
 class TParticleBatchPlan;
 class TParticleContext;
+class TParticleInitPlan;
 class TParticleStack;
 
 // An ordered list of entries in postfix order: each entry finds its arguments as the last values
@@ -38,6 +39,9 @@ public:
     // null when the program has to run particle by particle (see TParticleBatchPlan). Made on
     // first use after a change.
     TParticleBatchPlan* GetBatchPlan(int recordFloats) const;
+    // The form that sets up new particles with its constants laid out ahead, for records of this
+    // many floats; null when the program has to run entry by entry (see TParticleInitPlan).
+    TParticleInitPlan* GetInitPlan(int recordFloats) const;
 
 private:
     void Changed();
@@ -45,6 +49,8 @@ private:
     std::vector<TParticleEntry> m_entries;
     mutable std::unique_ptr<TParticleBatchPlan> m_plan;
     mutable int m_planFloats = -1;
+    mutable std::unique_ptr<TParticleInitPlan> m_initPlan;
+    mutable int m_initPlanFloats = -1;
 };
 
 } // namespace TS50

@@ -3,6 +3,7 @@
 #include "core/particle/TParticleBatchPlan.h"
 #include "core/particle/TParticleCollection.h"
 #include "core/particle/TParticleContext.h"
+#include "core/particle/TParticleInitPlan.h"
 #include "core/particle/TParticleStack.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void TParticleProgramSet::CreateParticles(float count, TParticleCollection& coll
     context.elapsedMs = 0;
     m_stack->Prepare(&m_functions);
     const int defaultFloats = defaults ? std::clamp(defaultCount, 0, context.recordFloats) : 0;
+    const TParticleInitPlan* plan = m_init.GetInitPlan(context.recordFloats);
     while (m_pendingParticles > 0.0f) {
         m_pendingParticles -= 1.0f;
         const int index = collection.Create();
@@ -59,7 +61,10 @@ void TParticleProgramSet::CreateParticles(float count, TParticleCollection& coll
             record[static_cast<ptrdiff_t>(f) * TParticleCollection::kFloatStride] = defaults[f];
         for (int f = defaultFloats; f < context.recordFloats; ++f)
             record[static_cast<ptrdiff_t>(f) * TParticleCollection::kFloatStride] = 0.0f;
-        m_init.Run(context, *m_stack);
+        if (plan)
+            plan->Run(context, *m_stack);
+        else
+            m_init.Run(context, *m_stack);
     }
 }
 

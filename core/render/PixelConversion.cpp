@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace TS50 {
 
@@ -61,6 +62,39 @@ uint32_t ReadPixel(const uint8_t* at, int bitsPerPixel) {
 void WritePixel(uint8_t* at, int bitsPerPixel, uint32_t value) {
     for (int i = 0; i < bitsPerPixel / 8; ++i)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Engine pixels are A8R8G8B8 words: into that format (or X8R8G8B8) a pixel goes as it is, with the
+// alpha byte set (opaque) or cleared (no alpha channel). The same bytes as the channel-by-channel
+// path, a row at a time.
+bool WriteWordsToSurface(const TGfxLockedRect& locked, uint32_t format, uint32_t width, uint32_t height,
+                         bool padColumn, bool padRow, bool alpha, const uint32_t* pixels) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    uint32_t set = 0, keep = 0xFFFFFFFFu;
+    if (format == Gfx::FMT_A8R8G8B8)
+        set = alpha ? 0u : 0xFF000000u;
+    else if (format == Gfx::FMT_X8R8G8B8)
+        keep = 0x00FFFFFFu;
+    else
+        return false;
+    auto* base = static_cast<uint8_t*>(locked.bits);
+    for (uint32_t y = 0; y < height + (padRow ? 1 : 0); ++y) {
+        const uint32_t* source = pixels + static_cast<size_t>(std::min(y, height - 1)) * width;
+        uint8_t* row = base + static_cast<size_t>(y) * locked.pitch;
+        if (set == 0 && keep == 0xFFFFFFFFu) {
+            std::memcpy(row, source, static_cast<size_t>(width) * 4);
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t value = (source[x] & keep) | set;
+                std::memcpy(row + static_cast<size_t>(x) * 4, &value, 4);
+            }
+        }
+        if (padColumn) {
+            const uint32_t value = (source[width - 1] & keep) | set;
+            std::memcpy(row + static_cast<size_t>(width) * 4, &value, 4);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -144,6 +178,8 @@ bool WritePixelsToSurface(const TGfxLockedRect& locked, const TGfxSurfaceDesc& d
     const uint32_t opaque = alpha ? 0 : format.alpha.mask;
     const bool padColumn = width < desc.width;
     const bool padRow = height < desc.height;
+    if (WriteWordsToSurface(locked, desc.format, width, height, padColumn, padRow, alpha, pixels))
+        return true;
     auto* base = static_cast<uint8_t*>(locked.bits);
     for (uint32_t y = 0; y < height + (padRow ? 1 : 0); ++y) {
         const uint32_t* source = pixels + static_cast<size_t>(std::min(y, height - 1)) * width;

@@ -1,5 +1,6 @@
 #include "core/render/TDrawCache.h"
 
+#include "core/render/TGfxDevice.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TRendererState.h"
 #include "core/render/TTexture.h"
@@ -25,13 +26,14 @@ void TDrawCache::Init() {
     if (m_bufferBytes < bytes) {
         // Whatever is pending lives in the old buffer.
         Flush();
-        m_buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
+        // Vertices are always written before they are drawn: the buffer is not cleared.
+        m_buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
         m_bufferBytes = bytes;
         if (m_vertexSize > 0)
             m_maxVertices = static_cast<int>(std::min<int64_t>(m_bufferBytes / m_vertexSize, kMaxVertices));
     }
     if (!m_indices) {
-        m_indices = std::make_unique<uint16_t[]>(kIndexCapacity);
+        m_indices = std::make_unique_for_overwrite<uint16_t[]>(kIndexCapacity);
         m_indexCapacity = kIndexCapacity;
         m_pendingIndexCount = 0;
     }
@@ -56,10 +58,12 @@ void TDrawCache::Flush() {
     m_pending = false;
     const int count = m_pendingCount;
     TTextureTracker::GetInstance().Touch(m_impl.GetPendingTexture());
-    if (m_indexedBatch) {
+    if (m_batch == TBatch::kIndexed) {
         m_impl.DrawIndexedPrimitives(kTriangleList, m_kind, m_buffer.get(), count, m_indices.get(),
                                      m_pendingIndexCount);
         m_pendingIndexCount = 0;
+    } else if (m_batch == TBatch::kQuads) {
+        m_impl.DrawQuads(m_kind, m_buffer.get(), count / 4);
     } else {
         m_impl.DrawPrimitives(kTriangleList, m_kind, m_buffer.get(), count);
     }
@@ -104,11 +108,14 @@ void TDrawCache::DrawNow(uint32_t type, const TVertexSet& vertices, const uint16
         m_impl.DrawPrimitives(type, vertices.GetKind(), m_buffer.get(), count);
 }
 
+void TDrawCache::UseBatch(TBatch batch) {
+    if (m_batch == batch) return;
+    Flush();
+    m_batch = batch;
+}
+
 void TDrawCache::AddList(const TVertexSet& vertices) {
-    if (m_indexedBatch) {
-        Flush();
-        m_indexedBatch = false;
-    }
+    UseBatch(TBatch::kList);
     if (m_pendingCount + vertices.GetCount() > m_maxVertices) Flush();
     Append(vertices);
 }
@@ -143,16 +150,32 @@ void TDrawCache::AddIndexedPrimitives(uint32_t type, const TVertexSet& vertices,
         DrawNow(type, vertices, indices, indexCount);
         return;
     }
-    if (!m_indexedBatch) {
-        Flush();
-        m_indexedBatch = true;
-    }
+    UseBatch(TBatch::kIndexed);
     if (m_pendingCount + count > m_maxVertices || m_pendingIndexCount + indexCount > m_indexCapacity) Flush();
     uint16_t* out = m_indices.get() + m_pendingIndexCount;
     const uint16_t base = static_cast<uint16_t>(m_pendingCount);
     for (int i = 0; i < indexCount; ++i)
         out[i] = static_cast<uint16_t>(indices[i] + base);
     m_pendingIndexCount += indexCount;
+    Append(vertices);
+}
+
+void TDrawCache::AddQuads(const TVertexSet& vertices) {
+    SetVertexKind(vertices.GetKind());
+    const int count = vertices.GetCount();
+    const int most = std::min(m_maxVertices, static_cast<int>(TGfxDevice::kMaxQuadsPerDraw) * 4) / 4 * 4;
+    if (count > most || count <= 0 || count % 4 != 0 || !vertices.GetData()) return;
+    UseBatch(TBatch::kQuads);
+    if (m_pendingCount + count > most) Flush();
+    TUVRect rect;
+    bool rotated = false;
+    TTexture* texture = PendingTexture();
+    if (m_pendingCount == 0 && count >= kDirectQuadVertices &&
+        !(texture && texture->GetUVRect(rect, rotated))) {
+        TTextureTracker::GetInstance().Touch(m_impl.GetPendingTexture());
+        m_impl.DrawQuads(m_kind, vertices.GetData(), count / 4);
+        return;
+    }
     Append(vertices);
 }
 

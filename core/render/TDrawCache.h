@@ -14,8 +14,10 @@ class TTexture;
 
 // Gathers consecutive triangle lists drawn with the same states into one device call. Four-vertex
 // 2D fans (quads) are rewritten as lists; indexed lists are batched with their indices offset;
-// anything else is drawn at once. Texture coordinates are remapped for textures whose picture fills
-// only part of their surface. The batch is drawn by Flush, which every state change calls first.
+// quads in the device's quad order are batched without indices (the device keeps those), and a
+// large set of them is drawn from the caller's memory when nothing waits before it; anything else
+// is drawn at once. Texture coordinates are remapped for textures whose picture fills only part of
+// their surface. The batch is drawn by Flush, which every state change calls first.
 class TDrawCache {
 public:
     static constexpr int kMaxVertices = 65535;
@@ -33,6 +35,10 @@ public:
     void AddPrimitives(uint32_t type, const TVertexSet& vertices);
     void AddIndexedPrimitives(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
                               int indexCount);
+    // Quads of four vertices each (TGfxDevice::DrawQuadsUP order).
+    void AddQuads(const TVertexSet& vertices);
+    // Quads at least this many are not copied when nothing is pending: a batch gains nothing from them.
+    static constexpr int kDirectQuadVertices = 4096;
     // Remaps the texture coordinates of count vertices of the current kind for the texture.
     void ApplyUvRect(uint8_t* vertices, int count, TTexture* texture);
 
@@ -63,7 +69,11 @@ private:
     std::unique_ptr<uint16_t[]> m_indices;
     int m_indexCapacity = 0;
     int m_pendingIndexCount = 0;
-    bool m_indexedBatch = false;
+    // What the pending batch is: a list, an indexed list or quads.
+    enum class TBatch { kList, kIndexed, kQuads };
+    TBatch m_batch = TBatch::kList;
+    // Starts a batch of that kind, drawing one of another kind first.
+    void UseBatch(TBatch batch);
     VertexKind m_kind = kNoVertex;
     // A quad's fan rewritten as a list (v0, v1, v2, v0, v2, v3).
     T2dVertex m_quadList[6];

@@ -79,6 +79,14 @@ public:
                                               uint32_t primitiveCount, const uint16_t* indices,
                                               uint32_t indexFormat, const void* vertices,
                                               uint32_t stride) = 0;
+    // Quads: vertices 4q to 4q + 3 are quad q's corners, drawn as the triangles (4q, 4q + 1, 4q + 2)
+    // and (4q + 1, 4q + 3, 4q + 2) of a list; at most kMaxQuadsPerDraw quads. Those indices never
+    // change, so a device may keep them for good; this one makes them (GetQuadIndices) and draws an
+    // indexed list from the caller's memory.
+    static constexpr uint32_t kMaxQuadsPerDraw = 16383;
+    virtual TGfxResult DrawQuadsUP(uint32_t quadCount, const void* vertices, uint32_t stride);
+    // The quads' indices for kMaxQuadsPerDraw quads, six a quad.
+    static const uint16_t* GetQuadIndices();
 
     // --- Resources ---
     // levels 0 asks for the full chain. Gfx::USAGE_RENDERTARGET makes a texture that can be drawn into.

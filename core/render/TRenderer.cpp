@@ -9,6 +9,7 @@
 #include "core/render/TDrawScope.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
+#include "core/render/TGfxDevice.h"
 #include "core/render/TOverlayTextSource.h"
 #include "core/render/TRendererImpl.h"
 #include "core/render/TRendererState.h"
@@ -498,7 +499,7 @@ void TRenderer::DrawVertices(uint32_t type, const TVertexSet& vertices) {
         TraceLog("DrawVertices called when not in Begin2d or Begin3d state");
         return;
     }
-    DrawBatch(type, vertices, nullptr, 0, false);
+    DrawBatch(type, vertices, nullptr, 0, TBatchKind::kVertices);
 }
 
 void TRenderer::DrawIndexedVertices(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
@@ -507,11 +508,22 @@ void TRenderer::DrawIndexedVertices(uint32_t type, const TVertexSet& vertices, c
         TraceLog("DrawIndexedVertices called when not in Begin2d or Begin3d state");
         return;
     }
-    DrawBatch(type, vertices, indices, indexCount, true);
+    DrawBatch(type, vertices, indices, indexCount, TBatchKind::kIndexed);
+}
+
+void TRenderer::DrawQuads(const TVertexSet& vertices) {
+    if (!m_state->in2d && !m_state->in3d) {
+        TraceLog("DrawQuads called when not in Begin2d or Begin3d state");
+        return;
+    }
+    const int count = vertices.GetCount();
+    if (count <= 0 || count % 4 != 0 || count / 4 > static_cast<int>(TGfxDevice::kMaxQuadsPerDraw)) return;
+    DrawBatch(Gfx::PT_TRIANGLELIST, vertices, TGfxDevice::GetQuadIndices(), count / 4 * 6,
+              TBatchKind::kQuads);
 }
 
 void TRenderer::DrawBatch(uint32_t type, const TVertexSet& vertices, const uint16_t* indices, int indexCount,
-                          bool indexed) {
+                          TBatchKind kind) {
     TRendererState& s = *m_state;
     std::shared_ptr<TEffect> pass = s.currentEffect;
     if (!pass) return;
@@ -520,11 +532,14 @@ void TRenderer::DrawBatch(uint32_t type, const TVertexSet& vertices, const uint1
     for (;;) {
         m_impl->SetTexture(PrepareTexture(pass->GetTexture()));
         if (pass->Apply(*m_impl, s)) {
-            if (indexed)
+            if (kind == TBatchKind::kQuads)
+                cache.AddQuads(vertices);
+            else if (kind == TBatchKind::kIndexed)
                 cache.AddIndexedPrimitives(type, vertices, indices, indexCount);
             else
                 cache.AddPrimitives(type, vertices);
         } else {
+            const bool indexed = kind != TBatchKind::kVertices;
             pass->Draw(s, type, vertices, indexed ? indices : nullptr, indexed ? indexCount : 0);
         }
         std::shared_ptr<TEffect> next = pass->GetNextPass();

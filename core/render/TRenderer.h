@@ -118,6 +118,9 @@ public:
     void DrawVertices(uint32_t type, const TVertexSet& vertices);
     void DrawIndexedVertices(uint32_t type, const TVertexSet& vertices, const uint16_t* indices,
                              int indexCount);
+    // Quads, four vertices each, in the device's quad order (TGfxDevice::DrawQuadsUP): no indices
+    // travel with them.
+    void DrawQuads(const TVertexSet& vertices);
     // The texture to bind for drawing: loaded, slow ones dropped, animated ones followed to their
     // current frame; flushes the batch when the pixels to bind change.
     std::shared_ptr<TTexture> PrepareTexture(const std::shared_ptr<TTexture>& texture);
@@ -161,8 +164,9 @@ private:
     TRenderer();
     ~TRenderer() override;
 
+    enum class TBatchKind { kVertices, kIndexed, kQuads };
     void DrawBatch(uint32_t type, const TVertexSet& vertices, const uint16_t* indices, int indexCount,
-                   bool indexed);
+                   TBatchKind kind);
     void FillTexturePixels(const TRect& rect, uint32_t color, const std::shared_ptr<TTexture>& texture);
     void FillOnTarget(int left, int top, int right, int bottom, const TVec4& color);
     void EndFrameStatistics();

@@ -256,6 +256,8 @@ void TRendererImpl::SetDevice(std::shared_ptr<TGfxDevice> device) {
     m_deviceLost = false;
     m_applied.Reset();
     ResetDeviceCaches();
+    // A wait for a load ends when no device is left to run its texture work.
+    if (TLoader* loader = TLoader::PeekInstance()) loader->WakeWaiters();
 }
 
 bool TRendererImpl::IsDeviceAvailable() const {
@@ -700,6 +702,17 @@ void TRendererImpl::DrawIndexedPrimitives(uint32_t type, VertexKind kind, const 
         const TGfxResult result = m_device->DrawIndexedPrimitiveUP(
             type, 0, static_cast<uint32_t>(std::max(count, 0)), static_cast<uint32_t>(primitives), indices,
             Gfx::FMT_INDEX16, vertices, VertexStride(kind));
+        if (Gfx::Failed(result)) LogError(result, 8);
+    }
+    AfterDraw();
+}
+
+void TRendererImpl::DrawQuads(VertexKind kind, const void* vertices, int quadCount) {
+    if (!IsDeviceAvailable() || !vertices) return;
+    const int primitives = PrepareDraw(kind, Gfx::PT_TRIANGLELIST, quadCount * 6);
+    if (primitives > 0) {
+        const TGfxResult result =
+            m_device->DrawQuadsUP(static_cast<uint32_t>(quadCount), vertices, VertexStride(kind));
         if (Gfx::Failed(result)) LogError(result, 8);
     }
     AfterDraw();

@@ -114,6 +114,8 @@ public:
     void DrawPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count);
     void DrawIndexedPrimitives(uint32_t type, VertexKind kind, const void* vertices, int count,
                                const uint16_t* indices, int indexCount);
+    // Quads in the device's quad order (TGfxDevice::DrawQuadsUP), four vertices each.
+    void DrawQuads(VertexKind kind, const void* vertices, int quadCount);
 
     // --- Scenes and targets ---
     bool BeginScene();

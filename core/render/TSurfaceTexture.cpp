@@ -7,6 +7,7 @@
 #include "core/base/TThreadId.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
+#include "core/render/TDecodedPicture.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
@@ -173,10 +174,23 @@ void TSurfaceTexture::RestoreResources() {
     if (!(m_data->flagsA & TTextureData::kKeepPixels) && !m_data->sourceName.IsEmpty()) QueueLoad(false);
 }
 
+bool TSurfaceTexture::CanPrepare() const {
+    return !m_data->sourceName.IsEmpty();
+}
+
+std::unique_ptr<TPreparedLoad> TSurfaceTexture::Prepare() {
+    const str source = m_data->sourceName;
+    const str mask = m_data->maskName;
+    return TDecodedPicture::Decode(source, mask);
+}
+
 bool TSurfaceTexture::DoLoad() {
     const str source = m_data->sourceName;
     const str mask = m_data->maskName;
-    if (!m_data->Load(source, mask)) return false;
+    std::unique_ptr<TPreparedLoad> prepared = TakePrepared();
+    std::unique_ptr<TDecodedPicture> picture(dynamic_cast<TDecodedPicture*>(prepared.get()));
+    if (picture) prepared.release();
+    if (!m_data->Load(source, mask, std::move(picture))) return false;
     UpdateUVRect();
     OnLoaded();
     return true;

@@ -40,7 +40,11 @@ public:
     bool IsKindOf(TClassId id) const override { return IsA(id); }
     void ReleaseResources() override;
     void RestoreResources() override;
+    // Uses the picture the loader decoded ahead (Prepare) when there is one.
     bool DoLoad() override;
+    // A texture made from a file decodes it ahead (TDecodedPicture), on whichever thread prepares.
+    bool CanPrepare() const override;
+    std::unique_ptr<TPreparedLoad> Prepare() override;
     void Draw(const TDrawState& state) override;
     void CopyTo(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
     bool Lock(uint32_t*& pixels, int& pitch, TLockMode mode) override;

@@ -2,6 +2,7 @@
 
 #include "core/base/TRect.h"
 #include "core/base/str.h"
+#include "core/render/TDecodedPicture.h"
 #include "core/render/TLockMode.h"
 #include "core/render/TUVRect.h"
 
@@ -59,8 +60,9 @@ public:
 
     // Decodes the named image file (with its "?" options) and the mask, then creates and fills the
     // device texture. The load of a surface texture, on whichever thread loads it; it is given its
-    // own copies of the names, as searching a text updates the text's cache.
-    bool Load(const str& name, const str& mask);
+    // own copies of the names, as searching a text updates the text's cache. A picture decoded
+    // before for the same names (TDecodedPicture::Decode) is used instead of decoding again.
+    bool Load(const str& name, const str& mask, std::unique_ptr<TDecodedPicture> picture = nullptr);
 
     // Keeps decoded pixels for restores; they are freed by the given codec function.
     void KeepPixels(unsigned char* pixels, void (*release)(unsigned char*));

@@ -4,12 +4,11 @@
 #include "core/base/TMutexLock.h"
 #include "core/base/TMutexUnlocker.h"
 #include "core/base/TThreadId.h"
+#include "core/system/TLoadPreparer.h"
 #include "core/system/TLoaderHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace TS50 {
 
@@ -22,23 +21,24 @@ TMutex* RendererLock() {
     return host ? &host->GetRendererMutex() : nullptr;
 }
 
-void RunJob(TLoadJob& job) {
-    if (job.GetLoadState() != kNotLoaded) return;
-    const unsigned requests = job.GetRequestCount();
-    const bool loaded = job.DoLoad();
-    // A new load asked for meanwhile is still in the queue; it sets the result.
-    if (job.GetRequestCount() == requests) job.SetLoadState(loaded ? kLoaded : kLoadFailed);
+// Decoded pictures waiting for their turn: twice the helpers, at least two.
+int PreparedAhead(int helpers) {
+    return std::max(2, 2 * helpers);
 }
 } // namespace
 
-TLoader::TLoader() {
+TLoader::TLoader(int helpers) {
     gLoader.store(this);
+    if (helpers < 0) helpers = TLoadPreparer::DefaultHelperCount();
+    m_preparer = std::make_unique<TLoadPreparer>(helpers, PreparedAhead(helpers),
+                                                 [this](std::shared_ptr<TLoadJob> job) { AddFinished(job); });
     m_running.store(true);
     Start(-1);
 }
 
 TLoader::~TLoader() {
     StopAndJoin();
+    m_preparer.reset();
     TLoader* self = this;
     gLoader.compare_exchange_strong(self, nullptr);
 }
@@ -65,7 +65,31 @@ void TLoader::Run(const std::atomic<bool>& stopRequested) {
         TMutexLock work(m_workLock);
         ProcessOneJob();
     }
+    m_preparer->Stop();
     m_running.store(false);
+    Signal();
+}
+
+void TLoader::RunJob(const std::shared_ptr<TLoadJob>& job) {
+    // Taken even when the job is loaded already, so that a preparation made for it goes.
+    std::unique_ptr<TPreparedLoad> prepared = m_preparer->Take(job);
+    if (job->GetLoadState() != kNotLoaded) return;
+    const unsigned requests = job->GetRequestCount();
+    const bool loaded = job->LoadPrepared(std::move(prepared));
+    // A new load asked for meanwhile is still in the queue; it sets the result.
+    if (job->GetRequestCount() == requests) job->SetLoadState(loaded ? kLoaded : kLoadFailed);
+}
+
+void TLoader::Signal() {
+    {
+        std::lock_guard lock(m_signalLock);
+        ++m_signals;
+    }
+    m_signal.notify_all();
+}
+
+void TLoader::WakeWaiters() {
+    Signal();
 }
 
 void TLoader::ProcessOneJob() {
@@ -83,16 +107,19 @@ void TLoader::ProcessOneJob() {
         }
         job = m_current;
     }
-    RunJob(*job);
-    TMutexLock lock(m_queueLock);
-    if (!CanFinish()) {
-        job->SetLoadState(kNotLoaded);
-        m_queue.push_back(job);
-        ++m_owedWakes;
-    } else {
-        m_finished.push_back(job);
-        m_current.reset();
+    RunJob(job);
+    {
+        TMutexLock lock(m_queueLock);
+        if (!CanFinish()) {
+            job->SetLoadState(kNotLoaded);
+            m_queue.push_back(job);
+            ++m_owedWakes;
+        } else {
+            m_finished.push_back(job);
+            m_current.reset();
+        }
     }
+    Signal();
 }
 
 // A job sent back to the queue while the loader was held used up its wake-up; it gets one again
@@ -106,19 +133,23 @@ void TLoader::ReleaseOwedWakes() {
 void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
     if (!job) return;
     if (!wait) {
-        TMutexLock lock(m_queueLock);
-        m_paused = false;
-        m_queue.push_back(job);
-        m_wake.Release();
-        ReleaseOwedWakes();
+        {
+            TMutexLock lock(m_queueLock);
+            m_paused = false;
+            m_queue.push_back(job);
+            m_wake.Release();
+            ReleaseOwedWakes();
+        }
+        m_preparer->Offer(job, false);
         return;
     }
     if (IsLoaderThread()) {
         // A job that needs another asset while it loads: the loader is busy with the first one,
         // so the second is loaded here and now.
-        RunJob(*job);
+        RunJob(job);
         return;
     }
+    bool promoted = false;
     {
         TMutexLock lock(m_queueLock);
         m_paused = false;
@@ -127,10 +158,12 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
             if (m_priority && m_priority != job) m_queue.push_front(m_priority);
             m_priority = job;
             std::erase(m_queue, job);
+            promoted = true;
         }
         m_wake.Release();
         ReleaseOwedWakes();
     }
+    if (promoted) m_preparer->Offer(job, true);
     WaitFor(job);
 }
 
@@ -152,6 +185,12 @@ void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
     std::unique_ptr<TMutexUnlocker> unlocker;
     if (TMutex* rendererLock = RendererLock()) unlocker = std::make_unique<TMutexUnlocker>(*rendererLock);
     for (;;) {
+        // Signals after this point wake the wait below: nothing that ends it can be missed.
+        uint64_t seen = 0;
+        {
+            std::lock_guard lock(m_signalLock);
+            seen = m_signals;
+        }
         if (job->GetLoadState() != kNotLoaded) break;
         if (host && host->IsDeviceAbsent()) break;
         if (!CanStillRun()) break;
@@ -160,7 +199,8 @@ void TLoader::WaitFor(const std::shared_ptr<TLoadJob>& job) {
         else
             ReleaseFinished();
         if (job->GetLoadState() != kNotLoaded) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock lock(m_signalLock);
+        m_signal.wait(lock, [&] { return m_signals != seen; });
     }
 }
 
@@ -190,6 +230,8 @@ void TLoader::Suspend() {
         if (!m_enabled.load()) return;
         m_enabled.store(false);
     }
+    // A caller waiting on another thread stops waiting: no job finishes until the device is back.
+    Signal();
     // The running job may be waiting for the renderer's lock to fill a texture: a caller inside a
     // frame gives that lock up until the job has ended, then takes it again (work lock first, as
     // the loader thread does).
@@ -223,9 +265,14 @@ size_t TLoader::GetFinishedCount() {
     return m_finished.size();
 }
 
+size_t TLoader::GetPreparedAheadCount() {
+    return m_preparer->GetStartedCount();
+}
+
 void TLoader::RequestStop() {
     TThread::RequestStop();
     m_wake.Release();
+    Signal();
 }
 
 } // namespace TS50

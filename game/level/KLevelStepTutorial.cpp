@@ -30,6 +30,20 @@ void KLevelStepTutorial::ReportAction(const str&) {}
 
 void KLevelStepTutorial::AdvanceStep() {}
 
+void KLevelStepTutorial::SetActive(bool) {}
+
+void KLevelStepTutorial::SetStep(int) {}
+
+bool KLevelStepTutorial::IsSetAside() const {
+    return false;
+}
+
 void KLevelStepTutorial::End(bool) {}
+
+void KLevelStepTutorial::SetShopFinished() {}
+
+std::shared_ptr<KEntityDisplay> KLevelStepTutorial::GetPopup() const {
+    return nullptr;
+}
 
 } // namespace TS50

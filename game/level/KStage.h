@@ -82,6 +82,9 @@ public:
     const std::shared_ptr<KGameData>& GetGameData() const { return m_gameData; }
     const std::shared_ptr<KLevelStepTutorial>& GetTutorial() const { return m_stepTutorial; }
     void SetDraggedCustomer(std::shared_ptr<KMapObject> customer) { m_draggedCustomer = std::move(customer); }
+    // Set while the level waits to start its step tutorial (a thief that comes at once).
+    bool IsTutorialPending() const { return m_tutorialPending; }
+    void SetTutorialPending(bool pending) { m_tutorialPending = pending; }
 
     // The floor's cabinets of that number (-1: all).
     std::vector<std::shared_ptr<KMapObject>> GetCabinets(int number) const;
@@ -209,6 +212,7 @@ private:
     bool m_won = false;
     bool m_resultToSave = false;
     bool m_cheat = false;
+    bool m_tutorialPending = false;
     int m_lastScoredKind = kNoScoreKind;
     int m_lastScoredIndex = 0;
     int m_chainCount = 0;

@@ -15,15 +15,17 @@
 #include "game/menus/TCredits.h"
 #include "game/menus/TRolloverWindow.h"
 #include "game/meta/KGameGlobal.h"
+#include "game/meta/shop/KDynamicShop.h"
+#include "game/meta/town/KMetastructure.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
+#include "game/shell/KDialogMetaMap.h"
 #include "game/shell/KExtendedButton.h"
 #include "game/shell/KGame.h"
 #include "game/shell/KGameAudio.h"
 #include "game/shell/KGameFlow.h"
 #include "game/shell/KSoundButton.h"
-#include "game/shell/KWindow.h"
 #include "game/shell/ServerSubmitSetup.h"
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
@@ -35,12 +37,6 @@
 namespace TS50 {
 
 namespace {
-// The venue map builds on the game window; until it exists its screen is a plain game window,
-// which runs and draws the entity tree.
-TWindow* CreatePlainGameWindow() {
-    return new KWindow();
-}
-
 struct WindowClass {
     const char* name;
     TWindowManager::TCreator create;
@@ -55,7 +51,7 @@ const WindowClass kWindowClasses[] = {
     {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"CreditsWindow", &TCredits::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
-    {"DialogMetaMap", &CreatePlainGameWindow},
+    {"DialogMetaMap", &KDialogMetaMap::Create},
     {"DialogLoad", &KDialogLoad::Create},
     {"MedalButton", &KMedalButton::Create},
     {"Button", &KExtendedButton::Create},
@@ -71,6 +67,8 @@ void StartGameServices() {
     settings->Init();
     // The players' progress lives in the settings object's database.
     KGameGlobal::BindPrefs(settings->GetPrefs());
+    // From the start: the menus' screens (the venue map) ask the scripts' progress functions.
+    KGameGlobal::GetInstance();
     TWindowManager* manager = TWindowManager::PeekInstance();
     if (manager)
         for (const WindowClass& windowClass : kWindowClasses)
@@ -88,6 +86,11 @@ void StartGameServices() {
     parts.player = [](std::weak_ptr<KStage> stage) {
         return std::make_shared<KPlayerHandler>(std::move(stage));
     };
+    // The town opens after every third won level.
+    parts.betweenLevels = [](int player, std::weak_ptr<KStage> stage, std::weak_ptr<KGameData> data) {
+        return std::make_shared<KMetastructure>(std::move(stage), player, std::move(data));
+    };
+    parts.shop = [](std::weak_ptr<KStage> stage) { return std::make_shared<KDynamicShop>(stage); };
     CreateGameSingletons();
 }
 

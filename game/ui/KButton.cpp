@@ -97,6 +97,17 @@ void KButton::SetCallback(int index, std::function<void()> callback) {
     m_callbacks[static_cast<size_t>(index)] = std::move(callback);
 }
 
+void KButton::SetImage(int state, std::shared_ptr<KGameSprite> image) {
+    if (state < kUp || state >= kStateCount) return;
+    m_images[static_cast<size_t>(state)] = std::move(image);
+}
+
+void KButton::ShowImage(const std::shared_ptr<KGameSprite>& image) {
+    if (m_current) RemoveChild(m_current);
+    m_current = image;
+    if (m_current) AddChild(m_current, -1);
+}
+
 void KButton::OnStateEntered(int state) {
     // A copy: the callback may replace itself, or end the button's popup.
     if (const std::function<void()> callback = m_callbacks[static_cast<size_t>(state)]) callback();

@@ -67,7 +67,14 @@ public:
         return m_images[static_cast<size_t>(state)];
     }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
+    bool IsInputEnabled() const { return m_inputEnabled; }
     void SetHitThreshold(int threshold) { m_hitThreshold = threshold; }
+
+protected:
+    // For buttons that change their pictures: the image of a state (1 to 8), and the picture
+    // shown, which replaces the one shown so far (at layer -1, under the button's other children).
+    void SetImage(int state, std::shared_ptr<KGameSprite> image);
+    void ShowImage(const std::shared_ptr<KGameSprite>& image);
 
 private:
     void OnStateEntered(int state);

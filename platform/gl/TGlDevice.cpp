@@ -219,6 +219,7 @@ TGlDevice::~TGlDevice() {
     m_toon.Destroy(m_gl);
     if (m_vertices) m_vertices->Destroy();
     if (m_indices) m_indices->Destroy();
+    if (m_quadIndices) m_gl.DeleteBuffers(1, &m_quadIndices);
     m_screen.Release();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
     m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
@@ -322,6 +323,7 @@ void TGlDevice::ForgetGlState() {
     m_state.Invalidate();
     m_attached = TAttachedTarget{};
     m_layout = TVertexLayout{};
+    m_elementBuffer = 0;
 }
 
 void TGlDevice::CollectGarbage() {
@@ -884,7 +886,18 @@ GLint TGlDevice::StreamVertices(const void* vertices, uint32_t vertexCount, uint
 }
 
 uintptr_t TGlDevice::StreamIndices(const uint16_t* indices, uint32_t count) {
-    return m_indices->Write(indices, static_cast<size_t>(count) * sizeof(uint16_t), sizeof(uint16_t));
+    BindElements(m_indices->Name());
+    const uintptr_t offset =
+        m_indices->Write(indices, static_cast<size_t>(count) * sizeof(uint16_t), sizeof(uint16_t));
+    // A write may make the stream a new buffer, bound in its place.
+    m_elementBuffer = m_indices->Name();
+    return offset;
+}
+
+void TGlDevice::BindElements(uint32_t buffer) {
+    if (m_elementBuffer == buffer) return;
+    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    m_elementBuffer = buffer;
 }
 
 void TGlDevice::SetVertexLayout(uint32_t stride) {
@@ -975,8 +988,27 @@ TGfxResult TGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, u
     GLint first = 0;
     if (!PrepareDraw(vertices, used, stride, first)) return Gfx::ERR_INVALIDCALL;
     const uintptr_t offset = StreamIndices(indices, count);
-    m_gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                                reinterpret_cast<const void*>(offset), first);
+    // Every index is below `used` (checked above): the range spares the driver looking for it.
+    m_gl.DrawRangeElementsBaseVertex(PrimitiveMode(type), 0, used - 1, static_cast<GLsizei>(count),
+                                     GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset), first);
+    return Gfx::OK;
+}
+
+TGfxResult TGlDevice::DrawQuadsUP(uint32_t quadCount, const void* vertices, uint32_t stride) {
+    if (quadCount == 0 || quadCount > kMaxQuadsPerDraw) return Gfx::ERR_INVALIDCALL;
+    GLint first = 0;
+    if (!PrepareDraw(vertices, quadCount * 4, stride, first)) return Gfx::ERR_INVALIDCALL;
+    if (!m_quadIndices) {
+        m_gl.GenBuffers(1, &m_quadIndices);
+        BindElements(m_quadIndices);
+        m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                        static_cast<GLsizeiptr>(static_cast<size_t>(kMaxQuadsPerDraw) * 6 * sizeof(uint16_t)),
+                        GetQuadIndices(), GL_STATIC_DRAW);
+    }
+    BindElements(m_quadIndices);
+    // The range lets the driver skip looking for the largest index.
+    m_gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, quadCount * 4 - 1, static_cast<GLsizei>(quadCount * 6),
+                                     GL_UNSIGNED_SHORT, nullptr, first);
     return Gfx::OK;
 }
 

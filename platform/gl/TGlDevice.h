@@ -83,6 +83,8 @@ public:
     TGfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                       uint32_t primitiveCount, const uint16_t* indices, uint32_t indexFormat,
                                       const void* vertices, uint32_t stride) override;
+    // Quads from a static index buffer made at the first quads drawn.
+    TGfxResult DrawQuadsUP(uint32_t quadCount, const void* vertices, uint32_t stride) override;
 
     TGfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                              uint32_t format, uint32_t pool, std::shared_ptr<TGfxTexture>& texture) override;
@@ -151,6 +153,8 @@ private:
     GLint StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride);
     // The byte offset of the indices in the index buffer.
     uintptr_t StreamIndices(const uint16_t* indices, uint32_t count);
+    // Makes the vertex array's element buffer the given one.
+    void BindElements(uint32_t buffer);
     void SetVertexLayout(uint32_t stride);
     // Binds the stage's texture (or none) to the unit with its sampler states; false when none.
     bool BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture, uint32_t sampler);
@@ -181,6 +185,10 @@ private:
     uint32_t m_vao = 0;
     std::unique_ptr<TGlStreamBuffer> m_vertices;
     std::unique_ptr<TGlStreamBuffer> m_indices;
+    // The quads' indices (TGfxDevice::GetQuadIndices), 0 until quads are drawn; and the element
+    // buffer the vertex array has (0 when not known).
+    uint32_t m_quadIndices = 0;
+    uint32_t m_elementBuffer = 0;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;

@@ -6,6 +6,8 @@
 #include "platform/gl/TGlSurface.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace TS50 {
 
@@ -23,9 +25,17 @@ TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
         Level level;
         level.width = std::max(width >> i, 1u);
         level.height = std::max(height >> i, 1u);
-        if (!IsRenderTarget()) level.pixels.resize(static_cast<size_t>(level.width) * level.height * bytes);
+        if (!IsRenderTarget()) {
+            level.pixels.reset(static_cast<uint8_t*>(
+                std::calloc(static_cast<size_t>(level.width) * level.height * bytes, 1)));
+            if (!level.pixels) throw std::bad_alloc();
+        }
         m_levels.push_back(std::move(level));
     }
+}
+
+void TGlTexture::TFreePixels::operator()(uint8_t* pixels) const {
+    std::free(pixels);
 }
 
 TGlTexture::~TGlTexture() {
@@ -79,7 +89,7 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     level.locked = true;
     level.writing = !(flags & Gfx::LOCK_READONLY);
     locked.pitch = static_cast<int32_t>(pitch);
-    locked.bits = level.pixels.data() + offset;
+    locked.bits = level.pixels.get() + offset;
     return Gfx::OK;
 }
 
@@ -126,7 +136,7 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
         }
         gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
                       static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
-                      format.type, level.pixels.data());
+                      format.type, level.pixels.get());
         level.dirty = false;
     }
     if (uploaded) {

@@ -47,10 +47,15 @@ public:
     void ReleaseGl();
 
 private:
+    struct TFreePixels {
+        void operator()(uint8_t* pixels) const;
+    };
     struct Level {
         uint32_t width = 0;
         uint32_t height = 0;
-        std::vector<uint8_t> pixels;
+        // Zeroed when made, without writing pages the system hands out zeroed (calloc): a picture
+        // that fills the level at once costs no clearing pass first.
+        std::unique_ptr<uint8_t, TFreePixels> pixels;
         bool locked = false;
         bool writing = false; // the open lock may change the pixels
         bool dirty = true;

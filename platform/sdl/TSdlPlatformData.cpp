@@ -6,6 +6,7 @@
 #include "platform/sdl/CursorPixels.h"
 #include "platform/sdl/TGlDeviceLink.h"
 #include "platform/sdl/TSdlKeyMap.h"
+#include "platform/sdl/WindowManagerPresence.h"
 
 #include <SDL_opengl.h>
 #include <vector>
@@ -86,8 +87,10 @@ bool TSdlPlatformData::MakeWindow(int width, int height, int multisample) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample > 0 ? multisample : 0);
-    m_window = SDL_CreateWindow(m_title.CStr(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // Centred from the start: a window shown at the size it was made for needs no move.
+    m_window = SDL_CreateWindow(m_title.CStr(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    m_coversDisplay = false;
     m_windowMultisample = multisample;
     if (!m_window) {
         TraceLog(str::Printf("Cannot create the window: %s", SDL_GetError()));
@@ -137,21 +140,45 @@ bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int&
     }
     SDL_GL_MakeCurrent(m_window, m_context);
 
+    // Each setting changes only what differs: every change of a window on X is a round trip, and some
+    // wait for a window manager.
+    const bool fullScreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (settings.windowed) {
-        SDL_SetWindowFullscreen(m_window, 0);
-        SDL_SetWindowSize(m_window, settings.backBufferWidth, settings.backBufferHeight);
-        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        const bool wasFullScreen = fullScreen || m_coversDisplay;
+        if (fullScreen) SDL_SetWindowFullscreen(m_window, 0);
+        if (m_coversDisplay) SDL_SetWindowBordered(m_window, SDL_TRUE);
+        m_coversDisplay = false;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_window, &width, &height);
+        const bool resized = width != settings.backBufferWidth || height != settings.backBufferHeight;
+        if (resized) SDL_SetWindowSize(m_window, settings.backBufferWidth, settings.backBufferHeight);
+        // A window made at this size is centred already.
+        if (resized || wasFullScreen)
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
         // Full screen is the window manager's to grant; without one nothing would change while SDL
         // reports the display's size as the window's. The window is first made to cover the display.
+        // Where no window manager runs at all, a window without borders over the display is what
+        // full screen would show, and nobody is asked.
         SDL_Rect bounds;
         const int display = SDL_GetWindowDisplayIndex(m_window);
-        if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) &&
-            SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
-            SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
-            SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+        const bool haveBounds = SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0;
+        const bool managed = HasWindowManager(m_window);
+        if (!fullScreen && haveBounds) {
+            int x = 0, y = 0, width = 0, height = 0;
+            SDL_GetWindowPosition(m_window, &x, &y);
+            SDL_GetWindowSize(m_window, &width, &height);
+            if (x != bounds.x || y != bounds.y) SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+            if (width != bounds.w || height != bounds.h) SDL_SetWindowSize(m_window, bounds.w, bounds.h);
         }
-        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (managed || !haveBounds) {
+            if (m_coversDisplay) SDL_SetWindowBordered(m_window, SDL_TRUE);
+            m_coversDisplay = false;
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (!fullScreen) {
+            if (!m_coversDisplay) SDL_SetWindowBordered(m_window, SDL_FALSE);
+            m_coversDisplay = true;
+        }
     }
     SDL_ShowWindow(m_window);
     SDL_StartTextInput();
@@ -164,7 +191,7 @@ bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int&
 }
 
 bool TSdlPlatformData::IsWindowedDisplay() const {
-    return !m_window || !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN);
+    return !m_window || !((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) || m_coversDisplay);
 }
 
 bool TSdlPlatformData::IsWindowForeground() const {

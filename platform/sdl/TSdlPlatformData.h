@@ -72,6 +72,8 @@ private:
     str m_title;
     int m_windowMultisample = 0;
     int m_contextMultisample = 0;
+    // Full screen where no window manager runs: a window without borders over the display.
+    bool m_coversDisplay = false;
     bool m_minimised = false;
     bool m_mouseInside = false;
     bool m_hoverArmed = false;

@@ -56,6 +56,7 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
                   "delete asked: Remove <Cy> and all of their progress?\n"
                   "players: <Ada> \\o/, Bo; current 1\n"
                   "current player: Welcome back, <Ada> \\o/.\n"
+                  "venue map shown\n"
                   "loading shown\n"
                   "loading closed; general assets loaded: yes, then venue1\n"
                   "level 1 shown\n"

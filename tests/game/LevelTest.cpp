@@ -1,9 +1,9 @@
 // Level 1 as a player meets it: the driven program (the game's own start-up and callbacks) names a
-// player, presses "Play" and, behind the loading screen, level 1's shop opens. Its opening frame
-// matches the stored one; leaving the level keeps its input in "user:record1.txt"; a second run with
-// the replay flag plays that record back and shows the same frames. Levels that end without
-// customers lead on through their result cards. TS_UPDATE_FRAMES=1 rewrites the stored frames from
-// this run.
+// player, presses "Play", opens level 1's door on the venue map and, behind the loading screen, level
+// 1's shop opens. Its opening frame matches the stored one; leaving the level keeps its input in
+// "user:record1.txt"; a second run with the replay flag plays that record back and shows the same
+// frames. Levels that end without customers lead on through their result cards. TS_UPDATE_FRAMES=1
+// rewrites the stored frames from this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -26,7 +26,8 @@ TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
                    replayedLater = game.File("replayed-later.png");
     ASSERT_EQ(game.Run({{"TS_LEVEL_FRAME_OPEN", open.string()}, {"TS_LEVEL_FRAME_LATER", later.string()}}), 0)
         << game.Report();
-    EXPECT_EQ(game.Output(), "loading shown\n"
+    EXPECT_EQ(game.Output(), "venue map shown\n"
+                             "loading shown\n"
                              "level 1 shown in venue 1, recording\n"
                              "opening captured\n"
                              "clicked the floor three times\n"
@@ -53,7 +54,8 @@ TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
                        {"options=replay=1"}),
               0)
         << game.Report();
-    EXPECT_EQ(game.Output(), "loading shown\n"
+    EXPECT_EQ(game.Output(), "venue map shown\n"
+                             "loading shown\n"
                              "level 1 shown in venue 1, replaying\n"
                              "opening captured\n"
                              "moved over the floor\n"
@@ -93,12 +95,12 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
               "exit 0\n")
         << game.Report();
     EXPECT_EQ(game.LogFaults(), "");
-    EXPECT_TRUE(MatchesStoredFrame(hud, "level1-display.png"));
     // The won stars' glints are particles whose start waits on their pictures' loading, so they may
     // be a frame apart: the card's three stars and the display's sockets are left out.
     const auto starGlints = [](int x, int y) {
         return (x >= 380 && x < 640 && y >= 390 && y < 485) || (x >= 925 && y < 50);
     };
+    EXPECT_TRUE(MatchesStoredFrame(hud, "level1-display.png", starGlints));
     EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 

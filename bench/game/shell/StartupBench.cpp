@@ -1,13 +1,20 @@
-// Start-up of the game: for each run, the time from starting the process to the first frame that
-// shows the main menu, and the peak resident memory at that frame. Each run starts from an empty
-// user folder, headless (SDL's offscreen driver unless one is set, OpenAL Soft's null output).
-// Prints every run and the medians.
+// Start-up of the game: for each run, the time from starting the process to the first presented
+// frame that shows the main menu, and the peak resident memory at that frame. Two cases of the game
+// take turns: a fresh user folder (every run starts from an empty one), and a user folder where a
+// player was already made (made once, before the rounds). With --peer DIR the peer engine's hello
+// world in DIR (bench/render/quads/hello) takes its turn in every round too, timed the same way to
+// its first presented frame; the case that starts a round changes from round to round. Runs inherit
+// the display (SDL_VIDEODRIVER, else DISPLAY, else SDL's offscreen driver) and OpenAL Soft's
+// null output. Prints every run, then the medians over the rounds with the ratios to the peer.
 //
-//   bench_game_shell_startup [runs]      (7 by default)
+//   bench_game_shell_startup [rounds] [--peer DIR] [--probe PROGRAM]      (7 rounds by default)
+//
+// --probe starts another build's probe (bench_menu_probe beside its lustrin), to compare builds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -25,27 +32,31 @@ struct Run {
     long peakKilobytes = -1;
 };
 
-// Starts the probe and reads its one line; the clock stops when the line arrives.
-Run Once(const fs::path& home) {
+void MakeHome(const fs::path& home) {
     fs::remove_all(home);
     fs::create_directories(home / "data");
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all);
+}
+
+// Starts the program with the user folders below home and reads its first line, "menu <kB>"; the
+// clock stops when the line arrives.
+Run Once(const fs::path& home, std::vector<std::string> arguments) {
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string program = TS_MENU_PROBE;
-    std::string multiple = "--multiple";
-    char* argv[] = {program.data(), multiple.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     Run run;
@@ -67,32 +78,90 @@ Run Once(const fs::path& home) {
 
 template <class T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Case {
+    const char* name;
+    std::vector<double> times;
+    std::vector<double> peaks;
+};
+
+double LoadAverage() {
+    double load = -1;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+        std::fclose(file);
+    }
+    return load;
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
-    const fs::path home = fs::temp_directory_path() / ("lustrin-startup-" + std::to_string(getpid()));
-
-    std::vector<double> times;
-    std::vector<long> peaks;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = Once(home);
-        if (run.milliseconds < 0) {
-            std::fprintf(stderr, "run %d: the probe did not reach the main menu\n", i + 1);
-            fs::remove_all(home);
-            return 1;
-        }
-        std::printf("run %d: %.1f ms to the first main-menu frame, peak resident %.1f MB\n", i + 1,
-                    run.milliseconds, run.peakKilobytes / 1024.0);
-        times.push_back(run.milliseconds);
-        peaks.push_back(run.peakKilobytes);
+    int rounds = 7;
+    std::string peer;
+    std::string probe = TS_MENU_PROBE;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc)
+            peer = argv[++i];
+        else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
+            probe = argv[++i];
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
     }
-    fs::remove_all(home);
-    std::printf("median of %d runs: %.1f ms to the first main-menu frame, peak resident %.1f MB\n", runs,
-                Median(times), Median(peaks) / 1024.0);
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
+    const fs::path base = fs::temp_directory_path() / ("lustrin-startup-" + std::to_string(getpid()));
+    const fs::path fresh = base / "fresh", player = base / "player", hello = base / "peer";
+
+    // The player's folder: one start makes the player.
+    MakeHome(player);
+    if (Once(player, {probe, "--multiple", "--make-player", "Ada"}).milliseconds < 0) {
+        std::fprintf(stderr, "the probe did not reach the main menu\n");
+        fs::remove_all(base);
+        return 1;
+    }
+
+    Case cases[3] = {
+        {"fresh user folder", {}, {}}, {"player already made", {}, {}}, {"peer hello world", {}, {}}};
+    const int caseCount = peer.empty() ? 2 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d, load average %.2f\n", round + 1, LoadAverage());
+        for (int k = 0; k < caseCount; ++k) {
+            const int c = (round + k) % caseCount;
+            Run run;
+            if (c == 0) {
+                MakeHome(fresh);
+                run = Once(fresh, {probe, "--multiple"});
+            } else if (c == 1) {
+                run = Once(player, {probe, "--multiple"});
+            } else {
+                MakeHome(hello);
+                run = Once(hello, {"love", peer});
+            }
+            if (run.milliseconds < 0) {
+                std::fprintf(stderr, "%s: no first frame\n", cases[c].name);
+                fs::remove_all(base);
+                return 1;
+            }
+            std::printf("  %-20s %8.1f ms to the first frame, peak resident %6.1f MB\n", cases[c].name,
+                        run.milliseconds, run.peakKilobytes / 1024.0);
+            cases[c].times.push_back(run.milliseconds);
+            cases[c].peaks.push_back(run.peakKilobytes / 1024.0);
+        }
+        std::fflush(stdout);
+    }
+    fs::remove_all(base);
+
+    std::printf("\nmedians of %d rounds\n%-20s %10s %10s %9s %9s\n", rounds, "case", "ms", "peak MB",
+                "ms x peer", "MB x peer");
+    const double peerMs = caseCount == 3 ? Median(cases[2].times) : 0;
+    const double peerMb = caseCount == 3 ? Median(cases[2].peaks) : 0;
+    for (int c = 0; c < caseCount; ++c) {
+        const double ms = Median(cases[c].times), mb = Median(cases[c].peaks);
+        std::printf("%-20s %10.1f %10.1f %9.2f %9.2f\n", cases[c].name, ms, mb,
+                    peerMs > 0 ? ms / peerMs : 0.0, peerMb > 0 ? mb / peerMb : 0.0);
+    }
     return 0;
 }

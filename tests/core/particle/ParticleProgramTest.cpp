@@ -5,6 +5,7 @@
 #include "core/particle/TParticleBatchPlan.h"
 #include "core/particle/TParticleCollection.h"
 #include "core/particle/TParticleContext.h"
+#include "core/particle/TParticleInitPlan.h"
 #include "core/particle/TParticleProgramSet.h"
 #include "core/particle/TParticleRandom.h"
 #include "core/particle/TParticleStack.h"
@@ -269,3 +270,114 @@ TEST_F(ParticleProgramTest, ProgramsThatCannotRunInBatchesRunParticleByParticle)
 }
 
 } // namespace
+
+namespace {
+
+// Start-up programs a plan takes: constants, random values, arithmetic on them, values written
+// over more than one member, a member written twice, a call that fails half way.
+const std::vector<std::vector<Step>> kInitPrograms = {
+    {C({3}),         F("f2dRadius", 1),
+     C({0}),         C({2}),
+     F("assign", 3), C({-70, -220}),
+     C({70, -150}),  F("fRange", 2),
+     C({2}),         C({2}),
+     F("assign", 3), C({0.6f}),
+     C({1.2f}),      F("fRange", 2),
+     C({4}),         C({1}),
+     F("assign", 3), C({1, 0.95f, 0.4f, 1}),
+     C({5}),         C({4}),
+     F("assign", 3)},
+    {C({0.5f}), F("f2dRotation", 1), C({0}), C({0}), F("fRange", 2), F("mul", 2), C({1, 2}), F("sub", 2),
+     F("unm", 1), C({4}), F("div", 2), C({6}), C({2}), F("assign", 3)},
+    {C({1}),
+     C({2}),
+     C({3}),
+     F("fVec", 3),
+     C({0.1f, 0.2f, 0.3f}),
+     F("add", 2),
+     C({9}),
+     C({1}),
+     F("assign", 3),
+     C({0.2f, 0.5f, 0.5f, 1}),
+     F("fHsl", 1),
+     C({0}),
+     C({1}),
+     F("fRange", 2),
+     F("fAlpha", 2),
+     C({0}),
+     C({4}),
+     F("assign", 3),
+     C({1, 1}),
+     C({4, 5}),
+     F("fDistance", 2),
+     C({0}),
+     C({1}),
+     F("assign", 3)},
+    // The last write wins; a call given values of two sizes fails and ends the particle's start.
+    {C({1}), C({3}), C({1}), F("assign", 3), C({0}), C({1}), F("fRange", 2), C({3}), C({1}), F("assign", 3),
+     C({0}), C({1, 2}), F("fRange", 2), C({7}), C({1}), F("assign", 3)},
+};
+
+} // namespace
+
+TEST_F(ParticleProgramTest, AStartUpPlanGivesWhatTheProgramGivesEntryByEntry) {
+    constexpr int kFloats = 13;
+    constexpr int kCount = 40;
+    const uint32_t key[4] = {9, 8, 7, 6};
+    int programNumber = 0;
+    for (const std::vector<Step>& steps : kInitPrograms) {
+        SCOPED_TRACE(programNumber++);
+        TParticleProgramSet planned;
+        Fill(planned.GetInitProgram(), steps);
+        ASSERT_NE(planned.GetInitProgram().GetInitPlan(kFloats), nullptr);
+        TParticleCollection withPlan, entryByEntry;
+        withPlan.Allocate(kCount, kFloats);
+        entryByEntry.Allocate(kCount, kFloats);
+        reports.lines.clear();
+        TParticleRandom::SetFixedSeed(key);
+        planned.CreateParticles(kCount, withPlan, kDefaults, 3);
+        const std::vector<std::string> plannedReports = reports.lines;
+        // Entry by entry, as new particles are specified, from the same draws (functions of its own:
+        // a function reports a fault once).
+        TParticleProgram reference;
+        Fill(reference, steps);
+        reports.lines.clear();
+        TParticleRandom::SetFixedSeed(key);
+        TParticleStack stack;
+        stack.Prepare(nullptr);
+        TParticleContext context;
+        context.recordFloats = kFloats;
+        context.floatStride = TParticleCollection::kFloatStride;
+        for (int i = 0; i < kCount; ++i) {
+            context.record = entryByEntry.Record(entryByEntry.Create());
+            for (int f = 0; f < kFloats; ++f)
+                context.Float(f) = f < 3 ? kDefaults[f] : 0.0f;
+            reference.Run(context, stack);
+        }
+        EXPECT_EQ(reports.lines, plannedReports);
+        ASSERT_EQ(LiveIndexes(withPlan), LiveIndexes(entryByEntry));
+        for (int i : LiveIndexes(entryByEntry)) {
+            const std::vector<float> a = Floats(withPlan, i), b = Floats(entryByEntry, i);
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "record " << i;
+        }
+    }
+    TParticleRandom::SetFixedSeed(nullptr);
+}
+
+TEST_F(ParticleProgramTest, StartUpProgramsThatReadOrWriteOutsideFixedPlacesRunEntryByEntry) {
+    const std::vector<std::vector<Step>> programs = {
+        {C({0}), C({1}), F("fPick", 2), C({0}), C({1}), F("assign", 3)},
+        {C({0}), C({1}), C({4}), F("fOpenCycle", 3), C({0}), C({1}), F("assign", 3)},
+        {M(0, 1), C({1}), C({1}), F("assign", 3)},
+        // a function member's negative offset, an offset from the particle, a write past the record
+        {C({1, 2}), C({-1}), C({2}), F("assign", 3)},
+        {C({1}), M(3, 1), C({1}), F("assign", 3)},
+        {C({1, 2}), C({3}), C({2}), F("assign", 3)},
+        {C({1}), F("add", 2)},
+    };
+    for (size_t i = 0; i < programs.size(); ++i) {
+        TParticleProgram program;
+        Fill(program, programs[i]);
+        EXPECT_EQ(program.GetInitPlan(4), nullptr) << i;
+    }
+}

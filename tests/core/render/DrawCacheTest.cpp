@@ -242,3 +242,56 @@ TEST_F(DrawCacheTest, TexturesDrawThemselvesThroughTheRenderer) {
     EXPECT_EQ(first.x, 184.0f);
     EXPECT_EQ(first.color >> 24, 127u);
 }
+
+// Quads in the device's quad order batch on their own, apart from lists; a large set with nothing
+// before it goes to the device at once. Either way a padded surface's coordinates are mapped in the
+// draw, never in the caller's vertices.
+TEST_F(DrawCacheTest, QuadsBatchApartFromListsAndKeepTheCallersVertices) {
+    auto texture = MakeTexture(32, 32);
+    std::vector<T2dVertex> small(12);
+    for (int i = 0; i < 12; ++i)
+        small[i].x = static_cast<float>(i);
+    Begin();
+    renderer->Get2dEffect()->SetTexture(texture);
+    renderer->DrawQuads(TVertexSet(small.data(), 8));
+    renderer->DrawQuads(TVertexSet(small.data() + 8, 4));
+    renderer->DrawVertices(4, TVertexSet(small.data(), 6));
+    End();
+    std::vector<TGfxCall> draws = Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws[0].op, "DrawIndexedPrimitiveUP");
+    EXPECT_EQ(draws[0].args[2], 12); // vertices
+    EXPECT_EQ(draws[0].args[3], 6);  // triangles
+    std::vector<int64_t> pattern;
+    for (int q = 0; q < 3; ++q)
+        for (int k : {0, 1, 2, 1, 3, 2})
+            pattern.push_back(q * 4 + k);
+    EXPECT_EQ(std::vector<int64_t>(draws[0].args.begin() + 6, draws[0].args.end()), pattern);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(VertexAt(draws[0], i).x, static_cast<float>(i)) << i;
+    EXPECT_EQ(draws[1].op, "DrawPrimitiveUP");
+
+    TGfxCaps caps;
+    device->GetCaps(caps);
+    caps.textureCaps |= Gfx::PTEXTURECAPS_POW2;
+    device->SetCaps(caps);
+    auto padded = MakeTexture(48, 24); // on a 64 x 32 surface
+    for (const auto& used : {texture, padded}) {
+        SCOPED_TRACE(used == padded ? "padded" : "plain");
+        std::vector<T2dVertex> large(TDrawCache::kDirectQuadVertices);
+        for (T2dVertex& v : large)
+            v.u = v.v = 1.0f;
+        device->ClearCalls();
+        Begin();
+        renderer->Get2dEffect()->SetTexture(used);
+        renderer->DrawQuads(TVertexSet(large.data(), static_cast<int>(large.size())));
+        End();
+        draws = Draws();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].args[2], static_cast<int64_t>(large.size()));
+        const T2dVertex last = VertexAt(draws[0], static_cast<int>(large.size()) - 1);
+        EXPECT_FLOAT_EQ(last.u, used == padded ? 0.75f : 1.0f);
+        EXPECT_FLOAT_EQ(last.v, used == padded ? 0.75f : 1.0f);
+        EXPECT_EQ(large.back().u, 1.0f);
+    }
+}

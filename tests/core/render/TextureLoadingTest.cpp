@@ -14,6 +14,7 @@
 #include "core/render/TTexture.h"
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
+#include "core/system/TLoadPreparer.h"
 #include "core/system/TLoader.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TThread.h"
@@ -315,4 +316,26 @@ TEST_F(TextureLoadingTest, ATextureFirstAskedForInsideAFrameBesideAReleaseOfEver
     releaser.join();
     for (const auto& texture : textures)
         EXPECT_EQ(texture->GetLoadState(), kLoaded);
+}
+
+// Pictures are decoded ahead on the loader's helpers, several at once, while the loader thread
+// itself is held; a frame then asks for them in the opposite order, so that waiting requests jump
+// over decoded and undecoded ones alike, and every texture gets its own pixels.
+TEST_F(TextureLoadingTest, PicturesDecodedAheadInParallelLoadIntoTheirOwnTexturesInAFrame) {
+    TDeadlockGuard guard("a frame over pictures decoded ahead");
+    constexpr int kTextures = 24, kLarge = 128;
+    if (TLoadPreparer::DefaultHelperCount() == 0) GTEST_SKIP() << "one processor: no helpers";
+    loader->GetWorkLock().Lock(-1);
+    auto textures = RequestTextures(kTextures, kLarge);
+    // The helpers decode while no job can finish.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (loader->GetPreparedAheadCount() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(loader->GetPreparedAheadCount(), 2u);
+    for (const auto& texture : textures)
+        EXPECT_EQ(texture->GetLoadState(), kNotLoaded);
+    std::vector<std::shared_ptr<TTexture>> reversed(textures.rbegin(), textures.rend());
+    DrawFrame(reversed, &loader->GetWorkLock());
+    ExpectPictures(textures, kLarge);
+    EXPECT_EQ(loader->GetPreparedAheadCount(), 0u);
 }

@@ -102,7 +102,9 @@ TEST_F(TextureStorageTest, PixelsConvertToAndFromEveryFormat) {
     const Case cases[] = {
         {Gfx::FMT_R5G6B5, true, 0xFF0880FF, (1u << 11) | (32u << 5) | 31u, 0xFF0880F8},
         {Gfx::FMT_A8R8G8B8, true, 0x80123456, 0x80123456, 0x80123456},
+        {Gfx::FMT_A8R8G8B8, false, 0x80123456, 0xFF123456, 0xFF123456},
         {Gfx::FMT_X8R8G8B8, false, 0x80123456, 0x00123456, 0xFF123456},
+        {Gfx::FMT_X8R8G8B8, true, 0x80123456, 0x00123456, 0xFF123456},
         {Gfx::FMT_A8B8G8R8, true, 0x80123456, 0x80563412, 0x80123456},
         {Gfx::FMT_A4R4G4B4, true, 0x8F1F2F3F, 0x8123, 0x80102030},
         {Gfx::FMT_A4R4G4B4, false, 0x001F2F3F, 0xF123, 0xFF102030},

@@ -272,3 +272,233 @@ TEST(Loader, ALoadRequestedWhileTheJobRunsRunsItAgain) {
     EXPECT_EQ(job->GetLoadState(), kLoaded);
     EXPECT_EQ(log.Get(), (std::vector<std::string>{"job", "job"}));
 }
+
+namespace {
+class TPreparedName : public TPreparedLoad {
+public:
+    explicit TPreparedName(std::string name) : name(std::move(name)) {}
+    std::string name;
+};
+
+// Counts preparations inside at once; each waits (up to a cap) until `wanted` are in.
+class TMeeting {
+public:
+    explicit TMeeting(int wanted) : m_wanted(wanted) {}
+    void Enter() {
+        std::unique_lock guard(m_lock);
+        m_most = std::max(m_most, ++m_inside);
+        m_signal.notify_all();
+        m_signal.wait_for(guard, std::chrono::seconds(5), [this] { return m_most >= m_wanted; });
+        --m_inside;
+    }
+    int Most() {
+        std::lock_guard guard(m_lock);
+        return m_most;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_signal;
+    int m_wanted;
+    int m_inside = 0, m_most = 0;
+};
+
+// A job that reads and decodes ahead: its preparation names it, and its load records whether it
+// was given its own preparation.
+class TPreparingJob : public TLoadJob {
+public:
+    TPreparingJob(std::string name, TRunLog& log) : m_name(std::move(name)), m_log(log) {}
+    ~TPreparingJob() override {
+        if (destroyedOn) *destroyedOn = std::this_thread::get_id();
+    }
+    bool CanPrepare() const override { return true; }
+    std::unique_ptr<TPreparedLoad> Prepare() override {
+        ++prepares;
+        preparedOn = std::this_thread::get_id();
+        if (meeting) meeting->Enter();
+        if (gate) gate->Pass();
+        return std::make_unique<TPreparedName>(m_name);
+    }
+    bool DoLoad() override {
+        std::unique_ptr<TPreparedLoad> prepared = TakePrepared();
+        m_log.Add(m_name);
+        auto* own = dynamic_cast<TPreparedName*>(prepared.get());
+        given = own == nullptr ? 0 : own->name == m_name ? 1 : -1;
+        return true;
+    }
+
+    std::atomic<int> prepares{0};
+    std::atomic<int> given{-2}; // 1 its own preparation, 0 none, -1 another's
+    std::atomic<std::thread::id> preparedOn{};
+    TMeeting* meeting = nullptr;
+    TGate* gate = nullptr;
+    std::thread::id* destroyedOn = nullptr;
+
+private:
+    std::string m_name;
+    TRunLog& m_log;
+};
+} // namespace
+
+TEST(Loader, PreparesAheadInParallelAndFinishesInRequestOrder) {
+    TRunLog log;
+    TLoader loader(2);
+    TGate gate;
+    TMeeting meeting(2);
+    auto blocker = Job("blocker", log);
+    blocker->gate = &gate;
+    loader.Load(blocker, false);
+    gate.WaitEntered();
+    std::vector<std::shared_ptr<TPreparingJob>> jobs;
+    for (const char* name : {"p1", "p2", "p3"}) {
+        jobs.push_back(std::make_shared<TPreparingJob>(name, log));
+        jobs.back()->meeting = &meeting;
+        loader.Load(jobs.back(), false);
+    }
+    // Two helpers decode while the loader thread is still busy with the first job.
+    ASSERT_TRUE(Eventually([&] { return meeting.Most() >= 2; }));
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return loader.GetFinishedCount() == 4; }));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"blocker", "p1", "p2", "p3"}));
+    for (const auto& job : jobs) {
+        EXPECT_EQ(job->GetLoadState(), kLoaded);
+        EXPECT_EQ(job->prepares.load(), 1);
+        EXPECT_EQ(job->given.load(), 1);
+    }
+    EXPECT_EQ(loader.GetPreparedAheadCount(), 0u);
+}
+
+TEST(Loader, WaitsFromSeveralThreadsEndWithTheirJobsPreparedOnce) {
+    TRunLog log;
+    TLoader loader(2);
+    TGate gate;
+    auto blocker = Job("blocker", log);
+    blocker->gate = &gate;
+    loader.Load(blocker, false);
+    gate.WaitEntered();
+    auto shared = std::make_shared<TPreparingJob>("shared", log);
+    auto own = std::make_shared<TPreparingJob>("own", log);
+    loader.Load(shared, false);
+    loader.Load(own, false);
+    std::atomic<int> waiting{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&, i] {
+            ++waiting;
+            loader.Load(i == 2 ? own : shared, true);
+        });
+    ASSERT_TRUE(Eventually([&] { return waiting.load() == 3; }));
+    gate.Open();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    for (const auto& job : {shared, own}) {
+        EXPECT_EQ(job->GetLoadState(), kLoaded);
+        EXPECT_EQ(job->prepares.load(), 1);
+        EXPECT_EQ(job->given.load(), 1);
+    }
+    const std::vector<std::string> ran = log.Get();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "shared"), 1);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "own"), 1);
+}
+
+TEST(Loader, AWaitSleepsUntilTheLoaderSignals) {
+    TRunLog log;
+    TLoader loader(0);
+    TGate gate;
+    auto job = Job("job", log);
+    job->gate = &gate;
+    loader.Load(job, false);
+    gate.WaitEntered();
+    std::atomic<int> services{0};
+    loader.SetServiceStep([&] { ++services; });
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.Open();
+    });
+    loader.Load(job, true);
+    opener.join();
+    EXPECT_EQ(job->GetLoadState(), kLoaded);
+    // Once before the wait and once when the job ended: the waiter does not look in between.
+    EXPECT_LE(services.load(), 2);
+}
+
+TEST(Loader, ALoadRequestedWhileItsPreparationRunsDoesNotUseIt) {
+    TRunLog log;
+    TLoader loader(1);
+    TGate gate;
+    auto job = std::make_shared<TPreparingJob>("job", log);
+    job->gate = &gate;
+    loader.Load(job, false);
+    gate.WaitEntered(); // a helper (or the loader) prepares it
+    job->RequestLoad(); // what it read is out of date
+    loader.Load(job, false);
+    job->gate = nullptr;
+    gate.Open();
+    // Both requests have run (a helper that let go of the job adds a reference of its own).
+    ASSERT_TRUE(Eventually([&] {
+        return job->GetLoadState() == kLoaded && loader.GetQueueLength() == 0 &&
+               loader.GetFinishedCount() >= 2;
+    }));
+    EXPECT_EQ(job->given.load(), 0);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"job"}));
+    EXPECT_EQ(loader.GetPreparedAheadCount(), 0u);
+}
+
+TEST(Loader, AJobLetGoWhileItPreparesIsDestroyedOnTheReleasingThread) {
+    TRunLog log;
+    TLoader loader(2);
+    TGate loaderGate, prepareGate;
+    auto blocker = Job("blocker", log);
+    blocker->gate = &loaderGate;
+    loader.Load(blocker, false);
+    loaderGate.WaitEntered();
+    std::thread::id destroyedOn;
+    auto job = std::make_shared<TPreparingJob>("job", log);
+    job->gate = &prepareGate;
+    job->destroyedOn = &destroyedOn;
+    std::weak_ptr<TPreparingJob> watch = job;
+    loader.Load(job, false);
+    prepareGate.WaitEntered();
+    EXPECT_NE(job->preparedOn.load(), std::this_thread::get_id());
+    job.reset(); // the caller lets go in the middle of the decode
+    prepareGate.Open();
+    loaderGate.Open();
+    ASSERT_TRUE(Eventually([&] { return loader.GetFinishedCount() == 2; }));
+    EXPECT_FALSE(watch.expired());
+    loader.ReleaseFinished();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+}
+
+TEST(Loader, StoppingWithPreparationsUnderWayKeepsTheJobsForTheOwner) {
+    TRunLog log;
+    TGate loaderGate, prepareGate;
+    auto blocker = Job("blocker", log);
+    auto started = std::make_shared<TPreparingJob>("started", log);
+    auto waiting = std::make_shared<TPreparingJob>("waiting", log);
+    std::thread::id destroyedOn;
+    waiting->destroyedOn = &destroyedOn;
+    std::weak_ptr<TPreparingJob> watch = waiting;
+    {
+        TLoader loader(1);
+        blocker->gate = &loaderGate;
+        started->gate = &prepareGate;
+        loader.Load(blocker, false);
+        loaderGate.WaitEntered();
+        loader.Load(started, false);
+        loader.Load(waiting, false);
+        prepareGate.WaitEntered();
+        waiting.reset();
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            prepareGate.Open();
+            loaderGate.Open();
+        });
+        loader.StopAndJoin();
+        opener.join();
+        EXPECT_FALSE(watch.expired()); // kept until the owner releases
+    }
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(started.use_count(), 1);
+}

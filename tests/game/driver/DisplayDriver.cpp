@@ -40,8 +40,6 @@ enum class Step {
     Done,
 };
 
-constexpr int kGameWidth = 1024;
-constexpr int kGameHeight = 768;
 // Frames left alone before the screen is read: the display change and the last click have settled
 // and the frame shown is one drawn after them.
 constexpr int kSettleFrames = 20;
@@ -49,23 +47,6 @@ constexpr int kSettleFrames = 20;
 Step gStep = Step::NewPlayerAsked;
 ScriptedUser gUser;
 int gSettled = 0;
-
-bool FullScreen() {
-    TPlatform* platform = TPlatform::PeekInstance();
-    return platform && platform->IsFullScreen();
-}
-
-// Full screen fills the display, keeping the game's shape, centred; a window shows the game as it is.
-void PlaceGame() {
-    SDL_DisplayMode display{};
-    if (!FullScreen() || SDL_GetDesktopDisplayMode(0, &display) != 0) {
-        ScriptedUser::PlaceGame(0.0f, 0.0f, 1.0f);
-        return;
-    }
-    const float scale = std::min(float(display.w) / kGameWidth, float(display.h) / kGameHeight);
-    ScriptedUser::PlaceGame((display.w - kGameWidth * scale) / 2, (display.h - kGameHeight * scale) / 2,
-                            scale);
-}
 
 // Counts frames once the state is reached; then reads the screen into the file the variable names.
 bool Settled(const char* variable, const char* what) {
@@ -79,7 +60,7 @@ bool Settled(const char* variable, const char* what) {
 }
 
 void Drive() {
-    PlaceGame();
+    PlaceGameOnDisplay();
     switch (gStep) {
     case Step::NewPlayerAsked:
         if (TypeName("Ada")) gStep = Step::FirstNameTyped;

@@ -1,6 +1,7 @@
 #include "tests/game/driver/DriverWindows.h"
 
 #include "core/base/TClassId.h"
+#include "core/system/TPlatform.h"
 #include "core/system/TPrefsDB.h"
 #include "core/window/TButton.h"
 #include "core/window/TModalWindow.h"
@@ -13,6 +14,10 @@
 #include "game/level/KStage.h"
 #include "game/shell/TSettings.h"
 #include "tests/game/driver/ScriptedUser.h"
+
+#include <SDL.h>
+
+#include <algorithm>
 
 using namespace TS50;
 
@@ -107,6 +112,23 @@ bool TypeName(const char* name) {
 bool NameTyped(const char* name) {
     TModalWindow* dialog = TopNamed("newplayer");
     return TextOf(Child(dialog, "playername")) == name && ClickOn(Child(dialog, "ok"));
+}
+
+bool FullScreen() {
+    TPlatform* platform = TPlatform::PeekInstance();
+    return platform && platform->IsFullScreen();
+}
+
+void PlaceGameOnDisplay() {
+    constexpr float kGameWidth = 1024, kGameHeight = 768;
+    SDL_DisplayMode display{};
+    if (!FullScreen() || SDL_GetDesktopDisplayMode(0, &display) != 0) {
+        ScriptedUser::PlaceGame(0.0f, 0.0f, 1.0f);
+        return;
+    }
+    const float scale = std::min(float(display.w) / kGameWidth, float(display.h) / kGameHeight);
+    ScriptedUser::PlaceGame((float(display.w) - kGameWidth * scale) / 2,
+                            (float(display.h) - kGameHeight * scale) / 2, scale);
 }
 
 } // namespace DriverWindows

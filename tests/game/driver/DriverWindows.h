@@ -36,6 +36,11 @@ int CurrentPlayer();
 TS50::KGameMain* GameMain();
 // The level of that main entity's level screen; 0 while none plays.
 int LevelShown();
+// Whether the game shows full screen.
+bool FullScreen();
+// Tells the scripted user where the game's screen lands in the window: full screen fills the
+// display keeping the game's shape, centred; a window shows the game as it is. Call every frame.
+void PlaceGameOnDisplay();
 // Types a name into the new-player dialog's field; then, once the field shows it, presses "OK".
 bool TypeName(const char* name);
 bool NameTyped(const char* name);

@@ -4,12 +4,12 @@
 // game opens without players it presses Escape, answers "No" to the question and types the first player's
 // name without clicking the field again; it answers "No" to the question Escape asks in the main menu after a
 // press on empty space dragged onto "Yes" was no answer, opens the player choice, adds a second and a third
-// player there, deletes the third after its question and selects the first again, opens the shop (the loading
-// dialog loads the general assets and venue 1's, and closes), sees level 1 open and quits through the
-// question Escape asks. What it sees is printed on standard output, one line per step; a step that
-// never completes ends the program with code 3.
-// With TS_GAME_FRAME set, the main menu's first frame after the first player was made is written to that PNG
-// file; the glitter over the game's name is then seen to shine.
+// player there, deletes the third after its question and selects the first again, opens the shop (level 1's
+// door on the venue map, then the loading dialog loads the general assets and venue 1's, and closes), sees
+// level 1 open and quits through the question Escape asks. What it sees is printed on standard output, one
+// line per step; a step that never completes ends the program with code 3. With TS_GAME_FRAME set, the main
+// menu's first frame after the first player was made is written to that PNG file; the glitter over the game's
+// name is then seen to shine.
 #include "core/base/TClassId.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
@@ -55,6 +55,7 @@ enum class Step {
     ThirdPlayerDeleted,
     FirstPlayerChosen,
     FirstPlayerSelected,
+    MapShown,
     LoadingShown,
     LoadingClosed,
     LevelShown,
@@ -234,10 +235,16 @@ void Drive() {
         if (root && CurrentPlayer() == 0) {
             ScriptedUser::Say("current player: " + ShownOf(Child(root, "welcome")));
             ClickOn(Child(root, "play"));
-            gStep = Step::LoadingShown;
+            gStep = Step::MapShown;
         }
         break;
     }
+    case Step::MapShown:
+        if (TModalWindow* root = RootOnTop(); root && Child(root, "metamap") && ClickOn(Child(root, "1"))) {
+            ScriptedUser::Say("venue map shown");
+            gStep = Step::LoadingShown;
+        }
+        break;
     case Step::LoadingShown:
         if (TopNamed("dialogload")) {
             ScriptedUser::Say("loading shown");

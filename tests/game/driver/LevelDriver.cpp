@@ -1,10 +1,10 @@
 // The game's program with a scripted user who plays level 1: it starts exactly as the program does,
-// names the first player when there is none, presses "Play" in the main menu and, from that press
-// on, runs the game's time in steps of 16 ms, one a frame, with the particles' generator seeded, so
-// that every run shows the same frames. Once level 1 is open it captures a frame, moves the mouse
-// over the shop floor and clicks there three times (a run with the replay flag only moves: its
-// level plays the clicks back from the stored record), captures a second frame and quits through
-// the question Escape asks. The frames go to the PNG files TS_LEVEL_FRAME_OPEN and
+// names the first player when there is none, presses "Play" in the main menu, opens level 1 through
+// its door on the venue map and, from the press on "Play", runs the game's time in steps of 16 ms,
+// one a frame, with the particles' generator seeded, so that every run shows the same frames. Once level 1 is
+// open it captures a frame, moves the mouse over the shop floor and clicks there three times (a run with the
+// replay flag only moves: its level plays the clicks back from the stored record), captures a second frame
+// and quits through the question Escape asks. The frames go to the PNG files TS_LEVEL_FRAME_OPEN and
 // TS_LEVEL_FRAME_LATER. What it sees is printed on standard output, one line per step; a step that
 // never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
@@ -32,6 +32,7 @@ namespace {
 enum class Step {
     MenuShown,
     FirstNameTyped,
+    MapShown,
     LoadingShown,
     LevelShown,
     OpeningCaptured,
@@ -86,6 +87,12 @@ void Drive() {
             SteppedClock::Freeze();
             TParticleRandom::SetFixedSeed(kParticleSeed);
             gStepping = true;
+            gStep = Step::MapShown;
+        }
+        break;
+    case Step::MapShown:
+        if (TModalWindow* root = RootOnTop(); root && Child(root, "metamap") && ClickOn(Child(root, "1"))) {
+            ScriptedUser::Say("venue map shown");
             gStep = Step::LoadingShown;
         }
         break;

@@ -1,9 +1,9 @@
 // The game's program with a scripted user who plays two levels to their ends, with levels 1 and 2
 // replaced by small level files (thresholds 100, 200, 300 and 1, 2, 3) and the customers by a stand-in
 // that the user controls: while it says customers are left, a level goes on, and it tells the
-// display how much of the day has gone. The user names the first player when there is none and
-// presses "Play"; from that press on the game's time runs in steps of 16 ms, one a frame, with the
-// particles' generator seeded.
+// display how much of the day has gone. The user names the first player when there is none,
+// presses "Play" and opens level 1 through its door on the venue map; from the press on "Play" the
+// game's time runs in steps of 16 ms, one a frame, with the particles' generator seeded.
 //
 // Level 1: the intro opens and the user presses "Continue"; the day runs to its middle while the
 // level's score passes its goal and then all three thresholds (as customers would make it), which
@@ -43,6 +43,7 @@ namespace {
 enum class Step {
     MenuShown,
     FirstNameTyped,
+    MapShown,
     IntroShown,
     DayRuns,
     HudCaptured,
@@ -148,8 +149,12 @@ void Drive() {
             SteppedClock::Freeze();
             TParticleRandom::SetFixedSeed(kParticleSeed);
             gStepping = true;
-            Enter(Step::IntroShown);
+            Enter(Step::MapShown);
         }
+        break;
+    case Step::MapShown:
+        if (TModalWindow* root = RootOnTop(); root && Child(root, "metamap") && ClickOn(Child(root, "1")))
+            Enter(Step::IntroShown);
         break;
     case Step::FirstNameTyped:
         if (NameTyped("Ada")) gStep = Step::MenuShown;

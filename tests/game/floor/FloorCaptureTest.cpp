@@ -106,6 +106,9 @@ TEST_F(FloorCaptureTest, VenueOneWithBothOverlaysMatchesTheStoredFrame) {
         if (line.rfind("elements/venues/venue1/", 0) == 0) rig.List(line.substr(0, line.find(',')), "image");
     fs::copy_file(fs::path(TS_SOURCE_DIR) / "assets" / "drawspecification.xml",
                   rig.Assets().Root() / "game-drawspecification.xml");
+    for (const char* included :
+         {"drawspecification_floor.xml", "drawspecification_town.xml", "drawspecification_shop.xml"})
+        fs::copy_file(fs::path(TS_SOURCE_DIR) / "assets" / included, rig.Assets().Root() / included);
     rig.Load();
     KDataDrawSpecification::GetInstance()->LoadFile("game-drawspecification.xml", true);
 

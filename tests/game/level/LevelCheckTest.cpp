@@ -693,6 +693,9 @@ const sKnownUnfinished kKnownUnfinished[] = {
      "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
     {3, rule::kNames,
      "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
+    {4, rule::kNames,
+     "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
+     "assets.csv come with the objects and the customers"},
 };
 
 // The campaign: every level under content/levels, against the program folder the build laid out.

@@ -954,3 +954,51 @@ TEST_F(GlDeviceTest, StateChangesBetweenDrawsOfOneFrameReachTheNextDraw) {
     for (const auto& e : expected)
         EXPECT_EQ(Rgb(pixels[kWidth + e.x]), e.rgb) << e.what << " at x " << e.x;
 }
+
+// Quads drawn from the device's own index buffer and indexed lists whose indices are streamed take
+// turns in one frame: each draw reads its own indices, from wherever its vertices landed.
+TEST_F(GlDeviceTest, QuadsFromTheDevicesIndicesAndStreamedIndexedListsTakeTurns) {
+    // count quads in quad order (top left, top right, bottom left, bottom right): all but the last off
+    // screen, the last a 4 x 4 square at x, 2.
+    auto quads = [](int count, float x, uint32_t color) {
+        std::vector<Vertex2d> v(static_cast<size_t>(count) * 4, Vertex2d{-10, -10, 0.1f, color, 0, 0});
+        const Vertex2d corners[4] = {{x, 2, 0.1f, color, 0, 0},
+                                     {x + 4, 2, 0.1f, color, 0, 0},
+                                     {x, 6, 0.1f, color, 0, 0},
+                                     {x + 4, 6, 0.1f, color, 0, 0}};
+        std::copy(corners, corners + 4, v.end() - 4);
+        return v;
+    };
+    struct Drawn {
+        int x;
+        uint32_t color;
+    };
+    std::vector<Drawn> drawn;
+    BeginFrame(0xFF000000);
+    Effect(1, false);
+    for (int round = 0; round < 3; ++round) {
+        const int x = 2 + round * 20;
+        // An indexed list through the stream: the same square as two triangles.
+        const std::vector<Vertex2d> listed = quads(1, static_cast<float>(x), 0xFFFF0000);
+        const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+        impl->DrawIndexedPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, listed.data(), 4, indices,
+                                    6);
+        drawn.push_back({x, 0xFF0000});
+        // Quads, the last one on screen: every quad's six indices come from the device.
+        const int count = 1000 + round * 7000;
+        const std::vector<Vertex2d> many = quads(count, static_cast<float>(x + 6), 0xFF00FF00);
+        impl->DrawQuads(TRendererImpl::k2dVertex, many.data(), count);
+        drawn.push_back({x + 6, 0x00FF00});
+        const std::vector<Vertex2d> one = quads(1, static_cast<float>(x + 12), 0xFF0000FF);
+        impl->DrawQuads(TRendererImpl::k2dVertex, one.data(), 1);
+        drawn.push_back({x + 12, 0x0000FF});
+    }
+    const std::vector<uint32_t> pixels = Capture();
+    for (const Drawn& d : drawn) {
+        for (int y : {2, 5})
+            for (int dx : {0, 3})
+                EXPECT_EQ(Rgb(pixels[y * kWidth + d.x + dx]), d.color)
+                    << "square at " << d.x << ", " << dx << ", " << y;
+        EXPECT_EQ(Rgb(pixels[3 * kWidth + d.x + 4]), 0u) << "right of the square at " << d.x;
+    }
+}

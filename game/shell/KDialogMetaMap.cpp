@@ -1,0 +1,175 @@
+#include "game/shell/KDialogMetaMap.h"
+
+#include "core/script/LuaBind.h"
+#include "core/script/TWindowScript.h"
+#include "core/system/SettingKeys.h"
+#include "core/system/Settings.h"
+#include "core/window/ImageTextureAccess.h"
+#include "core/window/TImage.h"
+#include "core/window/TWindowManager.h"
+#include "game/framework/GameStrings.h"
+#include "game/framework/KGameLogic.h"
+#include "game/level/KTutorial.h"
+#include "game/meta/KGameGlobal.h"
+#include "game/shell/KExtendedButton.h"
+#include "game/shell/KGameFlow.h"
+
+#include <cstdint>
+#include <lua.hpp>
+
+namespace TS50 {
+
+namespace {
+
+const char* const kSelectVenue = "selectVenue";
+// The pictures of an open level's door, image0 to image2.
+const char* const kOpenLook[] = {"buttons/metamap/buttonmetamapdown", "buttons/metamap/buttonmetamaprollover",
+                                 "buttons/metamap/buttonmetamapup"};
+
+TWindowScript* Script() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    return manager ? manager->GetScript() : nullptr;
+}
+
+int ScriptInt(const char* name) {
+    TWindowScript* script = Script();
+    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
+}
+
+bool IsUnlocked(int level) {
+    return KGameGlobal::GetInstance()->GetUserInt(str(kProgressUnlockedLevel) + str::FromInt(level), 0) != 0;
+}
+
+// The venue's first level; 0 for a venue the game does not have, whose levels have no buttons.
+int FirstLevelOf(int venue) {
+    if (venue < 1 || venue > KDialogMetaMap::kVenueCount) return 0;
+    return KDialogMetaMap::kLevelsPerVenue * venue - (KDialogMetaMap::kLevelsPerVenue - 1);
+}
+
+void SelectLevel(int level) {
+    if (TWindowScript* script = Script()) script->SetGlobalNumber("gCurrentLevel", level);
+}
+
+void SetEnabled(TWindow* window, bool enabled) {
+    window->SetFlags(enabled ? window->GetFlags() | TWindow::kEnabled
+                             : window->GetFlags() & ~TWindow::kEnabled);
+}
+
+} // namespace
+
+KDialogMetaMap::KDialogMetaMap() {
+    SetConstructionFlags(kFocusable);
+    // The previous screen's entity tree goes; the map's holds the level tutorial alone.
+    KGameLogic::ClearInstances();
+    KGameLogic::GetInstance()->AddChild(KTutorial::GetInstance(), 0);
+    KGameGlobal::GetInstance()->SetInGame(false);
+    if (TWindowScript* script = Script())
+        script->SetGlobalNumber("gCurrentVenue",
+                                LuaBind::Arg<int>::Truncate(KGameGlobal::GetInstance()->GetLastPlayVenue()));
+}
+
+KDialogMetaMap::~KDialogMetaMap() {
+    if (TWindowScript* script = Script()) {
+        lua_State* L = script->GetOwnState();
+        lua_pushnil(L);
+        lua_setglobal(L, kSelectVenue);
+    }
+}
+
+TWindow* KDialogMetaMap::Create() {
+    return new KDialogMetaMap();
+}
+
+TClassId KDialogMetaMap::ClassId() {
+    return ClassIdOf(&KDialogMetaMap::Create);
+}
+
+const char* KDialogMetaMap::GetTypeName() const {
+    return "KDialogMetaMap";
+}
+
+bool KDialogMetaMap::IsA(TClassId id) const {
+    return id == ClassId() || TWindow::IsA(id);
+}
+
+bool KDialogMetaMap::IsKindOf(TClassId id) const {
+    return IsA(id);
+}
+
+void KDialogMetaMap::PostChildrenInit(const TWindowStyle& style) {
+    TWindow::PostChildrenInit(style);
+    PrepareLevelButtons();
+}
+
+void KDialogMetaMap::PrepareLevelButtons() {
+    const int first = FirstLevelOf(ScriptInt("gCurrentVenue"));
+    if (first == 0) return;
+    const auto levelButton = [this](int level) -> TButton* {
+        TWindow* window = FindChildWindow(str::FromInt(level), -1);
+        return window && window->IsA(KExtendedButton::ClassId()) ? static_cast<TButton*>(window) : nullptr;
+    };
+
+    if (ScriptInt("gNextVenueMetamap") == 1) {
+        // Straight from the last town of a venue: the next venue's first level, chosen.
+        TButton* button = levelButton(first);
+        if (!button) return;
+        if (!IsUnlocked(first)) {
+            SetEnabled(button, false);
+        } else {
+            button->SetToggleState(true);
+            SelectLevel(first);
+        }
+        button->SetSize(kButtonWidth, kButtonHeight);
+        return;
+    }
+
+    // Venue 2's map takes only its first level's button in hand.
+    const int last = first == kLevelsPerVenue + 1 ? first + 1 : first + kLevelsPerVenue;
+    for (int level = first; level < last; ++level) {
+        TButton* button = levelButton(level);
+        if (!button) continue;
+        if (!IsUnlocked(level)) {
+            SetEnabled(button, false);
+        } else {
+            button->SetToggleState(false);
+            SelectLevel(level);
+        }
+        button->SetSize(kButtonWidth, kButtonHeight);
+    }
+}
+
+void KDialogMetaMap::UnlockVenue() {
+    const int first = FirstLevelOf(ScriptInt("gCurrentVenue"));
+    if (first == 0) return;
+    for (int level = first; level < first + kLevelsPerVenue; ++level) {
+        TWindow* window = FindChildWindow(str::FromInt(level), -1);
+        if (!window || !window->IsA(KExtendedButton::ClassId())) continue;
+        auto* button = static_cast<TButton*>(window);
+        if (IsUnlocked(level)) {
+            button->SetToggleState(true);
+            SelectLevel(level);
+            continue;
+        }
+        SetEnabled(button, true);
+        for (int i = 0; i < 3; ++i) {
+            TWindow* image = button->FindChildWindow(str::Printf("image%d", i), -1);
+            if (image && image->IsA(TImage::ClassId()))
+                static_cast<TImage*>(image)->SetImage(LoadImageTexture(kOpenLook[i], str()), 1.0f);
+        }
+    }
+}
+
+bool KDialogMetaMap::OnKeyDown(int8_t key, int modifiers) {
+    if (!GetSettingBool(Setting::kCheat)) return false;
+    if (key == kKeyU) {
+        UnlockVenue();
+        return true;
+    }
+    if (key == kKeyZ) {
+        if (const std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition("goGame");
+        return true;
+    }
+    return false;
+}
+
+} // namespace TS50

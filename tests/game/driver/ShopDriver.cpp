@@ -1,0 +1,224 @@
+// The game's program with a scripted user who shops before level 4: it starts exactly as the
+// program does, names the first player when there is none, gives that player the scores of levels
+// 1 to 3 (400 to spend), presses "Play", opens level 4 through its door on the venue map and,
+// behind the loading screen, level 4 opens. From the press on "Play" the game's time runs in steps
+// of 16 ms, one a frame, with the particles' generator seeded. Level 4 opens paused behind the
+// upgrade shop; the user buys item 5 and item 8 by clicking their icons, rests the pointer on item
+// 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
+// presses "Done", answers "Yes", sees the level run to its result with the two units in the bar and
+// quits through the question Escape asks. With the replay flag the user only moves the mouse: the
+// level plays the purchases and the closing back from its record. What it sees is printed on
+// standard output, one line per step; a step that never completes ends the program with code 3.
+#include "core/particle/TParticleRandom.h"
+#include "core/script/TWindowScript.h"
+#include "core/system/SettingKeys.h"
+#include "core/system/Settings.h"
+#include "core/window/TModalWindow.h"
+#include "core/window/TWindowManager.h"
+#include "game/framework/KEntityUpdate.h"
+#include "game/framework/KGameState.h"
+#include "game/level/KGameMain.h"
+#include "game/level/KStage.h"
+#include "game/level/KTutorial.h"
+#include "game/meta/KGameGlobal.h"
+#include "game/meta/KItemUpgrade.h"
+#include "game/meta/shop/KDynamicShop.h"
+#include "game/meta/shop/KItemUpgradeButton.h"
+#include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FrameCapture.h"
+#include "tests/game/driver/RunDrivenShell.h"
+#include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SteppedClock.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace TS50;
+using namespace DriverWindows;
+
+namespace {
+enum class Step {
+    MenuShown,
+    FirstNameTyped,
+    MapShown,
+    LoadingShown,
+    ShopShown,
+    Bought,
+    Captured,
+    Confirmed,
+    LevelRuns,
+    QuitAsked,
+    Done,
+};
+
+const uint32_t kParticleSeed[4] = {0x5368u, 0x6f70u, 0x4c75u, 0x7334u};
+constexpr uint32_t kFrameStep = 16;
+constexpr int kLevel = 4;
+// What the venue's first three levels scored: 400 to spend in level 4.
+const int kScores[] = {150, 130, 120};
+// Frames of the level, counted from its first, at which the user acts.
+constexpr int kBuyFrames[] = {20, 40};
+constexpr int kBoughtItems[] = {5, 8};
+constexpr int kHoverFrame = 60;
+constexpr int kHoveredItem = 13;
+constexpr int kCaptureFrame = 80;
+constexpr int kDoneFrame = 100;
+constexpr int kYesFrame = 115;
+constexpr int kLevelRunsFrame = 130;
+const int kDone[2] = {512, 584};
+const int kYes[2] = {512 - 118, 384 + 150};
+
+Step gStep = Step::MenuShown;
+ScriptedUser gUser;
+FrameCapture gCapture;
+int gLevelFrames = 0;
+bool gStepping = false;
+
+bool Replaying() {
+    return GetSettingBool(Setting::kReplay);
+}
+
+KDynamicShop* Shop() {
+    KGameMain* main = GameMain();
+    return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
+}
+
+// The user's click, or with the replay flag only the move (the record brings the click).
+void ClickAt(int x, int y) {
+    if (Replaying())
+        ScriptedUser::Move(x, y);
+    else
+        ScriptedUser::Click(x, y);
+}
+
+void BuyAt(int frame) {
+    for (size_t i = 0; i < std::size(kBuyFrames); ++i)
+        if (frame == kBuyFrames[i])
+            if (KDynamicShop* shop = Shop())
+                if (const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(kBoughtItems[i])) {
+                    const TVec2 at = icon->GetWorldPosition();
+                    ClickAt(int(at.x) + 32, int(at.y) + 32);
+                }
+}
+
+std::string BarText(const KDynamicShop& shop) {
+    std::string text;
+    for (const auto& entry : shop.GetBarEntries())
+        text += (text.empty() ? "" : ", ") + std::string(entry->GetName().CStr()) + " x" +
+                std::to_string(shop.GetUnitsOfItem(entry->GetName()));
+    return text;
+}
+
+void Drive() {
+    // On a display of its own the game starts full screen: the clicks follow it there.
+    PlaceGameOnDisplay();
+    if (gStepping) SteppedClock::Advance(kFrameStep);
+    if (LevelShown() == kLevel) ++gLevelFrames;
+    switch (gStep) {
+    case Step::MenuShown:
+        if (TopNamed("newplayer")) {
+            if (TypeName("Ada")) gStep = Step::FirstNameTyped;
+        } else if (TModalWindow* root = RootOnTop(); root && Players() == 1) {
+            const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
+            for (int level = 1; level <= 3; ++level) {
+                progress->SetUserInt(str::Printf("score_level%d", level), kScores[level - 1]);
+                progress->SetUserInt(str::Printf("unlocked_level%d", level + 1), 1);
+            }
+            if (ClickOn(Child(root, "play"))) {
+                SteppedClock::Freeze();
+                TParticleRandom::SetFixedSeed(kParticleSeed);
+                gStepping = true;
+                gStep = Step::MapShown;
+            }
+        }
+        break;
+    case Step::FirstNameTyped:
+        if (NameTyped("Ada")) gStep = Step::MenuShown;
+        break;
+    case Step::MapShown:
+        // Level 4's door is open, as the first three levels were played.
+        if (TModalWindow* root = RootOnTop(); root && Child(root, "metamap") && ClickOn(Child(root, "4")))
+            gStep = Step::LoadingShown;
+        break;
+    case Step::LoadingShown:
+        if (TopNamed("dialogload")) {
+            ScriptedUser::Say("loading shown");
+            gStep = Step::ShopShown;
+        }
+        break;
+    case Step::ShopShown:
+        if (RootOnTop() && LevelShown() == kLevel && Shop()) {
+            const KDynamicShop& shop = *Shop();
+            const bool paused = GameMain()->GetStage()->GetState()->GetCurrent() == KEntityUpdate::kPaused;
+            ScriptedUser::Say("level 4 opens " +
+                              std::string(paused && shop.HoldsLevelPaused() ? "paused " : "") +
+                              "behind the shop with " + std::to_string(shop.GetBudget()) + " to spend" +
+                              (KTutorial::GetInstance()->IsReplay() ? ", replaying" : ", recording"));
+            gStep = Step::Bought;
+        }
+        break;
+    case Step::Bought:
+        BuyAt(gLevelFrames);
+        if (gLevelFrames > kBuyFrames[std::size(kBuyFrames) - 1] + 5) {
+            const KDynamicShop& shop = *Shop();
+            ScriptedUser::Say("bought " + BarText(shop) + ", " + std::to_string(shop.GetBudget()) + " left");
+            gStep = Step::Captured;
+        }
+        break;
+    case Step::Captured:
+        // The pointer rests on an icon: its rollover picture and the item's description show.
+        if (gLevelFrames == kHoverFrame)
+            if (const std::shared_ptr<KItemUpgradeButton> icon = Shop()->GetIcon(kHoveredItem)) {
+                const TVec2 at = icon->GetWorldPosition();
+                ScriptedUser::Move(int(at.x) + 32, int(at.y) + 32);
+            }
+        if (gLevelFrames == kCaptureFrame && std::getenv("TS_SHOP_FRAME") && !gCapture.Start(1024, 768))
+            ScriptedUser::Say("capture: texture refused");
+        if (gLevelFrames > kCaptureFrame) {
+            bool written = false;
+            const char* path = std::getenv("TS_SHOP_FRAME");
+            if (!path || !gCapture.IsRunning()) {
+                gStep = Step::Confirmed;
+            } else if (gCapture.Poll(path, written)) {
+                ScriptedUser::Say(written ? "shop captured" : "capture: cannot write the frame");
+                gStep = Step::Confirmed;
+            }
+        }
+        break;
+    case Step::Confirmed:
+        if (gLevelFrames == kDoneFrame) ClickAt(kDone[0], kDone[1]);
+        if (gLevelFrames == kYesFrame) {
+            if (Shop()->GetConfirmPopup()) ScriptedUser::Say("done asks first");
+            ClickAt(kYes[0], kYes[1]);
+        }
+        if (gLevelFrames > kYesFrame) gStep = Step::LevelRuns;
+        break;
+    case Step::LevelRuns:
+        // Once the shop lets the level go, the level runs: here, with no customers to come, it ends at
+        // its first step and shows its result.
+        if (gLevelFrames >= kLevelRunsFrame) {
+            const KDynamicShop& shop = *Shop();
+            const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+            if (shop.GetPopup() || !stage->IsResultShown()) break;
+            ScriptedUser::Say("the shop closed and the level ran to its result, the bar holds " +
+                              BarText(shop));
+            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+            gStep = Step::QuitAsked;
+        }
+        break;
+    case Step::QuitAsked:
+        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
+            ScriptedUser::Say("quit asked");
+            gStep = Step::Done;
+        }
+        break;
+    case Step::Done:
+        return;
+    }
+    if (gUser.Stuck(static_cast<int>(gStep))) gStep = Step::Done;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunDrivenShell(argc, argv, &Drive);
+}
