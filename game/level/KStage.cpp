@@ -686,6 +686,14 @@ void KStage::RemoveTransientEntities() {
     m_transients.clear();
 }
 
+void KStage::ShowPlayerHighlight() {
+    if (m_playerHandler) m_playerHandler->ShowUpgradeHighlight();
+}
+
+void KStage::HidePlayerHighlight() {
+    if (m_playerHandler) m_playerHandler->HideUpgradeHighlight();
+}
+
 void KStage::CloseShopAndCustomers() {
     if (const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance())
         if (const std::shared_ptr<KEntityDisplay> shop = tutorial->FindChild(kShopName, -1))

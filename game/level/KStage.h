@@ -131,6 +131,9 @@ public:
     void RemoveTransientEntities();
     // The upgrade shop closes and the customer handler goes.
     void CloseShopAndCustomers();
+    // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
+    void ShowPlayerHighlight();
+    void HidePlayerHighlight();
     // Detaches and drops the customer handler.
     void ReleaseCustomerHandler();
 

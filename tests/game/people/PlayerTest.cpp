@@ -15,6 +15,7 @@
 #include "game/people/KActionsQueue.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -481,6 +482,11 @@ TEST_F(PlayerTest, OverlappingBoostsEndAtTheLevelsSpeed) {
         EXPECT_TRUE(player->OnMouseMove(x, y));
         EXPECT_EQ(gCursorKind, cursor) << item;
     }
+    // The level screen lights her up while a boost is dragged.
+    stage->ShowPlayerHighlight();
+    EXPECT_TRUE(player->GetUpgradeHighlight() && player->GetUpgradeHighlight()->GetParent() == player);
+    stage->HidePlayerHighlight();
+    EXPECT_FALSE(player->GetUpgradeHighlight());
     const float level = 0.2f, boosted = 0.26f;
     KShopDrag::SetDraggedItem(3);
     EXPECT_TRUE(player->OnMouseDown(x, y));
