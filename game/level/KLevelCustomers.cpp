@@ -35,4 +35,6 @@ bool KLevelCustomers::HasCustomersLeft() const {
     return false;
 }
 
+void KLevelCustomers::UnfreezePatience() {}
+
 } // namespace TS50

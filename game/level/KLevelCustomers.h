@@ -78,6 +78,9 @@ public:
     // Whether customers of the level are still to come or still on the floor; the level cannot end
     // while they are. The base brings nobody in, so none are left.
     virtual bool HasCustomersLeft() const;
+    // The step tutorial has ended: the patience meters that the tutorial levels hold still count
+    // down again. The base has no customers to let go.
+    virtual void UnfreezePatience();
 
     const std::vector<std::shared_ptr<sCustomerData>>& GetCustomerTypes() const { return m_types; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }

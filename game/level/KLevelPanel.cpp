@@ -18,4 +18,18 @@ std::shared_ptr<KEntityUpdate> KLevelPanel::GetTutorialEntity() const {
     return nullptr;
 }
 
+void KLevelPanel::RefreshBarCounts() {}
+
+bool KLevelPanel::IsConfirmButtonHit(int, int) {
+    return false;
+}
+
+bool KLevelPanel::IsItemButtonHit(int, int, int) {
+    return false;
+}
+
+bool KLevelPanel::CloseScrollDialogAt(int, int) {
+    return false;
+}
+
 } // namespace TS50

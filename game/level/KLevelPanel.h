@@ -22,6 +22,15 @@ public:
     // The between-levels screen's own tutorial, which the tutorial entity steps once on level 4;
     // empty when it has none.
     virtual std::shared_ptr<KEntityUpdate> GetTutorialEntity() const;
+    // The shop's labels of the level-3 lesson give way to the prices again (the step tutorial's end
+    // and skip ask for it).
+    virtual void RefreshBarCounts();
+    // What the step tutorial's input gate lets through: the shop's confirm button, the shop's
+    // button of an upgrade item (its number), and the between-levels screen's scroll dialog button,
+    // which closes the dialog (true when it did). None in the base.
+    virtual bool IsConfirmButtonHit(int x, int y);
+    virtual bool IsItemButtonHit(int item, int x, int y);
+    virtual bool CloseScrollDialogAt(int x, int y);
 };
 
 } // namespace TS50

@@ -4,11 +4,17 @@
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
 #include "game/floor/KShadow.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KTinyXmlAux.h"
+#include "game/level/KGameMain.h"
 #include "game/level/KLevelPanel.h"
+#include "game/level/KLevelPlayer.h"
+#include "game/level/KStage.h"
+#include "game/level/KTutorialLustrin.h"
 #include "game/level/LevelTexts.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -380,6 +386,112 @@ void KTutorial::OnUpdate(int32_t milliseconds) {
     if (!tutorial) return;
     tutorial->OnUpdate(milliseconds);
     m_betweenLevelsStepped = true;
+}
+
+std::shared_ptr<KStage> KTutorial::GetStage() const {
+    return std::dynamic_pointer_cast<KStage>(GetGameEntity());
+}
+
+namespace {
+
+// Map object types the steps name.
+constexpr int kTypeSafe = 4;
+constexpr int kTypeAssistant = 7;
+constexpr int kTypeCabinet = 8;
+constexpr int kTypeTable = 10;
+// From this step on every press passes.
+constexpr int kOpenStep = 13;
+
+std::shared_ptr<KTutorialLustrin> StepsOf(const std::shared_ptr<KStage>& stage) {
+    return stage ? std::dynamic_pointer_cast<KTutorialLustrin>(stage->GetTutorial()) : nullptr;
+}
+
+bool StepsActive(const std::shared_ptr<KStage>& stage) {
+    return stage && stage->GetTutorial() && stage->GetTutorial()->IsActive();
+}
+
+} // namespace
+
+bool KTutorial::DispatchMouseDown(int x, int y) {
+    const std::shared_ptr<KStage> stage = GetStage();
+    if (const auto screen = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kBetweenLevelsName, -1))) {
+        if (screen->CloseScrollDialogAt(x, y)) return true;
+        return KEntityInput::DispatchMouseDown(x, y);
+    }
+    const std::shared_ptr<KLevelStepTutorial> steps = stage ? stage->GetTutorial() : nullptr;
+    const std::shared_ptr<KTutorialLustrin> lesson = StepsOf(stage);
+    if (steps && steps->IsActive()) {
+        // The press that started a pair already went; a second one before its release is taken.
+        if (m_pressPending) return true;
+        m_pressPending = true;
+    }
+    if (dynamic_cast<KGameMain*>(GetParent().get())) {
+        const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kShopName, -1));
+        const std::shared_ptr<KEntityInput> box = lesson ? lesson->GetPopupWeak().lock() : nullptr;
+        const std::shared_ptr<KButton> skip = lesson ? lesson->GetSkipButton() : nullptr;
+        if ((lesson && lesson->IsBetweenLevels()) || (shop && shop->HoldsLevelPaused()) ||
+            (box && box->DispatchMouseMove(x, y)) || (skip && skip->HitTest(x, y)) ||
+            (shop && shop->IsConfirmButtonHit(x, y)) || !steps ||
+            (!steps->IsActive() && !(lesson && lesson->IsShopMode())))
+            return KEntityInput::DispatchMouseDown(x, y);
+    }
+    if (stage && stage->IsTutorialPending()) return true;
+    const std::shared_ptr<KEntityInput> target = FindStepTarget(x, y);
+    if ((target && target->IsTutorialClickable()) || m_bagFlag || (steps && steps->GetStep() == kOpenStep)) {
+        SetGamePaused(GetSharedTutorial(), false);
+        return KEntityInput::DispatchMouseDown(x, y);
+    }
+    return true;
+}
+
+bool KTutorial::DispatchMouseUp(int x, int y) {
+    if (StepsActive(GetStage()) && !m_pressPending) return true;
+    m_pressPending = false;
+    return KEntityInput::DispatchMouseUp(x, y);
+}
+
+bool KTutorial::DispatchMouseMove(int x, int y) {
+    if (GetStage() || FindChild(kBetweenLevelsName, -1)) return KEntityInput::DispatchMouseMove(x, y);
+    return m_bagFlag ? KEntityInput::DispatchMouseMove(x, y) : true;
+}
+
+std::shared_ptr<KEntityInput> KTutorial::FindStepTarget(int x, int y) {
+    const std::shared_ptr<KStage> stage = GetStage();
+    if (!StepsActive(stage)) return nullptr;
+    const std::shared_ptr<KLevelStepTutorial> steps = stage->GetTutorial();
+    const std::shared_ptr<KTutorialLustrin> lesson = StepsOf(stage);
+    const str reported = lesson ? lesson->GetReportedAction() : str();
+    const std::string action = (reported.IsEmpty() ? steps->GetCurrentStepId() : reported).CStr();
+    const size_t cut = action.find('_');
+    const std::string head = cut == std::string::npos ? std::string() : action.substr(0, cut);
+    const std::string rest = cut == std::string::npos ? action : action.substr(cut + 1);
+    if (head != "drag" && head != "click") return nullptr;
+
+    const std::shared_ptr<KMap> map = stage->GetMap();
+    if (rest == "customer") return map ? map->GetCustomerAt(x, y) : nullptr;
+    if (rest == "cabinet") return map ? map->GetMapObjectAt(kTypeCabinet, x, y) : nullptr;
+    if (rest == "safe") return map ? map->GetMapObjectAt(kTypeSafe, x, y) : nullptr;
+    if (rest == "tobinn") return map ? map->GetMapObjectAt(kTypeAssistant, x, y) : nullptr;
+    if (rest == "marla") {
+        const std::shared_ptr<KLevelPlayer> player = stage->GetPlayerHandler();
+        if (player && player->HitTestCharacter(x, y))
+            if (const std::shared_ptr<KEntityInput> character = player->GetCharacter())
+                character->DispatchMouseDown(x, y);
+        return nullptr;
+    }
+    if (rest == "bag") {
+        if (map && map->GetMapObjectAt(kTypeTable, x, y)) m_bagFlag = true;
+        return nullptr;
+    }
+    if (rest == "8" || rest == "3") {
+        const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kShopName, -1));
+        if (shop && shop->IsItemButtonHit(rest == "8" ? 8 : 3, x, y)) {
+            if (lesson) lesson->ReportAction(rest == "8" ? "click_cabinet" : "click_marla");
+            shop->OnMouseDown(x, y);
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 void SetGamePaused(const std::shared_ptr<KTutorial>& tutorial, bool pause) {

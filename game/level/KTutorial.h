@@ -16,6 +16,7 @@ namespace TS50 {
 class KButton;
 class KGameTextSprite;
 class KPopUpTutorial;
+class KStage;
 
 // The scripted tutorial's entity: one input entity for the whole run, the common parent of level
 // play. The main entity hangs it under itself and the level screen under it; the upgrade shop
@@ -125,8 +126,22 @@ public:
     // life.
     void OnUpdate(int32_t milliseconds) override;
 
+    // The step tutorial's input gate: while a step tutorial runs, a press reaches the level only on
+    // the tutorial's note and skip button, on the open shop or its confirm button, or on the object
+    // the current step names (which resumes the level); presses and releases go in pairs. Outside
+    // tutorial levels everything passes.
+    bool DispatchMouseDown(int x, int y) override;
+    bool DispatchMouseUp(int x, int y) override;
+    bool DispatchMouseMove(int x, int y) override;
+    // The map object the current step lets the player press at the point, or empty; carries out
+    // the steps' direct actions (the player character's own press, the bag flag, the shop's lesson
+    // items).
+    std::shared_ptr<KEntityInput> FindStepTarget(int x, int y);
+
 private:
     std::shared_ptr<KTutorial> GetSharedTutorial();
+    // The game entity when it is a level screen.
+    std::shared_ptr<KStage> GetStage() const;
     // The pop-up of the named state when it has a shadow.
     std::shared_ptr<KPopUpTutorial> PopupWithShadow(const str& name) const;
     // Takes a state's pop-up away after the current pass, with its pending timed hide.

@@ -10,6 +10,7 @@
 #include "game/level/KHud.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KTutorial.h"
+#include "game/level/KTutorialLustrin.h"
 #include "game/menus/KCustomSlider.h"
 #include "game/menus/KMedalButton.h"
 #include "game/menus/TCredits.h"
@@ -91,6 +92,9 @@ void StartGameServices() {
         return std::make_shared<KMetastructure>(std::move(stage), player, std::move(data));
     };
     parts.shop = [](std::weak_ptr<KStage> stage) { return std::make_shared<KDynamicShop>(stage); };
+    parts.stepTutorial = [](int level, std::weak_ptr<KStage> stage) {
+        return std::make_shared<KTutorialLustrin>(level, std::move(stage));
+    };
     CreateGameSingletons();
 }
 

@@ -496,6 +496,14 @@ bool KDynamicShop::IsItemIconHit(int item, int x, int y) {
     return icon && icon->IsVisible() && icon->HitTest(x, y);
 }
 
+bool KDynamicShop::IsConfirmButtonHit(int x, int y) {
+    if (!m_confirmPopup || !m_confirmPopup->GetChildren()) return false;
+    for (const auto& [layer, child] : *m_confirmPopup->GetChildren())
+        if (const auto button = std::dynamic_pointer_cast<KButton>(child))
+            if (button->IsVisible() && button->HitTest(x, y)) return true;
+    return false;
+}
+
 void KDynamicShop::RefreshBarCounts() {
     for (size_t j = 0; j < m_tryIcons.size(); ++j)
         if (const std::shared_ptr<KItemUpgradeButton> icon = m_tryIcons[j].lock())

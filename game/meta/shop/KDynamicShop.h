@@ -72,7 +72,10 @@ public:
     // Whether the point hits the shown icon of the item.
     bool IsItemIconHit(int item, int x, int y);
     // The tutorial's "try" labels give way to the prices again.
-    void RefreshBarCounts();
+    void RefreshBarCounts() override;
+    // A button of the open done question.
+    bool IsConfirmButtonHit(int x, int y) override;
+    bool IsItemButtonHit(int item, int x, int y) override { return IsItemIconHit(item, x, y); }
 
     // Buying and the bar.
     void OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon);

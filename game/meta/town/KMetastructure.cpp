@@ -226,6 +226,12 @@ void KMetastructure::ShowScroll() {
     m_popupOpen = true;
 }
 
+bool KMetastructure::CloseScrollDialogAt(int x, int y) {
+    if (!m_scrollButton || !m_scrollPopup || !m_scrollButton->HitTest(x, y)) return false;
+    CloseScrollPopup();
+    return true;
+}
+
 void KMetastructure::CloseScrollPopup() {
     if (m_scrollPopup) {
         RemoveChild(m_scrollPopup);

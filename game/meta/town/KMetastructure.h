@@ -38,6 +38,8 @@ public:
     void CloseTutorial();
     void ShowTutorial();
     void CloseScrollPopup();
+    // A press on the scroll dialog's button closes it.
+    bool CloseScrollDialogAt(int x, int y) override;
 
     // Always empty: the town's tutorial needs no entity of its own.
     std::shared_ptr<KEntityUpdate> GetTutorialEntity() const override { return m_tutorialEntity; }

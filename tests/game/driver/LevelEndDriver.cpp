@@ -1,9 +1,10 @@
 // The game's program with a scripted user who plays two levels to their ends, with levels 1 and 2
-// replaced by small level files (thresholds 100, 200, 300 and 1, 2, 3) and the customers by a stand-in
-// that the user controls: while it says customers are left, a level goes on, and it tells the
-// display how much of the day has gone. The user names the first player when there is none,
-// presses "Play" and opens level 1 through its door on the venue map; from the press on "Play" the
-// game's time runs in steps of 16 ms, one a frame, with the particles' generator seeded.
+// replaced by small level files (thresholds 100, 200, 300 and 1, 2, 3) without their step tutorials,
+// and the customers by a stand-in that the user controls: while it says customers are left, a level
+// goes on, and it tells the display how much of the day has gone. The user names the first player
+// when there is none, presses "Play" and opens level 1 through its door on the venue map; from the
+// press on "Play" the game's time runs in steps of 16 ms, one a frame, with the particles'
+// generator seeded.
 //
 // Level 1: the intro opens and the user presses "Continue"; the day runs to its middle while the
 // level's score passes its goal and then all three thresholds (as customers would make it), which
@@ -146,6 +147,8 @@ void Drive() {
             KLevelParts::Get().customers = [](std::weak_ptr<KStage> stage) {
                 return std::make_shared<TStandInCustomers>(std::move(stage));
             };
+            // The stand-in levels teach nothing: level 1 opens with its intro, without its lesson.
+            KLevelParts::Get().stepTutorial = nullptr;
             SteppedClock::Freeze();
             TParticleRandom::SetFixedSeed(kParticleSeed);
             gStepping = true;

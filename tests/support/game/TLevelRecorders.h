@@ -47,9 +47,11 @@ public:
     void ScheduleGroup(const sGroup& group) override { groups.push_back(group); }
     void UpdateProgress() override { ++progressUpdates; }
     bool HasCustomersLeft() const override { return customersLeft; }
+    void UnfreezePatience() override { ++unfreezes; }
 
     std::vector<sGroup> groups;
     int progressUpdates = 0;
+    int unfreezes = 0;
     // Set by a test: the level's customers are not all gone, so it goes on.
     bool customersLeft = false;
 };
