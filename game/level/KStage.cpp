@@ -14,9 +14,11 @@
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/assets/KGameAssetSound.h"
+#include "game/floor/KCabinet.h"
 #include "game/floor/KInterpolator.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -692,6 +694,30 @@ void KStage::ShowPlayerHighlight() {
 
 void KStage::HidePlayerHighlight() {
     if (m_playerHandler) m_playerHandler->HideUpgradeHighlight();
+}
+
+void KStage::HighlightCabinets(bool refill) {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+        if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->ShowUpgradeHighlight(refill);
+}
+
+void KStage::UnhighlightCabinets() {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+        if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->RemoveUpgradeHighlight();
+}
+
+void KStage::HighlightTables(int item) {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        if (auto* table = dynamic_cast<KTable*>(object.get())) table->ShowChairUpgradeTargets(item);
+}
+
+void KStage::UnhighlightTables() {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        if (auto* table = dynamic_cast<KTable*>(object.get())) table->ClearChairHighlights();
 }
 
 void KStage::CloseShopAndCustomers() {
