@@ -696,6 +696,10 @@ const sKnownUnfinished kKnownUnfinished[] = {
     {4, rule::kNames,
      "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
      "assets.csv come with the objects and the customers"},
+    {5, rule::kNames,
+     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
+    {6, rule::kNames,
+     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
 };
 
 // The campaign: every level under content/levels, against the program folder the build laid out.
