@@ -11,7 +11,6 @@
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
 #include "game/customers/KPopCheckOut.h"
-#include "game/customers/RequestBubble.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KFloorPlayer.h"
 #include "game/floor/KFloorStage.h"
@@ -126,6 +125,10 @@ KCustomer::~KCustomer() = default;
 std::shared_ptr<KCustomer> KCustomer::GetSharedCustomer() {
     const std::shared_ptr<KMapObject> self = GetSharedThis();
     return self ? std::shared_ptr<KCustomer>(self, this) : nullptr;
+}
+
+int KCustomer::GetCustomerState() const {
+    return m_state->GetCurrent();
 }
 
 std::shared_ptr<KCustomerPs> KCustomer::GetLooks() const {
@@ -245,7 +248,7 @@ void KCustomer::SetDepth(int layer) {
                 const std::shared_ptr<KMap> map = weakFloor.lock();
                 const std::shared_ptr<KCustomer> customer = member.lock();
                 // A customer that has left meanwhile stays off the floor.
-                if (map && customer && customer->GetCustomerState()->GetCurrent() != kLeaving)
+                if (map && customer && customer->GetCustomerState() != kLeaving)
                     map->AddChild(customer, layer);
             },
             0);
@@ -493,6 +496,7 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
     auto request = std::make_shared<KRequest>(
         kJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel), count, 1,
         GetSharedThis());
+    request->SetLastOfVisit(true);
     m_requests.push_back(request);
     m_checkout->AddJewel(jewel, pref);
     return request;
@@ -521,6 +525,18 @@ void KCustomer::ScheduleRequests() {
                 if (customer && shown) customer->ShowRequest(shown);
             },
             delay);
+        // The player notes what is about to be wanted, at the same time.
+        const int kind = m_requests[i]->GetKind();
+        const int subtype = m_requests[i]->GetSubtype();
+        AddMessage(
+            1, str(),
+            [self, kind, subtype] {
+                const std::shared_ptr<KCustomer> customer = self.lock();
+                const std::shared_ptr<KFloorStage> stage = customer ? customer->GetStage() : nullptr;
+                if (const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr)
+                    player->ReserveRequest(kind, subtype);
+            },
+            delay);
     }
 }
 
@@ -538,7 +554,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
 
     const int state = m_state->GetCurrent();
     if (request->GetKind() == kSeat && m_groupPosition != 1) return;
-    const int style = state == kWaiting ? std::max(1, static_cast<int>(group.size())) : 1;
+    if (state != kWaiting) request->SetBubbleStyle(1);
     if (state <= kWalkingBack) {
         const std::shared_ptr<KCustomer> first = group.empty() ? GetSharedCustomer() : group.front();
         first->AddChild(request, 0);
@@ -556,7 +572,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
         request->SetPosition(Truncated(GetPosition() - TVec2(0.0f, kSeatedBubbleLift)));
     }
     m_bubbleUp = true;
-    BuildRequestBubble(*request, style);
+    request->Show();
     m_requestShownAt = LevelClock();
     PlaySound("audio/sfx/request", false);
 }
@@ -578,9 +594,12 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
             AdvanceTutorial();
     }
     request->SetDone(request->GetDone() + 1);
+    request->UpdateCounter();
     m_bubbleUp = false;
     m_bubbleRaised = false;
     if (kind != kSeat) PlayMood(kRequestDown);
+    if (const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr)
+        player->ReleaseReservation(kind, request->GetSubtype());
     if (request->GetCount() <= request->GetDone()) {
         RemoveRequest(request);
         if (m_wanted.empty()) ScheduleRequests();

@@ -58,10 +58,12 @@ public:
     // its first batch of requests.
     virtual void CreateGraphics();
 
-    const std::shared_ptr<KGameState>& GetCustomerState() const { return m_state; }
+    const std::shared_ptr<KGameState>& GetStateMachine() const { return m_state; }
     std::shared_ptr<KCustomer> GetSharedCustomer();
 
     // KFloorCustomer
+    int GetCustomerState() const override;
+    void RecordJewelGrade(int grade) override { m_lastJewelGrade = grade; }
     std::shared_ptr<KChair> GetChair() const override { return m_chair.lock(); }
     bool HasPatienceMeter() const override { return m_hearts != nullptr; }
     void ShowDisasterBubble() override;
@@ -159,6 +161,8 @@ public:
     bool IsPointerOver() const { return m_pointerOver; }
     bool IsClicked() const { return m_clicked; }
     bool IsSeatGranted() const { return m_seated; }
+    // The grade of the jewel last handed over; 0 before any.
+    int GetLastJewelGrade() const { return m_lastJewelGrade; }
 
 private:
     std::shared_ptr<KCustomerHandler> Handler() const { return m_handler.lock(); }
@@ -212,6 +216,7 @@ private:
     int m_zoneDown = 0;
     int m_checkoutClicks = 0;
     int m_depth = 0;
+    int m_lastJewelGrade = 0;
 };
 
 } // namespace TS50

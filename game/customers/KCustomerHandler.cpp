@@ -4,6 +4,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/customers/KCustomer.h"
 #include "game/floor/KMap.h"
+#include "game/floor/KRequest.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KStage.h"
@@ -57,6 +58,10 @@ void KCustomerHandler::ScheduleGroup(const sGroup& record) {
         group.push_back(std::move(customer));
     }
     if (group.empty()) return;
+    // Every bubble of the group shows its size, until its customer sits.
+    for (const std::shared_ptr<KCustomer>& customer : group)
+        for (const std::shared_ptr<KRequest>& request : customer->GetPendingRequests())
+            request->SetBubbleStyle(static_cast<int>(group.size()));
     ScheduleGroup(group, record.time, record.spawnCabinet);
 }
 
@@ -135,7 +140,7 @@ void KCustomerHandler::FreeWaitingPlace(const std::shared_ptr<KCustomer>& custom
     const Group group = GetGroup(customer->GetGroupIndex());
     if (allGone)
         for (const std::shared_ptr<KCustomer>& member : group)
-            if (member->GetCustomerState()->GetCurrent() != KCustomer::kLeaving) return;
+            if (member->GetCustomerState() != KCustomer::kLeaving) return;
     const int place = customer->GetSpawnCabinet();
     const auto waiting = m_waitingGroups.find(place);
     if (waiting == m_waitingGroups.end() || waiting->second.empty() || m_spawnPending[place]) return;
@@ -169,8 +174,7 @@ std::vector<std::shared_ptr<KMapObject>> KCustomerHandler::GetGroupAtCabinet(int
     for (const Group& group : m_groups) {
         if (group.empty()) continue;
         const std::shared_ptr<KCustomer>& first = group.front();
-        if (first->GetCustomerState()->GetCurrent() <= KCustomer::kWalkingBack &&
-            first->GetSpawnCabinet() == cabinet)
+        if (first->GetCustomerState() <= KCustomer::kWalkingBack && first->GetSpawnCabinet() == cabinet)
             return std::vector<std::shared_ptr<KMapObject>>(group.begin(), group.end());
     }
     return {};
@@ -178,8 +182,7 @@ std::vector<std::shared_ptr<KMapObject>> KCustomerHandler::GetGroupAtCabinet(int
 
 void KCustomerHandler::ShowUpgradeTargets() {
     for (const std::shared_ptr<KCustomer>& customer : m_customers)
-        if (customer->GetCustomerState()->GetCurrent() == KCustomer::kWaiting)
-            customer->ShowUpgradeHighlight();
+        if (customer->GetCustomerState() == KCustomer::kWaiting) customer->ShowUpgradeHighlight();
 }
 
 void KCustomerHandler::HideUpgradeTargets() {

@@ -86,7 +86,7 @@ void KCustomerPs::OnUpdate(int32_t) {
     if (!owner) return;
     if (owner->IsDisasterShown()) ShowMood(1, false);
     if (owner->IsBubbleRaised()) return;
-    const int state = owner->GetCustomerState()->GetCurrent();
+    const int state = owner->GetCustomerState();
     if (m_moodPeriod <= 0 || GetClock() % m_moodPeriod != 0 || state == KCustomer::kPickedUp) return;
     m_moodPeriod = (static_cast<int>(8.0 * Random()) + 3) * 1000;
     if (owner->GetHearts() && m_standingBody)
@@ -117,8 +117,7 @@ void KCustomerPs::ShowMood(int value, bool seated) {
     }
     if (m_standingBody) m_standingBody->SetVisible(true);
     if (m_counterBody) m_counterBody->SetVisible(false);
-    if (owner && (owner->GetCustomerState()->GetCurrent() == KCustomer::kPickedUp || owner->IsPointerOver()))
-        return;
+    if (owner && (owner->GetCustomerState() == KCustomer::kPickedUp || owner->IsPointerOver())) return;
     if (HasLabel(m_standingBody, label) && (changed || !m_standingBody->IsAnimating(0))) {
         m_standingBody->PlayAnimation(label);
         m_playedLabel = label;

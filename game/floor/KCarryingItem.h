@@ -25,6 +25,8 @@ public:
 
     int GetType() const { return m_type; }
     int GetSubtype() const { return m_subtype; }
+    // The player character hands back the subtype of the item it took from its hand.
+    void SetSubtype(int subtype) { m_subtype = subtype; }
     int GetCount() const { return m_count; }
     int GetSourceStand() const { return m_sourceStand; }
     void SetSourceStand(int stand) { m_sourceStand = stand; }

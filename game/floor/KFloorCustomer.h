@@ -6,9 +6,10 @@ namespace TS50 {
 
 class KChair;
 
-// A customer as the tables, chairs and cabinets see it, besides being a map object (type 0): the
-// chair it sits on, and the thief balloon it shows while a thief attacks the cabinet its group
-// waits at. The customers' class implements it.
+// A customer as the tables, chairs, cabinets, request bubbles and the player character see it,
+// besides being a map object (type 0): the chair it sits on, its state, the thief balloon it shows
+// while a thief attacks the cabinet its group waits at, and the grade of the jewel the player hands
+// it. The customers' class implements it.
 class KFloorCustomer {
 public:
     virtual ~KFloorCustomer();
@@ -18,6 +19,10 @@ public:
     virtual bool HasPatienceMeter() const = 0;
     virtual void ShowDisasterBubble() = 0;
     virtual void HideDisasterBubble() = 0;
+    // 0 waiting at its cabinet, 1 picked up, 2 walking back, 3 seated, 4 leaving.
+    virtual int GetCustomerState() const = 0;
+    // The grade (1 to 3) of a jewel the player character has just handed it.
+    virtual void RecordJewelGrade(int grade) = 0;
 };
 
 } // namespace TS50

@@ -4,4 +4,8 @@ namespace TS50 {
 
 KFloorPlayer::~KFloorPlayer() = default;
 
+void KFloorPlayer::ReserveRequest(int, int) {}
+
+void KFloorPlayer::ReleaseReservation(int, int) {}
+
 } // namespace TS50

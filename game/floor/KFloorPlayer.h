@@ -2,9 +2,9 @@
 
 namespace TS50 {
 
-// The player character as the floor's objects ask about it: what it holds in its two hands, and
-// the flag by which a cabinet that has just taken the keys keeps it from taking a jewel in the
-// same visit. The level's player handler implements it.
+// The player character as the floor's objects ask about it: what it holds in its two hands, the
+// flag by which a cabinet that has just taken the keys keeps it from taking a jewel in the same
+// visit, and the reservations the customers note with it. The level's player handler implements it.
 class KFloorPlayer {
 public:
     virtual ~KFloorPlayer();
@@ -14,6 +14,11 @@ public:
     // 0, 1 or 2.
     virtual int CountFreeHands() const = 0;
     virtual void SetSkipTake(bool skip) = 0;
+    // A customer's shown request (key: its kind, value: its subtype); kept for the customers, the
+    // player decides nothing by it. Reserving keeps an earlier value of the key; releasing takes
+    // the key only when it holds that value. A player that keeps none ignores both.
+    virtual void ReserveRequest(int key, int value);
+    virtual void ReleaseReservation(int key, int value);
 };
 
 } // namespace TS50

@@ -37,4 +37,8 @@ void KFloorStage::ShowMedalPopup(int, int) {}
 
 void KFloorStage::LeaveDisaster() {}
 
+std::shared_ptr<KMapObject> KFloorStage::GetAttackedCabinet() const {
+    return nullptr;
+}
+
 } // namespace TS50

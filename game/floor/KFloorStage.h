@@ -48,6 +48,8 @@ public:
     virtual void ShowMedalPopup(int type, int venue);
     // The thief of the current disaster gives up.
     virtual void LeaveDisaster();
+    // The cabinet the current disaster's thief attacks; empty while no thief attacks.
+    virtual std::shared_ptr<KMapObject> GetAttackedCabinet() const;
 };
 
 } // namespace TS50

@@ -20,6 +20,18 @@ float KLevelPlayer::GetWalkingSpeed() const {
 
 void KLevelPlayer::AddAction(bool, const TVec2&, const std::shared_ptr<KMapObject>&, const TVec2&) {}
 
+std::shared_ptr<KEntityInput> KLevelPlayer::GetCharacter() const {
+    return nullptr;
+}
+
+bool KLevelPlayer::HitTestCharacter(int, int) const {
+    return false;
+}
+
+void KLevelPlayer::ShowUpgradeHighlight() {}
+
+void KLevelPlayer::HideUpgradeHighlight() {}
+
 bool KLevelPlayer::HoldsItemOfType(int) const {
     return false;
 }

@@ -19,6 +19,9 @@ class KStage;
 // base holds nothing, with both hands free.
 class KLevelPlayer : public KEntityInput, public KFloorPlayer {
 public:
+    // Pixels per millisecond, until the level sets the speed.
+    static constexpr float kDefaultWalkingSpeed = 0.2f;
+
     explicit KLevelPlayer(std::weak_ptr<KStage> stage);
     ~KLevelPlayer() override;
 
@@ -34,6 +37,14 @@ public:
     virtual std::shared_ptr<KEntityDisplay> GetPlayerEntity() const;
     // Whether a customer's bag is in either hand; the level cannot end while one is.
     virtual bool HoldsBag() const;
+
+    // The player character itself (its layer, place and floor); empty in this base.
+    virtual std::shared_ptr<KEntityInput> GetCharacter() const;
+    // Whether the point (screen pixels) lies on the player character; never in this base.
+    virtual bool HitTestCharacter(int x, int y) const;
+    // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
+    virtual void ShowUpgradeHighlight();
+    virtual void HideUpgradeHighlight();
 
     // KFloorPlayer
     bool HoldsItemOfType(int type) const override;

@@ -10,6 +10,7 @@
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
+#include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/assets/KGameAssetSound.h"
@@ -22,6 +23,7 @@
 #include "game/framework/KGameInput.h"
 #include "game/fx/FxScript.h"
 #include "game/fx/TFxSprite.h"
+#include "game/level/KErrorHandler.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelCustomers.h"
 #include "game/level/KLevelHud.h"
@@ -41,6 +43,7 @@
 #include "game/sprites/SpriteCreation.h"
 #include "game/sprites/TextCreation.h"
 #include "game/ui/KButton.h"
+#include "game/ui/KPopUpScore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,21 @@ bool CheatSetting() {
 
 bool HasStepTutorial(int level) {
     return level == 1 || level == 2 || level == 3 || level == 5;
+}
+
+// The score pop-ups.
+constexpr int kScoreTextSize = 30;
+constexpr int32_t kScoreLifetime = 2000;
+// The checkout's tip shows this long after its charge, and its bonus as long after the tip.
+constexpr int32_t kCheckoutStepTime = 1999;
+const TVec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const TVec4 kRed(1.0f, 0.0f, 0.0f, 1.0f);
+const TVec4 kGreen(140.0f / 255.0f, 238.0f / 255.0f, 0.0f, 1.0f);
+
+str StringTableText(const char* label) {
+    TPlatform* platform = TPlatform::PeekInstance();
+    TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    return strings ? strings->GetString(label) : str(label);
 }
 
 uint32_t NewSeed() {
@@ -211,16 +229,17 @@ bool KStage::Setup(int level) {
     Attach(m_gameData);
     m_gameData->Init();
 
-    KLoadGameData(self).LoadLevel(m_level);
+    const bool levelRead = KLoadGameData(self).LoadLevel(m_level);
 
     for (const std::shared_ptr<KMapObject>& object : m_map->GetAllMapObjects())
         object->OnLevelStart();
     const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
-    m_playerHandler->SetWalkingSpeed(globals->GetGlobalFloat("walkingSpeed") / 10.0f);
+    SetPlayerSpeed(levelRead);
 
     m_lastScoredKind = kNoScoreKind;
     m_lastScoredIndex = 0;
     m_chainCount = 0;
+    m_transients.clear();
     m_resultShown = false;
 
     KLoadGameData(self).LoadDisasters(m_level);
@@ -232,6 +251,23 @@ bool KStage::Setup(int level) {
     m_medalHideTime = globals->GetGlobalInt("timeouthidemedal", 0);
     m_medalStayTime = globals->GetGlobalInt("timeoutstaymedal", 0);
     return true;
+}
+
+void KStage::SetPlayerSpeed(bool levelRead) {
+    float speed = KGameGlobal::GetInstance()->GetGlobalFloat("walkingSpeed") / 10.0f;
+    // Without the global, the speed the level's "playerdata" gave.
+    if (!(speed > 0.0f)) speed = m_playerHandler->GetWalkingSpeed();
+    if (speed > 0.0f) {
+        m_playerHandler->SetWalkingSpeed(speed);
+        return;
+    }
+    // A level that was read but sets no speed would leave a player who never moves; a level that
+    // could not be read has told its own error already.
+    if (levelRead)
+        KErrorHandler::GetInstance()->ShowLevelError(str::Printf(
+            "The level has no walking speed (\"walkingSpeed\" above 0) on assets/levels/level%d.xml",
+            m_level));
+    m_playerHandler->SetWalkingSpeed(KLevelPlayer::kDefaultWalkingSpeed);
 }
 
 void KStage::Attach(const std::shared_ptr<KEntityDisplay>& part) {
@@ -285,6 +321,94 @@ std::shared_ptr<KFloorPlayer> KStage::GetFloorPlayer() const {
 std::vector<std::shared_ptr<KMapObject>> KStage::GetGroupAtCabinet(int cabinet) const {
     return m_customerHandler ? m_customerHandler->GetGroupAtCabinet(cabinet)
                              : std::vector<std::shared_ptr<KMapObject>>();
+}
+
+void KStage::AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor,
+                            const TVec2& at) {
+    if (!m_gameData) return;
+    const auto scoreKind = static_cast<KGameData::eScores>(kind);
+    const int points = m_gameData->GetScorePoints(scoreKind, index);
+    if (points == 0) return;
+    const std::shared_ptr<KGameData::sScore> record = m_gameData->GetScoreRecord(scoreKind);
+    const bool chainedKind = record && record->chained;
+    if (chainedKind) {
+        if (kind == m_lastScoredKind && index == m_lastScoredIndex) {
+            ++m_chainCount;
+        } else {
+            m_chainCount = 0;
+            m_lastScoredKind = kind;
+            m_lastScoredIndex = index;
+        }
+    }
+    const int multiplier = chainedKind ? m_chainCount + 1 : 1;
+    const str text = suffix.IsEmpty() && record ? record->text : suffix;
+    ScoreAction(kind, points, multiplier, text, str::Printf("%d", multiplier), index, show, tipFactor,
+                multiplier > 1, at);
+}
+
+void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix, str chainText, int index,
+                         bool show, int tipFactor, bool chained, const TVec2& at) {
+    // A label, followed by the multiplier while the scoring is chained.
+    const auto labelled = [&](const char* label) {
+        const str text = StringTableText(label);
+        return chained ? text + kFourSpaces + chainText : text;
+    };
+    int total = points;
+    switch (kind) {
+    case KGameData::kBagOfJewels:
+        if (show)
+            ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
+        if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
+            const int venue = KMap::VenueOfLevel(m_level);
+            if (KGameGlobal::GetInstance()->AchieveMedal(2, venue)) ShowMedalPopup(2, venue);
+        }
+        break;
+    case KGameData::kCheckout: {
+        if (!StringTableText("charge").IsEmpty()) chainText = labelled("charge");
+        ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
+        const int tip = m_gameData->GetScorePoints(KGameData::kCheckoutFullPatience, index) * tipFactor;
+        AddMessage(
+            1, str(), [this, kind, tip, at, index] { ShowTipScore(kind, tip, at, index); },
+            kCheckoutStepTime);
+        total = points + m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) + tip;
+        break;
+    }
+    case KGameData::kCabinetUpgrade:
+    case KGameData::kCabinetRefill:
+        if (!chained) chainText = str();
+        ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
+        break;
+    default:
+        if (kind == KGameData::kRequest) chainText = labelled("jewel");
+        if (kind == KGameData::kStartOrder) chainText = labelled("attend");
+        if (kind == KGameData::kSeating) chainText = str();
+        if (kind == KGameData::kLostCustomer) chainText = StringTableText("customerlost");
+        ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained,
+                       kind == KGameData::kLostCustomer ? kRed : kWhite, at);
+        break;
+    }
+    m_gameData->AddScore(total * multiplier);
+}
+
+void KStage::ShowTipScore(int kind, int points, const TVec2& at, int index) {
+    ShowScorePopUp(kind, points, str(), str(), false, kWhite, at);
+    const int bonus = m_gameData ? m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) : 0;
+    AddMessage(
+        1, str(), [this, kind, bonus, at] { ShowCheckoutLastScore(kind, bonus, at); }, kCheckoutStepTime);
+}
+
+void KStage::ShowCheckoutLastScore(int kind, int points, const TVec2& at) {
+    ShowScorePopUp(kind, points, str(), str(), false, kGreen, at);
+}
+
+void KStage::ShowScorePopUp(int kind, int points, const str& suffix, const str& chainText, bool chained,
+                            const TVec4& colour, const TVec2& at) {
+    auto popUp = std::make_shared<KPopUpScore>(kind, points, suffix, chainText, kScoreTextSize,
+                                               kScoreLifetime, chained, colour);
+    m_transients.push_back(popUp);
+    AddChild(popUp, 0);
+    popUp->Animate();
+    popUp->SetPosition(at);
 }
 
 void KStage::BreakScoreChain() {
@@ -560,6 +684,14 @@ void KStage::RemoveTransientEntities() {
     for (const std::weak_ptr<KEntityDisplay>& transient : m_transients)
         if (const std::shared_ptr<KEntityDisplay> entity = transient.lock()) RemoveChild(entity);
     m_transients.clear();
+}
+
+void KStage::ShowPlayerHighlight() {
+    if (m_playerHandler) m_playerHandler->ShowUpgradeHighlight();
+}
+
+void KStage::HidePlayerHighlight() {
+    if (m_playerHandler) m_playerHandler->HideUpgradeHighlight();
 }
 
 void KStage::CloseShopAndCustomers() {

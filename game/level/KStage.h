@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/TVec4.h"
 #include "core/base/str.h"
 #include "game/floor/KFloorStage.h"
 #include "game/framework/KEntityInput.h"
@@ -65,6 +66,12 @@ public:
     std::shared_ptr<KFloorPlayer> GetFloorPlayer() const override;
     std::shared_ptr<KMapObject> GetDraggedCustomer() const override { return m_draggedCustomer; }
     std::vector<std::shared_ptr<KMapObject>> GetGroupAtCabinet(int cabinet) const override;
+    // Scores one action: its points from the score book (an action worth 0 changes nothing), the
+    // chain multiplier (the same chained kind and index again scores x2, x3...), a score pop-up at
+    // `at` and the points times the multiplier added to the level's score; a checkout adds its
+    // bonus and tip at once and shows them over the next four seconds.
+    void AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor,
+                        const TVec2& at) override;
     // The next scoring starts a chain of its own.
     void BreakScoreChain() override;
 
@@ -124,6 +131,9 @@ public:
     void RemoveTransientEntities();
     // The upgrade shop closes and the customer handler goes.
     void CloseShopAndCustomers();
+    // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
+    void ShowPlayerHighlight();
+    void HidePlayerHighlight();
     // Detaches and drops the customer handler.
     void ReleaseCustomerHandler();
 
@@ -151,6 +161,10 @@ public:
     int GetMedalStayTime() const { return m_medalStayTime; }
     int GetLastScoredKind() const { return m_lastScoredKind; }
     int GetLastScoredIndex() const { return m_lastScoredIndex; }
+    // Repetitions after the first in the current chain.
+    int GetChainCount() const { return m_chainCount; }
+    // The score pop-ups shown so far (the result takes them away).
+    const std::vector<std::weak_ptr<KEntityDisplay>>& GetTransientEntities() const { return m_transients; }
     // "user:record" + level + ".txt".
     static str RecordFileName(int level);
 
@@ -165,6 +179,17 @@ private:
     // Attaches a part at layer 0, after taking it from this entity's children if it was there.
     void Attach(const std::shared_ptr<KEntityDisplay>& part);
     void StartInputRecording();
+    // The level global "walkingSpeed" / 10 for the player; a level without a speed above 0 is
+    // told in the level-error dialog and plays at the player's own speed.
+    void SetPlayerSpeed(bool levelRead);
+    // The per-kind part of AddActionScore.
+    void ScoreAction(int kind, int points, int multiplier, const str& suffix, str chainText, int index,
+                     bool show, int tipFactor, bool chained, const TVec2& at);
+    // The checkout's tip, then its bonus, each 1999 ms after the one before.
+    void ShowTipScore(int kind, int points, const TVec2& at, int index);
+    void ShowCheckoutLastScore(int kind, int points, const TVec2& at);
+    void ShowScorePopUp(int kind, int points, const str& suffix, const str& chainText, bool chained,
+                        const TVec4& colour, const TVec2& at);
     // The level's score threshold of an index (goal, expert, super expert); 0 when missing.
     int Threshold(size_t index) const;
     // The upgrade shop under the tutorial entity, when one is open.

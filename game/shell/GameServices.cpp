@@ -18,6 +18,7 @@
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/town/KMetastructure.h"
+#include "game/people/KPlayerHandler.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KDialogLoad.h"
 #include "game/shell/KDialogMetaMap.h"
@@ -82,6 +83,9 @@ void StartGameServices() {
     };
     parts.hud = [](std::weak_ptr<KStage> stage, const TVec2& position) {
         return std::make_shared<KHud>(std::move(stage), position);
+    };
+    parts.player = [](std::weak_ptr<KStage> stage) {
+        return std::make_shared<KPlayerHandler>(std::move(stage));
     };
     // The town opens after every third won level.
     parts.betweenLevels = [](int player, std::weak_ptr<KStage> stage, std::weak_ptr<KGameData> data) {

@@ -1,5 +1,7 @@
 #include "game/sprites/KGameTextSprite.h"
 
+#include "core/render/TDrawState.h"
+#include "core/sprite/TSprite.h"
 #include "core/window/TTextGraphic.h"
 #include "game/assets/KResourceBuildingListener.h"
 
@@ -54,15 +56,26 @@ TVec2 KGameTextSprite::BoxCorner(const TVec2& centre) const {
                  centre.y - static_cast<float>((m_box.bottom - m_box.top) / 2));
 }
 
+float KGameTextSprite::DrawScale() {
+    const std::shared_ptr<TSprite>& sprite = GetSprite();
+    if (!sprite) return 1.0f;
+    const TVec3& axis = sprite->GetDrawState().transform[0];
+    return std::sqrt(axis.x * axis.x + axis.y * axis.y);
+}
+
 void KGameTextSprite::DrawSelf(float interpolation) {
-    const TVec2 at = BoxCorner(InterpolatedPosition(interpolation));
-    const float height = static_cast<float>(m_box.bottom - m_box.top);
+    const TVec2 centre = InterpolatedPosition(interpolation);
+    // A scaled text (a growing score) grows about its centre.
+    const float scale = DrawScale();
+    TVec2 at = BoxCorner(centre);
+    if (scale != 1.0f) at = centre + (at - centre) * scale;
+    const float height = static_cast<float>(m_box.bottom - m_box.top) * scale;
     if (m_shadow && m_shadowGraphic) {
         const float d = static_cast<float>(m_shadowOffset);
         for (const TVec2& offset : {TVec2(-d, 0), TVec2(0, -d), TVec2(d, 0), TVec2(0, d)})
-            m_shadowGraphic->Draw(at + offset, height, 1.0f, 1.0f, nullptr);
+            m_shadowGraphic->Draw(at + offset, height, scale, 1.0f, nullptr);
     }
-    m_graphic->Draw(at, height, 1.0f, 1.0f, nullptr);
+    m_graphic->Draw(at, height, scale, 1.0f, nullptr);
 }
 
 bool KGameTextSprite::HitTest(int x, int y, int) {

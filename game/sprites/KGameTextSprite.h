@@ -13,7 +13,8 @@ class TTextGraphic;
 
 // A game sprite that shows a laid-out text centred on the entity's position, with an optional
 // shadow drawn four times around it. The text is laid out at construction and again only when
-// it changes or resources are rebuilt. The engine sprite it inherits is never drawn, and the
+// it changes or resources are rebuilt. The engine sprite it inherits is never drawn: its draw
+// state's transform gives only the scale the text is drawn at (about its centre), and the
 // entity's opacity plays no part.
 class KGameTextSprite : public KGameSprite, public KResourceBuilding {
 public:
@@ -49,6 +50,8 @@ private:
     std::unique_ptr<TTextGraphic> MakeGraphic(const TVec4& colour) const;
     // The top-left corner of the layout box when the entity stands at that point.
     TVec2 BoxCorner(const TVec2& centre) const;
+    // The length of the draw state's x axis: 1 until something scales the transform.
+    float DrawScale();
 
     TRect m_box;
     TVec4 m_colour;

@@ -102,7 +102,7 @@ struct CustomersFixture : ::testing::Test {
     // Picks the group up by `grabbed`, previews it on the chair and drops it where no chair is.
     void SeatGroup(const std::shared_ptr<KCustomer>& grabbed, const std::shared_ptr<KChair>& chair) {
         grabbed->OnClick();
-        ASSERT_EQ(grabbed->GetCustomerState()->GetCurrent(), KCustomer::kPickedUp);
+        ASSERT_EQ(grabbed->GetCustomerState(), KCustomer::kPickedUp);
         grabbed->PreviewSeats(chair);
         EXPECT_TRUE(grabbed->OnMouseUp(-100, -100));
         rig.Step();
@@ -152,7 +152,7 @@ TEST_F(CustomersFixture, EachPlaceTimesItsFirstGroupFromTheStartAndTheNextFromTh
     rig.RunFor(6000);
     EXPECT_FALSE(OnFloor(groups[1][0]));
     SeatGroup(first[0], Table(2)->GetChairs()[0]);
-    ASSERT_EQ(first[0]->GetCustomerState()->GetCurrent(), KCustomer::kSeated);
+    ASSERT_EQ(first[0]->GetCustomerState(), KCustomer::kSeated);
     rig.RunFor(2900);
     EXPECT_FALSE(OnFloor(groups[1][0]));
     rig.RunFor(200);
@@ -226,10 +226,10 @@ TEST_F(CustomersFixture, SeatingRewardsTheGroupAndARefusedDropFreesTheChairsAndW
     for (const auto& chair : small->GetChairs())
         EXPECT_FALSE(chair->IsOccupied()) << "a refused drop frees the chairs";
     for (const auto& member : group)
-        EXPECT_EQ(member->GetCustomerState()->GetCurrent(), KCustomer::kWalkingBack);
+        EXPECT_EQ(member->GetCustomerState(), KCustomer::kWalkingBack);
     rig.RunFor(520);
     for (const auto& member : group) {
-        EXPECT_EQ(member->GetCustomerState()->GetCurrent(), KCustomer::kWaiting);
+        EXPECT_EQ(member->GetCustomerState(), KCustomer::kWaiting);
         EXPECT_EQ(member->GetPosition(), Cabinet(1) + TVec2(55.0f * member->GetQueueIndex(), 15));
     }
 
@@ -240,7 +240,7 @@ TEST_F(CustomersFixture, SeatingRewardsTheGroupAndARefusedDropFreesTheChairsAndW
     EXPECT_EQ(large->GetChairs()[1]->GetCustomer(), group[2]);
     EXPECT_EQ(large->GetFreeSeats(), 0);
     for (const auto& member : group) {
-        EXPECT_EQ(member->GetCustomerState()->GetCurrent(), KCustomer::kSeated);
+        EXPECT_EQ(member->GetCustomerState(), KCustomer::kSeated);
         EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts + 1);
         EXPECT_EQ(member->GetHearts()->GetParent(), stage->GetMap());
         EXPECT_TRUE(member->GetWantedItems().empty());
@@ -285,11 +285,11 @@ TEST_F(CustomersFixture, RequestsComeInBatchesAndTheCheckoutIsPaidTwoSecondsLate
     rig.RunFor(2100);
     ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
     customer->GiveItem(customer->GetWantedItems()[0], true);
-    EXPECT_EQ(customer->GetCustomerState()->GetCurrent(), KCustomer::kSeated);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kSeated);
     rig.RunFor(1900);
     EXPECT_TRUE(handler->HasCustomersLeft());
     rig.RunFor(200);
-    EXPECT_EQ(customer->GetCustomerState()->GetCurrent(), KCustomer::kLeaving);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_FALSE(handler->HasCustomersLeft());
     EXPECT_TRUE(Table(2)->HasBagOnChair());
     rig.Step(2);
@@ -310,10 +310,10 @@ TEST_F(CustomersFixture, EmptyPatienceWalksTheCustomerOutAndGivesTheSeatBack) {
     EXPECT_EQ(table->GetFreeSeats(), 1);
     // 7 half hearts at a second each, the last then 600 ms to go.
     rig.RunFor(7200);
-    EXPECT_EQ(groups[0][0]->GetCustomerState()->GetCurrent(), KCustomer::kSeated);
-    EXPECT_EQ(groups[1][0]->GetCustomerState()->GetCurrent(), KCustomer::kLeaving) << "6 half hearts waiting";
+    EXPECT_EQ(groups[0][0]->GetCustomerState(), KCustomer::kSeated);
+    EXPECT_EQ(groups[1][0]->GetCustomerState(), KCustomer::kLeaving) << "6 half hearts waiting";
     rig.RunFor(700);
-    EXPECT_EQ(groups[0][0]->GetCustomerState()->GetCurrent(), KCustomer::kLeaving);
+    EXPECT_EQ(groups[0][0]->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_EQ(table->GetFreeSeats(), 2);
     EXPECT_FALSE(groups[0][0]->GetHearts());
     // The place the walked-out group left took the next one 1 s later.

@@ -9,6 +9,7 @@
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
+#include "game/floor/KHeldSubtypes.h"
 #include "game/floor/KJewel.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMap.h"
@@ -26,6 +27,7 @@
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
+#include "game/sprites/KGameTextSprite.h"
 #include "tests/support/game/TFloorRecorders.h"
 #include "tests/support/game/TGameRig.h"
 
@@ -83,6 +85,11 @@ const sPicture kPictures[] = {
     {"elements/request/disaster/reqkeys", 32, 32},
     {"elements/request/disaster/reqmarla", 32, 32},
     {"animations/filmstrip/tobin/tobin_hl", 96, 136},
+    {"elements/request/customer/elementbubble1", 60, 64},
+    {"elements/request/customer/elementbubble3", 60, 64},
+    {"elements/request/customer/elementbubble1_hl", 72, 76},
+    {"elements/request/customer/elementbubble3_hl", 72, 76},
+    {"elements/request/customer/elementsit", 32, 32},
 };
 
 class FloorObjectsTest : public ::testing::Test {
@@ -925,6 +932,62 @@ TEST(FloorObjectsLevel, ANewSetUpReleasesTheOldFloorFirst) {
     EXPECT_EQ(floors, 1u);
     std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(8, 1))->TakeItem();
     EXPECT_EQ(KCabinet::GetMissingJewels(), 1) << "counted on the new floor";
+}
+
+// A customer's request bubble: drawn only for a request with an icon, with the count still wanted
+// above 1; shown twice it keeps its one bubble; a jewel request glows while a hand holds its
+// jewel; a press on it clicks its owner while the owner lives.
+TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClicksItsOwner) {
+    Floor(1);
+    const auto customer = std::make_shared<TFloorCustomer>();
+    map->AddChild(customer, 0);
+    customer->SetPosition(TVec2(300, 300));
+
+    const auto record = std::make_shared<KRequest>(4, -1, 0, "", 3, 1, customer);
+    record->Show();
+    EXPECT_FALSE(record->GetBubble() || record->GetCounter()) << "a record has no bubble";
+    EXPECT_FALSE(record->OnMouseDown(300, 300));
+
+    const auto jewels =
+        std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 3, 3, customer);
+    customer->AddChild(jewels, 0);
+    jewels->SetDone(1);
+    jewels->Show();
+    const std::shared_ptr<KGameSprite> bubble = jewels->GetBubble();
+    ASSERT_TRUE(bubble);
+    ASSERT_TRUE(jewels->GetCounter());
+    EXPECT_EQ(jewels->GetCounter()->GetText(), str("2"));
+    jewels->SetDone(2);
+    jewels->Show();
+    EXPECT_EQ(jewels->GetBubble(), bubble) << "one bubble";
+    EXPECT_EQ(jewels->GetCounter()->GetText(), str("1"));
+    const auto single =
+        std::make_shared<KRequest>(3, -1, 0, "elements/request/customer/elementsit", 1, 1, customer);
+    single->Show();
+    EXPECT_FALSE(single->GetCounter());
+
+    KHeldSubtypes::Set(0, 0);
+    KHeldSubtypes::Set(1, 2);
+    rig.Step();
+    ASSERT_TRUE(jewels->GetHighlight());
+    EXPECT_TRUE(jewels->GetHighlight()->IsVisible());
+    KHeldSubtypes::Set(1, -1);
+    rig.Step();
+    EXPECT_FALSE(jewels->GetHighlight()->IsVisible()) << "given away";
+    customer->AddChild(single, 0);
+    KHeldSubtypes::Set(0, -1);
+    rig.Step();
+    EXPECT_FALSE(single->GetHighlight()) << "only jewel requests glow";
+    KHeldSubtypes::Set(0, 0);
+
+    rig.Draw();
+    const TVec2 at = bubble->GetWorldPosition();
+    EXPECT_TRUE(jewels->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
+    EXPECT_EQ(customer->clicks, 1);
+    const auto orphan = std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 1, 1,
+                                                   std::make_shared<TFloorCustomer>());
+    orphan->Show();
+    EXPECT_FALSE(orphan->OnMouseDown(0, 0)) << "its owner is gone";
 }
 
 } // namespace

@@ -27,6 +27,10 @@ using namespace TS50::support;
 
 namespace {
 
+// What a readable level file needs besides the part under test.
+constexpr const char* kSpeedAndPlayer =
+    "<globalGame><walkingSpeed>2</walkingSpeed></globalGame><playerdata/>";
+
 // Elements nested depth levels deep, closed again.
 std::string Branch(int depth) {
     std::string text;
@@ -96,7 +100,7 @@ TEST_F(DeepXmlTest, EveryReaderRefusesTooDeepADocumentAsUnreadableAndReadsOneAtT
          "high-score reply", "HiScore XML parsing error!", ""},
         {"level file",
          // The body of the root element "level", which the rig writes around it.
-         [](const std::string& branch) { return "<goal>300</goal><playerdata/>" + branch; },
+         [](const std::string& branch) { return "<goal>300</goal>" + std::string(kSpeedAndPlayer) + branch; },
          [this](const std::string& body) {
              rig.WriteLevelFile(2, body);
              return rig.LoadLevel(2)->GetGameData()->GetGoals().at(0) == 300;
@@ -108,6 +112,7 @@ TEST_F(DeepXmlTest, EveryReaderRefusesTooDeepADocumentAsUnreadableAndReadsOneAtT
          },
          [this](const std::string& text) {
              KGameGlobal::GetInstance()->SetUserString("maplevel2.xml", text.c_str());
+             rig.WriteLevelFile(3, kSpeedAndPlayer);
              rig.LoadLevel(3);
              const auto& placed = rig.MapObjects()->entries;
              return placed.size() == 1 && placed[0].name == "chair4";

@@ -59,7 +59,8 @@ TEST_F(LevelErrorTest, EachUnreadableLevelFileIsToldOnceAndTheLevelStillRuns) {
                                        "<playerdata/></level>");
     rig.WriteFile("levels/level8.xml", "<level><goal>5</goal><customersData><t/></customersData></level>");
     rig.WriteFile("levels/maplevel5.xml", "<map><mapobjects><safe/></mapobjects></map>");
-    rig.WriteFile("levels/level9.xml", "<level><playerdata/></level>");
+    rig.WriteFile("levels/level9.xml",
+                  "<level><globalGame><walkingSpeed>2</walkingSpeed></globalGame><playerdata/></level>");
     rig.Load();
     rig.KeepMissingLevelFiles();
 
@@ -103,3 +104,27 @@ TEST_F(LevelErrorTest, EachUnreadableLevelFileIsToldOnceAndTheLevelStillRuns) {
 }
 
 } // namespace
+
+// A level read whole but without a walking speed above 0 would leave a player character who never
+// moves: it is told like any other fault of the file, and the level plays at the starting speed.
+TEST_F(LevelErrorTest, ALevelWithoutAWalkingSpeedIsToldAndPlaysAtTheStartingSpeed) {
+    const struct {
+        int level;
+        const char* body;
+    } cases[] = {{4, "<level><playerdata/></level>"},
+                 {6, "<level><globalGame><walkingSpeed>0</walkingSpeed></globalGame><playerdata/></level>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        rig.WriteFile("levels/level" + std::to_string(c.level) + ".xml", c.body);
+    }
+    rig.Load();
+    rig.KeepMissingLevelFiles();
+    for (const auto& c : cases) {
+        rig.LoadLevel(c.level);
+        const std::vector<Shown> shown = RunQueue();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Level Error");
+        EXPECT_NE(shown[0].message.find("walkingSpeed"), std::string::npos) << shown[0].message;
+        EXPECT_FLOAT_EQ(rig.Player()->GetWalkingSpeed(), KLevelPlayer::kDefaultWalkingSpeed);
+    }
+}

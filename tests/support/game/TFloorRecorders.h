@@ -104,6 +104,8 @@ public:
     bool HasPatienceMeter() const override { return meter; }
     void ShowDisasterBubble() override { balloon = true; }
     void HideDisasterBubble() override { balloon = false; }
+    int GetCustomerState() const override { return state; }
+    void RecordJewelGrade(int grade) override { grades.push_back(grade); }
     void OnClick() override { ++clicks; }
     bool OnMouseMove(int, int) override {
         ++moves;
@@ -113,6 +115,8 @@ public:
     std::weak_ptr<KChair> chair;
     bool meter = true;
     bool balloon = false;
+    int state = 0;
+    std::vector<int> grades;
     int clicks = 0;
     int moves = 0;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace TS50 {
+
+// What the player character's two hands have held, one entry per hand: 0 for a hand that never
+// held anything, the item's subtype (a jewel's number) while it holds one, -1 once it gave that
+// item away. Process-wide and kept from one level to the next. The request bubbles read it to light
+// up the jewel requests the player can serve. Main thread only.
+class KHeldSubtypes {
+public:
+    static constexpr int kHands = 2;
+
+    // 0 for a hand outside 0..1.
+    static int Get(int hand);
+    // A hand outside 0..1 changes nothing.
+    static void Set(int hand, int subtype);
+    // Whether either hand's entry equals the subtype.
+    static bool Either(int subtype);
+};
+
+} // namespace TS50

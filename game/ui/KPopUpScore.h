@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/base/TVec4.h"
+#include "core/base/str.h"
+#include "game/ui/KPopUp.h"
+
+#include <memory>
+
+namespace TS50 {
+
+class KGameSprite;
+class KGameTextSprite;
+
+// The score that rises from the spot where the player earned it: the points (with an optional
+// word after them) in a large outlined number, a "+" before positive points, and a chain text
+// under it: the multiplier of a chained scoring followed by an "x", or a centred word. Animate
+// sets it rising 1.6 pixels a step while the number grows to about 1.34 times its size over 51
+// steps. The score stays fully opaque until its lifetime ends.
+class KPopUpScore : public KPopUp {
+public:
+    static constexpr const char* kFont = "fonts/fontdesignosauritalic.mvec";
+    // Pixels per millisecond.
+    static constexpr float kRiseSpeed = 0.1f;
+
+    // actionKind: the scored kind (8, the bag's jewels, and 11, a cabinet upgrade, have chain
+    // texts of their own). Points of 0 or less are drawn 6 sizes smaller, without "+".
+    KPopUpScore(int actionKind, int points, const str& suffix, const str& chainText, int textSize,
+                int32_t lifetime, bool chained, const TVec4& colour);
+    ~KPopUpScore() override;
+
+    // Starts the rise and the growth, and attaches the texts.
+    void Animate();
+
+    const std::shared_ptr<KGameSprite>& GetContainer() const { return m_container; }
+    const std::shared_ptr<KGameTextSprite>& GetNumber() const { return m_number; }
+    // Empty when not made.
+    const std::shared_ptr<KGameTextSprite>& GetPlus() const { return m_plus; }
+    const std::shared_ptr<KGameTextSprite>& GetChain() const { return m_chain; }
+    const std::shared_ptr<KGameTextSprite>& GetTimes() const { return m_times; }
+
+private:
+    std::shared_ptr<KGameSprite> m_container;
+    std::shared_ptr<KGameTextSprite> m_number;
+    std::shared_ptr<KGameTextSprite> m_plus;
+    std::shared_ptr<KGameTextSprite> m_chain;
+    std::shared_ptr<KGameTextSprite> m_times;
+};
+
+} // namespace TS50
