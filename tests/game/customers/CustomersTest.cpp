@@ -15,6 +15,7 @@
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KStage.h"
+#include "game/meta/KShopDrag.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,46 @@ TEST_F(CustomersFixture, MoodsRefreshOnExactMultiplesOfPeriodsDrawnFromTheRecord
                                        {1, "08-Angry3"},
                                        {0, ""}})
         EXPECT_STREQ(KCustomerPs::MoodLabel(value), label) << value;
+}
+
+// The shop's patience upgrades: item 2 dropped on a waiting customer raises every waiting group by
+// 6 half hearts (never above 10) and leaves seated customers as they are; item 1 on a seated one
+// changes nothing and goes back to the shop. A thief's balloon makes each half heart go 5 ms sooner
+// and hides the bubble until it goes.
+TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensTheMeter) {
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>"
+         "<group><time>0</time><spawnCabinet>2</spawnCabinet><customer id='a'/></group>"
+         "<group><time>0</time><spawnCabinet>3</spawnCabinet><customer id='a'/></group>");
+    rig.Step(3);
+    const auto groups = handler->GetGroups();
+    SeatGroup(groups[1][0], Table(2)->GetChairs()[0]);
+    ASSERT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
+    int drops = 0;
+    KShopDrag::BindShop([] {}, [&] { ++drops; });
+
+    KShopDrag::SetDraggedItem(1);
+    groups[1][0]->OnClick();
+    EXPECT_EQ(drops, 1) << "a seated customer hands the item back to the shop";
+    EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
+
+    groups[0][0]->GetHearts()->SetValue(9);
+    KShopDrag::SetDraggedItem(2);
+    groups[0][1]->OnClick();
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(groups[0][0]->GetHearts()->GetValue(), 10);
+    EXPECT_EQ(groups[0][1]->GetHearts()->GetValue(), 10);
+    EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7) << "seated: not a waiting group";
+    EXPECT_EQ(groups[0][0]->GetCustomerState(), KCustomer::kWaiting) << "the click picked nobody up";
+    KShopDrag::Reset();
+
+    const std::shared_ptr<KCustomer> waiting = groups[0][0];
+    waiting->ShowDisasterBubble();
+    EXPECT_EQ(waiting->GetHearts()->m_period, waiting->GetPatience() - 5);
+    EXPECT_FALSE(waiting->GetWantedItems()[0]->IsVisible());
+    waiting->HideDisasterBubble();
+    EXPECT_EQ(waiting->GetHearts()->m_period, waiting->GetPatience());
+    EXPECT_TRUE(waiting->GetWantedItems()[0]->IsVisible());
 }
 
 } // namespace
