@@ -11,6 +11,7 @@
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
 #include "game/customers/KPopCheckOut.h"
+#include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KFloorPlayer.h"
 #include "game/floor/KFloorStage.h"
@@ -47,6 +48,7 @@ const char* const kRequestUp = "03-Request Up";
 const char* const kRequestDown = "10-Request Down";
 const char* const kHappy = "05-Happy";
 const char* const kLeaveLabel = "09-Leave";
+const char* const kBagName = "mybag";
 const char* const kServedSound = "audio/sfx/complete_customer_upgrade_request";
 // The score pop-up's place from the customer's.
 const TVec2 kScoreOffset(120.0f, -50.0f);
@@ -375,8 +377,21 @@ void KCustomer::OnClick() {
 }
 
 void KCustomer::HandBagToPlayer() {
-    // The player character takes bags only from their chairs: the bag stays for it there.
     m_bagPending = false;
+    // The player takes the bag as what the request it is serving hands back; outside a hand-over
+    // the bag is left on the chair when the customer pays.
+    const std::shared_ptr<KChair> chair = GetChair();
+    const std::shared_ptr<KTable> table = GetTable();
+    if (!m_servedRequest || !chair || !table) return;
+    table->PlaceBag(m_body ? m_body->GetWorldPosition() : GetWorldPosition(), chair);
+    const std::shared_ptr<KMapObject> bag =
+        std::dynamic_pointer_cast<KMapObject>(chair->FindChild(kBagName, -1));
+    if (!bag) return;
+    bag->SetVisible(false);
+    if (const std::shared_ptr<KCarryingItem> item = bag->TakeItem()) {
+        m_servedRequest->AddReturnedItem(item);
+        m_bagTaken = true;
+    }
 }
 
 void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
@@ -584,6 +599,8 @@ void KCustomer::RemoveRequest(const std::shared_ptr<KRequest>& request) {
 
 bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     if (!request) return false;
+    // What the hand-over gives back rides on the request being served.
+    m_servedRequest = request;
     const int kind = request->GetKind();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
@@ -611,6 +628,7 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
         PlayMood(kHappy);
     }
     PlaySound(kServedSound, false);
+    m_servedRequest.reset();
     return true;
 }
 

@@ -161,6 +161,7 @@ public:
     bool IsPointerOver() const { return m_pointerOver; }
     bool IsClicked() const { return m_clicked; }
     bool IsSeatGranted() const { return m_seated; }
+    bool IsBagTaken() const { return m_bagTaken; }
     // The grade of the jewel last handed over; 0 before any.
     int GetLastJewelGrade() const { return m_lastJewelGrade; }
 
@@ -191,6 +192,8 @@ private:
     std::vector<std::shared_ptr<KRequest>> m_wanted;
     std::vector<std::weak_ptr<KCustomerPs>> m_looks;
     std::shared_ptr<KFxSprite> m_upgradeHighlight;
+    // The request a hand-over is serving, while it runs.
+    std::shared_ptr<KRequest> m_servedRequest;
     bool m_markerMade = false;
     bool m_pointerOver = false;
     bool m_clicked = false;

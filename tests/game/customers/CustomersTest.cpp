@@ -7,6 +7,7 @@
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
@@ -404,6 +405,30 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     waiting->HideDisasterBubble();
     EXPECT_EQ(waiting->GetHearts()->m_period, waiting->GetPatience());
     EXPECT_TRUE(waiting->GetWantedItems()[0]->IsVisible());
+}
+
+// Clicked twice while its checkout shows, with a free hand, the customer hands its bag over with
+// the checkout: the player gets it back from the request, and nothing is left on the chair.
+TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/></group>");
+    rig.Step(3);
+    const std::shared_ptr<KCustomer> customer = handler->GetGroups()[0][0];
+    SeatGroup(customer, Table(2)->GetChairs()[0]);
+    rig.RunFor(2100);
+    customer->GiveItem(customer->GetWantedItems()[0], true);
+    rig.RunFor(2100);
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    const std::shared_ptr<KRequest> checkout = customer->GetWantedItems()[0];
+    customer->OnClick();
+    customer->OnClick();
+    customer->GiveItem(checkout, true);
+    ASSERT_EQ(checkout->GetReturnedItems().size(), 1u);
+    EXPECT_EQ(checkout->GetReturnedItems()[0]->GetType(), KMapObject::kTypeBag);
+    EXPECT_TRUE(customer->IsBagTaken());
+    rig.RunFor(2100);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
+    EXPECT_FALSE(Table(2)->HasBagOnChair());
+    EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
 }
 
 } // namespace
