@@ -13,6 +13,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/framework/KGameInput.h"
+#include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KStage.h"
@@ -429,6 +430,41 @@ TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_FALSE(Table(2)->HasBagOnChair());
     EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
+}
+
+// A level played twice from the same seed draws the same: the moods change at the same steps to the
+// same labels and the customers walk out at the same steps.
+TEST_F(CustomersFixture, TheSameSeedPlaysTheSameMoodsAndWalkOuts) {
+    const std::string groups =
+        "<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer "
+        "id='b'/></group><group><time>1</time><spawnCabinet>2</spawnCabinet><customer "
+        "id='b'/></group>";
+    std::vector<std::string> runs;
+    for (int run = 0; run < 2; ++run) {
+        if (stage) rig.Root()->RemoveChild(stage);
+        Load(groups, "", 2);
+        KGameInput::GetInstance()->GetGenerator().Seed(5u);
+        std::string trace;
+        std::vector<std::string> labels(3);
+        for (int step = 0; step < 1200; ++step) {
+            rig.Step();
+            const auto all = handler->GetGroups();
+            const std::shared_ptr<KCustomer> members[] = {all[0].size() > 0 ? all[0][0] : nullptr,
+                                                          all[0].size() > 1 ? all[0][1] : nullptr,
+                                                          all[1].empty() ? nullptr : all[1][0]};
+            for (size_t i = 0; i < 3; ++i) {
+                const std::shared_ptr<KCustomerPs> looks = members[i] ? members[i]->GetLooks() : nullptr;
+                const std::string label = looks ? looks->GetMoodLabel().CStr() : "gone";
+                if (label != labels[i])
+                    trace += std::to_string(step) + ":" + std::to_string(i) + "=" + label + " ";
+                labels[i] = label;
+            }
+        }
+        runs.push_back(trace);
+    }
+    EXPECT_NE(runs[0].find("08-Angry3"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("gone"), std::string::npos) << runs[0];
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 } // namespace
