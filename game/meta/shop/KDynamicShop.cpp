@@ -10,6 +10,7 @@
 #include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
+#include "game/customers/KCustomerHandler.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/CursorKind.h"
@@ -657,8 +658,13 @@ void KDynamicShop::ShowTargets(int item) {
     case 7:
         stage->HighlightTables(item);
         break;
+    case 1:
+    case 2:
+    case 9:
+        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+            customers->ShowUpgradeTargets();
+        break;
     default:
-        // The customers' items (1, 2, 9) light the customers by their own handler.
         if (item == 8 || item >= 11) stage->HighlightCabinets(item >= 13);
         break;
     }
@@ -677,6 +683,12 @@ void KDynamicShop::HideTargets(int item) {
     case 6:
     case 7:
         stage->UnhighlightTables();
+        break;
+    case 1:
+    case 2:
+    case 9:
+        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+            customers->HideUpgradeTargets();
         break;
     default:
         if (item == 8 || item >= 11) stage->UnhighlightCabinets();

@@ -93,7 +93,7 @@ public:
     // takes it ends the drag, and a click on the bar puts it back, free, without a delete button
     // when the item had left the bar.
     bool TakeFromBar(int x, int y);
-    // The glow on the objects an item applies to: customers (1, 2, 9; theirs to show), the player
+    // The glow on the objects an item applies to: the waiting customers (1, 2, 9), the player
     // character (3, 4, 10), the chairs (5, 6, 7), the cabinets (8 and 11 on).
     void ShowTargets(int item);
     void HideTargets(int item);
