@@ -756,6 +756,27 @@ TEST_F(PlacingTest, AUnitPickedFromTheBarRidesThePointerAndGoesBackFree) {
     EXPECT_EQ(Economy()->GetSpent(), spent);
 }
 
+TEST_F(PlacingTest, EachItemLightsTheCabinetsThatCanTakeIt) {
+    BuyAndPlay({});
+    const auto full = AddCabinet("1", {300, 268});
+    const auto roomy = AddCabinet("3", {700, 268});
+    roomy->TakeItem();
+    const struct {
+        int item;
+        bool full;
+        bool roomy;
+    } cases[] = {{8, true, false},  {11, true, false}, {12, true, false},
+                 {13, false, true}, {14, false, true}, {15, false, true},
+                 {5, false, false}, {3, false, false}, {1, false, false}};
+    for (const auto& c : cases) {
+        shop->ShowTargets(c.item);
+        EXPECT_EQ(bool(full->GetUpgradeHighlight()), c.full) << c.item;
+        EXPECT_EQ(bool(roomy->GetUpgradeHighlight()), c.roomy) << c.item;
+        shop->HideTargets(c.item);
+        EXPECT_FALSE(full->GetUpgradeHighlight() || roomy->GetUpgradeHighlight()) << c.item;
+    }
+}
+
 // --- Remembered upgrades ---
 
 struct sRestoreCase {
