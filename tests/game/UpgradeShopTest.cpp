@@ -29,6 +29,9 @@ std::string Session(const char* mode) {
            "done asks first\n"
            "the shop closed and the level ran until its first customers came in, the bar holds item5 x1, "
            "item8 x1\n"
+           "carrying item 8, showcase 2 glows\n"
+           "showcase 2 is being fitted, carrying -1, the bar holds item5 x1\n"
+           "showcase 2 has 3 stands, all filled\n"
            "quit asked\n"
            "exit 0\n";
 }
@@ -41,12 +44,12 @@ TEST(UpgradeShopTest, LevelFourOpensBehindTheShopWhereTwoPurchasesAreMadeAndPlay
     EXPECT_EQ(game.LogFaults(), "");
     EXPECT_TRUE(MatchesStoredFrame(shop, "upgrade-shop.png"));
 
-    // Four clicks in the level's record: two icons, "Done" and "Yes".
+    // Six clicks in the level's record: two icons, "Done", "Yes", the bar and the showcase.
     const std::string record = TTestFolder::ReadText(game.UserFolder() / "record4.txt");
     size_t presses = 0;
     for (size_t at = record.find("mousedown"); at != std::string::npos; at = record.find("mousedown", at + 1))
         ++presses;
-    EXPECT_EQ(presses, 4u) << record;
+    EXPECT_EQ(presses, 6u) << record;
 
     ASSERT_EQ(game.Run({{"TS_SHOP_FRAME", replayed.string()}}, {"options=replay=1"}), 0) << game.Report();
     EXPECT_EQ(game.Output(), Session("replaying")) << game.Report();

@@ -6,26 +6,31 @@
 // upgrade shop; the user buys item 5 and item 8 by clicking their icons, rests the pointer on item
 // 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
 // presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
-// units in the bar, and quits through the question Escape asks. With the replay flag the user only moves the
-// mouse: the level plays the purchases and the closing back from its record. What it sees is printed on
-// standard output, one line per step; a step that never completes ends the program with code 3.
+// units in the bar, picks item 8 up from the bar and drops it on the two-stand showcase, waits until
+// the showcase has its third stand, and quits through the question Escape asks. With the replay flag
+// the user only moves the mouse: the level plays the purchases, the closing and the placing back
+// from its record. What it sees is printed on standard output, one line per step; a step that never
+// completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/KCabinet.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
+#include "game/level/KLevelPlayer.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/KItemUpgrade.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
+#include "game/sprites/KGameSprite.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
@@ -49,6 +54,8 @@ enum class Step {
     Captured,
     Confirmed,
     LevelRuns,
+    Placed,
+    Fitted,
     QuitAsked,
     Done,
 };
@@ -67,6 +74,11 @@ constexpr int kCaptureFrame = 80;
 constexpr int kDoneFrame = 100;
 constexpr int kYesFrame = 115;
 constexpr int kLevelRunsFrame = 130;
+// Frames after the first customers came in at which the user picks item 8 up from the bar and drops
+// it on the two-stand showcase (number 2), where no customer waits yet.
+constexpr int kPickFrames = 10;
+constexpr int kDropFrames = 20;
+constexpr int kFittedCabinet = 2;
 const int kDone[2] = {512, 584};
 const int kYes[2] = {512 - 118, 384 + 150};
 
@@ -74,6 +86,7 @@ Step gStep = Step::MenuShown;
 ScriptedUser gUser;
 FrameCapture gCapture;
 int gLevelFrames = 0;
+int gRunsFrame = 0;
 bool gStepping = false;
 
 bool Replaying() {
@@ -101,6 +114,28 @@ void BuyAt(int frame) {
                     const TVec2 at = icon->GetWorldPosition();
                     ClickAt(int(at.x) + 32, int(at.y) + 32);
                 }
+}
+
+std::shared_ptr<KCabinet> FittedCabinet() {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    return std::dynamic_pointer_cast<KCabinet>(
+        stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, kFittedCabinet));
+}
+
+// A point on the showcase where no customer and not the player character stand.
+bool FreePointOn(const KCabinet& cabinet, int& x, int& y) {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    const TVec2 at = cabinet.GetPosition();
+    for (int dy = 10; dy <= 110; dy += 10)
+        for (int dx = 10; dx <= 140; dx += 10) {
+            x = int(at.x) - dx;
+            y = int(at.y) - dy;
+            if (const_cast<KCabinet&>(cabinet).HitTest(x, y) &&
+                !stage->GetMap()->GetMapObjectAt(KMapObject::kTypeCustomer, x, y) &&
+                !(stage->GetPlayerHandler() && stage->GetPlayerHandler()->HitTestCharacter(x, y)))
+                return true;
+        }
+    return false;
 }
 
 std::string BarText(const KDynamicShop& shop) {
@@ -205,6 +240,40 @@ void Drive() {
             ScriptedUser::Say("the shop closed and the level ran until its first customers came in, the bar "
                               "holds " +
                               BarText(shop));
+            gRunsFrame = gLevelFrames;
+            gStep = Step::Placed;
+        }
+        break;
+    case Step::Placed:
+        // A unit of item 8 picked up from the bar rides the pointer and goes into the showcase.
+        if (gLevelFrames == gRunsFrame + kPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item8")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gRunsFrame + kDropFrames) {
+            const std::shared_ptr<KCabinet> cabinet = FittedCabinet();
+            int x = 0, y = 0;
+            if (!cabinet || !FreePointOn(*cabinet, x, y)) break;
+            const bool glows = bool(cabinet->GetUpgradeHighlight());
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) + ", showcase 2 " +
+                              (glows ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gLevelFrames == gRunsFrame + kDropFrames + 2) {
+            const std::shared_ptr<KCabinet> cabinet = FittedCabinet();
+            ScriptedUser::Say(
+                std::string("showcase 2 ") +
+                (cabinet && cabinet->IsUpgrading() ? "is being fitted" : "is not being fitted") +
+                ", carrying " + std::to_string(Shop()->GetCarriedItem()) + ", the bar holds " +
+                BarText(*Shop()));
+            gStep = Step::Fitted;
+        }
+        break;
+    case Step::Fitted:
+        if (const std::shared_ptr<KCabinet> cabinet = FittedCabinet(); cabinet && !cabinet->IsUpgrading()) {
+            ScriptedUser::Say("showcase 2 has " + std::to_string(cabinet->GetSize()) + " stands, " +
+                              (cabinet->HasEmptyStand() ? "not all filled" : "all filled"));
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }
