@@ -7,7 +7,8 @@
 // 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
 // presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
 // units in the bar, picks item 8 up from the bar and drops it on the two-stand showcase, waits until
-// the showcase has its third stand, and quits through the question Escape asks. With the replay flag
+// the showcase has its third stand, puts item 5 on a free chair, and quits through the question
+// Escape asks. With the replay flag
 // the user only moves the mouse: the level plays the purchases, the closing and the placing back
 // from its record. What it sees is printed on standard output, one line per step; a step that never
 // completes ends the program with code 3.
@@ -18,8 +19,10 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/floor/KCabinet.h"
+#include "game/floor/KChair.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
@@ -56,6 +59,7 @@ enum class Step {
     LevelRuns,
     Placed,
     Fitted,
+    Cushioned,
     QuitAsked,
     Done,
 };
@@ -79,6 +83,10 @@ constexpr int kLevelRunsFrame = 130;
 constexpr int kPickFrames = 10;
 constexpr int kDropFrames = 20;
 constexpr int kFittedCabinet = 2;
+// Then item 5 goes onto a free chair of the right-hand table for two.
+constexpr int kChairPickFrames = 10;
+constexpr int kChairDropFrames = 20;
+const TVec2 kCushionedTable(630, 470);
 const int kDone[2] = {512, 584};
 const int kYes[2] = {512 - 118, 384 + 150};
 
@@ -87,6 +95,8 @@ ScriptedUser gUser;
 FrameCapture gCapture;
 int gLevelFrames = 0;
 int gRunsFrame = 0;
+int gFittedFrame = 0;
+std::shared_ptr<KChair> gChair;
 bool gStepping = false;
 
 bool Replaying() {
@@ -136,6 +146,25 @@ bool FreePointOn(const KCabinet& cabinet, int& x, int& y) {
                 return true;
         }
     return false;
+}
+
+// The first chair of the table at the place with nobody on it, and where the click finds it.
+std::shared_ptr<KChair> FreeChair(int& x, int& y) {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    for (const std::shared_ptr<KMapObject>& object :
+         stage->GetMap()->GetMapObjects(KMapObject::kTypeTable, -1)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || table->GetPosition() != kCushionedTable) continue;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            if (chair->GetCustomer() || !chair->GetChairImage()) continue;
+            const TVec2 at = chair->GetChairImage()->GetWorldPosition();
+            x = int(at.x);
+            y = int(at.y);
+            if (chair->HitTest(x, y) && !stage->GetMap()->GetMapObjectAt(KMapObject::kTypeCustomer, x, y))
+                return chair;
+        }
+    }
+    return nullptr;
 }
 
 std::string BarText(const KDynamicShop& shop) {
@@ -274,6 +303,29 @@ void Drive() {
         if (const std::shared_ptr<KCabinet> cabinet = FittedCabinet(); cabinet && !cabinet->IsUpgrading()) {
             ScriptedUser::Say("showcase 2 has " + std::to_string(cabinet->GetSize()) + " stands, " +
                               (cabinet->HasEmptyStand() ? "not all filled" : "all filled"));
+            gFittedFrame = gLevelFrames;
+            gStep = Step::Cushioned;
+        }
+        break;
+    case Step::Cushioned:
+        if (gLevelFrames == gFittedFrame + kChairPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item5")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gFittedFrame + kChairDropFrames) {
+            int x = 0, y = 0;
+            gChair = FreeChair(x, y);
+            if (!gChair) break;
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) +
+                              ", the free chair " +
+                              (gChair->GetUpgradeHighlight() ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gChair && gLevelFrames == gFittedFrame + kChairDropFrames + 2) {
+            ScriptedUser::Say("the chair is raised to " + std::to_string(gChair->GetUpgradeLevel()) +
+                              ", the bar holds " + (BarText(*Shop()).empty() ? "nothing" : BarText(*Shop())));
+            gChair.reset();
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }
