@@ -7,8 +7,8 @@
 // 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
 // presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
 // units in the bar, picks item 8 up from the bar and drops it on the two-stand showcase, waits until
-// the showcase has its third stand, puts item 5 on a free chair, and quits through the question
-// Escape asks. With the replay flag
+// the showcase has its third stand, puts item 5 on a free chair and item 13 (bought after the
+// capture) on the three-stand showcase, and quits through the question Escape asks. With the replay flag
 // the user only moves the mouse: the level plays the purchases, the closing and the placing back
 // from its record. What it sees is printed on standard output, one line per step; a step that never
 // completes ends the program with code 3.
@@ -60,6 +60,7 @@ enum class Step {
     Placed,
     Fitted,
     Cushioned,
+    Refilled,
     QuitAsked,
     Done,
 };
@@ -87,6 +88,10 @@ constexpr int kFittedCabinet = 2;
 constexpr int kChairPickFrames = 10;
 constexpr int kChairDropFrames = 20;
 const TVec2 kCushionedTable(630, 470);
+// Item 13, bought after the capture, refills the three-stand showcase (number 1) at last.
+constexpr int kRefillBuyFrame = 92;
+constexpr int kRefillItem = 13;
+constexpr int kRefilledCabinet = 1;
 const int kDone[2] = {512, 584};
 const int kYes[2] = {512 - 118, 384 + 150};
 
@@ -96,6 +101,7 @@ FrameCapture gCapture;
 int gLevelFrames = 0;
 int gRunsFrame = 0;
 int gFittedFrame = 0;
+int gCushionedFrame = 0;
 std::shared_ptr<KChair> gChair;
 bool gStepping = false;
 
@@ -126,10 +132,14 @@ void BuyAt(int frame) {
                 }
 }
 
-std::shared_ptr<KCabinet> FittedCabinet() {
+std::shared_ptr<KCabinet> Cabinet(int number) {
     const std::shared_ptr<KStage> stage = GameMain()->GetStage();
     return std::dynamic_pointer_cast<KCabinet>(
-        stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, kFittedCabinet));
+        stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, number));
+}
+
+std::shared_ptr<KCabinet> FittedCabinet() {
+    return Cabinet(kFittedCabinet);
 }
 
 // A point on the showcase where no customer and not the player character stand.
@@ -252,6 +262,11 @@ void Drive() {
         }
         break;
     case Step::Confirmed:
+        if (gLevelFrames == kRefillBuyFrame)
+            if (const std::shared_ptr<KItemUpgradeButton> icon = Shop()->GetIcon(kRefillItem)) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x) + 32, int(at.y) + 32);
+            }
         if (gLevelFrames == kDoneFrame) ClickAt(kDone[0], kDone[1]);
         if (gLevelFrames == kYesFrame) {
             if (Shop()->GetConfirmPopup()) ScriptedUser::Say("done asks first");
@@ -326,6 +341,31 @@ void Drive() {
             ScriptedUser::Say("the chair is raised to " + std::to_string(gChair->GetUpgradeLevel()) +
                               ", the bar holds " + (BarText(*Shop()).empty() ? "nothing" : BarText(*Shop())));
             gChair.reset();
+            gCushionedFrame = gLevelFrames;
+            gStep = Step::Refilled;
+        }
+        break;
+    case Step::Refilled:
+        if (gLevelFrames == gCushionedFrame + kChairPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item13")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gCushionedFrame + kChairDropFrames) {
+            const std::shared_ptr<KCabinet> cabinet = Cabinet(kRefilledCabinet);
+            int x = 0, y = 0;
+            if (!cabinet || !FreePointOn(*cabinet, x, y)) break;
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) + ", showcase 1 " +
+                              (cabinet->GetUpgradeHighlight() ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gLevelFrames == gCushionedFrame + kChairDropFrames + 2) {
+            const std::shared_ptr<KCabinet> cabinet = Cabinet(kRefilledCabinet);
+            ScriptedUser::Say("showcase 1 took the refill with " +
+                              std::string(cabinet && cabinet->HasEmptyStand() ? "a stand still empty"
+                                                                              : "every stand filled") +
+                              ", carrying " + std::to_string(Shop()->GetCarriedItem()) + ", the bar holds " +
+                              (BarText(*Shop()).empty() ? "nothing" : BarText(*Shop())));
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }
