@@ -502,6 +502,7 @@ void KStage::StartDisaster() {
         warning->SetPosition(TVec2(static_cast<float>(disaster->GetAttribute("mInitialX")),
                                    static_cast<float>(disaster->GetAttribute("mInitialY"))));
         RunFxScript("animations/fluidfx/disaster/disastercontainer.lua", warning->GetSprite());
+        PlaySound("audio/sfx/thief_alarm", false);
         const std::weak_ptr<KGameSprite> weakWarning = warning;
         AddMessage(
             1, str(),
