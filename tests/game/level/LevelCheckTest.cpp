@@ -696,6 +696,8 @@ const sKnownUnfinished kKnownUnfinished[] = {
     {4, rule::kNames,
      "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
      "assets.csv come with the objects and the customers"},
+    {7, rule::kNames,
+     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
 };
 
 // The campaign: every level under content/levels, against the program folder the build laid out.
