@@ -1,9 +1,9 @@
 // The upgrade shop as a player meets it in the driven program: level 4 opens paused behind the shop
 // with the money of the venue's first three levels; two clicks buy items 5 and 8 into the bar; the
 // shop's frame (carousel, budget and bar) matches the stored one; "Done" asks first, then closes the
-// shop and lets the level run with the two units in the bar. A second run with the replay flag plays
-// the purchases and the closing back from the level's record. TS_UPDATE_FRAMES=1 rewrites the stored
-// frame from this run.
+// shop and lets the level run, until its first customers come in, with the two units in the bar. A
+// second run with the replay flag plays the purchases and the closing back from the level's record.
+// TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -27,7 +27,8 @@ std::string Session(const char* mode) {
            "bought item5 x1, item8 x1, 140 left\n"
            "shop captured\n"
            "done asks first\n"
-           "the shop closed and the level ran to its result, the bar holds item5 x1, item8 x1\n"
+           "the shop closed and the level ran until its first customers came in, the bar holds item5 x1, "
+           "item8 x1\n"
            "quit asked\n"
            "exit 0\n";
 }

@@ -5,9 +5,9 @@
 // of 16 ms, one a frame, with the particles' generator seeded. Level 4 opens paused behind the
 // upgrade shop; the user buys item 5 and item 8 by clicking their icons, rests the pointer on item
 // 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
-// presses "Done", answers "Yes", sees the level run to its result with the two units in the bar and
-// quits through the question Escape asks. With the replay flag the user only moves the mouse: the
-// level plays the purchases and the closing back from its record. What it sees is printed on
+// presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
+// units in the bar, and quits through the question Escape asks. With the replay flag the user only moves the
+// mouse: the level plays the purchases and the closing back from its record. What it sees is printed on
 // standard output, one line per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
@@ -15,6 +15,8 @@
 #include "core/system/Settings.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
@@ -194,13 +196,14 @@ void Drive() {
         if (gLevelFrames > kYesFrame) gStep = Step::LevelRuns;
         break;
     case Step::LevelRuns:
-        // Once the shop lets the level go, the level runs: here, with no customers to come, it ends at
-        // its first step and shows its result.
+        // Once the shop lets the level go, the level runs and its first customers come in.
         if (gLevelFrames >= kLevelRunsFrame) {
             const KDynamicShop& shop = *Shop();
             const std::shared_ptr<KStage> stage = GameMain()->GetStage();
-            if (shop.GetPopup() || !stage->IsResultShown()) break;
-            ScriptedUser::Say("the shop closed and the level ran to its result, the bar holds " +
+            if (shop.GetPopup() || stage->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1).empty())
+                break;
+            ScriptedUser::Say("the shop closed and the level ran until its first customers came in, the bar "
+                              "holds " +
                               BarText(shop));
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;

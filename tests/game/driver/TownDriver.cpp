@@ -14,6 +14,7 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/framework/KGameLogic.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KTutorial.h"
 #include "game/meta/KEconomyHandler.h"
@@ -30,6 +31,7 @@
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace TS50;
@@ -66,7 +68,8 @@ FrameCapture gCapture;
 int gFrames = 0;
 int gLevelFrames = 0;
 bool gStepping = false;
-KGameMain* gFirstLevel = nullptr;
+// The first level's main entity, held weakly: a new one may be made where a freed one lay.
+std::weak_ptr<KEntityDisplay> gFirstLevel;
 
 void Next(Step step) {
     gStep = step;
@@ -179,7 +182,7 @@ void Drive() {
         if (RootOnTop() && LevelShown() == 1) {
             if (++gLevelFrames == 1) ScriptedUser::Say("level 1 shown");
             if (gLevelFrames == kSettleFrames) {
-                gFirstLevel = GameMain();
+                gFirstLevel = KGameLogic::PeekInstance()->FindChild("gameMain", 2);
                 ScriptedUser::Key(SDL_SCANCODE_F7);
                 Next(Step::TownShown);
             }
@@ -246,7 +249,7 @@ void Drive() {
         }
         break;
     case Step::LevelAgain:
-        if (RootOnTop() && GameMain() && GameMain() != gFirstLevel && LevelShown() == 1) {
+        if (RootOnTop() && GameMain() && GameMain() != gFirstLevel.lock().get() && LevelShown() == 1) {
             ScriptedUser::Say("level 1 shown again");
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             Next(Step::QuitAsked);
