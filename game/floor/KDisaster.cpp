@@ -159,7 +159,8 @@ void KDisaster::Arrive() {
             if (const auto disaster = std::dynamic_pointer_cast<KDisaster>(self.lock())) disaster->Attack();
         },
         GetAttribute("mDelayAttack"));
-    m_cabinet->SetBusy(true);
+    // Keys fetched while he came down have freed the cabinet for them: it stays free to take them.
+    if (!m_cabinet->IsThiefBalloonVisible()) m_cabinet->SetBusy(true);
 }
 
 void KDisaster::Attack() {

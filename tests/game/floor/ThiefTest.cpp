@@ -8,6 +8,7 @@
 #include "game/floor/KJewel.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMap.h"
+#include "game/floor/KRequest.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/meta/KGameGlobal.h"
@@ -48,6 +49,11 @@ protected:
         for (const char* hat : {"1", "2", "3"}) {
             const std::string name = std::string("elements/disaster/hat/") + hat;
             rig.WriteImage(name + ".png", 40, 24, 0xFF202020u);
+            rig.List(name, "image");
+        }
+        for (const char* balloon : {"reqballoon", "reqballoonhl", "reqkeys"}) {
+            const std::string name = std::string("elements/request/disaster/") + balloon;
+            rig.WriteImage(name + ".png", 32, 32, 0xFFF0E0C0u);
             rig.List(name, "image");
         }
         rig.WriteImage("elements/disaster/rope.png", 10, 24, 0xFF8A6A3Au);
@@ -167,6 +173,23 @@ TEST_F(ThiefTest, KeysBeforeTheAttackSaveTheJewelAndTakeTheKeys) {
     EXPECT_EQ(cabinet->GetLastFilledStand(), 1) << "the later attack does nothing";
     EXPECT_FALSE(thief->GetStolenJewel());
     EXPECT_EQ(KCabinet::GetMissingJewels(), 0);
+}
+
+TEST_F(ThiefTest, KeysFetchedWhileHeComesDownCanStillBeHandedOverWhenHeLands) {
+    const auto cabinet = Cabinet(8, 1, {400, 320});
+    const auto thief = Thief(cabinet, 5, 1000);
+    rig.Step(10);
+    // As the player does when she takes the keys from the assistant.
+    cabinet->SetBusy(false);
+    cabinet->SetThiefBalloonVisible(true);
+    rig.Step(30);
+    ASSERT_TRUE(thief->GetFlag("mNotifiedAttack"));
+    EXPECT_FALSE(cabinet->IsBusy());
+    stage->player->held = {13};
+    const std::vector<std::shared_ptr<KRequest>> wanted = cabinet->GetWantedItems();
+    ASSERT_EQ(wanted.size(), 1u);
+    EXPECT_TRUE(cabinet->GiveItem(wanted.front(), false));
+    EXPECT_EQ(stage->disastersLeft, 1);
 }
 
 TEST_F(ThiefTest, TheAttackTakesTheLastFilledStandsJewelUpWithHim) {
