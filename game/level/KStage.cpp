@@ -253,6 +253,10 @@ bool KStage::Setup(int level) {
     m_transients.clear();
     m_resultShown = false;
 
+    // A level set up again starts its disasters afresh.
+    if (m_disaster) RemoveChild(m_disaster);
+    m_disaster.reset();
+    m_disasters.clear();
     KLoadGameData(self).LoadDisasters(m_level);
     ScheduleNextDisaster();
 

@@ -112,6 +112,16 @@ TEST_F(DisasterTest, DisastersComeOneAfterAnotherEachAfterItsDelay) {
     EXPECT_FALSE(stage->GetDisaster()) << "nothing left to schedule";
 }
 
+TEST_F(DisasterTest, ALevelSetUpAgainStartsItsDisastersAfresh) {
+    const std::shared_ptr<KStage> stage = Level(8, Disaster(5000, 1, 6) + Disaster(2000, 2, 6));
+    const std::shared_ptr<KDisaster> old = stage->GetDisaster();
+    stage->Setup(8);
+    ASSERT_TRUE(stage->GetDisaster());
+    EXPECT_NE(stage->GetDisaster(), old);
+    EXPECT_FALSE(old->GetParent());
+    EXPECT_EQ(stage->GetPendingDisasters().size(), 1u);
+}
+
 TEST_F(DisasterTest, AnEmptyCabinetOrAPausedLevelHoldsTheWarningBack) {
     const std::shared_ptr<KStage> stage = Level(8, Disaster(1000, 1, 6));
     const std::shared_ptr<KDisaster> disaster = stage->GetDisaster();
