@@ -238,12 +238,14 @@ bool TAnimatedTexture::LoadSheet() {
     // A device restore on the main thread sends the sheet back to "not loaded" at any moment, also
     // between its load here and the look at the result: it is then loaded again. A load that
     // could not run (no restore asked for it meanwhile) ends the loop. The sheet is not marked
-    // loaded afterwards, which would undo a restore's request to refill it.
+    // loaded afterwards, which would undo a restore's request to refill it. A sheet found not
+    // loaded is always tried once: a restore's request may come between any two looks at it.
     int state = sheet->GetLoadState();
-    for (unsigned requests = sheet->GetRequestCount() + 1;
-         state == kNotLoaded && sheet->GetRequestCount() != requests; state = sheet->GetLoadState()) {
-        requests = sheet->GetRequestCount();
+    while (state == kNotLoaded) {
+        const unsigned requests = sheet->GetRequestCount();
         sheet->EnsureLoaded();
+        state = sheet->GetLoadState();
+        if (state == kNotLoaded && sheet->GetRequestCount() == requests) break;
     }
     if (state != kLoaded) return false;
     SetSheet(sheet);

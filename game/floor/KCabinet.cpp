@@ -6,6 +6,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/floor/FloorPixels.h"
 #include "game/floor/KCarryingItem.h"
+#include "game/floor/KClockAnim.h"
 #include "game/floor/KFloorCustomer.h"
 #include "game/floor/KFloorPlayer.h"
 #include "game/floor/KFloorStage.h"
@@ -20,6 +21,7 @@
 #include "game/fx/FxScript.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/KShopDrag.h"
+#include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -42,6 +44,28 @@ constexpr int kRefillEffectTime = 2000;
 constexpr float kCarriedSignScale = 0.7f;
 constexpr float kThirdStandShift = -44.0f;
 const char* const kFillEffect = "fillefect";
+const char* const kSpeedClock = "cab_speed_clock";
+constexpr int kApplyEffectTime = 1000;
+constexpr int kEffectLayer = 9999;
+constexpr int kUpgradeScoreKind = 11;
+constexpr int kRefillScoreKind = 12;
+
+// The score index of a cabinet item: 1, 2, 3 for 8, 11, 12 and for 13, 14, 15; 0 for any other.
+int CabinetItemIndex(int item) {
+    switch (item) {
+    case 8:
+    case 13:
+        return 1;
+    case 11:
+    case 14:
+        return 2;
+    case 12:
+    case 15:
+        return 3;
+    default:
+        return 0;
+    }
+}
 
 int Global(const str& name) {
     return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
@@ -482,14 +506,14 @@ bool KCabinet::HitTest(int x, int y) {
 
 bool KCabinet::OnMouseMove(int x, int y) {
     if (HitTest(x, y)) {
-        gCursorKind = m_busy ? kCursorNotAllowed : kCursorOver;
+        gCursorKind = IsBusy() ? kCursorNotAllowed : kCursorOver;
         OnMouseOver();
     }
     return false;
 }
 
 bool KCabinet::OnMouseDown(int x, int y) {
-    if (m_busy) {
+    if (IsBusy()) {
         gCursorKind = kCursorNotAllowed;
         return false;
     }
@@ -546,16 +570,108 @@ bool KCabinet::OnMouseDown(int x, int y) {
     return true;
 }
 
-void KCabinet::StartUpgrade(int) {}
+void KCabinet::StartUpgrade(int item) {
+    m_pendingUpgrade = item;
+    const int delay = Global(str::Printf("delayupgcab_%d", item));
+    if (delay > 0) StartUpgradeEffect(item);
+    const int next = m_size + 1;
+    AddMessage(
+        1, str(), [this, next] { FinishUpgrade(next, true); }, delay);
 
-void KCabinet::ApplyRefillBoost(int) {}
+    const TVec2 size = TextureSize(GetNormalSprite());
+    const int w = static_cast<int>(size.x);
+    const int h = static_cast<int>(size.y);
+    auto clock = std::make_shared<KClockAnim>(delay);
+    AddChild(clock, 0);
+    clock->Start("animations/filmstrip/bar/bar.xml");
+    clock->SetName(kSpeedClock);
+    clock->SetPosition(TVec2(static_cast<float>(-(w / 2)), static_cast<float>(-h)));
+
+    // Its own mark rather than the busy one, which a delivery from the safe clears on the next
+    // step: a second item dropped meanwhile would be spent for the same stand.
+    m_upgrading = true;
+    KShopDrag::CancelDrag();
+    PlaySound("audio/sfx/complete_customer_upgrade_request", false);
+}
+
+void KCabinet::StartUpgradeEffect(int item) {
+    const std::shared_ptr<KMap> floor = GetMap();
+    const TVec2 size = TextureSize(GetNormalSprite());
+    const TVec2 at = GetPosition() + TVec2(static_cast<float>(-(static_cast<int>(size.x) / 2)),
+                                           static_cast<float>(-(static_cast<int>(size.y) / 2)));
+    m_applyEffect =
+        CreateFxSpriteTimed(str::Printf("animations/fluidfx/upgrade/apply/item%d.lua", item),
+                            kApplyEffectTime, true, kEffectLayer, true, floor, TVec2(0, 0), nullptr);
+    if (m_applyEffect) m_applyEffect->SetWorldPosition(at);
+    std::weak_ptr<KMap> weakFloor = floor;
+    AddMessage(
+        1, str(), [this, weakFloor, at] { ShowUpgradingEffect(weakFloor.lock(), at); }, kApplyEffectTime);
+}
+
+void KCabinet::ShowUpgradingEffect(const std::shared_ptr<KMap>& floor, const TVec2& at) {
+    // An upgrade shorter than the apply effect has finished already: no effect is left behind.
+    if (!m_upgrading || !floor) return;
+    RemoveUpgradingEffect();
+    m_upgradingEffect = CreateFxSpriteTimed("animations/fluidfx/upgrade/upgradecabinet.lua", -1, true,
+                                            kEffectLayer, true, floor, TVec2(0, 0), nullptr);
+    if (m_upgradingEffect) m_upgradingEffect->SetWorldPosition(at);
+}
+
+void KCabinet::RemoveUpgradingEffect() {
+    if (!m_upgradingEffect) return;
+    if (const std::shared_ptr<KEntityDisplay> parent = m_upgradingEffect->GetParent())
+        parent->RemoveChild(m_upgradingEffect);
+    m_upgradingEffect.reset();
+}
+
+void KCabinet::FinishUpgrade(int n, bool upgraded) {
+    if (const std::shared_ptr<KEntityDisplay> clock = FindChild(kSpeedClock, -1))
+        if (const std::shared_ptr<KEntityDisplay> parent = clock->GetParent()) parent->RemoveChild(clock);
+    SetSize(n);
+    ApplySize(n, upgraded);
+    const int index = CabinetItemIndex(m_pendingUpgrade);
+    const std::shared_ptr<KFloorStage> stage = GetStage();
+    if (upgraded && stage && index > 0 && m_pendingUpgrade <= 12)
+        stage->AddActionScore(kUpgradeScoreKind, index, str(), true, 0, GetPosition());
+    RemoveUpgradingEffect();
+    RaiseMissingJewels();
+    m_busy = false;
+    m_upgrading = false;
+    Refill(kMaxStands);
+}
+
+void KCabinet::ApplyRefillBoost(int item) {
+    Refill(item == 13 ? 1 : 2);
+    if (const std::shared_ptr<KFloorStage> stage = GetStage())
+        stage->AddActionScore(kRefillScoreKind, CabinetItemIndex(item), str(), true, 0, GetPosition());
+    KShopDrag::CancelDrag();
+}
+
+void KCabinet::ShowUpgradeHighlight(bool refill) {
+    if (refill ? !HasEmptyStand() : m_size >= kMaxStands) return;
+    const std::shared_ptr<KGameSprite>& image = GetNormalSprite();
+    if (!image) return;
+    RemoveUpgradeHighlight();
+    const TVec2 size = TextureSize(image);
+    m_upgradeHighlight =
+        CreateFxSpriteTimed("animations/fluidfx/upgrade/upgrade_hl.lua", -1, true, kEffectLayer, true, image,
+                            TVec2(static_cast<float>(-(static_cast<int>(size.x) / 2)),
+                                  static_cast<float>(-(static_cast<int>(size.y) / 2))),
+                            nullptr);
+}
+
+void KCabinet::RemoveUpgradeHighlight() {
+    if (!m_upgradeHighlight) return;
+    if (const std::shared_ptr<KGameSprite>& image = GetNormalSprite()) image->RemoveChild(m_upgradeHighlight);
+    m_upgradeHighlight.reset();
+}
 
 std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
     const int last = GetLastFilledStand();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
     if (HasEmptyStand() && player && player->HoldsItemOfType(kDeliveryKind)) return nullptr;
-    if (last == -1 || m_busy) return nullptr;
+    if (last == -1 || IsBusy()) return nullptr;
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     // In the first lesson the first stand keeps its jewel.
     if (tutorial && tutorial->IsActive() && Level() == 1 && last < 1) return nullptr;

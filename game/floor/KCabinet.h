@@ -55,8 +55,25 @@ public:
     // Puts up to n jewels back, lowest empty stand first, with one effect, sound and medal step
     // for the call; nothing at all when no stand is empty.
     void Refill(int n);
-    bool IsBusy() const { return m_busy; }
+    // Busy while a delivery is handed over (until the next step) and while an upgrade runs.
+    bool IsBusy() const { return m_busy || m_upgrading; }
     void SetBusy(bool on) { m_busy = on; }
+    // From the drop of a new-stand upgrade until it finishes; a delivery's busy mark in between
+    // does not end it.
+    bool IsUpgrading() const { return m_upgrading; }
+    int GetPendingUpgrade() const { return m_pendingUpgrade; }
+    // The two effects of an upgrade's start, then the upgrading effect 1000 ms later.
+    void StartUpgradeEffect(int item);
+    void ShowUpgradingEffect(const std::shared_ptr<KMap>& floor, const TVec2& at);
+    // The end of an upgrade: n stands, all of them filled.
+    void FinishUpgrade(int n, bool upgraded);
+    void RemoveUpgradingEffect();
+    // The glow while the shop drags a cabinet item: for a new stand (refill false) on a cabinet
+    // with fewer than three, for a refill on one with an empty stand.
+    void ShowUpgradeHighlight(bool refill);
+    void RemoveUpgradeHighlight();
+    const std::shared_ptr<KFxSprite>& GetUpgradeHighlight() const { return m_upgradeHighlight; }
+    const std::shared_ptr<KFxSprite>& GetApplyEffect() const { return m_applyEffect; }
     // The thief balloons of the customers waiting here.
     void ShowThiefBubbles();
     void HideThiefBubbles();
@@ -101,7 +118,6 @@ private:
     void BuildStands(bool keepTaken);
     void BlockWalk(int width, int height, bool upgraded);
     // The upgrade shop's cabinet items dropped here: a new stand (8, 11, 12) or a refill (13-15).
-    // Their work comes with the upgrades on the floor.
     void StartUpgrade(int item);
     void ApplyRefillBoost(int item);
 
@@ -112,9 +128,13 @@ private:
     std::shared_ptr<KGameSprite> m_balloonHighlight;
     std::shared_ptr<KGameAnimatedSprite> m_laser;
     std::shared_ptr<KFxSprite> m_upgradingEffect;
+    std::shared_ptr<KFxSprite> m_applyEffect;
+    std::shared_ptr<KFxSprite> m_upgradeHighlight;
     int m_size = 0;
     std::vector<std::shared_ptr<KJewel>> m_jewels;
     bool m_busy = false;
+    bool m_upgrading = false;
+    int m_pendingUpgrade = 0;
 };
 
 } // namespace TS50

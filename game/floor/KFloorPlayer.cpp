@@ -8,4 +8,6 @@ void KFloorPlayer::ReserveRequest(int, int) {}
 
 void KFloorPlayer::ReleaseReservation(int, int) {}
 
+void KFloorPlayer::DropKeys() {}
+
 } // namespace TS50

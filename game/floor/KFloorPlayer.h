@@ -19,6 +19,8 @@ public:
     // the key only when it holds that value. A player that keeps none ignores both.
     virtual void ReserveRequest(int key, int value);
     virtual void ReleaseReservation(int key, int value);
+    // Takes the keys from her hands, if she holds them; a player that holds none ignores it.
+    virtual void DropKeys();
 };
 
 } // namespace TS50

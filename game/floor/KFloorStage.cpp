@@ -41,4 +41,6 @@ std::shared_ptr<KMapObject> KFloorStage::GetAttackedCabinet() const {
     return nullptr;
 }
 
+void KFloorStage::OnDisasterMessage(const str&) {}
+
 } // namespace TS50

@@ -50,6 +50,9 @@ public:
     virtual void LeaveDisaster();
     // The cabinet the current disaster's thief attacks; empty while no thief attacks.
     virtual std::shared_ptr<KMapObject> GetAttackedCabinet() const;
+    // What the current disaster's thief tells the level: his id when he starts,
+    // "hide_tobin_bubble" when he gives up, "remove" when he has left the screen.
+    virtual void OnDisasterMessage(const str& message);
 };
 
 } // namespace TS50

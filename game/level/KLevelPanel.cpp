@@ -24,7 +24,7 @@ bool KLevelPanel::IsConfirmButtonHit(int, int) {
     return false;
 }
 
-bool KLevelPanel::IsItemButtonHit(int, int, int) {
+bool KLevelPanel::IsItemButtonHit(int, int, int) const {
     return false;
 }
 

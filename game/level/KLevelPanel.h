@@ -29,7 +29,7 @@ public:
     // button of an upgrade item (its number), and the between-levels screen's scroll dialog button,
     // which closes the dialog (true when it did). None in the base.
     virtual bool IsConfirmButtonHit(int x, int y);
-    virtual bool IsItemButtonHit(int item, int x, int y);
+    virtual bool IsItemButtonHit(int item, int x, int y) const;
     virtual bool CloseScrollDialogAt(int x, int y);
 };
 

@@ -14,9 +14,12 @@
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/assets/KGameAssetSound.h"
+#include "game/floor/KCabinet.h"
+#include "game/floor/KDisaster.h"
 #include "game/floor/KInterpolator.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -95,6 +98,15 @@ TWindowScript* Script() {
 bool CheatSetting() {
     return GetSettingBool(Setting::kCheat);
 }
+
+// The disasters: level 7 teaches the thief with a step tutorial a second after he is scheduled;
+// his warning shows 3 s before him and shimmers for 5 s; an empty cabinet is looked at again
+// every half second.
+constexpr int kThiefLessonLevel = 7;
+constexpr int32_t kThiefLessonDelay = 1000;
+constexpr int32_t kThiefAfterWarning = 3000;
+constexpr int32_t kWarningLife = 5000;
+constexpr int32_t kDisasterRetry = 500;
 
 bool HasStepTutorial(int level) {
     return level == 1 || level == 2 || level == 3 || level == 5;
@@ -242,6 +254,10 @@ bool KStage::Setup(int level) {
     m_transients.clear();
     m_resultShown = false;
 
+    // A level set up again starts its disasters afresh.
+    if (m_disaster) RemoveChild(m_disaster);
+    m_disaster.reset();
+    m_disasters.clear();
     KLoadGameData(self).LoadDisasters(m_level);
     ScheduleNextDisaster();
 
@@ -430,10 +446,111 @@ void KStage::RemoveFromMap(const std::shared_ptr<KEntityDisplay>& entity) {
 }
 
 void KStage::AddDisaster(const str& id, int delay, int cabinet, int step, int attack, int hat) {
-    m_disasters.push_back(sDisasterData{id, delay, cabinet, step, attack, hat});
+    std::shared_ptr<KCabinet> target;
+    if (m_map)
+        for (const std::shared_ptr<KMapObject>& object :
+             m_map->GetMapObjects(KMapObject::kTypeCabinet, cabinet))
+            if ((target = std::dynamic_pointer_cast<KCabinet>(object))) break;
+    // A thief needs his cabinet from the start, and a step that takes him down and back up.
+    if (!target) {
+        TraceLog(str::Printf("Disaster \"%s\" left out: level %d places no cabinet %d", id.CStr(), m_level,
+                             cabinet));
+        return;
+    }
+    if (step <= 0) {
+        TraceLog(str::Printf("Disaster \"%s\" left out: its step %d is not above 0", id.CStr(), step));
+        return;
+    }
+    m_disasters.push_back(std::make_shared<KDisaster>(id, delay, step, attack, target, hat));
 }
 
-void KStage::ScheduleNextDisaster() {}
+void KStage::ScheduleNextDisaster() {
+    if (m_disasters.empty()) return;
+    m_disaster = m_disasters.front();
+    m_disasters.erase(m_disasters.begin());
+    AddChild(m_disaster, 0);
+    const int delay = m_disaster->GetAttribute("mDelay");
+    const std::weak_ptr<KStage> self = GetSharedStage();
+    AddMessage(
+        1, str(),
+        [self] {
+            if (const std::shared_ptr<KStage> stage = self.lock()) stage->StartDisaster();
+        },
+        delay);
+    if (m_level == kThiefLessonLevel && delay == 0) {
+        m_tutorialPending = true;
+        AddMessage(
+            1, str(),
+            [self] {
+                if (const std::shared_ptr<KStage> stage = self.lock()) stage->StartThiefTutorial();
+            },
+            kThiefLessonDelay);
+    }
+}
+
+void KStage::StartDisaster() {
+    const std::shared_ptr<KDisaster> disaster = m_disaster;
+    if (!disaster) return;
+    const std::weak_ptr<KStage> self = GetSharedStage();
+    const std::shared_ptr<KCabinet>& cabinet = disaster->GetCabinet();
+    if (!cabinet || cabinet->GetLastFilledStand() == -1) {
+        AddMessage(
+            1, str(),
+            [self] {
+                if (const std::shared_ptr<KStage> stage = self.lock()) stage->StartDisaster();
+            },
+            kDisasterRetry);
+        return;
+    }
+    if (const std::shared_ptr<KGameSprite> warning = CreateSprite(str())) {
+        disaster->AddChild(warning, 0);
+        warning->SetPosition(TVec2(static_cast<float>(disaster->GetAttribute("mInitialX")),
+                                   static_cast<float>(disaster->GetAttribute("mInitialY"))));
+        RunFxScript("animations/fluidfx/disaster/disastercontainer.lua", warning->GetSprite());
+        PlaySound("audio/sfx/thief_alarm", false);
+        const std::weak_ptr<KGameSprite> weakWarning = warning;
+        AddMessage(
+            1, str(),
+            [weakWarning] {
+                const std::shared_ptr<KGameSprite> done = weakWarning.lock();
+                if (done && done->GetSprite()) done->GetSprite()->RemoveAllChildren();
+            },
+            kWarningLife);
+    }
+    AddMessage(
+        1, str(), [disaster] { disaster->Start(); }, kThiefAfterWarning);
+}
+
+void KStage::StartThiefTutorial() {
+    m_tutorialPending = false;
+    const KLevelParts& parts = KLevelParts::Get();
+    if (m_stepTutorial || !parts.stepTutorial) return;
+    m_stepTutorial = parts.stepTutorial(m_level, GetSharedStage());
+    if (m_stepTutorial) m_stepTutorial->Load();
+}
+
+void KStage::LeaveDisaster() {
+    if (m_disaster) m_disaster->Leave();
+}
+
+std::shared_ptr<KMapObject> KStage::GetAttackedCabinet() const {
+    if (!m_disaster || !m_disaster->GetFlag("mInitialized") || m_disaster->GetFlag("mCanceledAttack"))
+        return nullptr;
+    return m_disaster->GetCabinet();
+}
+
+void KStage::OnDisasterMessage(const str& message) {
+    if (message == str("thief")) {
+        if (m_map) m_map->ShowTobinDisasterBubble(true);
+    } else if (message == str("hide_tobin_bubble")) {
+        if (m_map) m_map->ShowTobinDisasterBubble(false);
+    } else if (message == str("remove")) {
+        // The thief's own update sends it: he goes at the end of this step.
+        if (m_disaster) RemoveChildLater(m_disaster);
+        m_disaster.reset();
+        ScheduleNextDisaster();
+    }
+}
 
 void KStage::ShowLevelIntro() {
     const std::shared_ptr<KGameSprite> image =
@@ -692,6 +809,30 @@ void KStage::ShowPlayerHighlight() {
 
 void KStage::HidePlayerHighlight() {
     if (m_playerHandler) m_playerHandler->HideUpgradeHighlight();
+}
+
+void KStage::HighlightCabinets(bool refill) {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+        if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->ShowUpgradeHighlight(refill);
+}
+
+void KStage::UnhighlightCabinets() {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+        if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->RemoveUpgradeHighlight();
+}
+
+void KStage::HighlightTables(int item) {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        if (auto* table = dynamic_cast<KTable*>(object.get())) table->ShowChairUpgradeTargets(item);
+}
+
+void KStage::UnhighlightTables() {
+    if (!m_map) return;
+    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        if (auto* table = dynamic_cast<KTable*>(object.get())) table->ClearChairHighlights();
 }
 
 void KStage::CloseShopAndCustomers() {

@@ -13,6 +13,7 @@
 namespace TS50 {
 
 class KButton;
+class KDisaster;
 class KEntityDisplay;
 class KGameAssetSound;
 class KGameData;
@@ -33,16 +34,6 @@ class KMapObject;
 // KFloorStage.
 class KStage : public KEntityInput, public KFloorStage {
 public:
-    // One "disaster" of the level file, kept in file order until the disasters come.
-    struct sDisasterData {
-        str id;
-        int delay = 0;
-        int cabinet = 0;
-        int step = 0;
-        int attack = 0;
-        int hat = 0;
-    };
-
     static constexpr int kLevelsPerVenue = 12;
     // The score kind that no scoring has: the chain's start.
     static constexpr int kNoScoreKind = 13;
@@ -74,6 +65,13 @@ public:
                         const TVec2& at) override;
     // The next scoring starts a chain of its own.
     void BreakScoreChain() override;
+    // The current thief gives up.
+    void LeaveDisaster() override;
+    // The current thief's cabinet from his start until he gives up.
+    std::shared_ptr<KMapObject> GetAttackedCabinet() const override;
+    // "thief" and "hide_tobin_bubble" show and hide the assistant's balloon; "remove" ends the
+    // current disaster and schedules the next.
+    void OnDisasterMessage(const str& message) override;
 
     const std::shared_ptr<KMap>& GetMap() const { return m_map; }
     const std::shared_ptr<KLevelPlayer>& GetPlayerHandler() const { return m_playerHandler; }
@@ -92,11 +90,22 @@ public:
     // After the floor's current update pass.
     void RemoveFromMap(const std::shared_ptr<KEntityDisplay>& entity);
 
-    // Keeps a disaster of the level file for later, in order.
+    // A disaster of the level file, after those before it. One whose cabinet number names no
+    // cabinet of the floor, or whose step is not above 0, is left out with a log line.
     void AddDisaster(const str& id, int delay, int cabinet, int step, int attack, int hat);
-    const std::vector<sDisasterData>& GetPendingDisasters() const { return m_disasters; }
-    // Starts the wait for the next disaster; the disasters themselves come with the thief.
+    // The disasters still to come, in file order.
+    const std::vector<std::shared_ptr<KDisaster>>& GetPendingDisasters() const { return m_disasters; }
+    // The next disaster becomes current (a child of the level screen) and starts its warning after
+    // its delay on the level's clock; nothing when none is left. On level 7 a first disaster that
+    // comes at once brings the step tutorial a second later.
     void ScheduleNextDisaster();
+    // The warning effect over the cabinet, and the thief 3 s later; tried again every 500 ms while
+    // the cabinet holds no jewel.
+    void StartDisaster();
+    // Level 7's step tutorial, unless the level has one already.
+    void StartThiefTutorial();
+    // The disaster scheduled or running now; empty between disasters.
+    const std::shared_ptr<KDisaster>& GetDisaster() const { return m_disaster; }
 
     // The level's intro: its pop-up opens 100 ms of running level time after the first call (a
     // level without an intro picture has none) and pauses the level until its button resumes it.
@@ -134,6 +143,13 @@ public:
     // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
     void ShowPlayerHighlight();
     void HidePlayerHighlight();
+    // The glow on the cabinets that can take a dragged cabinet item: a new stand (refill false,
+    // items 8, 11, 12) or a refill (true, items 13 and above).
+    void HighlightCabinets(bool refill);
+    void UnhighlightCabinets();
+    // The glow on the free chairs a dragged chair upgrade (5, 6, 7) still raises.
+    void HighlightTables(int item);
+    void UnhighlightTables();
     // Detaches and drops the customer handler.
     void ReleaseCustomerHandler();
 
@@ -204,7 +220,8 @@ private:
     std::shared_ptr<KGameData> m_gameData;
     std::shared_ptr<KLevelStepTutorial> m_stepTutorial;
     std::shared_ptr<KMapObject> m_draggedCustomer;
-    std::vector<sDisasterData> m_disasters;
+    std::vector<std::shared_ptr<KDisaster>> m_disasters;
+    std::shared_ptr<KDisaster> m_disaster;
     std::shared_ptr<KGameSprite> m_introBackground;
     std::shared_ptr<KButton> m_introButton;
     std::shared_ptr<KGameAssetSound> m_levelSound;

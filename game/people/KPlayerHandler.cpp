@@ -82,4 +82,8 @@ void KPlayerHandler::ReleaseReservation(int key, int value) {
     if (m_player) m_player->ReleaseReservation(key, value);
 }
 
+void KPlayerHandler::DropKeys() {
+    if (m_player) m_player->DropKeys();
+}
+
 } // namespace TS50

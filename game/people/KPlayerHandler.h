@@ -40,6 +40,7 @@ public:
     void SetSkipTake(bool skip) override;
     void ReserveRequest(int key, int value) override;
     void ReleaseReservation(int key, int value) override;
+    void DropKeys() override;
 
     const std::shared_ptr<KPlayerMarla>& GetPlayer() const { return m_player; }
     const std::shared_ptr<KActionsQueue>& GetActionsQueue() const { return m_queue; }

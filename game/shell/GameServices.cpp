@@ -5,6 +5,7 @@
 #include "core/window/TWindowManager.h"
 #include "game/assets/KGameLibrary.h"
 #include "game/assets/KResourceBuildingListener.h"
+#include "game/customers/KCustomerHandler.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KHud.h"
@@ -94,6 +95,9 @@ void StartGameServices() {
     parts.shop = [](std::weak_ptr<KStage> stage) { return std::make_shared<KDynamicShop>(stage); };
     parts.stepTutorial = [](int level, std::weak_ptr<KStage> stage) {
         return std::make_shared<KTutorialLustrin>(level, std::move(stage));
+    };
+    parts.customers = [](std::weak_ptr<KStage> stage) {
+        return std::make_shared<KCustomerHandler>(std::move(stage));
     };
     CreateGameSingletons();
 }

@@ -1,9 +1,10 @@
 // Level 1 as a player meets it: the driven program (the game's own start-up and callbacks) names a
 // player, presses "Play", opens level 1's door on the venue map and, behind the loading screen, level
-// 1's shop opens. Its opening frame matches the stored one; leaving the level keeps its input in
-// "user:record1.txt"; a second run with the replay flag plays that record back and shows the same
-// frames. Levels that end without customers lead on through their result cards. TS_UPDATE_FRAMES=1
-// rewrites the stored frames from this run.
+// 1's shop opens on its intro. Its opening frame matches the stored one; past the intro the first
+// customers come in; leaving the level keeps its input in "user:record1.txt"; a second run with the
+// replay flag plays that record back and shows the same frames, customers and their moods too. Levels that
+// end without customers lead on through their result cards. TS_UPDATE_FRAMES=1 rewrites the stored frames
+// from this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -30,7 +31,7 @@ TEST(LevelTest, PlayOpensLevelOneWhoseRecordPlaysBackToTheSameFrames) {
                              "loading shown\n"
                              "level 1 shown in venue 1, recording\n"
                              "opening captured\n"
-                             "clicked the floor three times\n"
+                             "closed the intro and clicked the floor twice\n"
                              "later captured\n"
                              "quit asked\n"
                              "exit 0\n")

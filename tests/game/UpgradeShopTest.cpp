@@ -1,9 +1,9 @@
 // The upgrade shop as a player meets it in the driven program: level 4 opens paused behind the shop
 // with the money of the venue's first three levels; two clicks buy items 5 and 8 into the bar; the
 // shop's frame (carousel, budget and bar) matches the stored one; "Done" asks first, then closes the
-// shop and lets the level run with the two units in the bar. A second run with the replay flag plays
-// the purchases and the closing back from the level's record. TS_UPDATE_FRAMES=1 rewrites the stored
-// frame from this run.
+// shop and lets the level run, until its first customers come in, with the two units in the bar. A
+// second run with the replay flag plays the purchases and the closing back from the level's record.
+// TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -27,7 +27,15 @@ std::string Session(const char* mode) {
            "bought item5 x1, item8 x1, 140 left\n"
            "shop captured\n"
            "done asks first\n"
-           "the shop closed and the level ran to its result, the bar holds item5 x1, item8 x1\n"
+           "the shop closed and the level ran until its first customers came in, the bar holds item5 x1, "
+           "item8 x1, item13 x1\n"
+           "carrying item 8, showcase 2 glows\n"
+           "showcase 2 is being fitted, carrying -1, the bar holds item5 x1, item13 x1\n"
+           "showcase 2 has 3 stands, all filled\n"
+           "carrying item 5, the free chair glows\n"
+           "the chair is raised to 1, the bar holds item13 x1\n"
+           "carrying item 13, showcase 1 does not glow\n"
+           "showcase 1 took the refill with every stand filled, carrying -1, the bar holds nothing\n"
            "quit asked\n"
            "exit 0\n";
 }
@@ -40,12 +48,13 @@ TEST(UpgradeShopTest, LevelFourOpensBehindTheShopWhereTwoPurchasesAreMadeAndPlay
     EXPECT_EQ(game.LogFaults(), "");
     EXPECT_TRUE(MatchesStoredFrame(shop, "upgrade-shop.png"));
 
-    // Four clicks in the level's record: two icons, "Done" and "Yes".
+    // Eleven clicks in the level's record: three icons, "Done", "Yes", and the bar and the floor three
+    // times.
     const std::string record = TTestFolder::ReadText(game.UserFolder() / "record4.txt");
     size_t presses = 0;
     for (size_t at = record.find("mousedown"); at != std::string::npos; at = record.find("mousedown", at + 1))
         ++presses;
-    EXPECT_EQ(presses, 4u) << record;
+    EXPECT_EQ(presses, 11u) << record;
 
     ASSERT_EQ(game.Run({{"TS_SHOP_FRAME", replayed.string()}}, {"options=replay=1"}), 0) << game.Report();
     EXPECT_EQ(game.Output(), Session("replaying")) << game.Report();

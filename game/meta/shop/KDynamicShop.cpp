@@ -1,17 +1,24 @@
 #include "game/meta/shop/KDynamicShop.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/base/TVec4.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
+#include "core/script/TWindowScript.h"
 #include "core/sprite/TSprite.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
+#include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
+#include "game/customers/KCustomerHandler.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/TFxSprite.h"
 #include "game/level/KGameData.h"
+#include "game/level/KLevelPlayer.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
@@ -30,6 +37,7 @@
 
 #include <algorithm>
 #include <lua.hpp>
+#include <string>
 
 namespace TS50 {
 
@@ -59,6 +67,24 @@ constexpr int kScrollingLessonLevel = 5;
 constexpr int kFreeLessonItems[] = {8, 3};
 // A set-aside lesson lets only "done" be pressed below this budget.
 constexpr int kSetAsideBudget = 1000;
+const char* const kRememberedUpgrades = "last_level_upgrades";
+// The level that starts a venue's upgrades afresh: units left at the end of the first venue go.
+constexpr int kForgetUpgradesLevel = 14;
+
+TWindowScript* Script() {
+    TWindowManager* manager = TWindowManager::PeekInstance();
+    return manager ? manager->GetScript() : nullptr;
+}
+
+// The leading decimal digits' value, 0 when there are none; large values stop growing.
+int LeadingNumber(const std::string& text) {
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') break;
+        value = std::min(value * 10 + (c - '0'), 1000000000LL);
+    }
+    return static_cast<int>(value);
+}
 
 TStringTable* Strings() {
     TPlatform* platform = TPlatform::PeekInstance();
@@ -168,6 +194,13 @@ void KDynamicShop::Init() {
     // The floor reads what the shop carries through the level-wide accessor: nothing yet.
     KShopDrag::Reset();
     KShopDrag::SetDraggedItem(m_carriedItem);
+    KShopDrag::BindShop(
+        [weakSelf] {
+            if (const std::shared_ptr<KDynamicShop> shop = weakSelf.lock()) shop->CancelDrag();
+        },
+        [weakSelf] {
+            if (const std::shared_ptr<KDynamicShop> shop = weakSelf.lock()) shop->DropDraggedItem();
+        });
     if (const std::shared_ptr<KEconomyHandler> economy = GetEconomy()) {
         if (economy->GetBudget() == -1) economy->ComputeBudget();
         m_budget = economy->GetBudget();
@@ -295,7 +328,7 @@ void KDynamicShop::Init() {
     front.resize(kVisibleIcons);
     ShowIcons(front);
 
-    // Units remembered from the previous level come back with the units placed on the floor.
+    RestoreLastLevelUpgrades();
 
     if (m_level >= 22 && m_level <= 24) ScrollNext();
 }
@@ -578,11 +611,191 @@ bool KDynamicShop::OnMouseDown(int x, int y) {
     }
     const bool onBar = m_bar && m_bar->HitTest(x, y, 1);
     if (!m_popup && !onBar) return false;
-    if (onBar && (!pending || (m_popup && m_popup->IsVisible())) && m_popup && SellBackFromBar(x, y))
+    if (onBar && (!pending || (m_popup && m_popup->IsVisible())) &&
+        (m_popup ? SellBackFromBar(x, y) : TakeFromBar(x, y)))
         return true;
-    // Nothing is carried until bought units can be placed on the floor: the level screen has the
-    // press.
-    return stage ? stage->OnMouseDown(x, y) : false;
+    if (IsOverFloorTarget(x, y) || !m_carryingFromBar) return stage ? stage->OnMouseDown(x, y) : false;
+    DropDraggedItem();
+    return true;
+}
+
+bool KDynamicShop::TakeFromBar(int x, int y) {
+    gCursorKind = kCursorNormal;
+    if (m_messageOpen || m_carryingFromBar) return false;
+    auto taken = std::find_if(m_barEntries.begin(), m_barEntries.end(), [&](const auto& entry) {
+        const std::shared_ptr<KGameSprite> icon = GetBarIcon(entry->GetName());
+        return icon && icon->HitTest(x, y, 0);
+    });
+    if (taken == m_barEntries.end()) return false;
+
+    const std::shared_ptr<KItemUpgrade> item = *taken;
+    const str name = item->GetName();
+    m_carriedItem = item->GetNumber();
+    const int units = --m_unitsOfItem[name];
+    if (units > 0) {
+        ShowUnits(GetBarIcon(name), units, false);
+        m_carriedIcon = PictureOrBlank(str(KItemUpgradeButton::kIconFolder) + name);
+    } else {
+        // The last unit takes the bar's picture with it, and frees its slot at once.
+        m_carriedIcon = GetBarIcon(name);
+        m_bar->RemoveChild(m_carriedIcon);
+        m_barEntries.erase(taken);
+        m_slotFree[m_slotOfItem[name]] = true;
+        m_slotOfItem.erase(name);
+    }
+    m_carryingFromBar = true;
+    KShopDrag::SetDraggedItem(m_carriedItem);
+    AddChild(m_carriedIcon, 0);
+    m_carriedIcon->SetWorldPosition(TVec2(static_cast<float>(x), static_cast<float>(y)));
+    ShowTargets(m_carriedItem);
+    RefreshIconStates();
+    return true;
+}
+
+void KDynamicShop::ShowTargets(int item) {
+    const std::shared_ptr<KStage> stage = GetOwner();
+    if (!stage) return;
+    switch (item) {
+    case 3:
+    case 4:
+    case 10:
+        stage->ShowPlayerHighlight();
+        break;
+    case 5:
+    case 6:
+    case 7:
+        stage->HighlightTables(item);
+        break;
+    case 1:
+    case 2:
+    case 9:
+        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+            customers->ShowUpgradeTargets();
+        break;
+    default:
+        if (item == 8 || item >= 11) stage->HighlightCabinets(item >= 13);
+        break;
+    }
+}
+
+void KDynamicShop::HideTargets(int item) {
+    const std::shared_ptr<KStage> stage = GetOwner();
+    if (!stage) return;
+    switch (item) {
+    case 3:
+    case 4:
+    case 10:
+        stage->HidePlayerHighlight();
+        break;
+    case 5:
+    case 6:
+    case 7:
+        stage->UnhighlightTables();
+        break;
+    case 1:
+    case 2:
+    case 9:
+        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+            customers->HideUpgradeTargets();
+        break;
+    default:
+        if (item == 8 || item >= 11) stage->UnhighlightCabinets();
+        break;
+    }
+}
+
+void KDynamicShop::CancelDrag() {
+    if (m_carriedIcon) RemoveChild(m_carriedIcon);
+    m_carriedIcon.reset();
+    HideTargets(m_carriedItem);
+    m_carriedItem = -1;
+    m_carryingFromBar = false;
+    KShopDrag::SetDraggedItem(m_carriedItem);
+}
+
+void KDynamicShop::DropDraggedItem() {
+    if (m_carriedIcon) RemoveChild(m_carriedIcon);
+    m_carriedIcon.reset();
+    const int item = m_carriedItem;
+    const std::shared_ptr<KItemUpgrade> record = FindItemByName(ItemName(item));
+    if (record) {
+        const bool inBar = IsInBar(record);
+        AddToBar(item - 1, inBar, true, !inBar);
+    }
+    HideTargets(item);
+    m_carriedItem = -1;
+    m_carryingFromBar = false;
+    KShopDrag::SetDraggedItem(m_carriedItem);
+}
+
+bool KDynamicShop::IsOverFloorTarget(int x, int y) const {
+    const std::shared_ptr<KStage> stage = GetOwner();
+    if (!stage) return false;
+    if (const std::shared_ptr<KMap>& map = stage->GetMap())
+        for (const int type : {KMapObject::kTypeCabinet, KMapObject::kTypeTable, KMapObject::kTypeCustomer})
+            if (map->GetMapObjectAt(type, x, y)) return true;
+    const std::shared_ptr<KLevelPlayer>& player = stage->GetPlayerHandler();
+    return player && player->HitTestCharacter(x, y);
+}
+
+bool KDynamicShop::IsItemButtonHit(int item, int x, int y) const {
+    const str name = ItemName(item);
+    for (const std::shared_ptr<KItemUpgrade>& entry : m_barEntries)
+        if (entry->GetName() == name) {
+            const std::shared_ptr<KGameSprite> icon = GetBarIcon(name);
+            return icon && icon->HitTest(x, y, 0);
+        }
+    return false;
+}
+
+void KDynamicShop::SaveLastLevelUpgrades() {
+    str text;
+    for (size_t k = m_barEntries.size(); k-- > 0;) {
+        const std::shared_ptr<KItemUpgrade>& entry = m_barEntries[k];
+        text = text + str::Printf("%d,%d", entry->GetNumber(), GetUnitsOfItem(entry->GetName()));
+        if (k != 0) text = text + "-";
+    }
+    if (TWindowScript* script = Script()) script->SetGlobalString(kRememberedUpgrades, text);
+}
+
+std::map<int, int> KDynamicShop::ParseRememberedUpgrades(const str& remembered) {
+    std::map<int, int> entries;
+    std::string text = remembered.CStr();
+    while (!text.empty()) {
+        const size_t dash = text.find('-');
+        std::string entry;
+        if (dash == std::string::npos || dash < 1) {
+            entry = text;
+            text.clear();
+        } else {
+            entry = text.substr(0, dash);
+            text.erase(0, dash + 1);
+        }
+        const size_t comma = entry.find(',');
+        const int number = LeadingNumber(entry);
+        const int count = comma == std::string::npos ? number : LeadingNumber(entry.substr(comma + 1));
+        entries.emplace(number, count);
+    }
+    return entries;
+}
+
+void KDynamicShop::RestoreLastLevelUpgrades() {
+    TWindowScript* script = Script();
+    if (!script) return;
+    if (m_level == kForgetUpgradesLevel) script->SetGlobalString(kRememberedUpgrades, str());
+    const str text = script->GetGlobalString(kRememberedUpgrades);
+    int items = 0;
+    for (const auto& [number, count] : ParseRememberedUpgrades(text)) {
+        if (number < 1 || number > kItemCount || count < 1 || count > kMaxUnits || items == kBarSlots ||
+            !m_items[static_cast<size_t>(number - 1)]) {
+            TraceLog(str::Printf("The remembered upgrades skip item %d with %d units (\"%s\").", number,
+                                 count, text.CStr()));
+            continue;
+        }
+        ++items;
+        for (int i = 0; i < count; ++i)
+            AddToBar(number - 1, i > 0, true, false);
+    }
 }
 
 void KDynamicShop::OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon) {

@@ -75,7 +75,6 @@ public:
     void RefreshBarCounts() override;
     // A button of the open done question.
     bool IsConfirmButtonHit(int x, int y) override;
-    bool IsItemButtonHit(int item, int x, int y) override { return IsItemIconHit(item, x, y); }
 
     // Buying and the bar.
     void OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon);
@@ -90,6 +89,37 @@ public:
     bool IsInBar(const std::shared_ptr<KItemUpgrade>& item) const;
     std::shared_ptr<KItemUpgrade> FindItemByName(const str& name) const;
     void RemoveDeleteButtons();
+
+    // Placing bought units in play. A click on the bar picks one unit up (nothing is refunded),
+    // lights the objects that take it and lets its icon follow the pointer; the floor object that
+    // takes it ends the drag, and a click on the bar puts it back, free, without a delete button
+    // when the item had left the bar.
+    bool TakeFromBar(int x, int y);
+    // The glow on the objects an item applies to: the waiting customers (1, 2, 9), the player
+    // character (3, 4, 10), the chairs (5, 6, 7), the cabinets (8 and 11 on).
+    void ShowTargets(int item);
+    void HideTargets(int item);
+    // The carried unit was used.
+    void CancelDrag();
+    // The carried unit goes back into the bar.
+    void DropDraggedItem();
+    // A cabinet, a table, a customer or the player character lies under the point.
+    bool IsOverFloorTarget(int x, int y) const;
+    // The bar holds the item and the point hits its picture there.
+    bool IsItemButtonHit(int item, int x, int y) const override;
+    bool IsCarryingFromBar() const { return m_carryingFromBar; }
+    const std::shared_ptr<KGameSprite>& GetCarriedIcon() const { return m_carriedIcon; }
+
+    // The units left in the bar at the level's end, remembered for the next shop as the script
+    // global "last_level_upgrades": "item,units" entries joined by "-", the last bar entry first.
+    void SaveLastLevelUpgrades() override;
+    // The remembered units back into the bar for nothing, in ascending item order; level 14 starts
+    // from nothing. The text is a script global any script may set: entries outside items 1 to 15
+    // or units 1 to 9, and distinct items beyond the bar's four slots, are skipped and logged.
+    void RestoreLastLevelUpgrades();
+    // The entries of a remembered text, item -> units, the first count of a repeated item kept;
+    // unchecked.
+    static std::map<int, int> ParseRememberedUpgrades(const str& text);
 
     // The process-wide flag of an open message or question of the shop: the icons ignore the
     // mouse while it is set.
@@ -178,6 +208,7 @@ private:
     int m_level = 0;
     int m_pressedIndex = -1;
     int m_carriedItem = -1;
+    bool m_carryingFromBar = false;
     int m_budget = 0;
     bool m_messageOpen = false;
     bool m_item8Locked = false;

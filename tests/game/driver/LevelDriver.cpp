@@ -2,11 +2,11 @@
 // names the first player when there is none, presses "Play" in the main menu, opens level 1 through
 // its door on the venue map and, from the press on "Play", runs the game's time in steps of 16 ms,
 // one a frame, with the particles' generator seeded, so that every run shows the same frames. Once level 1 is
-// open it captures a frame, moves the mouse over the shop floor and clicks there three times (a run with the
-// replay flag only moves: its level plays the clicks back from the stored record), captures a second frame
-// and quits through the question Escape asks. The frames go to the PNG files TS_LEVEL_FRAME_OPEN and
-// TS_LEVEL_FRAME_LATER. What it sees is printed on standard output, one line per step; a step that
-// never completes ends the program with code 3.
+// open it captures a frame, closes the intro and clicks the shop floor twice (a run with the replay
+// flag only moves: its level plays the clicks back from the stored record), captures a second frame
+// once the first customers have come in and quits through the question Escape asks. The frames go to the PNG
+// files TS_LEVEL_FRAME_OPEN and TS_LEVEL_FRAME_LATER. What it sees is printed on standard output, one line
+// per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
@@ -47,8 +47,10 @@ constexpr uint32_t kFrameStep = 16;
 // Frames of the level, counted from its first, at which the user acts.
 constexpr int kOpeningFrame = 30;
 constexpr int kClickFrames[] = {40, 55, 70};
-const int kClickPoints[][2] = {{300, 600}, {700, 420}, {512, 700}};
-constexpr int kLaterFrame = 100;
+// The intro's "Continue", then two places on the floor.
+const int kClickPoints[][2] = {{512, 574}, {700, 420}, {512, 700}};
+// Past the first customers' coming in, 3 s into the running day.
+constexpr int kLaterFrame = 300;
 
 Step gStep = Step::MenuShown;
 ScriptedUser gUser;
@@ -129,7 +131,8 @@ void Drive() {
                     ScriptedUser::Click(x, y);
             }
         if (gLevelFrames > kClickFrames[std::size(kClickFrames) - 1]) {
-            ScriptedUser::Say(Replaying() ? "moved over the floor" : "clicked the floor three times");
+            ScriptedUser::Say(Replaying() ? "moved over the floor"
+                                          : "closed the intro and clicked the floor twice");
             gStep = Step::LaterCaptured;
         }
         break;

@@ -5,25 +5,35 @@
 // of 16 ms, one a frame, with the particles' generator seeded. Level 4 opens paused behind the
 // upgrade shop; the user buys item 5 and item 8 by clicking their icons, rests the pointer on item
 // 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
-// presses "Done", answers "Yes", sees the level run to its result with the two units in the bar and
-// quits through the question Escape asks. With the replay flag the user only moves the mouse: the
-// level plays the purchases and the closing back from its record. What it sees is printed on
-// standard output, one line per step; a step that never completes ends the program with code 3.
+// presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
+// units in the bar, picks item 8 up from the bar and drops it on the two-stand showcase, waits until
+// the showcase has its third stand, puts item 5 on a free chair and item 13 (bought after the
+// capture) on the three-stand showcase, and quits through the question Escape asks. With the replay flag
+// the user only moves the mouse: the level plays the purchases, the closing and the placing back
+// from its record. What it sees is printed on standard output, one line per step; a step that never
+// completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/KCabinet.h"
+#include "game/floor/KChair.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
+#include "game/level/KLevelPlayer.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/meta/KItemUpgrade.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
+#include "game/sprites/KGameSprite.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
@@ -47,6 +57,10 @@ enum class Step {
     Captured,
     Confirmed,
     LevelRuns,
+    Placed,
+    Fitted,
+    Cushioned,
+    Refilled,
     QuitAsked,
     Done,
 };
@@ -65,6 +79,19 @@ constexpr int kCaptureFrame = 80;
 constexpr int kDoneFrame = 100;
 constexpr int kYesFrame = 115;
 constexpr int kLevelRunsFrame = 130;
+// Frames after the first customers came in at which the user picks item 8 up from the bar and drops
+// it on the two-stand showcase (number 2), where no customer waits yet.
+constexpr int kPickFrames = 10;
+constexpr int kDropFrames = 20;
+constexpr int kFittedCabinet = 2;
+// Then item 5 goes onto a free chair of the right-hand table for two.
+constexpr int kChairPickFrames = 10;
+constexpr int kChairDropFrames = 20;
+const TVec2 kCushionedTable(630, 470);
+// Item 13, bought after the capture, refills the three-stand showcase (number 1) at last.
+constexpr int kRefillBuyFrame = 92;
+constexpr int kRefillItem = 13;
+constexpr int kRefilledCabinet = 1;
 const int kDone[2] = {512, 584};
 const int kYes[2] = {512 - 118, 384 + 150};
 
@@ -72,6 +99,10 @@ Step gStep = Step::MenuShown;
 ScriptedUser gUser;
 FrameCapture gCapture;
 int gLevelFrames = 0;
+int gRunsFrame = 0;
+int gFittedFrame = 0;
+int gCushionedFrame = 0;
+std::shared_ptr<KChair> gChair;
 bool gStepping = false;
 
 bool Replaying() {
@@ -99,6 +130,51 @@ void BuyAt(int frame) {
                     const TVec2 at = icon->GetWorldPosition();
                     ClickAt(int(at.x) + 32, int(at.y) + 32);
                 }
+}
+
+std::shared_ptr<KCabinet> Cabinet(int number) {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    return std::dynamic_pointer_cast<KCabinet>(
+        stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, number));
+}
+
+std::shared_ptr<KCabinet> FittedCabinet() {
+    return Cabinet(kFittedCabinet);
+}
+
+// A point on the showcase where no customer and not the player character stand.
+bool FreePointOn(const KCabinet& cabinet, int& x, int& y) {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    const TVec2 at = cabinet.GetPosition();
+    for (int dy = 10; dy <= 110; dy += 10)
+        for (int dx = 10; dx <= 140; dx += 10) {
+            x = int(at.x) - dx;
+            y = int(at.y) - dy;
+            if (const_cast<KCabinet&>(cabinet).HitTest(x, y) &&
+                !stage->GetMap()->GetMapObjectAt(KMapObject::kTypeCustomer, x, y) &&
+                !(stage->GetPlayerHandler() && stage->GetPlayerHandler()->HitTestCharacter(x, y)))
+                return true;
+        }
+    return false;
+}
+
+// The first chair of the table at the place with nobody on it, and where the click finds it.
+std::shared_ptr<KChair> FreeChair(int& x, int& y) {
+    const std::shared_ptr<KStage> stage = GameMain()->GetStage();
+    for (const std::shared_ptr<KMapObject>& object :
+         stage->GetMap()->GetMapObjects(KMapObject::kTypeTable, -1)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || table->GetPosition() != kCushionedTable) continue;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            if (chair->GetCustomer() || !chair->GetChairImage()) continue;
+            const TVec2 at = chair->GetChairImage()->GetWorldPosition();
+            x = int(at.x);
+            y = int(at.y);
+            if (chair->HitTest(x, y) && !stage->GetMap()->GetMapObjectAt(KMapObject::kTypeCustomer, x, y))
+                return chair;
+        }
+    }
+    return nullptr;
 }
 
 std::string BarText(const KDynamicShop& shop) {
@@ -186,6 +262,11 @@ void Drive() {
         }
         break;
     case Step::Confirmed:
+        if (gLevelFrames == kRefillBuyFrame)
+            if (const std::shared_ptr<KItemUpgradeButton> icon = Shop()->GetIcon(kRefillItem)) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x) + 32, int(at.y) + 32);
+            }
         if (gLevelFrames == kDoneFrame) ClickAt(kDone[0], kDone[1]);
         if (gLevelFrames == kYesFrame) {
             if (Shop()->GetConfirmPopup()) ScriptedUser::Say("done asks first");
@@ -194,14 +275,97 @@ void Drive() {
         if (gLevelFrames > kYesFrame) gStep = Step::LevelRuns;
         break;
     case Step::LevelRuns:
-        // Once the shop lets the level go, the level runs: here, with no customers to come, it ends at
-        // its first step and shows its result.
+        // Once the shop lets the level go, the level runs and its first customers come in.
         if (gLevelFrames >= kLevelRunsFrame) {
             const KDynamicShop& shop = *Shop();
             const std::shared_ptr<KStage> stage = GameMain()->GetStage();
-            if (shop.GetPopup() || !stage->IsResultShown()) break;
-            ScriptedUser::Say("the shop closed and the level ran to its result, the bar holds " +
+            if (shop.GetPopup() || stage->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1).empty())
+                break;
+            ScriptedUser::Say("the shop closed and the level ran until its first customers came in, the bar "
+                              "holds " +
                               BarText(shop));
+            gRunsFrame = gLevelFrames;
+            gStep = Step::Placed;
+        }
+        break;
+    case Step::Placed:
+        // A unit of item 8 picked up from the bar rides the pointer and goes into the showcase.
+        if (gLevelFrames == gRunsFrame + kPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item8")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gRunsFrame + kDropFrames) {
+            const std::shared_ptr<KCabinet> cabinet = FittedCabinet();
+            int x = 0, y = 0;
+            if (!cabinet || !FreePointOn(*cabinet, x, y)) break;
+            const bool glows = bool(cabinet->GetUpgradeHighlight());
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) + ", showcase 2 " +
+                              (glows ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gLevelFrames == gRunsFrame + kDropFrames + 2) {
+            const std::shared_ptr<KCabinet> cabinet = FittedCabinet();
+            ScriptedUser::Say(
+                std::string("showcase 2 ") +
+                (cabinet && cabinet->IsUpgrading() ? "is being fitted" : "is not being fitted") +
+                ", carrying " + std::to_string(Shop()->GetCarriedItem()) + ", the bar holds " +
+                BarText(*Shop()));
+            gStep = Step::Fitted;
+        }
+        break;
+    case Step::Fitted:
+        if (const std::shared_ptr<KCabinet> cabinet = FittedCabinet(); cabinet && !cabinet->IsUpgrading()) {
+            ScriptedUser::Say("showcase 2 has " + std::to_string(cabinet->GetSize()) + " stands, " +
+                              (cabinet->HasEmptyStand() ? "not all filled" : "all filled"));
+            gFittedFrame = gLevelFrames;
+            gStep = Step::Cushioned;
+        }
+        break;
+    case Step::Cushioned:
+        if (gLevelFrames == gFittedFrame + kChairPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item5")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gFittedFrame + kChairDropFrames) {
+            int x = 0, y = 0;
+            gChair = FreeChair(x, y);
+            if (!gChair) break;
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) +
+                              ", the free chair " +
+                              (gChair->GetUpgradeHighlight() ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gChair && gLevelFrames == gFittedFrame + kChairDropFrames + 2) {
+            ScriptedUser::Say("the chair is raised to " + std::to_string(gChair->GetUpgradeLevel()) +
+                              ", the bar holds " + (BarText(*Shop()).empty() ? "nothing" : BarText(*Shop())));
+            gChair.reset();
+            gCushionedFrame = gLevelFrames;
+            gStep = Step::Refilled;
+        }
+        break;
+    case Step::Refilled:
+        if (gLevelFrames == gCushionedFrame + kChairPickFrames)
+            if (const std::shared_ptr<KGameSprite> icon = Shop()->GetBarIcon("item13")) {
+                const TVec2 at = icon->GetWorldPosition();
+                ClickAt(int(at.x), int(at.y));
+            }
+        if (gLevelFrames == gCushionedFrame + kChairDropFrames) {
+            const std::shared_ptr<KCabinet> cabinet = Cabinet(kRefilledCabinet);
+            int x = 0, y = 0;
+            if (!cabinet || !FreePointOn(*cabinet, x, y)) break;
+            ScriptedUser::Say("carrying item " + std::to_string(Shop()->GetCarriedItem()) + ", showcase 1 " +
+                              (cabinet->GetUpgradeHighlight() ? "glows" : "does not glow"));
+            ClickAt(x, y);
+        }
+        if (gLevelFrames == gCushionedFrame + kChairDropFrames + 2) {
+            const std::shared_ptr<KCabinet> cabinet = Cabinet(kRefilledCabinet);
+            ScriptedUser::Say("showcase 1 took the refill with " +
+                              std::string(cabinet && cabinet->HasEmptyStand() ? "a stand still empty"
+                                                                              : "every stand filled") +
+                              ", carrying " + std::to_string(Shop()->GetCarriedItem()) + ", the bar holds " +
+                              (BarText(*Shop()).empty() ? "nothing" : BarText(*Shop())));
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }

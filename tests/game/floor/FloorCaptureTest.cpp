@@ -4,6 +4,7 @@
 #include "core/particle/TParticleRandom.h"
 #include "core/sprite/TSprite.h"
 #include "game/floor/KBag.h"
+#include "game/floor/KDisaster.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KTable.h"
@@ -145,6 +146,26 @@ TEST_F(FloorCaptureTest, LevelOneWithItsObjectsMatchesTheStoredFrame) {
                                               "level1-objects.png"));
 }
 
+// Level 7's thief four seconds in: the warning's glints at the top of the screen, the thief in his
+// hat on his rope over the necklaces' showcase, from the game's own pictures and filmstrip.
+TEST_F(FloorCaptureTest, LevelSevensThiefHangsOverHisShowcase) {
+    for (const char* folder :
+         {"animations/filmstrip/thief", "animations/fluidfx/disaster", "animations/fluidfx/mainscreen"})
+        CopyContent(folder);
+    rig.List("animations/filmstrip/thief/thief.xml", "animation");
+    UseGameFloorObjects();
+    const std::shared_ptr<KStage> stage = rig.LoadLevel(7);
+    ASSERT_TRUE(stage->GetDisaster());
+    rig.Draw();
+    rig.RunFor(4000);
+    ASSERT_TRUE(stage->GetDisaster()->GetThief());
+    const FramePng frame = rig.Draw();
+    ASSERT_EQ(frame.pixels.size(), size_t(TGameRig::kScreenWidth) * TGameRig::kScreenHeight);
+    EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
+    EXPECT_TRUE(
+        MatchesStoredFrame(frame, fs::path(TS_SOURCE_DIR) / "tests" / "data" / "floor" / "level7-thief.png"));
+}
+
 // Every object of venue 1's maps can be used: its stand point (a bag's, beside each table) lies on a
 // free cell that a walk from the doorway reaches.
 TEST_F(FloorCaptureTest, VenueOnesObjectsCanBeReachedFromTheDoorway) {
@@ -180,7 +201,8 @@ TEST_F(FloorCaptureTest, TheFloorObjectsEffectsRun) {
          {"animations/fluidfx/customersit/fireworks_bottom_left.lua",
           "animations/fluidfx/customersit/explosion_fireworks01b.lua",
           "animations/fluidfx/customersit/fireworks.lua", "animations/fluidfx/tobin/tobinbag.lua",
-          "animations/fluidfx/upgrade/cabinet/refillglints.lua"}) {
+          "animations/fluidfx/upgrade/cabinet/refillglints.lua",
+          "animations/fluidfx/disaster/disastershimmer.lua"}) {
         SCOPED_TRACE(path);
         const std::shared_ptr<KFxSprite> effect = CreateFxSprite(path, false, TVec2(400, 300));
         holder->AddChild(effect, 0);
@@ -192,6 +214,10 @@ TEST_F(FloorCaptureTest, TheFloorObjectsEffectsRun) {
     const std::shared_ptr<KGameSprite> glass = CreateSprite(str());
     EXPECT_TRUE(RunFxScript("animations/fluidfx/upgrade/cabinet/upgradecomplete.lua", glass->GetSprite()));
     EXPECT_EQ(glass->GetSprite()->GetChildren().size(), 1u);
+    // So does the warning before a thief.
+    const std::shared_ptr<KGameSprite> warning = CreateSprite(str());
+    EXPECT_TRUE(RunFxScript("animations/fluidfx/disaster/disastercontainer.lua", warning->GetSprite()));
+    EXPECT_EQ(warning->GetSprite()->GetChildren().size(), 1u);
     EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();
 }
 

@@ -9,6 +9,7 @@
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
+#include "game/floor/KClockAnim.h"
 #include "game/floor/KHeldSubtypes.h"
 #include "game/floor/KJewel.h"
 #include "game/floor/KLoaderMapObjects.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -771,6 +773,151 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     EXPECT_TRUE(plain->IsHighlightVisible());
     table->ClearChairHighlights();
     EXPECT_FALSE(plain->IsHighlightVisible());
+}
+
+// A cabinet item dropped on a cabinet: what it is taken for at once, and what the cabinet has after
+// the upgrade's time.
+struct sCabinetDropCase {
+    const char* what;
+    const char* size;
+    int emptied; // jewels taken before the drop
+    int item;
+    int delay; // "delayupgcab_<item>", -1 for none
+    bool taken;
+    int sizeAfter;
+    int filledAfter;
+    int scoreKind; // 0 for none
+    int scoreIndex;
+};
+
+void PrintTo(const sCabinetDropCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class CabinetDropTest : public FloorObjectsTest, public ::testing::WithParamInterface<sCabinetDropCase> {};
+
+TEST_P(CabinetDropTest, TakesItsItemsAndFinishesOnTime) {
+    const sCabinetDropCase& c = GetParam();
+    if (c.delay >= 0) Global(str::Printf("delayupgcab_%d", c.item).CStr(), c.delay);
+    Floor(2);
+    auto cabinet = Build<KCabinet>("cabinet1", c.size, 0, 0, {300, 268});
+    for (int i = 0; i < c.emptied; ++i)
+        cabinet->TakeItem();
+    const int missingBefore = KCabinet::GetMissingJewels();
+    int cancels = 0, drops = 0;
+    KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
+    KShopDrag::SetDraggedItem(c.item);
+    EXPECT_TRUE(cabinet->OnMouseDown(250, 250));
+    EXPECT_EQ(cancels, c.taken ? 1 : 0);
+    EXPECT_EQ(drops, c.taken ? 0 : 1);
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
+    EXPECT_TRUE(stage->actions.empty()) << "the player is not sent";
+
+    rig.RunFor(std::max(c.delay, 0) + 100);
+    EXPECT_FALSE(cabinet->IsBusy());
+    EXPECT_EQ(cabinet->GetSize(), c.sizeAfter);
+    int filled = 0;
+    for (const auto& jewel : cabinet->GetJewels())
+        filled += jewel->IsVisible() ? 1 : 0;
+    EXPECT_EQ(filled, c.filledAfter);
+    EXPECT_EQ(KCabinet::GetMissingJewels(), c.sizeAfter - c.filledAfter)
+        << "missing before: " << missingBefore;
+    if (c.scoreKind == 0) {
+        EXPECT_TRUE(stage->scores.empty());
+    } else {
+        ASSERT_EQ(stage->scores.size(), 1u);
+        EXPECT_EQ(stage->scores[0].kind, c.scoreKind);
+        EXPECT_EQ(stage->scores[0].index, c.scoreIndex);
+        EXPECT_EQ(stage->scores[0].at, TVec2(300, 268));
+    }
+    EXPECT_FALSE(cabinet->FindChild("cab_speed_clock", -1));
+    EXPECT_FALSE(cabinet->GetUpgradingEffect());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, CabinetDropTest,
+    ::testing::Values(
+        sCabinetDropCase{"item 11 on one stand", "1", 0, 11, 5000, true, 2, 2, 11, 2},
+        sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1, 8, -1, true, 2, 2, 11,
+                         1},
+        sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, 12, 1000, true, 3, 3, 11, 3},
+        sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, 12, 1000, false, 3, 3, 0, 0},
+        sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, 15, -1, true, 3, 2, 12, 3},
+        sCabinetDropCase{"item 14 refills two", "3", 2, 14, -1, true, 3, 3, 12, 2},
+        sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0, 13, -1, true, 2, 2, 12, 1}),
+    [](const ::testing::TestParamInfo<sCabinetDropCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem) {
+    Global("delayupgcab_11", 5000);
+    Floor(2);
+    auto cabinet = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
+    int cancels = 0, drops = 0;
+    KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
+    KShopDrag::SetDraggedItem(11);
+    ASSERT_TRUE(cabinet->OnMouseDown(250, 250));
+    EXPECT_TRUE(cabinet->IsBusy());
+    EXPECT_EQ(cabinet->GetPendingUpgrade(), 11);
+    const auto clock = std::dynamic_pointer_cast<KClockAnim>(cabinet->FindChild("cab_speed_clock", -1));
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->GetDuration(), 5000);
+    EXPECT_EQ(clock->GetPosition(), TVec2(-50, -120)) << "centred over the top edge";
+    ASSERT_TRUE(cabinet->GetApplyEffect());
+    EXPECT_EQ(cabinet->GetApplyEffect()->GetWorldPosition(), TVec2(250, 208));
+    EXPECT_FALSE(cabinet->GetUpgradingEffect());
+    rig.RunFor(1100);
+    ASSERT_TRUE(cabinet->GetUpgradingEffect());
+    EXPECT_EQ(cabinet->GetUpgradingEffect()->GetWorldPosition(), TVec2(250, 208));
+
+    // A delivery from the safe meanwhile clears its own busy mark on the next step, and the
+    // cabinet still takes no second upgrade.
+    cabinet->HideJewel(0);
+    EXPECT_TRUE(cabinet->GiveItem(Request(4), false));
+    rig.Step();
+    EXPECT_TRUE(cabinet->IsBusy()) << "still upgrading";
+    KShopDrag::SetDraggedItem(8);
+    EXPECT_FALSE(cabinet->OnMouseDown(250, 250));
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), 8) << "the item stays with the shop";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(cabinet->TakeItem()) << "hands out nothing while upgrading";
+    KShopDrag::SetDraggedItem(KShopDrag::kNothing);
+
+    rig.RunFor(4000);
+    EXPECT_FALSE(cabinet->IsBusy());
+    EXPECT_EQ(cabinet->GetSize(), 2);
+    EXPECT_FALSE(cabinet->GetUpgradingEffect());
+    ASSERT_EQ(stage->scores.size(), 1u);
+    EXPECT_EQ(stage->scores[0].index, 2);
+}
+
+TEST_F(FloorObjectsTest, CabinetsGlowOnlyForTheItemsTheyCanTake) {
+    Floor(2);
+    auto one = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
+    auto three = Build<KCabinet>("cabinet2", "3", 0, 0, {700, 268});
+    const struct {
+        bool refill;
+        bool emptyInThree;
+        bool one;
+        bool three;
+    } cases[] = {
+        {false, false, true, false},
+        {true, false, false, false},
+        {true, true, false, true},
+        {false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.emptyInThree && three->GetFirstEmptyStand() == -1) three->TakeItem();
+        one->ShowUpgradeHighlight(c.refill);
+        three->ShowUpgradeHighlight(c.refill);
+        EXPECT_EQ(static_cast<bool>(one->GetUpgradeHighlight()), c.one) << c.refill;
+        EXPECT_EQ(static_cast<bool>(three->GetUpgradeHighlight()), c.three) << c.refill;
+        if (one->GetUpgradeHighlight())
+            EXPECT_EQ(one->GetUpgradeHighlight()->GetParent(), one->GetNormalSprite());
+        one->RemoveUpgradeHighlight();
+        three->RemoveUpgradeHighlight();
+        EXPECT_FALSE(one->GetUpgradeHighlight());
+    }
 }
 
 // The venues' exact-position rules, each a table tried in order.

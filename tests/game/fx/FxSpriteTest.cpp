@@ -6,6 +6,12 @@
 #include "core/script/TScript.h"
 #include "game/fx/FxScript.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 using namespace TS50;
 using namespace TS50::test;
 
@@ -149,6 +155,32 @@ TEST_F(FxSpriteTest, PausingTheGameHoldsEveryEffect) {
     root->PauseAnimations(false);
     EXPECT_TRUE(task->IsScheduled());
     EXPECT_EQ(task->GetWakeTime(), int(gFxNow + TFxSpriteAnimTask::kInterval));
+}
+
+// The game's own upgrade effects run: each makes particles within its first tenth of a second.
+// (A script that only places other effects has no particles of its own.)
+TEST_F(FxSpriteTest, TheUpgradeEffectsMakeParticles) {
+    const std::filesystem::path folder =
+        std::filesystem::path(TS_SOURCE_DIR) / "content/animations/fluidfx/upgrade";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".lua") {
+            const std::string name =
+                "animations/fluidfx/upgrade/" + std::filesystem::relative(entry.path(), folder).string();
+            std::ifstream in(entry.path());
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            assets.Write(name, text);
+            if (text.find("SetNumParticles") != std::string::npos) names.push_back(name);
+        }
+    assets.Index();
+    ASSERT_GE(names.size(), 15u);
+    for (const std::string& name : names) {
+        auto effect = TFxSprite::Create(0, name.c_str());
+        DrawOnce(*effect);
+        for (int i = 0; i < 10; ++i)
+            Advance(12);
+        EXPECT_GT(effect->GetSystem().GetCollection().GetLiveCount(), 0) << name;
+    }
 }
 
 } // namespace

@@ -685,18 +685,8 @@ struct sKnownUnfinished {
     const char* rule;
     const char* why;
 };
-const sKnownUnfinished kKnownUnfinished[] = {
-    {1, rule::kNames,
-     "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
-     "assets.csv come with the objects and the customers"},
-    {2, rule::kNames,
-     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
-    {3, rule::kNames,
-     "the customers' filmstrips are rendered, but their rows in assets.csv come with the customers"},
-    {4, rule::kNames,
-     "the floor objects' and the customers' pictures and filmstrips are rendered, but their rows in "
-     "assets.csv come with the objects and the customers"},
-};
+// None at present.
+const std::vector<sKnownUnfinished> kKnownUnfinished;
 
 // The campaign: every level under content/levels, against the program folder the build laid out.
 TEST(LevelCheck, EveryLevelUnderContentIsPlayable) {

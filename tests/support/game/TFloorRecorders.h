@@ -41,6 +41,7 @@ public:
     }
     int CountFreeHands() const override { return 2 - static_cast<int>(held.size()); }
     void SetSkipTake(bool skip) override { skipTake = skip; }
+    void DropKeys() override { held.erase(std::remove(held.begin(), held.end(), 13), held.end()); }
 
     // The types of the items in its hands (at most two).
     std::vector<int> held;
@@ -81,6 +82,7 @@ public:
     void BreakScoreChain() override { ++chainBreaks; }
     void ShowMedalPopup(int type, int venue) override { medals.push_back({type, venue}); }
     void LeaveDisaster() override { ++disastersLeft; }
+    void OnDisasterMessage(const str& message) override { disasterMessages.push_back(message); }
 
     int level;
     std::weak_ptr<KMap> floor;
@@ -93,6 +95,7 @@ public:
     std::vector<std::pair<int, int>> medals;
     int chainBreaks = 0;
     int disastersLeft = 0;
+    std::vector<str> disasterMessages;
 };
 
 // A customer (type 0) as the tables, chairs and cabinets see it.

@@ -4,9 +4,13 @@
 // a fixture step tutorial, leaving the shop, and the budget a tutorial lets go below 0.
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
+#include "core/script/TWindowScript.h"
 #include "core/sprite/TSprite.h"
 #include "core/system/TPrefsDB.h"
 #include "game/assets/KGameLibrary.h"
+#include "game/floor/KCabinet.h"
+#include "game/floor/KLoaderMapObjects.h"
+#include "game/floor/KMap.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
@@ -155,8 +159,17 @@ protected:
         // The bar's effect keeps the count it is given.
         rig.WriteFile("animations/fluidfx/upgrade/upgradeshopbar.lua",
                       "SetNumParticles( 4 ) function Update( s ) end");
-        rig.WriteFile("levels/itemupgradeprices.xml", kPrices);
-        for (int level : {3, 4, 5, 22})
+        // Venues 2 and 3 sell at venue 1's prices.
+        std::string prices = kPrices;
+        const std::string venue1 = prices.substr(prices.find("<venue1>"));
+        for (const char* venue : {"2", "3"}) {
+            std::string copy = venue1.substr(0, venue1.find("</prices>"));
+            for (size_t at; (at = copy.find("venue1")) != std::string::npos;)
+                copy.replace(at, 6, std::string("venue") + venue);
+            prices.insert(prices.find("</prices>"), copy);
+        }
+        rig.WriteFile("levels/itemupgradeprices.xml", prices);
+        for (int level : {3, 4, 5, 14, 22, 24, 26})
             rig.WriteLevelFile(level);
         rig.Load();
 
@@ -646,6 +659,175 @@ TEST_F(ShopTest, DoneAsksAndThenLeavesTheBarAndLetsTheLevelRun) {
     EXPECT_EQ(shop->GetCarriedItem(), -1);
     // A press on the floor is the level's.
     EXPECT_FALSE(shop->OnMouseDown(300, 500));
+}
+
+// --- Placing bought units in play ---
+
+class PlacingTest : public ShopTest {
+protected:
+    // Buys the items in order and leaves the shop.
+    void BuyAndPlay(std::initializer_list<int> items) {
+        Open(4, 1000);
+        for (int item : items)
+            ClickIcon(item);
+        Click(512, 584);
+        Click(512 - 118, 384 + 150);
+        ASSERT_FALSE(shop->GetPopup());
+    }
+    TVec2 BarPoint(int item) {
+        const std::shared_ptr<KGameSprite> icon = shop->GetBarIcon(str::Printf("item%d", item));
+        return icon ? icon->GetWorldPosition() : TVec2(-1000, -1000);
+    }
+    void ClickBar(int item) {
+        const TVec2 at = BarPoint(item);
+        Click(int(at.x), int(at.y));
+    }
+    std::shared_ptr<KCabinet> AddCabinet(const char* size, const TVec2& at) {
+        const std::shared_ptr<KMap>& map = main->GetStage()->GetMap();
+        return std::dynamic_pointer_cast<KCabinet>(map->GetLoaderMapObjects()->CreateMapObject(
+            str::Printf("cabinet%d", int(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size()) + 1), size,
+            0, 0, at));
+    }
+};
+
+TEST_F(PlacingTest, AUnitPickedFromTheBarRidesThePointerAndGoesBackFree) {
+    BuyAndPlay({5, 4, 4, 8});
+    ASSERT_EQ(Bar(), (std::vector<std::string>{"item5 x1 in 1", "item4 x2 in 2", "item8 x1 in 3"}));
+    // The fixture has no cabinet pictures: the level's zone widens the one-stand cabinet's hit box
+    // to x 200 to 299, y 208 to 267.
+    KGameGlobal::GetInstance()->SetGlobal("zonecab1_xfixleft", "-100");
+    KGameGlobal::GetInstance()->SetGlobal("zonecab1_yfixup", "-60");
+    const auto small = AddCabinet("1", {300, 268});
+    const auto full = AddCabinet("3", {700, 268});
+    const int budget = shop->GetBudget();
+    const int spent = Economy()->GetSpent();
+
+    // One of two units: the bar keeps the entry with one fewer; a new picture is carried.
+    const std::shared_ptr<KGameSprite> fourIcon = shop->GetBarIcon("item4");
+    ClickBar(4);
+    EXPECT_EQ(shop->GetCarriedItem(), 4);
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), 4);
+    EXPECT_TRUE(shop->IsCarryingFromBar());
+    ASSERT_TRUE(shop->GetCarriedIcon());
+    EXPECT_NE(shop->GetCarriedIcon(), fourIcon);
+    EXPECT_EQ(shop->GetCarriedIcon()->GetParent(), shop);
+    EXPECT_EQ(Bar()[1], "item4 x1 in 2");
+    EXPECT_EQ(std::dynamic_pointer_cast<KGameTextSprite>(fourIcon->FindChild("dyshp_text", 2))->GetText(),
+              str("1"));
+    rig.Root()->DispatchMouseMove(400, 300);
+    EXPECT_EQ(shop->GetCarriedIcon()->GetWorldPosition(), TVec2(400, 300));
+
+    // A click on another icon puts the carried unit back instead of taking a second.
+    ClickBar(8);
+    EXPECT_EQ(shop->GetCarriedItem(), -1);
+    EXPECT_FALSE(shop->GetCarriedIcon());
+    EXPECT_EQ(Bar()[1], "item4 x2 in 2");
+
+    // Item 5's last unit frees its slot at once; a floor object that uses it ends the drag.
+    ClickBar(5);
+    EXPECT_EQ(Bar(), (std::vector<std::string>{"item4 x2 in 2", "item8 x1 in 3"}));
+    KShopDrag::CancelDrag();
+    EXPECT_EQ(shop->GetCarriedItem(), -1);
+    EXPECT_FALSE(shop->GetCarriedIcon());
+    EXPECT_FALSE(shop->IsItemButtonHit(5, int(BarPoint(8).x), int(BarPoint(8).y)));
+
+    // Item 8's last unit: its own bar picture is carried, the cabinets that can grow glow, and a
+    // click on empty floor leaves it all as it is.
+    const std::shared_ptr<KGameSprite> eightIcon = shop->GetBarIcon("item8");
+    const TVec2 eightAt = BarPoint(8);
+    EXPECT_TRUE(shop->IsItemButtonHit(8, int(eightAt.x), int(eightAt.y)));
+    ClickBar(8);
+    EXPECT_EQ(shop->GetCarriedIcon(), eightIcon);
+    EXPECT_TRUE(small->GetUpgradeHighlight());
+    EXPECT_FALSE(full->GetUpgradeHighlight());
+    EXPECT_FALSE(shop->IsOverFloorTarget(100, 100));
+    EXPECT_TRUE(shop->IsOverFloorTarget(250, 250));
+    Click(100, 100);
+    EXPECT_EQ(shop->GetCarriedItem(), 8);
+    EXPECT_TRUE(small->GetUpgradeHighlight());
+
+    // Back on the bar it takes the lowest free slot, without a delete button, for nothing.
+    Click(int(BarPoint(4).x), int(BarPoint(4).y));
+    EXPECT_EQ(Bar(), (std::vector<std::string>{"item4 x2 in 2", "item8 x1 in 1"}));
+    EXPECT_FALSE(shop->GetBarIcon("item8")->FindChild("pos_del_upg", 2));
+    EXPECT_FALSE(small->GetUpgradeHighlight());
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), -1);
+    EXPECT_EQ(shop->GetBudget(), budget);
+    EXPECT_EQ(Economy()->GetSpent(), spent);
+}
+
+TEST_F(PlacingTest, EachItemLightsTheCabinetsThatCanTakeIt) {
+    BuyAndPlay({});
+    const auto full = AddCabinet("1", {300, 268});
+    const auto roomy = AddCabinet("3", {700, 268});
+    roomy->TakeItem();
+    const struct {
+        int item;
+        bool full;
+        bool roomy;
+    } cases[] = {{8, true, false},  {11, true, false}, {12, true, false},
+                 {13, false, true}, {14, false, true}, {15, false, true},
+                 {5, false, false}, {3, false, false}, {1, false, false}};
+    for (const auto& c : cases) {
+        shop->ShowTargets(c.item);
+        EXPECT_EQ(bool(full->GetUpgradeHighlight()), c.full) << c.item;
+        EXPECT_EQ(bool(roomy->GetUpgradeHighlight()), c.roomy) << c.item;
+        shop->HideTargets(c.item);
+        EXPECT_FALSE(full->GetUpgradeHighlight() || roomy->GetUpgradeHighlight()) << c.item;
+    }
+}
+
+// --- Remembered upgrades ---
+
+struct sRestoreCase {
+    const char* text;
+    int level;
+    std::vector<std::string> bar;
+    size_t skipped;
+};
+
+void PrintTo(const sRestoreCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" on level " << c.level;
+}
+
+class RestoreTest : public ShopTest, public ::testing::WithParamInterface<sRestoreCase> {};
+
+TEST_P(RestoreTest, RemembersUnitsFreeInItemOrderAndSkipsWhatNoBarHolds) {
+    const sRestoreCase& c = GetParam();
+    rig.Script()->SetGlobalString("last_level_upgrades", c.text);
+    Open(c.level, 1000);
+    EXPECT_EQ(Bar(), c.bar);
+    EXPECT_EQ(Economy()->GetSpent(), 0) << "for nothing";
+    for (const auto& entry : shop->GetBarEntries())
+        EXPECT_TRUE(shop->GetBarIcon(entry->GetName())->FindChild("pos_del_upg", 2)) << "sold back as bought";
+    EXPECT_EQ(rig.LogCount("remembered upgrades skip"), c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RestoreTest,
+    ::testing::Values(sRestoreCase{"8,1-3,2", 4, {"item3 x2 in 1", "item8 x1 in 2"}, 0},
+                      sRestoreCase{"", 4, {}, 0}, sRestoreCase{"8,1-3,2", 14, {}, 0},
+                      sRestoreCase{"3,2-3,5", 4, {"item3 x2 in 1"}, 0},
+                      sRestoreCase{"0,1-16,2-3,0-4,10-7,1-6,1-5,1-1,1-2,1",
+                                   4,
+                                   {"item1 x1 in 1", "item2 x1 in 2", "item5 x1 in 3", "item6 x1 in 4"},
+                                   5},
+                      sRestoreCase{"abc-9999999999999,1", 4, {}, 2}),
+    [](const ::testing::TestParamInfo<sRestoreCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(ShopTest, TheBarLeftAtALevelsEndComesBackInTheNextShopWithAShop) {
+    rig.Script()->SetGlobalString("last_level_upgrades", "8,1-3,2");
+    Open(24, 1000);
+    rig.Script()->SetGlobalString("last_level_upgrades", "");
+    shop->SaveLastLevelUpgrades();
+    EXPECT_EQ(rig.Script()->GetGlobalString("last_level_upgrades"), str("8,1-3,2")) << "the last entry first";
+    Open(26, 1000);
+    EXPECT_EQ(Bar(), (std::vector<std::string>{"item3 x2 in 1", "item8 x1 in 2"}));
+
+    rig.Script()->SetGlobalString("last_level_upgrades", "");
+    Open(4, 1000);
+    shop->SaveLastLevelUpgrades();
+    EXPECT_EQ(rig.Script()->GetGlobalString("last_level_upgrades"), str(""));
 }
 
 // --- The tutorials ---

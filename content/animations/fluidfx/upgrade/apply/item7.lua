@@ -1,0 +1,32 @@
+-- The throne: a ring of gold and ruby glints bursting from the seat ("dLocus").
+
+SetTexture( "animations/fluidfx/mainscreen/sparkle" )
+SetBlendMode( kBlendAdditiveAlpha )
+
+pAge = Allocate( 1 )    -- seconds since the burst
+pLife = Allocate( 1 )   -- seconds it lasts
+pSize = Allocate( 1 )   -- its largest scale
+pVelocity = Allocate( 2 ) -- pixels per second
+SetNumParticles( 42 )
+
+pPosition:Init( dLocus + Vec2( 0, -30 ) )
+pAge:Init( 0 )
+pLife:Init( fRange( Value( 0.5 ), Value( 0.9 ) ) )
+pSize:Init( fRange( Value( 0.5 ), Value( 1.1 ) ) )
+pVelocity:Init( fRange( Vec2( -200, -180 ), Vec2( 200, 120 ) ) )
+pColor:Init( fPick( Color( 0.98, 0.91, 0.69, 1 ), Color( 0.70, 0.14, 0.29, 1 ), Color( 1, 1, 1, 1 ) ) )
+pScale:Init( 0 )
+
+pAge:Anim( pAge + fTimeScale( 1 ) )
+pPosition:Anim( pPosition + fTimeScale( pVelocity ) )
+pScale:Anim( fFade( pAge / pLife, 0, 0.15, 1, 0.6, 0 ) * pSize )
+Anim( fExpire( fGreater( pAge, pLife ) ) )
+
+local burst = NewTimeout( 0.1 )
+
+function Update( seconds )
+    if burst( seconds ) then
+        return
+    end
+    CreateParticles( 3 )
+end
