@@ -749,6 +749,8 @@ bool KDynamicShop::IsItemButtonHit(int item, int x, int y) const {
 }
 
 void KDynamicShop::SaveLastLevelUpgrades() {
+    // A unit still carried when the level ends goes back to the bar first, so that it is kept.
+    if (m_carriedItem >= 0) DropDraggedItem();
     str text;
     for (size_t k = m_barEntries.size(); k-- > 0;) {
         const std::shared_ptr<KItemUpgrade>& entry = m_barEntries[k];

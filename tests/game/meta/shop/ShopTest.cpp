@@ -756,6 +756,18 @@ TEST_F(PlacingTest, AUnitPickedFromTheBarRidesThePointerAndGoesBackFree) {
     EXPECT_EQ(Economy()->GetSpent(), spent);
 }
 
+// A unit in hand when the level ends is not lost: it goes back to the bar and is remembered.
+TEST_F(PlacingTest, AUnitCarriedAtTheLevelsEndIsRemembered) {
+    BuyAndPlay({5, 4, 4});
+    ClickBar(5);
+    ASSERT_EQ(shop->GetCarriedItem(), 5);
+    ASSERT_EQ(Bar(), (std::vector<std::string>{"item4 x2 in 2"}));
+    rig.Script()->SetGlobalString("last_level_upgrades", "");
+    shop->SaveLastLevelUpgrades();
+    EXPECT_EQ(shop->GetCarriedItem(), -1);
+    EXPECT_EQ(rig.Script()->GetGlobalString("last_level_upgrades"), str("5,1-4,2"));
+}
+
 TEST_F(PlacingTest, EachItemLightsTheCabinetsThatCanTakeIt) {
     BuyAndPlay({});
     const auto full = AddCabinet("1", {300, 268});
