@@ -8,6 +8,7 @@
 #include "game/level/KGameMain.h"
 #include "game/level/KLevelPanel.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KLevelPlayer.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/level/KTutorialLustrin.h"
@@ -67,6 +68,31 @@ public:
     int refreshes = 0;
 };
 
+// The player character as a square that counts the presses handed to it.
+class TPlayer : public KLevelPlayer {
+public:
+    using KLevelPlayer::KLevelPlayer;
+    bool HitTestCharacter(int x, int y) const override { return thing->HitTest(x, y); }
+    std::shared_ptr<KEntityInput> GetCharacter() const override { return thing; }
+    std::shared_ptr<TFloorThing> thing = std::make_shared<TFloorThing>(1, 700, 400);
+};
+
+// The between-levels screen: its scroll dialog's button is a square; other presses are counted.
+class TTown : public KLevelPanel {
+public:
+    bool CloseScrollDialogAt(int x, int y) override {
+        if (!open || x < 500 || x >= 550 || y < 500 || y >= 550) return false;
+        open = false;
+        return true;
+    }
+    bool OnMouseDown(int, int) override {
+        ++presses;
+        return true;
+    }
+    bool open = true;
+    int presses = 0;
+};
+
 class StepTutorialTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,6 +147,7 @@ protected:
     }
 
     TGameRig rig{"steptutorial"};
+    std::shared_ptr<TPlayer> player;
     std::shared_ptr<KGameMain> main;
     std::shared_ptr<KStage> stage;
     std::shared_ptr<KTutorialLustrin> steps;
@@ -345,6 +372,34 @@ TEST_F(StepTutorialTest, FromStepThirteenEveryPressPasses) {
     Tutorial()->DispatchMouseDown(310, 110);
     EXPECT_EQ(other->presses, 1) << "step 13";
     EXPECT_FALSE(Paused());
+}
+
+TEST_F(StepTutorialTest, AClickMarlaStepHandsThePressToThePlayerAndTheTownsDialogTakesItsOwn) {
+    KLevelParts::Get().player = [this](std::weak_ptr<KStage> stage) {
+        return player = std::make_shared<TPlayer>(stage);
+    };
+    rig.WriteFile("levels/tutorial2.xml", StepFile({{"click_marla", false}}));
+    ASSERT_NO_FATAL_FAILURE(Build(2));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(Tutorial()->DispatchMouseDown(710, 410));
+    Tutorial()->DispatchMouseUp(710, 410);
+    EXPECT_EQ(player->thing->presses, 1) << "straight to the player";
+    EXPECT_TRUE(Paused()) << "and the level stays paused";
+    Tutorial()->DispatchMouseDown(100, 100);
+    Tutorial()->DispatchMouseUp(100, 100);
+    EXPECT_EQ(player->thing->presses, 1);
+
+    // With the between-levels screen open, its dialog's button closes the dialog and every other
+    // press reaches the screen.
+    auto town = std::make_shared<TTown>();
+    town->SetName("metastructure");
+    Tutorial()->AddChild(town, 2);
+    EXPECT_TRUE(Tutorial()->DispatchMouseDown(510, 510));
+    EXPECT_FALSE(town->open);
+    EXPECT_EQ(town->presses, 0) << "the closing press goes no further";
+    Tutorial()->DispatchMouseUp(510, 510);
+    Tutorial()->DispatchMouseDown(100, 100);
+    EXPECT_EQ(town->presses, 1);
 }
 
 } // namespace
