@@ -83,7 +83,7 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
         << game.Report();
     EXPECT_EQ(game.Output(),
               "level 1 shown with its intro\n"
-              "intro closed\n"
+              "shop and intro closed\n"
               "display captured\n"
               "WIN shown\n"
               "WIN captured\n"
@@ -105,4 +105,34 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
     EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 
+
+// The shops of venues 2 and 3 as a player meets them on a full day: every showcase, table, the safe
+// and the assistant on their places, the venue's own dressing (venue 2's fountain, venue 3's columns)
+// and the first groups waiting beside their showcases, against stored frames.
+TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
+    struct sVenueCase {
+        int venue;
+        int level;
+    };
+    for (const sVenueCase c : {sVenueCase{2, 19}, sVenueCase{3, 31}}) {
+        SCOPED_TRACE("venue " + std::to_string(c.venue));
+        DrivenGame game(TS_VENUE_DRIVER, "venue" + std::to_string(c.venue));
+        const fs::path day = game.File("day.png");
+        ASSERT_EQ(game.Run({{"TS_VENUE_LEVEL", std::to_string(c.level)},
+                            {"TS_VENUE_FRAME_AT", "900"},
+                            {"TS_VENUE_FRAME", day.string()}}),
+                  0)
+            << game.Report();
+        EXPECT_EQ(game.Output(), "level " + std::to_string(c.level) + " shown in venue " +
+                                     std::to_string(c.venue) +
+                                     "\n"
+                                     "shop and intro closed\n"
+                                     "day captured\n"
+                                     "quit asked\n"
+                                     "exit 0\n")
+            << game.Report();
+        EXPECT_EQ(game.LogFaults(), "");
+        EXPECT_TRUE(MatchesStoredFrame(day, "venue" + std::to_string(c.venue) + "-level.png"));
+    }
+}
 } // namespace
