@@ -105,7 +105,6 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
     EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 
-
 // The shops of venues 2 and 3 as a player meets them on a full day: every showcase, table, the safe
 // and the assistant on their places, the venue's own dressing (venue 2's fountain, venue 3's columns)
 // and the first groups waiting beside their showcases, against stored frames.
