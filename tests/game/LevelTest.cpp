@@ -83,7 +83,7 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
         << game.Report();
     EXPECT_EQ(game.Output(),
               "level 1 shown with its intro\n"
-              "shop and intro closed\n"
+              "intro closed\n"
               "display captured\n"
               "WIN shown\n"
               "WIN captured\n"
@@ -107,7 +107,8 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
 
 // The shops of venues 2 and 3 as a player meets them on a full day: every showcase, table, the safe
 // and the assistant on their places, the venue's own dressing (venue 2's fountain, venue 3's columns)
-// and the first groups waiting beside their showcases, against stored frames.
+// and the first groups waiting beside their showcases, against stored frames; and the shopkeeper can
+// walk to every showcase, the safe and the assistant (the driver names any she cannot reach).
 TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
     struct sVenueCase {
         int venue;
@@ -127,6 +128,7 @@ TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
                                      "\n"
                                      "shop and intro closed\n"
                                      "day captured\n"
+                                     "stand points checked: 6\n"
                                      "quit asked\n"
                                      "exit 0\n")
             << game.Report();

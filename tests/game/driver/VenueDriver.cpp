@@ -2,19 +2,24 @@
 // starts exactly as the program does, names the first player when there is none, and from the main
 // menu opens the level that TS_VENUE_LEVEL names behind the loading screen, as "Play" does for the
 // level the player has reached. From then on the game's time runs in steps of 16 ms, one a frame, with
-// the particles' generator seeded, so that every run shows the same frames. It closes the upgrade shop
-// without buying and then the intro,
-// leaves the day to run until its frame TS_VENUE_FRAME_AT (the first groups of customers in and
-// waiting at their showcases), captures that frame into the PNG file TS_VENUE_FRAME and quits through
-// the question Escape asks. What it sees is printed on standard output, one line per step; a step that
-// never completes ends the program with code 3.
+// the particles' generator and the level's draws seeded, so that every run shows the same frames. It
+// closes the upgrade shop without buying and then the intro, leaves the day to run until its frame
+// TS_VENUE_FRAME_AT (the first groups of customers in and waiting at their showcases), captures that
+// frame into the PNG file TS_VENUE_FRAME, names every showcase, safe or assistant whose stand point
+// the shopkeeper cannot walk to, and quits through the question Escape asks. What it sees is printed
+// on standard output, one line per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/KAStart.h"
 #include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/framework/KGameInput.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
+#include "game/people/KPlayerHandler.h"
+#include "game/people/KPlayerMarla.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
@@ -41,7 +46,46 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e32u};
+constexpr uint32_t kLevelSeed = 0x6c757374u;
 constexpr uint32_t kFrameStep = 16;
+// Says where the shopkeeper cannot go: the stand point of every showcase, of the safe and of the
+// assistant must lie on a free cell of the floor's walk grid that a path from her start reaches.
+void CheckStandPoints(const KStage& stage) {
+    const std::shared_ptr<KMap>& map = stage.GetMap();
+    auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+    if (!map || !players || !players->GetPlayer()) {
+        ScriptedUser::Say("no floor or no shopkeeper");
+        return;
+    }
+    const TVec2 start = players->GetPlayer()->GetPosition();
+    const TVec2 cell = map->GetCellSize();
+    int checked = 0;
+    for (const std::shared_ptr<KMapObject>& object : map->GetAllMapObjects()) {
+        const int type = object->GetType();
+        if (type != KMapObject::kTypeCabinet && type != KMapObject::kTypeSafe &&
+            type != KMapObject::kTypeAssistant)
+            continue;
+        ++checked;
+        const TVec2 at = object->GetStandPosition();
+        const int column = static_cast<int>(at.x / cell.x), row = static_cast<int>(at.y / cell.y);
+        const std::string what =
+            std::string(type == KMapObject::kTypeCabinet ? "showcase "
+                        : type == KMapObject::kTypeSafe  ? "safe"
+                                                         : "assistant") +
+            (type == KMapObject::kTypeCabinet ? std::to_string(object->GetSubtype()) : "") + " stands at " +
+            std::to_string(column) + ", " + std::to_string(row);
+        if (map->GetGrid()->IsBlocked(column, row)) {
+            ScriptedUser::Say(what + ": a blocked cell");
+            continue;
+        }
+        const std::vector<TVec2> path = map->FindPath(start, at);
+        const TVec2 goal(static_cast<float>(column) * cell.x, static_cast<float>(row) * cell.y);
+        if (path.size() < 2 || path.back().x != goal.x || path.back().y != goal.y)
+            ScriptedUser::Say(what + ": no path from the start");
+    }
+    ScriptedUser::Say("stand points checked: " + std::to_string(checked));
+}
+
 // Frames of the level at which the user clicks: the upgrade shop's "Done" and its question's "Yes"
 // (the shop opens before every level but a venue's first), then the intro's "Continue".
 constexpr int kClickFrames[] = {40, 55, 90};
@@ -91,6 +135,9 @@ void Drive() {
         break;
     case Step::LevelShown:
         if (RootOnTop() && LevelShown() == gLevel) {
+            // The level's draws (which looks its customers take, ...) from a fixed seed, as a replay
+            // takes them from its record.
+            KGameInput::GetInstance()->SetSeed(kLevelSeed);
             const std::shared_ptr<KStage> stage = GameMain()->GetStage();
             ScriptedUser::Say("level " + std::to_string(gLevel) + " shown in venue " +
                               std::to_string(stage->GetMap()->GetVenue()));
@@ -113,6 +160,7 @@ void Drive() {
             bool written = false;
             if (path && gCapture.IsRunning() && !gCapture.Poll(path, written)) break;
             ScriptedUser::Say(!path || written ? "day captured" : "capture: cannot write the frame");
+            CheckStandPoints(*GameMain()->GetStage());
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
             gStep = Step::QuitAsked;
         }
