@@ -108,13 +108,15 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
 // The shops of venues 2 and 3 as a player meets them on a full day: every showcase, table, the safe
 // and the assistant on their places, the venue's own dressing (venue 2's fountain, venue 3's columns)
 // and the first groups waiting beside their showcases, against stored frames; and the shopkeeper can
-// walk to every showcase, the safe and the assistant (the driver names any she cannot reach).
+// walk to every showcase, the safe, the assistant and every table (the driver names any she cannot
+// reach).
 TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
     struct sVenueCase {
         int venue;
         int level;
+        int standPoints; // four showcases, the safe, the assistant and the tables
     };
-    for (const sVenueCase c : {sVenueCase{2, 19}, sVenueCase{3, 31}}) {
+    for (const sVenueCase c : {sVenueCase{2, 19, 10}, sVenueCase{3, 31, 9}}) {
         SCOPED_TRACE("venue " + std::to_string(c.venue));
         DrivenGame game(TS_VENUE_DRIVER, "venue" + std::to_string(c.venue));
         const fs::path day = game.File("day.png");
@@ -128,7 +130,9 @@ TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
                                      "\n"
                                      "shop and intro closed\n"
                                      "day captured\n"
-                                     "stand points checked: 6\n"
+                                     "stand points checked: " +
+                                     std::to_string(c.standPoints) +
+                                     "\n"
                                      "quit asked\n"
                                      "exit 0\n")
             << game.Report();

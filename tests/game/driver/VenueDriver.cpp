@@ -5,16 +5,18 @@
 // the particles' generator and the level's draws seeded, so that every run shows the same frames. It
 // closes the upgrade shop without buying and then the intro, leaves the day to run until its frame
 // TS_VENUE_FRAME_AT (the first groups of customers in and waiting at their showcases), captures that
-// frame into the PNG file TS_VENUE_FRAME, names every showcase, safe or assistant whose stand point
-// the shopkeeper cannot walk to, and quits through the question Escape asks. What it sees is printed
+// frame into the PNG file TS_VENUE_FRAME, names every showcase, table, safe or assistant whose stand
+// point the shopkeeper cannot walk to, and quits through the question Escape asks. What it sees is printed
 // on standard output, one line per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/floor/KAStart.h"
+#include "game/floor/KBag.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/KGameInput.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
@@ -48,8 +50,9 @@ enum class Step {
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e32u};
 constexpr uint32_t kLevelSeed = 0x6c757374u;
 constexpr uint32_t kFrameStep = 16;
-// Says where the shopkeeper cannot go: the stand point of every showcase, of the safe and of the
-// assistant must lie on a free cell of the floor's walk grid that a path from her start reaches.
+// Says where the shopkeeper cannot go: the stand point of every showcase, of the safe, of the
+// assistant and beside every table (where she takes a bag) must lie on a free cell of the floor's walk grid
+// that a path from her start reaches.
 void CheckStandPoints(const KStage& stage) {
     const std::shared_ptr<KMap>& map = stage.GetMap();
     auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
@@ -62,18 +65,26 @@ void CheckStandPoints(const KStage& stage) {
     int checked = 0;
     for (const std::shared_ptr<KMapObject>& object : map->GetAllMapObjects()) {
         const int type = object->GetType();
-        if (type != KMapObject::kTypeCabinet && type != KMapObject::kTypeSafe &&
-            type != KMapObject::kTypeAssistant)
+        TVec2 at;
+        std::string what;
+        if (type == KMapObject::kTypeCabinet) {
+            at = object->GetStandPosition();
+            what = "showcase " + std::to_string(object->GetSubtype());
+        } else if (type == KMapObject::kTypeSafe || type == KMapObject::kTypeAssistant) {
+            at = object->GetStandPosition();
+            what = type == KMapObject::kTypeSafe ? "safe" : "assistant";
+        } else if (auto* table = dynamic_cast<KTable*>(object.get())) {
+            // Where she takes a bag from the table's chairs.
+            at = KBag::StandPoint(map->GetVenue(), stage.GetLevelNumber(), table->GetWorldPosition(),
+                                  table->GetImageWidth());
+            what = "table at " + std::to_string(static_cast<int>(table->GetWorldPosition().x)) + ", " +
+                   std::to_string(static_cast<int>(table->GetWorldPosition().y));
+        } else {
             continue;
+        }
         ++checked;
-        const TVec2 at = object->GetStandPosition();
         const int column = static_cast<int>(at.x / cell.x), row = static_cast<int>(at.y / cell.y);
-        const std::string what =
-            std::string(type == KMapObject::kTypeCabinet ? "showcase "
-                        : type == KMapObject::kTypeSafe  ? "safe"
-                                                         : "assistant") +
-            (type == KMapObject::kTypeCabinet ? std::to_string(object->GetSubtype()) : "") + " stands at " +
-            std::to_string(column) + ", " + std::to_string(row);
+        what += " stands at " + std::to_string(column) + ", " + std::to_string(row);
         if (map->GetGrid()->IsBlocked(column, row)) {
             ScriptedUser::Say(what + ": a blocked cell");
             continue;
