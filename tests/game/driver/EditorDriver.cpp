@@ -5,7 +5,8 @@
 // time in steps of 16 ms, one a frame; opens level 1 through its door, presses F5, drags the day's
 // clock of the display ("hud_bar_time") to another cell, saves with S, reads the copy back, restores
 // the loaded place with R, leaves the editor with F5 and quits through the question Escape asks.
-// What it sees is printed on standard output, one line per step; a step that never completes ends
+// With TS_EDITOR_FRAME set, the screen after the save goes to that PNG file, with the cell grid (H)
+// and the key list (F1) shown, for a person to look at. What it sees is printed on standard output, one line per step; a step that never completes ends
 // the program with code 3.
 #include "core/files/FilePaths.h"
 #include "core/particle/TParticleRandom.h"
@@ -17,6 +18,7 @@
 #include "game/level/KStageEdit.h"
 #include "game/level/KTutorial.h"
 #include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
 #include "tests/game/driver/SteppedClock.h"
@@ -62,6 +64,7 @@ ScriptedUser gUser;
 int gFrames = 0;
 bool gStepping = false;
 bool gCopied = false;
+FrameCapture gCapture;
 TVec2 gClockBefore;
 
 void Next(Step step) {
@@ -178,12 +181,22 @@ void Drive() {
             const std::shared_ptr<KEntityDisplay> picked = editor->GetLastPicked();
             ScriptedUser::Say("picked " + std::string(picked ? picked->GetName().CStr() : "nothing") +
                               ", the clock at " + Point(Clock()->GetWorldPosition()));
+            if (std::getenv("TS_EDITOR_FRAME")) {
+                ScriptedUser::Key(SDL_SCANCODE_H);
+                ScriptedUser::Key(SDL_SCANCODE_F1);
+            }
             ScriptedUser::Key(SDL_SCANCODE_S);
             Next(Step::Saved);
         }
         break;
     case Step::Saved:
-        if (gFrames > 2) {
+        if (const char* frame = std::getenv("TS_EDITOR_FRAME"); frame && gFrames == 3) gCapture.Start(1024, 768);
+        if (const char* frame = std::getenv("TS_EDITOR_FRAME"); frame && gCapture.IsRunning()) {
+            bool written = false;
+            if (gCapture.Poll(frame, written) && !written) ScriptedUser::Say("capture: cannot write the frame");
+            break;
+        }
+        if (gFrames > 3) {
             ScriptedUser::Say("saved; stored at " + StoredClock());
             ScriptedUser::Key(SDL_SCANCODE_R);
             Next(Step::Restored);
