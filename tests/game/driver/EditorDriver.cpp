@@ -6,8 +6,8 @@
 // clock of the display ("hud_bar_time") to another cell, saves with S, reads the copy back, restores
 // the loaded place with R, leaves the editor with F5 and quits through the question Escape asks.
 // With TS_EDITOR_FRAME set, the screen after the save goes to that PNG file, with the cell grid (H)
-// and the key list (F1) shown, for a person to look at. What it sees is printed on standard output, one line per step; a step that never completes ends
-// the program with code 3.
+// and the key list (F1) shown, for a person to look at. What it sees is printed on standard output, one line
+// per step; a step that never completes ends the program with code 3.
 #include "core/files/FilePaths.h"
 #include "core/particle/TParticleRandom.h"
 #include "core/window/TModalWindow.h"
@@ -190,10 +190,12 @@ void Drive() {
         }
         break;
     case Step::Saved:
-        if (const char* frame = std::getenv("TS_EDITOR_FRAME"); frame && gFrames == 3) gCapture.Start(1024, 768);
+        if (const char* frame = std::getenv("TS_EDITOR_FRAME"); frame && gFrames == 3)
+            gCapture.Start(1024, 768);
         if (const char* frame = std::getenv("TS_EDITOR_FRAME"); frame && gCapture.IsRunning()) {
             bool written = false;
-            if (gCapture.Poll(frame, written) && !written) ScriptedUser::Say("capture: cannot write the frame");
+            if (gCapture.Poll(frame, written) && !written)
+                ScriptedUser::Say("capture: cannot write the frame");
             break;
         }
         if (gFrames > 3) {
