@@ -42,6 +42,8 @@ public:
     void RemoveFromGroup(const std::shared_ptr<KCustomer>& customer);
     void ShowUpgradeTargets();
     void HideUpgradeTargets();
+    // Every meter the step tutorial held counts down again, on a seated customer's table too.
+    void UnfreezePatience() override;
     void Clear();
 
     // Entered / total; a level without customers has had its whole day.

@@ -16,6 +16,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/meta/KShopDrag.h"
 #include "tests/support/game/TGameRig.h"
@@ -44,6 +45,13 @@ std::string LookXml(const char* image, int height) {
                std::to_string(i) + "'/></timeline>";
     return xml + "</sequence>";
 }
+
+// A step tutorial that teaches until the test ends it.
+class TTeaching : public KLevelStepTutorial {
+public:
+    bool IsActive() const override { return active; }
+    bool active = true;
+};
 
 // Level 1's files: a type per look, two cabinets and a table for two and one for three. The groups
 // come from each test.
@@ -406,6 +414,32 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     waiting->HideDisasterBubble();
     EXPECT_EQ(waiting->GetHearts()->m_period, waiting->GetPatience());
     EXPECT_TRUE(waiting->GetWantedItems()[0]->IsVisible());
+}
+
+// The step tutorial holds every meter that comes in while it teaches; when it ends, the level's
+// customers' handler lets them all count down again.
+TEST_F(CustomersFixture, MetersHeldByTheStepTutorialCountDownWhenItEnds) {
+    std::weak_ptr<TTeaching> teaching;
+    KLevelParts::Get().stepTutorial = [&teaching](int, std::weak_ptr<KStage>) {
+        auto made = std::make_shared<TTeaching>();
+        teaching = made;
+        return made;
+    };
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>",
+         "", 1);
+    rig.Step(3);
+    const auto group = handler->GetGroups()[0];
+    rig.RunFor(5000);
+    for (const auto& member : group) {
+        ASSERT_TRUE(member->GetHearts());
+        EXPECT_TRUE(member->GetHearts()->m_frozen);
+        EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts);
+    }
+    teaching.lock()->active = false;
+    stage->GetCustomerHandler()->UnfreezePatience();
+    rig.RunFor(1100);
+    for (const auto& member : group)
+        EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts - 1);
 }
 
 // Clicked twice while its checkout shows, with a free hand, the customer hands its bag over with
