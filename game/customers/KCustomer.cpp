@@ -902,6 +902,12 @@ void KCustomer::OnSeated() {
             const std::shared_ptr<KCustomer> customer = self.lock();
             if (customer && !customer->m_wanted.empty() && customer->m_wanted.front()->GetKind() == kSeat)
                 customer->GiveItem(customer->m_wanted.front(), true);
+    // Seated away from the thief's cabinet, the customer no longer waits under the balloon: its
+    // meter and pose come back; the sit bubble stays hidden until it is handed over.
+    if (m_disaster) {
+        HideDisasterBubble();
+        SetRequestBubblesVisible(false);
+    }
         },
         0);
     if (!group.empty() && !group.front()->m_seated)
@@ -1072,6 +1078,8 @@ void KCustomer::HideDisasterBubble() {
 }
 
 void KCustomer::FinishService() {
+    // Only a customer that shows the balloon has a shortened meter and a hidden bubble to get back.
+    if (!m_disaster) return;
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
     if (player && player->CountFreeHands() > 0 && m_checkoutClicks >= 2 && !m_bagTaken) HandBagToPlayer();

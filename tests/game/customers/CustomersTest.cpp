@@ -7,6 +7,7 @@
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KMap.h"
@@ -440,6 +441,39 @@ TEST_F(CustomersFixture, MetersHeldByTheStepTutorialCountDownWhenItEnds) {
     rig.RunFor(1100);
     for (const auto& member : group)
         EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts - 1);
+}
+
+// The thief's balloons: a group dragged to a table while it shows them gets its meter's pace and
+// its pose back; the group that comes to the cabinet after it never had them, so the thief's
+// leaving takes nothing of its meter's countdown.
+TEST_F(CustomersFixture, OnlyAGroupUnderTheThiefsBalloonsLosesThemAndASeatedOneHasNone) {
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>"
+         "<group><time>1</time><spawnCabinet>1</spawnCabinet><customer id='a'/></group>");
+    rig.Step(3);
+    const auto groups = handler->GetGroups();
+    const auto cabinet = std::dynamic_pointer_cast<KCabinet>(
+        stage->GetMap()->GetMapObjects(KMapObject::kTypeCabinet, 1).front());
+    ASSERT_TRUE(cabinet);
+    cabinet->ShowThiefBubbles();
+    for (const auto& member : groups[0]) {
+        ASSERT_TRUE(member->IsDisasterShown());
+        EXPECT_EQ(member->GetHearts()->m_period, member->GetPatience() - 5);
+    }
+    SeatGroup(groups[0][0], Table(2)->GetChairs()[0]);
+    for (const auto& member : groups[0]) {
+        ASSERT_EQ(member->GetCustomerState(), KCustomer::kSeated);
+        EXPECT_FALSE(member->IsDisasterShown());
+        EXPECT_EQ(member->GetHearts()->m_period, member->GetPatience());
+    }
+    rig.RunFor(1100);
+    const std::shared_ptr<KCustomer> next = groups[1][0];
+    ASSERT_TRUE(next->GetHearts());
+    ASSERT_EQ(cabinet->GetStage()->GetGroupAtCabinet(1).front(), next);
+    const int countdown = next->GetHearts()->m_countdown;
+    ASSERT_LT(countdown, next->GetPatience());
+    cabinet->HideThiefBubbles();
+    EXPECT_EQ(next->GetHearts()->m_countdown, countdown) << "no balloon, no patience back";
+    EXPECT_FALSE(next->IsDisasterShown());
 }
 
 // Clicked twice while its checkout shows, with a free hand, the customer hands its bag over with
