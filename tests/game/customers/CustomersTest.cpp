@@ -20,6 +20,8 @@
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/meta/KShopDrag.h"
+#include "game/people/KPlayerHandler.h"
+#include "game/people/KPlayerMarla.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +499,54 @@ TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
     rig.RunFor(2100);
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_FALSE(Table(2)->HasBagOnChair());
+    EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
+}
+
+// A click after the checkout was served, the first click having marked the bag, puts the bag
+// straight into the player character's hand, not on the chair; she then brings it to the assistant.
+TEST_F(CustomersFixture, AClickAfterTheServedCheckoutPutsTheBagInHerHandForTheAssistant) {
+    std::weak_ptr<KPlayerHandler> made;
+    KLevelParts::Get().player = [&made](std::weak_ptr<KStage> stage) {
+        auto player = std::make_shared<KPlayerHandler>(std::move(stage));
+        made = player;
+        return player;
+    };
+    rig.WriteFile("levels/maplevel1.xml", "<map><mapobjects>"
+                                          "<cabinet1><loc>2<x>180</x><y>268</y></loc></cabinet1>"
+                                          "<chair2><loc><x>310</x><y>470</y></loc></chair2>"
+                                          "<tobin><loc><x>170</x><y>296</y></loc></tobin>"
+                                          "</mapobjects></map>");
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/></group>",
+         "<walkingSpeed>4</walkingSpeed><xtobin1>170</xtobin1><ytobin1>296</ytobin1>"
+         "<v1_tobin_stand_x>40</v1_tobin_stand_x><v1_tobin_stand_y>172</v1_tobin_stand_y>");
+    ASSERT_TRUE(made.lock());
+    const std::shared_ptr<KPlayerMarla> player = made.lock()->GetPlayer();
+    ASSERT_TRUE(player);
+    rig.Step(3);
+    const std::shared_ptr<KCustomer> customer = handler->GetGroups()[0][0];
+    SeatGroup(customer, Table(2)->GetChairs()[0]);
+    rig.RunFor(2100);
+    customer->GiveItem(customer->GetWantedItems()[0], true);
+    rig.RunFor(2100);
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    customer->OnClick();
+    customer->GiveItem(customer->GetWantedItems()[0], true);
+    EXPECT_FALSE(customer->IsBagTaken()) << "one click: the bag waits for the second";
+    customer->OnClick();
+    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 1);
+    EXPECT_TRUE(customer->IsBagTaken());
+    rig.Step();
+    EXPECT_FALSE(Table(2)->HasBagOnChair());
+    rig.RunFor(2100);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
+    EXPECT_FALSE(Table(2)->HasBagOnChair()) << "paying leaves no second bag";
+
+    const auto assistants = stage->GetMap()->GetMapObjects(KMapObject::kTypeAssistant, -1);
+    ASSERT_EQ(assistants.size(), 1u);
+    assistants.front()->OnClick();
+    for (int step = 0; step < 3000 && player->CountCarried(KPlayerMarla::kBagType) > 0; ++step)
+        rig.Step();
+    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 0) << "handed to the assistant";
     EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
 }
 
