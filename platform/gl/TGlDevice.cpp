@@ -220,6 +220,7 @@ TGlDevice::~TGlDevice() {
     if (m_vertices) m_vertices->Destroy();
     if (m_indices) m_indices->Destroy();
     if (m_quadIndices) m_gl.DeleteBuffers(1, &m_quadIndices);
+    if (m_frameFence) m_gl.DeleteSync(m_frameFence);
     m_screen.Release();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
     m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
@@ -384,7 +385,23 @@ TGfxResult TGlDevice::Present() {
         m_fixedStatesDirty = true;
     }
     SDL_GL_SwapWindow(m_window);
+    LimitFramesInFlight();
     return Gfx::OK;
+}
+
+void TGlDevice::LimitFramesInFlight() {
+    // A driver that does not hold the swap back (a software one drawing offscreen) would queue frame
+    // after frame, each holding its command lists, until a full stream buffer waits for all of them
+    // at once: one long frame after several short ones. Waiting here for the frame before this one
+    // spreads the wait over every frame and keeps one frame's commands queued.
+    if (!m_gl.FenceSync) return;
+    if (m_frameFence) {
+        while (m_gl.ClientWaitSync(m_frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) ==
+               GL_TIMEOUT_EXPIRED) {
+        }
+        m_gl.DeleteSync(m_frameFence);
+    }
+    m_frameFence = m_gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void TGlDevice::SetScreenSize(uint32_t width, uint32_t height) {

@@ -146,6 +146,7 @@ private:
     // Forgets what GL was last given (after a reset), so that the next draw sends it all.
     void ForgetGlState();
     void CollectGarbage();
+    void LimitFramesInFlight();
     bool BindTarget();
     void ApplyFixedStates();
     // Everything a draw needs but the draw call; first is the index of its first vertex.
@@ -189,6 +190,9 @@ private:
     // buffer the vertex array has (0 when not known).
     uint32_t m_quadIndices = 0;
     uint32_t m_elementBuffer = 0;
+    // The fence after the last frame shown: the next Present waits for it, so that at most one frame
+    // is being drawn by the driver while the next is made.
+    GLsync m_frameFence = nullptr;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;
