@@ -505,6 +505,55 @@ TEST_F(GlDeviceTest, ChangedPixelsReachTheNextDraw) {
     EXPECT_EQ(drawn(), 0x00FF00u);
 }
 
+// Once drawn, a texture's pixels live in GL only: a lock on the drawing thread reads them back, a
+// lock of part of it keeps the rest, and a thread without the context is refused rather than handed
+// pixels that are not the texture's. A level never written needs no reading back.
+TEST_F(GlDeviceTest, ADrawnTextureIsReadBackForALock) {
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
+    const auto texture = textures.Make(pixels, 2, 1);
+    TGfxLockedRect locked;
+    ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+    static_cast<uint32_t*>(locked.bits)[0] = 0x80FF0000;
+    static_cast<uint32_t*>(locked.bits)[1] = 0xFF0000FF;
+    pixels->UnlockRect(0);
+    auto draw = [&] {
+        BeginFrame(0xFF000000);
+        impl->SetTexture(texture);
+        Quad(0, 0, 2, 1, 0xFFFFFFFF);
+        return Capture();
+    };
+    draw();
+
+    bool refused = false;
+    std::thread([&] {
+        TGfxLockedRect elsewhere;
+        refused = pixels->LockRect(0, elsewhere, nullptr, Gfx::LOCK_READONLY) != Gfx::OK;
+    }).join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(ReadTexture(*pixels, 2, 1), (std::vector<uint32_t>{0x80FF0000, 0xFF0000FF}));
+
+    draw(); // sent again only when changed
+    const TGfxRect right{1, 0, 2, 1};
+    ASSERT_EQ(pixels->LockRect(0, locked, &right, 0), Gfx::OK);
+    *static_cast<uint32_t*>(locked.bits) = 0xFF00FF00;
+    pixels->UnlockRect(0);
+    const std::vector<uint32_t> frame = draw();
+    EXPECT_EQ(Rgb(frame[1]), 0x00FF00u);
+    EXPECT_EQ(ReadTexture(*pixels, 2, 1), (std::vector<uint32_t>{0x80FF0000, 0xFF00FF00}));
+
+    std::shared_ptr<TGfxTexture> blank;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, blank), Gfx::OK);
+    const auto blankTexture = textures.Make(blank, 2, 1);
+    BeginFrame(0xFF000000);
+    impl->SetTexture(blankTexture);
+    Quad(0, 0, 2, 1, 0xFFFFFFFF);
+    Capture();
+    std::vector<uint32_t> read;
+    std::thread([&] { read = ReadTexture(*blank, 2, 1); }).join();
+    EXPECT_EQ(read, (std::vector<uint32_t>{0, 0}));
+}
+
 TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
     impl->OnDeviceEvent(kDeviceResetBegin);
     impl->OnDeviceEvent(kDeviceResetDone); // builds the normalisation cube of the shading path
