@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -147,6 +148,11 @@ private:
     void ForgetGlState();
     void CollectGarbage();
     void LimitFramesInFlight();
+    // The rectangles of the target outside which a draw of one textured rectangle changes no pixel
+    // (its texels there have no alpha and it blends by alpha); false when that is not known.
+    bool FindDrawnRects(const void* vertices, uint32_t count, uint32_t stride, std::vector<TGfxRect>& rects);
+    // Draws through each of the rectangles in turn.
+    template <typename TDraw> void DrawInRects(const std::vector<TGfxRect>& rects, TDraw&& draw);
     bool BindTarget();
     void ApplyFixedStates();
     // Everything a draw needs but the draw call; first is the index of its first vertex.
@@ -193,6 +199,7 @@ private:
     // The fence after the last frame shown: the next Present waits for it, so that at most one frame
     // is being drawn by the driver while the next is made.
     GLsync m_frameFence = nullptr;
+    std::vector<TGfxRect> m_drawnRects;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;

@@ -154,6 +154,7 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
                       static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
                       format.type, level.pixels.get());
         level.dirty = false;
+        if (i == 0) FindCover(level);
         // The driver keeps what was sent: a texture that is seldom changed does not keep it twice. A
         // level read back for a lock keeps its pixels until it is changed and sent again.
         if (!(m_usage & Gfx::USAGE_DYNAMIC) && !level.locked) {
@@ -195,6 +196,60 @@ bool TGlTexture::Reclaim(uint32_t index, Level& level) {
     }
     level.pixels = std::move(pixels);
     level.released = false;
+    return true;
+}
+
+void TGlTexture::FindCover(const Level& level) {
+    m_cover.clear();
+    m_coverColumns = 0;
+    if (m_format != Gfx::FMT_A8R8G8B8 || m_levels.size() != 1 || AutoMipmaps() ||
+        (m_usage & Gfx::USAGE_DYNAMIC))
+        return;
+    constexpr int kReach = 2;
+    const int width = static_cast<int>(level.width);
+    const int height = static_cast<int>(level.height);
+    const uint32_t columns = (level.width + kCoverBlock - 1) / kCoverBlock;
+    const uint32_t rows = (level.height + kCoverBlock - 1) / kCoverBlock;
+    m_cover.assign(static_cast<size_t>(columns) * rows, 0);
+    m_coverColumns = columns;
+    // Marks the texels [x0, x1] x [y0, y1], wrapped around the edges.
+    auto spans = [](int from, int to, int size, auto&& each) {
+        if (to - from + 1 >= size) return each(0, size - 1);
+        if (from < 0) each(from + size, size - 1);
+        if (to >= size) each(0, to - size);
+        each(std::max(from, 0), std::min(to, size - 1));
+    };
+    auto mark = [&](int x0, int x1, int y0, int y1) {
+        spans(y0, y1, height, [&](int top, int bottom) {
+            spans(x0, x1, width, [&](int left, int right) {
+                for (int by = top / static_cast<int>(kCoverBlock);
+                     by <= bottom / static_cast<int>(kCoverBlock); ++by)
+                    std::fill(m_cover.begin() + by * columns + left / kCoverBlock,
+                              m_cover.begin() + by * columns + right / kCoverBlock + 1, uint8_t{1});
+            });
+        });
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(level.pixels.get()) + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width;) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && (row[x] >> 24) != 0)
+                ++x;
+            mark(start - kReach, x - 1 + kReach, y - kReach, y + kReach);
+        }
+    }
+}
+
+bool TGlTexture::GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const {
+    if (m_cover.empty()) return false;
+    cells = m_cover.data();
+    columns = m_coverColumns;
+    rows = static_cast<uint32_t>(m_cover.size() / m_coverColumns);
     return true;
 }
 
