@@ -220,6 +220,7 @@ TGlDevice::~TGlDevice() {
     if (m_vertices) m_vertices->Destroy();
     if (m_indices) m_indices->Destroy();
     if (m_quadIndices) m_gl.DeleteBuffers(1, &m_quadIndices);
+    if (m_frameFence) m_gl.DeleteSync(m_frameFence);
     m_screen.Release();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
     m_gl.DeleteFramebuffers(1, &m_readFramebuffer);
@@ -384,7 +385,23 @@ TGfxResult TGlDevice::Present() {
         m_fixedStatesDirty = true;
     }
     SDL_GL_SwapWindow(m_window);
+    LimitFramesInFlight();
     return Gfx::OK;
+}
+
+void TGlDevice::LimitFramesInFlight() {
+    // A driver that does not hold the swap back (a software one drawing offscreen) would queue frame
+    // after frame, each holding its command lists, until a full stream buffer waits for all of them
+    // at once: one long frame after several short ones. Waiting here for the frame before this one
+    // spreads the wait over every frame and keeps one frame's commands queued.
+    if (!m_gl.FenceSync) return;
+    if (m_frameFence) {
+        while (m_gl.ClientWaitSync(m_frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) ==
+               GL_TIMEOUT_EXPIRED) {
+        }
+        m_gl.DeleteSync(m_frameFence);
+    }
+    m_frameFence = m_gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void TGlDevice::SetScreenSize(uint32_t width, uint32_t height) {
@@ -967,13 +984,214 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
     return true;
 }
 
+bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t stride,
+                               std::vector<TGfxRect>& rects) {
+    // Where the texture has no alpha, a draw that blends by the source alpha leaves the target as it
+    // was (colour and alpha), as long as the stage takes its alpha from the texture; nothing else
+    // may be written (depth).
+    const uint32_t* rs = m_renderStates;
+    const uint32_t* stage = m_stageStates[0];
+    if (m_declaration || m_vertexShader || m_pixelShader || !(m_fvf & Gfx::FVF_TEX1)) return false;
+    if (!rs[Gfx::RS_ALPHABLENDENABLE] || rs[Gfx::RS_SRCBLEND] != Gfx::BLEND_SRCALPHA ||
+        rs[Gfx::RS_DESTBLEND] != Gfx::BLEND_INVSRCALPHA || rs[Gfx::RS_BLENDOP] != Gfx::BLENDOP_ADD)
+        return false;
+    if (rs[Gfx::RS_SEPARATEALPHABLENDENABLE] && ((rs[Gfx::RS_DESTBLENDALPHA] != Gfx::BLEND_INVSRCALPHA &&
+                                                  rs[Gfx::RS_DESTBLENDALPHA] != Gfx::BLEND_ONE) ||
+                                                 rs[Gfx::RS_BLENDOPALPHA] != Gfx::BLENDOP_ADD))
+        return false;
+    if (rs[Gfx::RS_ZENABLE] && rs[Gfx::RS_ZWRITEENABLE]) return false;
+    const uint32_t alphaOp = stage[Gfx::TSS_ALPHAOP];
+    const bool first = stage[Gfx::TSS_ALPHAARG1] == Gfx::TA_TEXTURE;
+    const bool second = stage[Gfx::TSS_ALPHAARG2] == Gfx::TA_TEXTURE;
+    const bool fromTexture =
+        (alphaOp == Gfx::TOP_SELECTARG1 && first) || (alphaOp == Gfx::TOP_SELECTARG2 && second) ||
+        ((alphaOp == Gfx::TOP_MODULATE || alphaOp == Gfx::TOP_MODULATE2X) && (first || second));
+    if (!fromTexture || stage[Gfx::TSS_COLOROP] == Gfx::TOP_DISABLE) return false;
+    const uint32_t* ss = m_samplerStates[0];
+    auto plainAddress = [](uint32_t mode) {
+        return mode == Gfx::TADDRESS_WRAP || mode == Gfx::TADDRESS_MIRROR || mode == Gfx::TADDRESS_CLAMP;
+    };
+    if (!plainAddress(ss[Gfx::SAMP_ADDRESSU]) || !plainAddress(ss[Gfx::SAMP_ADDRESSV])) return false;
+    if (!m_textures[0] || m_textures[0]->IsCube()) return false;
+    const auto* texture = static_cast<const TGlTexture*>(m_textures[0].get());
+    const uint8_t* cells = nullptr;
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    if (!texture->GetCover(cells, columns, rows)) return false;
+
+    // The rectangle on the target, and the texture on it: each axis of the texture along one axis of
+    // the target, the same depth (w) everywhere, so that texels map to pixels linearly.
+    const bool pretransformed = (m_fvf & Gfx::FVF_XYZRHW) != 0;
+    const size_t uvOffset = (pretransformed ? 16 : 12) + ((m_fvf & Gfx::FVF_NORMAL) ? 12 : 0) +
+                            ((m_fvf & Gfx::FVF_DIFFUSE) ? 4 : 0);
+    float x[6], y[6], u[6], v[6], w[6];
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto* vertex = static_cast<const uint8_t*>(vertices) + static_cast<size_t>(i) * stride;
+        float p[4];
+        std::memcpy(p, vertex, pretransformed ? 16 : 12);
+        std::memcpy(&u[i], vertex + uvOffset, 4);
+        std::memcpy(&v[i], vertex + uvOffset + 4, 4);
+        if (pretransformed) {
+            x[i] = p[0];
+            y[i] = p[1];
+            w[i] = p[3];
+            continue;
+        }
+        float in[4] = {p[0], p[1], p[2], 1.0f};
+        for (const TGfxMatrix* m : {&m_world, &m_view, &m_projection}) {
+            float out[4];
+            for (int c = 0; c < 4; ++c)
+                out[c] = in[0] * m->m[0][c] + in[1] * m->m[1][c] + in[2] * m->m[2][c] + in[3] * m->m[3][c];
+            std::memcpy(in, out, sizeof(in));
+        }
+        if (!(in[3] > 1e-6f)) return false;
+        x[i] = m_viewport.x + (in[0] / in[3] + 1.0f) * 0.5f * m_viewport.width;
+        y[i] = m_viewport.y + (1.0f - in[1] / in[3]) * 0.5f * m_viewport.height;
+        w[i] = in[3];
+    }
+    const float left = *std::min_element(x, x + count);
+    const float right = *std::max_element(x, x + count);
+    const float top = *std::min_element(y, y + count);
+    const float bottom = *std::max_element(y, y + count);
+    if (!(right - left > 0.5f) || !(bottom - top > 0.5f)) return false;
+    // The texture coordinates at the left and right edges, and at the top and bottom.
+    float uAt[2] = {NAN, NAN};
+    float vAt[2] = {NAN, NAN};
+    auto near = [](float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; };
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!near(w[i], w[0], 1e-5f * std::fabs(w[0]))) return false;
+        const int side = near(x[i], left, 1e-3f) ? 0 : near(x[i], right, 1e-3f) ? 1 : -1;
+        const int edge = near(y[i], top, 1e-3f) ? 0 : near(y[i], bottom, 1e-3f) ? 1 : -1;
+        if (side < 0 || edge < 0) return false;
+        if (std::isnan(uAt[side])) uAt[side] = u[i];
+        if (std::isnan(vAt[edge])) vAt[edge] = v[i];
+        if (!near(uAt[side], u[i], 1e-6f) || !near(vAt[edge], v[i], 1e-6f)) return false;
+    }
+    if (std::isnan(uAt[0]) || std::isnan(uAt[1]) || std::isnan(vAt[0]) || std::isnan(vAt[1])) return false;
+    if (near(uAt[0], uAt[1], 1e-7f) || near(vAt[0], vAt[1], 1e-7f)) return false;
+    // Repeated across the rectangle, a texel is drawn in more than one place.
+    for (float t : {uAt[0], uAt[1], vAt[0], vAt[1]})
+        if (t < -1e-4f || t > 1.0f + 1e-4f) return false;
+
+    // The target is cut into bands, one a row (and a column) of blocks, meeting at the rounded
+    // pixel where the blocks meet, and the outer ones reaching two pixels past the rectangle (the
+    // half-pixel offset). A block is drawn when it or a block next to it is needed: sixteen texels
+    // more than the filtering reaches, which covers the rounding down to an eighth of the size.
+    const float textureWidth = static_cast<float>(texture->Width());
+    const float textureHeight = static_cast<float>(texture->Height());
+    if (std::fabs(right - left) < 0.125f * std::fabs(uAt[1] - uAt[0]) * textureWidth ||
+        std::fabs(bottom - top) < 0.125f * std::fabs(vAt[1] - vAt[0]) * textureHeight)
+        return false;
+    auto bands = [](uint32_t count, float size, float from, float to, float edge0, float edge1) {
+        // Pixel edges of each band in ascending order: bands[i] .. bands[i + 1] for block i.
+        std::vector<int> edges(count + 1);
+        for (uint32_t i = 0; i <= count; ++i) {
+            const float texel = std::min(static_cast<float>(i * TGlTexture::kCoverBlock), size);
+            edges[i] =
+                static_cast<int>(std::lround(edge0 + (texel / size - from) / (to - from) * (edge1 - edge0)));
+        }
+        const bool ascending = edges[count] >= edges[0];
+        (ascending ? edges[0] : edges[count]) -= 2;
+        (ascending ? edges[count] : edges[0]) += 2;
+        return edges;
+    };
+    const std::vector<int> xEdges = bands(columns, textureWidth, uAt[0], uAt[1], left, right);
+    const std::vector<int> yEdges = bands(rows, textureHeight, vAt[0], vAt[1], top, bottom);
+    auto span = [](const std::vector<int>& edges, uint32_t first, uint32_t last) {
+        const int a = edges[first];
+        const int b = edges[last + 1];
+        return std::pair<int, int>{std::min(a, b), std::max(a, b)};
+    };
+    auto needed = [&](int column, int row) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int c = column + dx;
+                const int r = row + dy;
+                if (c >= 0 && r >= 0 && c < static_cast<int>(columns) && r < static_cast<int>(rows) &&
+                    cells[static_cast<size_t>(r) * columns + c])
+                    return true;
+            }
+        return false;
+    };
+    const int targetWidth = static_cast<int>(m_target->Width());
+    const int targetHeight = static_cast<int>(TargetHeight());
+    TGfxRect bounds{0, 0, targetWidth, targetHeight};
+    if (rs[Gfx::RS_SCISSORTESTENABLE]) {
+        bounds.left = std::max(bounds.left, m_scissor.left);
+        bounds.top = std::max(bounds.top, m_scissor.top);
+        bounds.right = std::min(bounds.right, m_scissor.right);
+        bounds.bottom = std::min(bounds.bottom, m_scissor.bottom);
+    }
+    // Runs of drawn blocks in each row; a run under the same run of the row before extends it.
+    rects.clear();
+    size_t drawn = 0;
+    std::vector<std::pair<TGfxRect, uint32_t>> open; // the rectangle and the run's first column
+    for (uint32_t row = 0; row < rows; ++row) {
+        std::vector<std::pair<TGfxRect, uint32_t>> next;
+        for (uint32_t column = 0; column < columns;) {
+            if (!needed(static_cast<int>(column), static_cast<int>(row))) {
+                ++column;
+                continue;
+            }
+            const uint32_t start = column;
+            while (column < columns && needed(static_cast<int>(column), static_cast<int>(row)))
+                ++column;
+            drawn += column - start;
+            const auto [x0, x1] = span(xEdges, start, column - 1);
+            const auto [y0, y1] = span(yEdges, row, row);
+            TGfxRect run{x0, y0, x1, y1};
+            auto above = std::find_if(open.begin(), open.end(), [&](const auto& r) {
+                return r.second == start && r.first.left == run.left && r.first.right == run.right;
+            });
+            if (above != open.end()) {
+                run.top = std::min(run.top, above->first.top);
+                run.bottom = std::max(run.bottom, above->first.bottom);
+                open.erase(above);
+            }
+            next.emplace_back(run, start);
+        }
+        for (const auto& r : open)
+            rects.push_back(r.first);
+        open = std::move(next);
+    }
+    for (const auto& r : open)
+        rects.push_back(r.first);
+    // Every block drawn: one draw as it was.
+    if (drawn == static_cast<size_t>(columns) * rows || rects.size() > 64) return false;
+    std::vector<TGfxRect> clipped;
+    for (const TGfxRect& r : rects) {
+        const TGfxRect c{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                         std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)};
+        if (c.left < c.right && c.top < c.bottom) clipped.push_back(c);
+    }
+    rects = std::move(clipped);
+    return true;
+}
+
+template <typename TDraw> void TGlDevice::DrawInRects(const std::vector<TGfxRect>& rects, TDraw&& draw) {
+    const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+    const int height = static_cast<int>(TargetHeight());
+    m_state.Enable(GL_SCISSOR_TEST, true);
+    for (const TGfxRect& r : rects) {
+        m_state.Scissor(r.left, screen ? height - r.bottom : r.top, r.right - r.left, r.bottom - r.top);
+        draw();
+    }
+    m_fixedStatesDirty = true; // the next draw takes the scissor of the render states again
+}
+
 TGfxResult TGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                                       uint32_t stride) {
     const uint32_t count = VerticesOf(type, primitiveCount);
     if (count == 0) return Gfx::ERR_INVALIDCALL;
     GLint first = 0;
     if (!PrepareDraw(vertices, count, stride, first)) return Gfx::ERR_INVALIDCALL;
-    m_gl.DrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(count));
+    const auto drawAll = [&] { m_gl.DrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(count)); };
+    const bool oneRectangle =
+        (type == Gfx::PT_TRIANGLELIST && count == 6) || (type == Gfx::PT_TRIANGLEFAN && count == 4);
+    if (oneRectangle && FindDrawnRects(vertices, count, stride, m_drawnRects))
+        DrawInRects(m_drawnRects, drawAll);
+    else
+        drawAll();
     return Gfx::OK;
 }
 

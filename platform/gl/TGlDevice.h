@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -146,6 +147,12 @@ private:
     // Forgets what GL was last given (after a reset), so that the next draw sends it all.
     void ForgetGlState();
     void CollectGarbage();
+    void LimitFramesInFlight();
+    // The rectangles of the target outside which a draw of one textured rectangle changes no pixel
+    // (its texels there have no alpha and it blends by alpha); false when that is not known.
+    bool FindDrawnRects(const void* vertices, uint32_t count, uint32_t stride, std::vector<TGfxRect>& rects);
+    // Draws through each of the rectangles in turn.
+    template <typename TDraw> void DrawInRects(const std::vector<TGfxRect>& rects, TDraw&& draw);
     bool BindTarget();
     void ApplyFixedStates();
     // Everything a draw needs but the draw call; first is the index of its first vertex.
@@ -189,6 +196,10 @@ private:
     // buffer the vertex array has (0 when not known).
     uint32_t m_quadIndices = 0;
     uint32_t m_elementBuffer = 0;
+    // The fence after the last frame shown: the next Present waits for it, so that at most one frame
+    // is being drawn by the driver while the next is made.
+    GLsync m_frameFence = nullptr;
+    std::vector<TGfxRect> m_drawnRects;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;

@@ -5,9 +5,11 @@
 #include "platform/gl/TGlStateCache.h"
 #include "platform/gl/TGlSurface.h"
 
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace TS50 {
 
@@ -26,8 +28,7 @@ TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
         level.width = std::max(width >> i, 1u);
         level.height = std::max(height >> i, 1u);
         if (!IsRenderTarget()) {
-            level.pixels.reset(static_cast<uint8_t*>(
-                std::calloc(static_cast<size_t>(level.width) * level.height * bytes, 1)));
+            level.pixels = AllocatePixels(static_cast<size_t>(level.width) * level.height * bytes);
             if (!level.pixels) throw std::bad_alloc();
         }
         m_levels.push_back(std::move(level));
@@ -35,7 +36,20 @@ TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
 }
 
 void TGlTexture::TFreePixels::operator()(uint8_t* pixels) const {
-    std::free(pixels);
+    if (mappedBytes)
+        munmap(pixels, mappedBytes);
+    else
+        std::free(pixels);
+}
+
+TGlTexture::TPixels TGlTexture::AllocatePixels(size_t bytes) {
+    constexpr size_t kMapFrom = size_t{64} << 10;
+    if (bytes < kMapFrom)
+        return TPixels(static_cast<uint8_t*>(std::calloc(std::max<size_t>(bytes, 1), 1)), TFreePixels{0});
+    // Fresh mapped pages read as zero.
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return TPixels(nullptr, TFreePixels{0});
+    return TPixels(static_cast<uint8_t*>(mapped), TFreePixels{bytes});
 }
 
 TGlTexture::~TGlTexture() {
@@ -76,6 +90,7 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     std::lock_guard<std::mutex> lock(m_mutex);
     Level& level = m_levels[index];
     if (level.locked) return Gfx::ERR_INVALIDCALL;
+    if (level.released && !Reclaim(index, level)) return Gfx::ERR_INVALIDCALL;
     const uint32_t bytes = Gfx::BytesPerPixel(m_format);
     const uint32_t pitch = level.width * bytes;
     size_t offset = 0;
@@ -88,6 +103,7 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     }
     level.locked = true;
     level.writing = !(flags & Gfx::LOCK_READONLY);
+    level.written = level.written || level.writing;
     locked.pitch = static_cast<int32_t>(pitch);
     locked.bits = level.pixels.get() + offset;
     return Gfx::OK;
@@ -128,7 +144,7 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
     bool uploaded = false;
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level& level = m_levels[i];
-        if ((!level.dirty && !created) || level.writing) continue;
+        if ((!level.dirty && !created) || level.writing || level.released) continue;
         if (!uploaded) {
             state.BindTexture(unit, GL_TEXTURE_2D, m_name);
             gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -138,12 +154,103 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
                       static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
                       format.type, level.pixels.get());
         level.dirty = false;
+        if (i == 0) FindCover(level);
+        // The driver keeps what was sent: a texture that is seldom changed does not keep it twice. A
+        // level read back for a lock keeps its pixels until it is changed and sent again.
+        if (!(m_usage & Gfx::USAGE_DYNAMIC) && !level.locked) {
+            level.pixels.reset();
+            level.released = true;
+        }
     }
     if (uploaded) {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (AutoMipmaps()) gl.GenerateMipmap(GL_TEXTURE_2D);
     }
+    if (created) {
+        m_readBack = TReadBack{SDL_GL_GetCurrentContext(), gl.GetTexImage, gl.BindTexture, gl.GetIntegerv,
+                               gl.PixelStorei};
+    }
     return m_name;
+}
+
+bool TGlTexture::Reclaim(uint32_t index, Level& level) {
+    const uint32_t bytes = Gfx::BytesPerPixel(m_format);
+    TPixels pixels = AllocatePixels(static_cast<size_t>(level.width) * level.height * bytes);
+    if (!pixels) return false;
+    // A level never written holds zeros in GL too.
+    if (level.written) {
+        TGlFormat format;
+        const TReadBack& gl = m_readBack;
+        if (!m_name || !gl.context || gl.context != SDL_GL_GetCurrentContext() || !gl.getTexImage ||
+            !TGlFormat::For(m_format, format))
+            return false;
+        GLint bound = 0;
+        GLint alignment = 4;
+        gl.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl.getIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        gl.bindTexture(GL_TEXTURE_2D, m_name);
+        gl.pixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.getTexImage(GL_TEXTURE_2D, static_cast<GLint>(index), format.format, format.type, pixels.get());
+        gl.pixelStorei(GL_PACK_ALIGNMENT, alignment);
+        gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
+    level.pixels = std::move(pixels);
+    level.released = false;
+    return true;
+}
+
+void TGlTexture::FindCover(const Level& level) {
+    m_cover.clear();
+    m_coverColumns = 0;
+    if (m_format != Gfx::FMT_A8R8G8B8 || m_levels.size() != 1 || AutoMipmaps() ||
+        (m_usage & Gfx::USAGE_DYNAMIC))
+        return;
+    constexpr int kReach = 2;
+    const int width = static_cast<int>(level.width);
+    const int height = static_cast<int>(level.height);
+    const uint32_t columns = (level.width + kCoverBlock - 1) / kCoverBlock;
+    const uint32_t rows = (level.height + kCoverBlock - 1) / kCoverBlock;
+    m_cover.assign(static_cast<size_t>(columns) * rows, 0);
+    m_coverColumns = columns;
+    // Marks the texels [x0, x1] x [y0, y1], wrapped around the edges.
+    auto spans = [](int from, int to, int size, auto&& each) {
+        if (to - from + 1 >= size) return each(0, size - 1);
+        if (from < 0) each(from + size, size - 1);
+        if (to >= size) each(0, to - size);
+        each(std::max(from, 0), std::min(to, size - 1));
+    };
+    auto mark = [&](int x0, int x1, int y0, int y1) {
+        spans(y0, y1, height, [&](int top, int bottom) {
+            spans(x0, x1, width, [&](int left, int right) {
+                for (int by = top / static_cast<int>(kCoverBlock);
+                     by <= bottom / static_cast<int>(kCoverBlock); ++by)
+                    std::fill(m_cover.begin() + by * columns + left / kCoverBlock,
+                              m_cover.begin() + by * columns + right / kCoverBlock + 1, uint8_t{1});
+            });
+        });
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(level.pixels.get()) + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width;) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && (row[x] >> 24) != 0)
+                ++x;
+            mark(start - kReach, x - 1 + kReach, y - kReach, y + kReach);
+        }
+    }
+}
+
+bool TGlTexture::GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const {
+    if (m_cover.empty()) return false;
+    cells = m_cover.data();
+    columns = m_coverColumns;
+    rows = static_cast<uint32_t>(m_cover.size() / m_coverColumns);
+    return true;
 }
 
 uint32_t TGlTexture::PrivateDepth(TGlFunctions& gl) {

@@ -3,6 +3,7 @@
 #include "core/render/TGfxTexture.h"
 #include "platform/gl/TGlGarbage.h"
 
+#include <GL/glcorearb.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,9 +12,11 @@ namespace TS50 {
 
 class TGlStateCache;
 
-// A plain texture of the OpenGL device. An ordinary texture keeps every level's pixels in memory
-// (the source of truth, filled on any thread) and is sent to GL by the device on the main thread
-// when it is next drawn with. A render target lives in GL only.
+// A plain texture of the OpenGL device. An ordinary texture is filled in memory (on any thread) and
+// sent to GL by the device on the main thread when it is next drawn with. Once sent, the levels of a
+// texture that is not dynamic let their memory go, since the driver holds a copy of its own; a lock
+// after that reads the level back from GL on the thread that draws, or starts from zero for a level
+// never written. A render target lives in GL only.
 class TGlTexture : public TGfxTexture, public std::enable_shared_from_this<TGlTexture> {
 public:
     TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -43,23 +46,48 @@ public:
     uint32_t PrivateDepth(struct TGlFunctions& gl);
     // Sampler parameters last set on the GL texture (so they are set only when they change).
     int appliedParams[4] = {-1, -1, -1, -1};
-    // Drops the GL objects (a device reset); pixels stay.
+    // Which blocks of kCoverBlock x kCoverBlock texels a draw may need: those with a texel of some
+    // alpha within two texels (the reach of filtering, across the edges for wrapping). Known for a
+    // texture with alpha and one level, from the pixels last sent; false when not known.
+    static constexpr uint32_t kCoverBlock = 16;
+    bool GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const;
+    // Drops the GL objects (when the texture ends); levels held in GL only go with them.
     void ReleaseGl();
 
 private:
+    // Large levels are mapped from the system apart from the heap, so that a level let go returns its
+    // memory at once: the process keeps freed heap for the driver (DriverFrameMemory.h), and pixels
+    // filled on the loader thread and freed on the main one would stay with the loader's heap.
     struct TFreePixels {
+        size_t mappedBytes; // 0 for heap memory
         void operator()(uint8_t* pixels) const;
     };
+    using TPixels = std::unique_ptr<uint8_t, TFreePixels>;
+    // Zeroed storage of a level's size; empty when there is no memory.
+    static TPixels AllocatePixels(size_t bytes);
     struct Level {
         uint32_t width = 0;
         uint32_t height = 0;
         // Zeroed when made, without writing pages the system hands out zeroed (calloc): a picture
         // that fills the level at once costs no clearing pass first.
-        std::unique_ptr<uint8_t, TFreePixels> pixels;
+        TPixels pixels;
         bool locked = false;
         bool writing = false; // the open lock may change the pixels
         bool dirty = true;
+        bool written = false;  // a lock that could change the pixels was ever opened
+        bool released = false; // the pixels are in GL only
     };
+    // What reading a level back takes: the context holding the texture and a few entry points
+    // (copied, since the texture may outlive the device).
+    struct TReadBack {
+        void* context = nullptr;
+        PFNGLGETTEXIMAGEPROC getTexImage = nullptr;
+        PFNGLBINDTEXTUREPROC bindTexture = nullptr;
+        PFNGLGETINTEGERVPROC getIntegerv = nullptr;
+        PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
+    };
+    // Makes a released level's pixels again; false when they cannot be read on this thread.
+    bool Reclaim(uint32_t index, Level& level);
 
     uint32_t m_usage;
     uint32_t m_format;
@@ -69,6 +97,10 @@ private:
     std::shared_ptr<TGlGarbage> m_garbage;
     uint32_t m_name = 0;
     uint32_t m_depth = 0;
+    TReadBack m_readBack;
+    std::vector<uint8_t> m_cover; // one cell a block, rows of m_coverColumns; empty when not known
+    uint32_t m_coverColumns = 0;
+    void FindCover(const Level& level);
 };
 
 } // namespace TS50

@@ -505,6 +505,111 @@ TEST_F(GlDeviceTest, ChangedPixelsReachTheNextDraw) {
     EXPECT_EQ(drawn(), 0x00FF00u);
 }
 
+// Once drawn, a texture's pixels live in GL only: a lock on the drawing thread reads them back, a
+// lock of part of it keeps the rest, and a thread without the context is refused rather than handed
+// pixels that are not the texture's. A level never written needs no reading back.
+TEST_F(GlDeviceTest, ADrawnTextureIsReadBackForALock) {
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
+    const auto texture = textures.Make(pixels, 2, 1);
+    TGfxLockedRect locked;
+    ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+    static_cast<uint32_t*>(locked.bits)[0] = 0x80FF0000;
+    static_cast<uint32_t*>(locked.bits)[1] = 0xFF0000FF;
+    pixels->UnlockRect(0);
+    auto draw = [&] {
+        BeginFrame(0xFF000000);
+        impl->SetTexture(texture);
+        Quad(0, 0, 2, 1, 0xFFFFFFFF);
+        return Capture();
+    };
+    draw();
+
+    bool refused = false;
+    std::thread([&] {
+        TGfxLockedRect elsewhere;
+        refused = pixels->LockRect(0, elsewhere, nullptr, Gfx::LOCK_READONLY) != Gfx::OK;
+    }).join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(ReadTexture(*pixels, 2, 1), (std::vector<uint32_t>{0x80FF0000, 0xFF0000FF}));
+
+    draw(); // sent again only when changed
+    const TGfxRect right{1, 0, 2, 1};
+    ASSERT_EQ(pixels->LockRect(0, locked, &right, 0), Gfx::OK);
+    *static_cast<uint32_t*>(locked.bits) = 0xFF00FF00;
+    pixels->UnlockRect(0);
+    const std::vector<uint32_t> frame = draw();
+    EXPECT_EQ(Rgb(frame[1]), 0x00FF00u);
+    EXPECT_EQ(ReadTexture(*pixels, 2, 1), (std::vector<uint32_t>{0x80FF0000, 0xFF00FF00}));
+
+    std::shared_ptr<TGfxTexture> blank;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, blank), Gfx::OK);
+    const auto blankTexture = textures.Make(blank, 2, 1);
+    BeginFrame(0xFF000000);
+    impl->SetTexture(blankTexture);
+    Quad(0, 0, 2, 1, 0xFFFFFFFF);
+    Capture();
+    std::vector<uint32_t> read;
+    std::thread([&] { read = ReadTexture(*blank, 2, 1); }).join();
+    EXPECT_EQ(read, (std::vector<uint32_t>{0, 0}));
+}
+
+// Blending by alpha, a picture's texels without alpha change nothing, so the device leaves the
+// blocks of a rectangle without any out of its draw. The pixels must be those of the whole draw (an
+// indexed list, drawn whole): scaled down, flipped, wrapped across the edges, partly off the target.
+TEST_F(GlDeviceTest, ARectangleDrawnWithoutItsEmptyBlocksGivesTheSamePixels) {
+    constexpr int kSide = 256;
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(kSide, kSide / 2, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels),
+              Gfx::OK);
+    TGfxLockedRect locked;
+    ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+    auto texel = [&](int x, int y) -> uint32_t& {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
+    };
+    for (int y = 40; y < 70; ++y)
+        for (int x = 100; x < 140; ++x)
+            texel(x, y) = (static_cast<uint32_t>(x + y) << 24) | 0xC86432u;
+    texel(0, 0) = 0xFFFFFFFF; // at the edges, reached by wrapping from the far side
+    texel(kSide - 1, kSide / 2 - 1) = 0x80FF00FF;
+    pixels->UnlockRect(0);
+    const auto texture = textures.Make(pixels, kSide, kSide / 2);
+
+    struct Case {
+        const char* name;
+        float left, top, right, bottom, u0, v0, u1, v1;
+        TTextureAddress address;
+    };
+    const Case cases[] = {
+        {"a quarter of its size", 0, 0, 64, 32, 0, 0, 1, 1, kAddressClamp},
+        {"flipped both ways", 64, 32, 0, 0, 0, 0, 1, 1, kAddressClamp},
+        {"wrapped", 3.5f, 1.25f, 61.5f, 30.75f, 0, 0, 1, 1, kAddressWrap},
+        {"partly off the target", -20, 6, 108, 70, 0, 0, 1, 1, kAddressClamp},
+        {"an eighth of its size", 10, 10, 42, 26, 1, 1, 0, 0, kAddressWrap},
+    };
+    for (const Case& c : cases) {
+        const Vertex2d v[4] = {{c.left, c.top, 0.1f, 0xFFFFFFFF, c.u0, c.v0},
+                               {c.right, c.top, 0.1f, 0xFFFFFFFF, c.u1, c.v0},
+                               {c.right, c.bottom, 0.1f, 0xFFFFFFFF, c.u1, c.v1},
+                               {c.left, c.bottom, 0.1f, 0xFFFFFFFF, c.u0, c.v1}};
+        auto draw = [&](bool whole) {
+            BeginFrame(0xFF4080C0);
+            Effect(0, false);
+            impl->SetAddressMode(c.address, c.address, 0);
+            impl->SetTexture(texture);
+            const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+            if (whole)
+                impl->DrawIndexedPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, v, 4, indices, 6);
+            else
+                impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
+            return Capture();
+        };
+        const std::vector<uint32_t> whole = draw(true);
+        EXPECT_NE(std::count(whole.begin(), whole.end(), 0xFF4080C0u), kWidth * kHeight) << c.name;
+        EXPECT_EQ(draw(false), whole) << c.name;
+    }
+}
+
 TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
     impl->OnDeviceEvent(kDeviceResetBegin);
     impl->OnDeviceEvent(kDeviceResetDone); // builds the normalisation cube of the shading path
