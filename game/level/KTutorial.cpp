@@ -430,9 +430,12 @@ bool KTutorial::DispatchMouseDown(int x, int y) {
         const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kShopName, -1));
         const std::shared_ptr<KEntityInput> box = lesson ? lesson->GetPopupWeak().lock() : nullptr;
         const std::shared_ptr<KButton> skip = lesson ? lesson->GetSkipButton() : nullptr;
+        // The level's intro card pauses the level too: its button must be reachable, or a lesson
+        // whose note waits hidden while the level runs would hold the level paused for good.
+        const std::shared_ptr<KButton> intro = stage ? stage->GetIntroButton() : nullptr;
         if ((lesson && lesson->IsBetweenLevels()) || (shop && shop->HoldsLevelPaused()) ||
-            (box && box->DispatchMouseMove(x, y)) || (skip && skip->HitTest(x, y)) ||
-            (shop && shop->IsConfirmButtonHit(x, y)) || !steps ||
+            (intro && intro->IsVisible() && intro->HitTest(x, y)) || (box && box->DispatchMouseMove(x, y)) ||
+            (skip && skip->HitTest(x, y)) || (shop && shop->IsConfirmButtonHit(x, y)) || !steps ||
             (!steps->IsActive() && !(lesson && lesson->IsShopMode())))
             return KEntityInput::DispatchMouseDown(x, y);
     }

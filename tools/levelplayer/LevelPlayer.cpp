@@ -28,6 +28,7 @@
 #include "game/framework/KGameState.h"
 #include "game/level/KGameData.h"
 #include "game/level/KGameMain.h"
+#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/level/KTutorialLustrin.h"
@@ -39,12 +40,15 @@
 #include "game/people/KPlayerMarla.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
+#include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/ScriptedUser.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -286,6 +290,16 @@ std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
     return std::nullopt;
 }
 
+// While a lesson runs, level 1 seats its groups only at tables for one and level 2 only at tables
+// for three or more (the table's subtype is its number of chairs).
+bool LessonTakesTable(KStage& stage, const KTable& table) {
+    const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial();
+    if (!lesson || !lesson->IsActive()) return true;
+    if (stage.GetLevelNumber() == 1) return table.GetSubtype() <= 1;
+    if (stage.GetLevelNumber() == 2) return table.GetSubtype() >= 3;
+    return true;
+}
+
 // A waiting group dragged onto a table with a free chair for each member.
 std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
     if (!floor.customers) return std::nullopt;
@@ -299,7 +313,9 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
         for (const std::shared_ptr<KMapObject>& object :
              floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
             const auto table = std::dynamic_pointer_cast<KTable>(object);
-            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members)) continue;
+            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members) ||
+                !LessonTakesTable(floor.stage, *table))
+                continue;
             for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
                 if (chair->IsOccupied() || chair->HasBag()) continue;
                 const TRect seat = chair->GetSeatRect();
@@ -365,10 +381,59 @@ std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&)
     return ClickObject(floor, Assistant(floor), "click_tobinn", "leave unwanted items");
 }
 
+// A lesson may name a step before the floor asks for it (level 1 sends the player to a cabinet while
+// the customer still thinks about her order): the step's object is used as the lesson says.
+std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&) {
+    const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
+    if (!lesson || !lesson->IsActive()) return std::nullopt;
+    const std::string step = lesson->GetCurrentStepId().CStr();
+    if (step == "click_cabinet" && floor.player->CountFreeHands() > 0 && !Held(floor, kJewel)) {
+        int wanted = -1;
+        for (const Customer& customer : Customers(floor))
+            if (Seated(customer)) wanted = customer->GetSpawnCabinet();
+        for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+            if ((wanted < 0 || cabinet->GetNumber() == wanted) && cabinet->GetLastFilledStand() >= 0)
+                return ClickObject(floor, cabinet, step, "fetch the jewel the lesson points at");
+    }
+    if (step == "click_customer")
+        for (const Customer& customer : Customers(floor))
+            if (Seated(customer))
+                return ClickObject(floor, customer, step, "click the customer the lesson points at");
+    // The bag step opens the gate for good with a press over a table: the seated customer's checkout.
+    if (step == "click_bag")
+        for (const Customer& customer : Customers(floor)) {
+            if (!Seated(customer) || FrontWanted(*customer) != kCheckout) continue;
+            const TVec2 at = customer->GetWorldPosition();
+            const auto point =
+                PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 160, [&](int x, int y) {
+                    return TopObjectAt(floor.map, x, y) == customer &&
+                           floor.map.GetMapObjectAt(KMapObject::kTypeTable, x, y) &&
+                           !floor.stage.GetPlayerHandler()->HitTestCharacter(x, y);
+                });
+            if (point)
+                return Click(point->first, point->second, step, "check the customer out over her table");
+        }
+    return std::nullopt;
+}
+
 using Rule = std::optional<Move> (*)(const Floor&, const PlayPolicy::Options&);
 // Tried in this order; the first that finds something gives the move.
 const Rule kRules[] = {DriveOffThief, DeliverBags, StockCabinet,  ServeOrderOrCheckout, ServeJewel,
-                       SeatGroup,     TakeBag,     FetchDelivery, DropUnwanted};
+                       SeatGroup,     TakeBag,     FetchDelivery, DropUnwanted,         FollowLesson};
+
+// "customer" of "drag_customer" and "click_customer".
+std::string StepObject(const std::string& step) {
+    const size_t cut = step.find('_');
+    return cut == std::string::npos ? step : step.substr(cut + 1);
+}
+
+// The shop's "Yes" under the question "Done" asks.
+const int kShopYes[2] = {512 - 118, 384 + 150};
+
+KDynamicShop* Shop() {
+    KGameMain* main = DriverWindows::GameMain();
+    return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
+}
 
 // The note of a step tutorial, when one shows and waits for the player.
 KTutorialLustrin* StepTutorial(KStage& stage) {
@@ -421,7 +486,8 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     }
     KTutorialLustrin* tutorial = StepTutorial(stage);
     const std::string step = tutorial ? tutorial->GetCurrentStepId().CStr() : "";
-    if (tutorial && tutorial->IsPopupShown()) {
+    const std::shared_ptr<KEntityDisplay> note = tutorial ? tutorial->GetPopup() : nullptr;
+    if (note && note->IsVisible() && !tutorial->IsWaiting()) {
         if (m_options.skipTutorial) {
             const std::shared_ptr<KButton> skip =
                 tutorial->GetBoxSkipButton() ? tutorial->GetBoxSkipButton() : tutorial->GetSkipButton();
@@ -439,6 +505,22 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
             return {};
         }
     }
+    // The upgrade shop before the level: the purchases asked for, then "Done" and "Yes".
+    if (KDynamicShop* shop = Shop(); shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) {
+        m_waitFrames = 3;
+        if (shop->GetConfirmPopup()) return Click(kShopYes[0], kShopYes[1], "", "confirm the shop is done");
+        while (m_bought < m_options.buy.size()) {
+            const int item = m_options.buy[m_bought++];
+            if (const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(item)) {
+                const TVec2 at = icon->GetWorldPosition();
+                return Click(static_cast<int>(at.x) + 32, static_cast<int>(at.y) + 32, "",
+                             "buy item " + std::to_string(item));
+            }
+        }
+        if (const std::optional<Move> move = ClickButton(shop->GetDoneButton(), "", "close the shop"))
+            return *move;
+        return {};
+    }
     if (m_options.idleAfter >= 0 && levelMilliseconds >= m_options.idleAfter) return {};
     if (!stage.GetMap()) return {};
     auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
@@ -449,8 +531,11 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     for (Rule rule : kRules) {
         std::optional<Move> move = rule(floor, m_options);
         if (!move) continue;
-        // A running step tutorial lets only its own step's move through.
-        if (tutorial && !step.empty() && step != "continue" && move->step != step) continue;
+        // A running step tutorial lets only presses on its step's object through (the part after
+        // "click_" or "drag_", as its input gate reads it).
+        if (tutorial && !step.empty() && step != "continue" && !KTutorial::GetInstance()->GetBagFlag() &&
+            StepObject(move->step) != StepObject(step))
+            continue;
         m_waitFrames = 2;
         return *move;
     }
@@ -512,6 +597,22 @@ int Stars(const KGameData& data) {
     return std::min(stars, 3);
 }
 
+// TS_PLAYER_FRAME=<file.png>@<ms>: the frame at that level time, for a look at what the player saw.
+void CaptureWhenAsked() {
+    static FrameCapture capture;
+    static bool done = false;
+    const char* asked = std::getenv("TS_PLAYER_FRAME");
+    const char* at = asked ? std::strchr(asked, '@') : nullptr;
+    if (done || !at) return;
+    if (!capture.IsRunning() &&
+        LevelSession::LevelMilliseconds() >= static_cast<uint32_t>(std::atoi(at + 1))) {
+        capture.Start(1024, 768);
+        return;
+    }
+    bool written = false;
+    if (capture.IsRunning() && capture.Poll(std::string(asked, at), written)) done = true;
+}
+
 void Perform(const PlayPolicy::Move& move) {
     if (move.kind == PlayPolicy::Move::kNone) return;
     ScriptedUser::Say("  " + std::to_string(LevelSession::LevelMilliseconds()) + " ms: " + move.what);
@@ -544,6 +645,7 @@ int main(int argc, char** argv) {
     const int code = LevelSession::Run(
         1, programOnly, arguments.session,
         [&policy](KStage& stage, int) {
+            CaptureWhenAsked();
             Perform(policy.Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
         },
         [&](KStage& stage) {

@@ -370,6 +370,29 @@ TEST_F(StepTutorialTest, TheGateLetsPressesThroughOnlyWhereTheStepAllows) {
     EXPECT_FALSE(Paused());
 }
 
+// A lesson whose note waits hidden lets the level run, and the level's intro card then pauses it:
+// the gate lets the press on the card's button through, so that the level runs again.
+TEST_F(StepTutorialTest, TheIntroCardsButtonPassesTheGateWhileTheNoteWaits) {
+    rig.DrawSpec("center_btn_intro", 400, 300);
+    rig.WriteFile("levels/tutorial1.xml", StepFile({{"continue", true}, {"drag_customer", false}}));
+    ASSERT_NO_FATAL_FAILURE(Build(1));
+    steps->AdvanceStep();
+    ASSERT_TRUE(steps->IsWaiting());
+    ASSERT_FALSE(Paused());
+    stage->ShowIntroPopup(nullptr);
+    ASSERT_TRUE(Paused());
+    rig.Draw();
+    const std::shared_ptr<KButton> button = stage->GetIntroButton();
+    ASSERT_TRUE(button);
+    const TVec2 at = button->GetWorldPosition();
+    const int x = static_cast<int>(at.x) + 2, y = static_cast<int>(at.y) + 2;
+    ASSERT_TRUE(button->HitTest(x, y));
+    EXPECT_TRUE(Tutorial()->DispatchMouseDown(x, y));
+    Tutorial()->DispatchMouseUp(x, y);
+    EXPECT_FALSE(stage->GetIntroButton()) << "the card closed";
+    EXPECT_FALSE(Paused());
+}
+
 TEST_F(StepTutorialTest, FromStepThirteenEveryPressPasses) {
     std::vector<sStepLine> lines(14, {"click_safe", false});
     rig.WriteFile("levels/tutorial2.xml", StepFile(lines));

@@ -49,17 +49,16 @@ int EnvironmentNumber(const char* name, int fallback) {
 }
 
 void Watch(KStage& stage) {
-    if (const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster();
-        disaster && stage.GetAttackedCabinet()) {
-        gThieves.insert(disaster.get());
+    if (const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster()) {
+        if (stage.GetAttackedCabinet()) gThieves.insert(disaster.get());
         if (disaster->GetStolenJewel()) gThefts.insert(disaster.get());
     }
     if (!stage.GetMap()) return;
     for (const std::shared_ptr<KMapObject>& object :
          stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1)) {
+        // An empty meter walks the customer out angry.
         const auto* customer = dynamic_cast<const KCustomer*>(object.get());
-        if (customer && customer->GetStateMachine()->GetCurrent() == KCustomer::kLeaving &&
-            customer->GetHearts() && customer->GetHearts()->GetValue() == 0)
+        if (customer && customer->GetHearts() && customer->GetHearts()->GetValue() == 0)
             gAngry.insert(customer);
     }
 }
