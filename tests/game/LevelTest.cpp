@@ -105,4 +105,38 @@ TEST(LevelTest, AWonLevelLeadsToTheNextAndALostOneIsPlayedAgain) {
     EXPECT_TRUE(MatchesStoredFrame(win, "level1-win.png", starGlints));
 }
 
+// Each later venue's shop in the middle of its busiest day: the level opened directly, as "Play"
+// opens the player's level, with the shop and the intro closed from a stored record, and captured
+// once the first groups wait at their showcases. The frames show every object on its place and the
+// people standing on open floor.
+TEST(LevelTest, LaterVenuesMidLevelMatchTheirStoredFrames) {
+    struct sVenue {
+        int venue;
+        int level;
+    };
+    for (const sVenue& c : {sVenue{4, 48}, sVenue{5, 60}}) {
+        SCOPED_TRACE("venue " + std::to_string(c.venue));
+        const std::string stem = "venue" + std::to_string(c.venue) + "-level";
+        DrivenGame game(TS_VENUE_DRIVER, stem);
+        fs::create_directories(game.UserFolder());
+        fs::copy_file(fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / (stem + "-record.txt"),
+                      game.UserFolder() / ("record" + std::to_string(c.level) + ".txt"));
+        const fs::path frame = game.File("frame.png");
+        ASSERT_EQ(game.Run({{"TS_VENUE_LEVEL", std::to_string(c.level)}, {"TS_VENUE_FRAME", frame.string()}},
+                           {"options=replay=1"}),
+                  0)
+            << game.Report();
+        EXPECT_EQ(game.Output(), "level " + std::to_string(c.level) + " shown in venue " +
+                                     std::to_string(c.venue) +
+                                     ", replaying\n"
+                                     "the level runs\n"
+                                     "captured with customers on the floor\n"
+                                     "quit asked\n"
+                                     "exit 0\n")
+            << game.Report();
+        EXPECT_EQ(game.LogFaults(), "");
+        EXPECT_TRUE(MatchesStoredFrame(frame, stem + ".png"));
+    }
+}
+
 } // namespace
