@@ -15,7 +15,7 @@ FUZZ_TIME ?= 300
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_ONLY ?=
 
-.PHONY: run test deps build build-test tsan build-tsan check-format fuzz build-fuzz clean
+.PHONY: run test deps build build-test tsan build-tsan check-format fuzz build-fuzz clean records
 
 deps:
 	@bash tools/install-deps.sh
@@ -40,6 +40,14 @@ build-tsan: deps
 
 tsan: build-tsan
 	@ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+
+# Every stored level record (tests/records/records.txt) made again by the scripted player, JOBS at
+# once; RECORDS picks records by name (a regex).
+RECORDS ?= .
+records: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target ts_level_player
+	@bash tools/levelplayer/make-records.sh $(TEST_DIR) $(JOBS) '$(RECORDS)'
 
 # Every C and C++ source against the repository's .clang-format, changing nothing; any file that
 # would change fails the check.

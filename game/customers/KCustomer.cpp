@@ -787,6 +787,11 @@ void KCustomer::PreviewSeats(const std::shared_ptr<KChair>& chair) {
 
 bool KCustomer::OnMouseUp(int x, int y) {
     if (m_state->GetCurrent() != kPickedUp) return false;
+    // A release over a chair that seats the group places it as a move there would: a played-back
+    // record keeps no moves, and a pointer may jump between its last move and the release.
+    if (const std::shared_ptr<KChair> under = FindChairAt(x, y);
+        under && under->CanSeatGroup(AsMapObjects(Group())))
+        Drag(x, y);
     const std::shared_ptr<KFloorStage> floorStage = GetStage();
     const std::shared_ptr<KStage> stage = std::dynamic_pointer_cast<KStage>(floorStage);
     const std::vector<std::shared_ptr<KCustomer>> group = Group();

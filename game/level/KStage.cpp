@@ -2,6 +2,7 @@
 
 #include "core/base/TTraceLog.h"
 #include "core/base/TVec4.h"
+#include "core/files/TFile.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
@@ -9,6 +10,7 @@
 #include "core/sprite/TSprite.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
+#include "core/system/TKeyCode.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
@@ -24,6 +26,7 @@
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameInput.h"
+#include "game/framework/KGameLogic.h"
 #include "game/fx/FxScript.h"
 #include "game/fx/TFxSprite.h"
 #include "game/level/KErrorHandler.h"
@@ -924,6 +927,7 @@ void KStage::OnUpdate(int32_t) {
         !m_stepTutorial->IsPopupShown())
         m_stepTutorial->ShowPopup();
     if (m_customerHandler) m_customerHandler->UpdateProgress();
+    UpdateTimeBox();
     CheckLevelEnd();
 }
 
@@ -937,5 +941,150 @@ bool KStage::OnMouseMove(int, int) {
 }
 
 void KStage::OnMouseOut() {}
+
+// The developer keys. -----------------------------------------------------------------------------
+
+namespace {
+
+const char* const kTimeBox = "TIME_BOX";
+const char* const kScoresFile = "desktop:scores.txt";
+constexpr int32_t kDeveloperTextLayer = 9999;
+constexpr int kExtraScore = 200;
+const char* const kLineEnd = "\r\n";
+
+// The developers' overlay texts: white on the floor, in the title font.
+std::shared_ptr<KGameTextSprite> CreateDeveloperText(const str& text) {
+    return CreateTextSpriteFull(text, FontTitle, 15, 0, false, 1, 0, 0, 200, 408, kWhite, kDarkBrown);
+}
+
+void LevelTransition(const char* name) {
+    if (const auto& transition = KLevelParts::Get().transition) transition(name);
+}
+
+} // namespace
+
+bool KStage::OnKeyDown(int key) {
+    if (!m_cheat) return false;
+    if (key >= '1' && key <= '5') {
+        ShowMedalPopup(key - '0', KMap::VenueOfLevel(m_level));
+        return true;
+    }
+    switch (key) {
+    case kKeyF1:
+        ToggleDeveloperText(m_helpText, StringTableText("help_cheat"), "pos_help_cheat");
+        return true;
+    case kKeyF1 + 1:
+        if (m_map) m_map->ToggleGridOverlay();
+        return true;
+    case kKeyF1 + 2:
+        if (m_map) m_map->ToggleObstacleOverlay();
+        return true;
+    case kKeyF1 + 5:
+        ShowCheatMessage("Map objetcs saved.", kCheatTab, true);
+        return true;
+    case kKeyF1 + 7:
+        if (m_resultToSave) SaveLevelResult();
+        StopLevelSounds();
+        LevelTransition("goMetaMap");
+        return true;
+    case kKeyF1 + 8:
+        LoseLevel();
+        return true;
+    case kKeyF1 + 9:
+    case kKeyF1 + 10:
+    case kKeyF12:
+        ForceWin(key - (kKeyF1 + 9));
+        return true;
+    case 'Q':
+    case 'W':
+    case 'E':
+        ForceWin(key == 'Q' ? 0 : key == 'W' ? 1 : 2);
+        LevelTransition("goGame");
+        return true;
+    case '*':
+        ShowCheatMessage("speed normal", kCheatTab, true);
+        KGameLogic::GetInstance()->SetSpeed(1.0f);
+        return true;
+    case '+':
+        ChangeSpeed(1.0f);
+        return true;
+    case '-':
+        ChangeSpeed(-1.0f);
+        return true;
+    case '/':
+        if (m_gameData) m_gameData->AddScore(kExtraScore);
+        return true;
+    case 'M':
+        ToggleScoreList();
+        return true;
+    case 'T':
+        ShowTimeBox();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KStage::ForceWin(int starIndex) {
+    if (m_stepTutorial && m_stepTutorial->IsActive()) m_stepTutorial->End(false);
+    WinLevel(starIndex, true);
+}
+
+void KStage::ChangeSpeed(float delta) {
+    const std::shared_ptr<KGameLogic> root = KGameLogic::GetInstance();
+    const float speed = std::max(0.0f, root->GetSpeed() + delta);
+    root->SetSpeed(speed);
+    ShowCheatMessage(str::Printf("speed X%d", static_cast<int>(speed)), kCheatTab, true);
+}
+
+void KStage::ToggleDeveloperText(std::shared_ptr<KGameTextSprite>& text, const str& content,
+                                 const str& spec) {
+    if (text) {
+        if (m_map) m_map->RemoveChild(text);
+        text.reset();
+        return;
+    }
+    text = CreateDeveloperText(content);
+    if (!text) return;
+    text->ApplyDrawSpec(spec);
+    if (m_map) m_map->AddChild(text, kDeveloperTextLayer);
+}
+
+str KStage::ScoreListText() const {
+    const int venue = KMap::VenueOfLevel(m_level);
+    str list = str("[SCORE LEVELS]") + kLineEnd;
+    const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
+    for (int level = kLevelsPerVenue * venue - (kLevelsPerVenue - 1); level <= m_level; ++level)
+        list += str::Printf("Lvl %d: %d", level,
+                            globals->GetUserInt(str::Printf("%s%d", kProgressScoreLevel, level), 0)) +
+                kLineEnd;
+    return list;
+}
+
+void KStage::ToggleScoreList() {
+    if (m_scoresText) {
+        ToggleDeveloperText(m_scoresText, str(), str());
+        return;
+    }
+    const str list = ScoreListText();
+    ToggleDeveloperText(m_scoresText, list, "pos_scores");
+    // Only a file the developer put on the desktop is written to.
+    TFile file;
+    if (!file.Open(kScoresFile, kFileUpdate)) return;
+    const auto size = static_cast<uint32_t>(list.ByteLength());
+    file.Write(list.CStr(), size);
+    file.Close();
+}
+
+void KStage::ShowTimeBox() {
+    m_timeBox = KTutorial::GetInstance()->ShowPopup(kTimeBox);
+}
+
+void KStage::UpdateTimeBox() {
+    const std::shared_ptr<KEntityDisplay> box = m_timeBox.lock();
+    if (!box) return;
+    const int seconds = GetClock() / 1000;
+    SetChildText(kCheatText, str::Printf("%02d:%02d", seconds / 60, seconds % 60), box);
+}
 
 } // namespace TS50

@@ -18,6 +18,7 @@ class KEntityDisplay;
 class KGameAssetSound;
 class KGameData;
 class KGameSprite;
+class KGameTextSprite;
 class KLevelCustomers;
 class KLevelHud;
 class KLevelPanel;
@@ -162,6 +163,20 @@ public:
     // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".
     void ShowCheatMessage(const str& text, const str& popup, bool show);
 
+    // The developer keys, with the setting "cheat" on when the level was set up: overlays of the
+    // floor (F1 help, F2 grid, F3 obstacles), forced results (F9 loss, F10 to F12 a win of one to
+    // three stars, Q, W, E the same and on to the next level, F8 to the venue map), the game's
+    // speed (*, +, -), 200 points (/), the medal pop-ups (1 to 5), the venue's scores (M), the
+    // running clock (T) and F6's message. True for those keys; every other key goes on.
+    bool OnKeyDown(int key) override;
+    // Shows "TIME_BOX"; every running step then writes the level's clock into it as mm:ss.
+    void ShowTimeBox();
+    // The developer overlays while shown (F1, M).
+    const std::shared_ptr<KGameTextSprite>& GetHelpText() const { return m_helpText; }
+    const std::shared_ptr<KGameTextSprite>& GetScoresText() const { return m_scoresText; }
+    // "[SCORE LEVELS]" and a line "Lvl L: score" for each of the venue's levels up to this one.
+    str ScoreListText() const;
+
     bool IsWon() const { return m_won; }
     bool IsResultToSave() const { return m_resultToSave; }
     bool IsResultShown() const { return m_resultShown; }
@@ -212,6 +227,12 @@ private:
     static std::shared_ptr<KLevelPanel> FindShop();
     // Ends the step tutorial and pauses the level, as a result does.
     void EndStepTutorial();
+    // The developer keys' parts.
+    void ToggleDeveloperText(std::shared_ptr<KGameTextSprite>& text, const str& content, const str& spec);
+    void ToggleScoreList();
+    void ForceWin(int starIndex);
+    void ChangeSpeed(float delta);
+    void UpdateTimeBox();
 
     std::shared_ptr<KMap> m_map;
     std::shared_ptr<KLevelPlayer> m_playerHandler;
@@ -240,6 +261,9 @@ private:
     int m_medalShowTime = 0;
     int m_medalHideTime = 0;
     int m_medalStayTime = 0;
+    std::shared_ptr<KGameTextSprite> m_helpText;
+    std::shared_ptr<KGameTextSprite> m_scoresText;
+    std::weak_ptr<KEntityDisplay> m_timeBox;
 };
 
 } // namespace TS50

@@ -13,6 +13,7 @@
 #include "game/level/KGameMain.h"
 #include "game/level/KLevelPanel.h"
 #include "game/level/KLevelPlayer.h"
+#include "game/level/KReplay.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorialLustrin.h"
 #include "game/level/LevelTexts.h"
@@ -502,6 +503,12 @@ void SetGamePaused(const std::shared_ptr<KTutorial>& tutorial, bool pause) {
         if (shop && shop->HoldsLevelPaused()) return;
     }
     game->GetState()->SetState(pause ? KEntityUpdate::kPaused : KEntityUpdate::kRunning);
+}
+
+void KTutorial::CreateReplay() {
+    if (m_replayToggle) RemoveChild(m_replayToggle);
+    m_replayToggle = std::make_shared<KReplay>();
+    AddChild(m_replayToggle, 0);
 }
 
 } // namespace TS50

@@ -16,6 +16,7 @@ namespace TS50 {
 class KButton;
 class KGameTextSprite;
 class KPopUpTutorial;
+class KReplay;
 class KStage;
 
 // The scripted tutorial's entity: one input entity for the whole run, the common parent of level
@@ -116,6 +117,10 @@ public:
     // Set: the level screen plays its stored record back instead of recording.
     bool IsReplay() const { return m_replay; }
     void SetReplay(bool replay) { m_replay = replay; }
+    // Makes the replay toggle (the developer's L) and attaches it at layer 0; the venue map asks
+    // for it, so that the level played next has it too.
+    void CreateReplay();
+    const std::shared_ptr<KReplay>& GetReplayToggle() const { return m_replayToggle; }
     // What the step tutorial's input gate keeps between presses.
     bool GetBagFlag() const { return m_bagFlag; }
     void SetBagFlag(bool on) { m_bagFlag = on; }
@@ -148,6 +153,7 @@ private:
     void RemovePopup(const sStateData& state);
 
     std::weak_ptr<KEntityUpdate> m_gameEntity;
+    std::shared_ptr<KReplay> m_replayToggle;
     bool m_replay = false;
     bool m_bagFlag = false;
     bool m_pressPending = false;

@@ -10,6 +10,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KHud.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KStageEdit.h"
 #include "game/level/KTutorial.h"
 #include "game/level/KTutorialLustrin.h"
 #include "game/menus/KCustomSlider.h"
@@ -98,6 +99,10 @@ void StartGameServices() {
     };
     parts.customers = [](std::weak_ptr<KStage> stage) {
         return std::make_shared<KCustomerHandler>(std::move(stage));
+    };
+    // F5 with the setting "cheat" on.
+    parts.editor = [](const str& file, const std::shared_ptr<KTutorial>& tutorial) {
+        return std::make_shared<KStageEdit>(file, tutorial);
     };
     CreateGameSingletons();
 }

@@ -62,6 +62,8 @@ KDialogMetaMap::KDialogMetaMap() {
     // The previous screen's entity tree goes; the map's holds the level tutorial alone.
     KGameLogic::ClearInstances();
     KGameLogic::GetInstance()->AddChild(KTutorial::GetInstance(), 0);
+    // The developer's replay toggle goes with the tutorial into the level played next.
+    KTutorial::GetInstance()->CreateReplay();
     KGameGlobal::GetInstance()->SetInGame(false);
     if (TWindowScript* script = Script())
         script->SetGlobalNumber("gCurrentVenue",

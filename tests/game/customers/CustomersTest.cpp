@@ -252,6 +252,27 @@ TEST_F(CustomersFixture, SeatingRewardsTheGroupAndARefusedDropFreesTheChairsAndW
     EXPECT_EQ(Kinds(group[0]->GetWantedItems()), std::vector<int>{KCustomer::kStartOrder});
 }
 
+// A press on the group and its release over a free chair, with no move between them (a played-back
+// record keeps no moves), seat the group as the preview of a move there would.
+TEST_F(CustomersFixture, AReleaseOverAFreeChairSeatsTheGroupWithoutAMoveBefore) {
+    rig.WriteImage("elements/venues/venue1/chairs/chair.png", 40, 60, 0xFF604020u);
+    rig.List("elements/venues/venue1/chairs/chair", "image");
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>");
+    rig.Step(3);
+    const auto group = handler->GetGroups()[0];
+    ASSERT_EQ(group.size(), 2u);
+    const std::shared_ptr<KTable> small = Table(2);
+    rig.Draw();
+    const TRect seat = small->GetChairs()[1]->GetSeatRect();
+    const int x = (seat.left + seat.right) / 2, y = (seat.top + seat.bottom) / 2;
+    ASSERT_EQ(group[0]->FindChairAt(x, y), small->GetChairs()[1]);
+    group[0]->OnClick();
+    EXPECT_TRUE(group[0]->OnMouseUp(x, y));
+    for (const auto& member : group)
+        EXPECT_EQ(member->GetCustomerState(), KCustomer::kSeated);
+    EXPECT_EQ(small->GetFreeSeats(), 0);
+}
+
 // Requests come in batches: a jewel with an empty time joins the batch before it, one with a time
 // starts its own, timed from the hand-over that emptied the wanted list. A quick hand-over adds two half
 // hearts; the checkout, served, makes the customer pay 2000 ms later, leave its bag on the chair and go.

@@ -304,6 +304,7 @@ TEST_F(TutorialTest, TheGamesFileDefinesEveryNamedPopup) {
     EXPECT_TRUE(tutorial->GetPopup("METAMAP_CONFIRM")->FindChild("meta_confirm_title", -1));
     for (const char* id : {"TIME_BOX", "CHEAT_TAB", "REPLAY_BOX"})
         EXPECT_TRUE(tutorial->GetPopup(id)->FindChild("tab_textInfo", -1)) << id;
+    EXPECT_TRUE(tutorial->GetPopup("editPopUp")->FindChild("tab_textedit", -1));
 }
 
 } // namespace
