@@ -139,4 +139,29 @@ TEST(LevelTest, LaterVenuesMidLevelMatchTheirStoredFrames) {
     }
 }
 
+// The last level won (with two stars, as the developer's key wins it) leads on through "Next Day" to
+// the town, whose continue button leads to the closing card, its own picture with one button back to
+// the main menu; the win stored the sixth venue as started, the campaign done.
+TEST(LevelTest, TheLastLevelsWinLeadsThroughTheTownToTheClosingCard) {
+    DrivenGame game(TS_VENUE_DRIVER, "closing-card");
+    const fs::path frame = game.File("closing.png");
+    ASSERT_EQ(game.Run({{"TS_VENUE_LEVEL", "60"},
+                        {"TS_VENUE_FRAME_AT", "150"},
+                        {"TS_VENUE_WIN", "1"},
+                        {"TS_VENUE_FRAME_END", frame.string()}}),
+              0)
+        << game.Report();
+    EXPECT_EQ(game.Output(), "level 60 shown in venue 5, recording\n"
+                             "the level runs\n"
+                             "WIN shown\n"
+                             "the town's continue leads to goEndGameScreen\n"
+                             "closing card shown and captured, started_venue6 1\n"
+                             "main menu shown\n"
+                             "quit asked\n"
+                             "exit 0\n")
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
+    EXPECT_TRUE(MatchesStoredFrame(frame, "venue5-closing-card.png"));
+}
+
 } // namespace

@@ -4,8 +4,12 @@
 // where the level opens behind the upgrade shop, the shop, buying nothing (a run with the replay flag
 // only moves: its level plays the clicks back from the stored record "user:record<L>.txt"); at the
 // frame TS_VENUE_FRAME_AT (900 by default, about 14 s into the day) it captures the screen into the
-// PNG file TS_VENUE_FRAME and quits through the question Escape asks. What it sees is printed on
-// standard output, one line per step; a step that never completes ends the program with code 3.
+// PNG file TS_VENUE_FRAME and quits through the question Escape asks. With TS_VENUE_WIN=1 it wins
+// the level instead, with two stars, as the developer's key does, presses
+// "Next Day" on the WIN card, leaves the town through its continue button (closing the crier's
+// scroll first) and, where that leads to the closing card, captures it into TS_VENUE_FRAME_END and
+// goes back to the main menu through its button. What it sees is printed on standard output, one
+// line per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
@@ -14,10 +18,13 @@
 #include "core/window/TWindowManager.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/framework/GameStrings.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
+#include "game/meta/KGameGlobal.h"
 #include "game/meta/shop/KDynamicShop.h"
+#include "game/meta/town/KMetastructure.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
@@ -39,6 +46,10 @@ enum class Step {
     LevelShown,
     Opened,
     Captured,
+    WinShown,
+    TownShown,
+    ClosingCardShown,
+    MenuAgain,
     QuitAsked,
     Done,
 };
@@ -53,6 +64,10 @@ constexpr int kActEvery = 30;
 const int kIntroContinue[2] = {512, 574};
 const int kShopDone[2] = {512, 584};
 const int kShopYes[2] = {512 - 118, 384 + 150};
+// The WIN card's "Next Day".
+const int kNextDay[2] = {402, 564};
+// Frames between two of the user's acts in the town and on the closing card.
+constexpr int kSettleFrames = 30;
 
 Step gStep = Step::MenuShown;
 ScriptedUser gUser;
@@ -62,6 +77,7 @@ int gCaptureFrame = 900;
 int gLevelFrames = 0;
 bool gStepping = false;
 bool gCaptured = false;
+int gStepFrames = 0;
 
 bool Replaying() {
     return GetSettingBool(Setting::kReplay);
@@ -78,6 +94,30 @@ void ClickAt(int x, int y) {
 KDynamicShop* Shop() {
     KGameMain* main = GameMain();
     return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
+}
+
+std::shared_ptr<KMetastructure> Town() {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance();
+    return tutorial ? std::dynamic_pointer_cast<KMetastructure>(tutorial->FindChild("metastructure", -1))
+                    : nullptr;
+}
+
+bool WinShown() {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance();
+    const std::shared_ptr<KEntityDisplay> popup = tutorial ? tutorial->GetPopup("WIN") : nullptr;
+    return popup && popup->GetParent() == tutorial;
+}
+
+// A game button's middle on the screen (its pictures are centred on it).
+void ClickEntity(const std::shared_ptr<KEntityDisplay>& entity) {
+    if (!entity) return;
+    const TVec2 at = entity->GetWorldPosition();
+    ScriptedUser::Click(static_cast<int>(at.x), static_cast<int>(at.y));
+}
+
+void Enter(Step step) {
+    gStep = step;
+    gStepFrames = 0;
 }
 
 bool ShopShown() {
@@ -157,8 +197,55 @@ void Drive() {
         break;
     case Step::Captured:
         if (gLevelFrames > gCaptureFrame && gCaptured) {
+            if (std::getenv("TS_VENUE_WIN")) {
+                GameMain()->GetStage()->WinLevel(1, true);
+                Enter(Step::WinShown);
+            } else {
+                ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+                Enter(Step::QuitAsked);
+            }
+        }
+        break;
+    case Step::WinShown:
+        if (WinShown() && ++gStepFrames == kSettleFrames) {
+            ScriptedUser::Say("WIN shown");
+            ScriptedUser::Click(kNextDay[0], kNextDay[1]);
+            Enter(Step::TownShown);
+        }
+        break;
+    case Step::TownShown:
+        if (const std::shared_ptr<KMetastructure> town = Town(); town && ++gStepFrames % kSettleFrames == 0) {
+            if (town->GetScrollPopup()) {
+                ClickEntity(town->GetScrollButton());
+            } else {
+                ScriptedUser::Say("the town's continue leads to " +
+                                  std::string(town->GetContinueTarget().CStr()));
+                ClickEntity(town->GetContinueButton());
+                Enter(Step::ClosingCardShown);
+            }
+        }
+        break;
+    case Step::ClosingCardShown:
+        if (TModalWindow* root = RootOnTop();
+            root && Child(root, "endgame") && ++gStepFrames >= kSettleFrames) {
+            if (gStepFrames == kSettleFrames && std::getenv("TS_VENUE_FRAME_END") &&
+                !gCapture.Start(1024, 768))
+                ScriptedUser::Say("capture: texture refused");
+            bool written = false;
+            if (gCapture.IsRunning() && !gCapture.Poll(std::getenv("TS_VENUE_FRAME_END"), written)) break;
+            ScriptedUser::Say(std::string("closing card shown") + (written ? " and captured" : "") + ", " +
+                              kProgressStartedVenue + "6 " +
+                              std::to_string(KGameGlobal::GetInstance()->GetUserInt(
+                                  str(kProgressStartedVenue) + str::FromInt(6), -1)));
+            ClickOn(Child(root, "mainmenu"));
+            Enter(Step::MenuAgain);
+        }
+        break;
+    case Step::MenuAgain:
+        if (TModalWindow* root = RootOnTop(); root && Child(root, "play")) {
+            ScriptedUser::Say("main menu shown");
             ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
-            gStep = Step::QuitAsked;
+            Enter(Step::QuitAsked);
         }
         break;
     case Step::QuitAsked:
