@@ -378,18 +378,28 @@ void KCustomer::OnClick() {
 
 void KCustomer::HandBagToPlayer() {
     m_bagPending = false;
-    // The player takes the bag as what the request it is serving hands back; outside a hand-over
-    // the bag is left on the chair when the customer pays.
+    // Inside a hand-over the player takes the bag as what the request she serves hands back;
+    // outside one (a click after the checkout was served) it goes straight into her free hand.
+    // Without either the bag is left on the chair when the customer pays.
     const std::shared_ptr<KChair> chair = GetChair();
     const std::shared_ptr<KTable> table = GetTable();
-    if (!m_servedRequest || !chair || !table) return;
+    const std::shared_ptr<KFloorStage> stage = GetStage();
+    const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
+    if (!chair || !table) return;
+    if (!m_servedRequest && !(player && player->CountFreeHands() > 0)) return;
     table->PlaceBag(m_body ? m_body->GetWorldPosition() : GetWorldPosition(), chair);
     const std::shared_ptr<KMapObject> bag =
         std::dynamic_pointer_cast<KMapObject>(chair->FindChild(kBagName, -1));
     if (!bag) return;
     bag->SetVisible(false);
-    if (const std::shared_ptr<KCarryingItem> item = bag->TakeItem()) {
+    const std::shared_ptr<KCarryingItem> item = bag->TakeItem();
+    if (!item) return;
+    if (m_servedRequest) {
         m_servedRequest->AddReturnedItem(item);
+        m_bagTaken = true;
+    } else {
+        // A player with a free hand takes it (one that holds nothing lets it go).
+        player->PutInHand(item);
         m_bagTaken = true;
     }
 }
@@ -897,6 +907,12 @@ void KCustomer::OnSeated() {
         if (dragStep && (group.size() == 1 || (group.size() == 2 && (level == 2 || level == 5))))
             AdvanceTutorial();
     }
+    // Seated away from the thief's cabinet, the customer no longer waits under the balloon: its
+    // meter and pose come back; the sit bubble stays hidden until it is handed over.
+    if (m_disaster) {
+        HideDisasterBubble();
+        SetRequestBubblesVisible(false);
+    }
     const std::shared_ptr<KTable> table = GetTable();
     const std::shared_ptr<KChair> chair = GetChair();
     if (!table || !chair || m_seated) return;
@@ -1067,6 +1083,8 @@ void KCustomer::ShowDisasterBubble() {
 }
 
 void KCustomer::HideDisasterBubble() {
+    // Only a customer that shows the balloon has a shortened meter and a hidden bubble to get back.
+    if (!m_disaster) return;
     m_disaster = false;
     if (m_disasterBubble) m_disasterBubble->SetVisible(false);
     if (m_hearts) {

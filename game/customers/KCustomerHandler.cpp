@@ -3,6 +3,7 @@
 #include "core/base/TTraceLog.h"
 #include "game/assets/GameSounds.h"
 #include "game/customers/KCustomer.h"
+#include "game/customers/KHearts.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/framework/KGameState.h"
@@ -188,6 +189,11 @@ void KCustomerHandler::ShowUpgradeTargets() {
 void KCustomerHandler::HideUpgradeTargets() {
     for (const std::shared_ptr<KCustomer>& customer : m_customers)
         customer->HideUpgradeHighlight();
+}
+
+void KCustomerHandler::UnfreezePatience() {
+    for (const std::shared_ptr<KCustomer>& customer : m_customers)
+        if (const std::shared_ptr<KHearts>& hearts = customer->GetHearts()) hearts->m_frozen = false;
 }
 
 float KCustomerHandler::GetDayProgress() const {

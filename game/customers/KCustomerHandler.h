@@ -40,8 +40,10 @@ public:
     // The customer leaves the floor and the handler.
     void RemoveCustomer(const std::shared_ptr<KCustomer>& customer);
     void RemoveFromGroup(const std::shared_ptr<KCustomer>& customer);
-    void ShowUpgradeTargets();
-    void HideUpgradeTargets();
+    void ShowUpgradeTargets() override;
+    void HideUpgradeTargets() override;
+    // Every meter the step tutorial held counts down again, on a seated customer's table too.
+    void UnfreezePatience() override;
     void Clear();
 
     // Entered / total; a level without customers has had its whole day.

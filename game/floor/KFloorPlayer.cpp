@@ -10,4 +10,8 @@ void KFloorPlayer::ReleaseReservation(int, int) {}
 
 void KFloorPlayer::DropKeys() {}
 
+bool KFloorPlayer::PutInHand(const std::shared_ptr<KCarryingItem>&) {
+    return false;
+}
+
 } // namespace TS50

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace TS50 {
+
+class KCarryingItem;
 
 // The player character as the floor's objects ask about it: what it holds in its two hands, the
 // flag by which a cabinet that has just taken the keys keeps it from taking a jewel in the same
@@ -21,6 +25,10 @@ public:
     virtual void ReleaseReservation(int key, int value);
     // Takes the keys from her hands, if she holds them; a player that holds none ignores it.
     virtual void DropKeys();
+    // Puts the item into her first free hand, outside any hand-over (a customer's bag handed to
+    // her at a click); it takes whenever CountFreeHands() is above 0, and answers whether it did.
+    // A player that holds nothing lets the item go.
+    virtual bool PutInHand(const std::shared_ptr<KCarryingItem>& item);
 };
 
 } // namespace TS50

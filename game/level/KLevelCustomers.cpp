@@ -37,4 +37,8 @@ bool KLevelCustomers::HasCustomersLeft() const {
 
 void KLevelCustomers::UnfreezePatience() {}
 
+void KLevelCustomers::ShowUpgradeTargets() {}
+
+void KLevelCustomers::HideUpgradeTargets() {}
+
 } // namespace TS50

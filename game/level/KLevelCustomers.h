@@ -81,6 +81,10 @@ public:
     // The step tutorial has ended: the patience meters that the tutorial levels hold still count
     // down again. The base has no customers to let go.
     virtual void UnfreezePatience();
+    // A customers' upgrade (a patience item of the shop) is carried over the floor: the waiting
+    // customers that can take it glow until it is dropped or put back. The base has none.
+    virtual void ShowUpgradeTargets();
+    virtual void HideUpgradeTargets();
 
     const std::vector<std::shared_ptr<sCustomerData>>& GetCustomerTypes() const { return m_types; }
     std::shared_ptr<KStage> GetStage() const { return m_stage.lock(); }

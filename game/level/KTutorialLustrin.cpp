@@ -155,10 +155,13 @@ void KTutorialLustrin::ShowPopup() {
     });
     m_skipButton->ApplyDrawSpec("left_btn");
 
+    // Only an arrow made here starts hidden: the step's own arrow, made just above, shows.
     for (std::shared_ptr<KGameSprite>* arrow : {&m_arrow1, &m_arrow2}) {
-        if (!*arrow) *arrow = std::make_shared<KGameSprite>();
+        if (!*arrow) {
+            *arrow = std::make_shared<KGameSprite>();
+            (*arrow)->SetVisible(false);
+        }
         if (!(*arrow)->GetParent()) m_popup->AddChild(*arrow, 0);
-        (*arrow)->SetVisible(false);
     }
 
     tutorial->AddChild(m_popup, m_tutorialNumber == kShopLesson ? 1 : 0);

@@ -86,4 +86,8 @@ void KPlayerHandler::DropKeys() {
     if (m_player) m_player->DropKeys();
 }
 
+bool KPlayerHandler::PutInHand(const std::shared_ptr<KCarryingItem>& item) {
+    return m_player && m_player->PutInHand(item);
+}
+
 } // namespace TS50

@@ -41,6 +41,7 @@ public:
     void ReserveRequest(int key, int value) override;
     void ReleaseReservation(int key, int value) override;
     void DropKeys() override;
+    bool PutInHand(const std::shared_ptr<KCarryingItem>& item) override;
 
     const std::shared_ptr<KPlayerMarla>& GetPlayer() const { return m_player; }
     const std::shared_ptr<KActionsQueue>& GetActionsQueue() const { return m_queue; }

@@ -10,7 +10,6 @@
 #include "core/system/TStringTable.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
-#include "game/customers/KCustomerHandler.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/CursorKind.h"
@@ -18,6 +17,7 @@
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/TFxSprite.h"
 #include "game/level/KGameData.h"
+#include "game/level/KLevelCustomers.h"
 #include "game/level/KLevelPlayer.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
@@ -669,7 +669,7 @@ void KDynamicShop::ShowTargets(int item) {
     case 1:
     case 2:
     case 9:
-        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
             customers->ShowUpgradeTargets();
         break;
     default:
@@ -695,7 +695,7 @@ void KDynamicShop::HideTargets(int item) {
     case 1:
     case 2:
     case 9:
-        if (const auto customers = std::dynamic_pointer_cast<KCustomerHandler>(stage->GetCustomerHandler()))
+        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
             customers->HideUpgradeTargets();
         break;
     default:

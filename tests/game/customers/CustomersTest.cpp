@@ -7,6 +7,7 @@
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KMap.h"
@@ -16,8 +17,11 @@
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/meta/KShopDrag.h"
+#include "game/people/KPlayerHandler.h"
+#include "game/people/KPlayerMarla.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +48,13 @@ std::string LookXml(const char* image, int height) {
                std::to_string(i) + "'/></timeline>";
     return xml + "</sequence>";
 }
+
+// A step tutorial that teaches until the test ends it.
+class TTeaching : public KLevelStepTutorial {
+public:
+    bool IsActive() const override { return active; }
+    bool active = true;
+};
 
 // Level 1's files: a type per look, two cabinets and a table for two and one for three. The groups
 // come from each test.
@@ -429,6 +440,65 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     EXPECT_TRUE(waiting->GetWantedItems()[0]->IsVisible());
 }
 
+// The step tutorial holds every meter that comes in while it teaches; when it ends, the level's
+// customers' handler lets them all count down again.
+TEST_F(CustomersFixture, MetersHeldByTheStepTutorialCountDownWhenItEnds) {
+    std::weak_ptr<TTeaching> teaching;
+    KLevelParts::Get().stepTutorial = [&teaching](int, std::weak_ptr<KStage>) {
+        auto made = std::make_shared<TTeaching>();
+        teaching = made;
+        return made;
+    };
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>",
+         "", 1);
+    rig.Step(3);
+    const auto group = handler->GetGroups()[0];
+    rig.RunFor(5000);
+    for (const auto& member : group) {
+        ASSERT_TRUE(member->GetHearts());
+        EXPECT_TRUE(member->GetHearts()->m_frozen);
+        EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts);
+    }
+    teaching.lock()->active = false;
+    stage->GetCustomerHandler()->UnfreezePatience();
+    rig.RunFor(1100);
+    for (const auto& member : group)
+        EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts - 1);
+}
+
+// The thief's balloons: a group dragged to a table while it shows them gets its meter's pace and
+// its pose back; the group that comes to the cabinet after it never had them, so the thief's
+// leaving takes nothing of its meter's countdown.
+TEST_F(CustomersFixture, OnlyAGroupUnderTheThiefsBalloonsLosesThemAndASeatedOneHasNone) {
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>"
+         "<group><time>1</time><spawnCabinet>1</spawnCabinet><customer id='a'/></group>");
+    rig.Step(3);
+    const auto groups = handler->GetGroups();
+    const auto cabinet = std::dynamic_pointer_cast<KCabinet>(
+        stage->GetMap()->GetMapObjects(KMapObject::kTypeCabinet, 1).front());
+    ASSERT_TRUE(cabinet);
+    cabinet->ShowThiefBubbles();
+    for (const auto& member : groups[0]) {
+        ASSERT_TRUE(member->IsDisasterShown());
+        EXPECT_EQ(member->GetHearts()->m_period, member->GetPatience() - 5);
+    }
+    SeatGroup(groups[0][0], Table(2)->GetChairs()[0]);
+    for (const auto& member : groups[0]) {
+        ASSERT_EQ(member->GetCustomerState(), KCustomer::kSeated);
+        EXPECT_FALSE(member->IsDisasterShown());
+        EXPECT_EQ(member->GetHearts()->m_period, member->GetPatience());
+    }
+    rig.RunFor(1100);
+    const std::shared_ptr<KCustomer> next = groups[1][0];
+    ASSERT_TRUE(next->GetHearts());
+    ASSERT_EQ(cabinet->GetStage()->GetGroupAtCabinet(1).front(), next);
+    const int countdown = next->GetHearts()->m_countdown;
+    ASSERT_LT(countdown, next->GetPatience());
+    cabinet->HideThiefBubbles();
+    EXPECT_EQ(next->GetHearts()->m_countdown, countdown) << "no balloon, no patience back";
+    EXPECT_FALSE(next->IsDisasterShown());
+}
+
 // Clicked twice while its checkout shows, with a free hand, the customer hands its bag over with
 // the checkout: the player gets it back from the request, and nothing is left on the chair.
 TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
@@ -450,6 +520,54 @@ TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
     rig.RunFor(2100);
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_FALSE(Table(2)->HasBagOnChair());
+    EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
+}
+
+// A click after the checkout was served, the first click having marked the bag, puts the bag
+// straight into the player character's hand, not on the chair; she then brings it to the assistant.
+TEST_F(CustomersFixture, AClickAfterTheServedCheckoutPutsTheBagInHerHandForTheAssistant) {
+    std::weak_ptr<KPlayerHandler> made;
+    KLevelParts::Get().player = [&made](std::weak_ptr<KStage> stage) {
+        auto player = std::make_shared<KPlayerHandler>(std::move(stage));
+        made = player;
+        return player;
+    };
+    rig.WriteFile("levels/maplevel1.xml", "<map><mapobjects>"
+                                          "<cabinet1><loc>2<x>180</x><y>268</y></loc></cabinet1>"
+                                          "<chair2><loc><x>310</x><y>470</y></loc></chair2>"
+                                          "<tobin><loc><x>170</x><y>296</y></loc></tobin>"
+                                          "</mapobjects></map>");
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/></group>",
+         "<walkingSpeed>4</walkingSpeed><xtobin1>170</xtobin1><ytobin1>296</ytobin1>"
+         "<v1_tobin_stand_x>40</v1_tobin_stand_x><v1_tobin_stand_y>172</v1_tobin_stand_y>");
+    ASSERT_TRUE(made.lock());
+    const std::shared_ptr<KPlayerMarla> player = made.lock()->GetPlayer();
+    ASSERT_TRUE(player);
+    rig.Step(3);
+    const std::shared_ptr<KCustomer> customer = handler->GetGroups()[0][0];
+    SeatGroup(customer, Table(2)->GetChairs()[0]);
+    rig.RunFor(2100);
+    customer->GiveItem(customer->GetWantedItems()[0], true);
+    rig.RunFor(2100);
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    customer->OnClick();
+    customer->GiveItem(customer->GetWantedItems()[0], true);
+    EXPECT_FALSE(customer->IsBagTaken()) << "one click: the bag waits for the second";
+    customer->OnClick();
+    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 1);
+    EXPECT_TRUE(customer->IsBagTaken());
+    rig.Step();
+    EXPECT_FALSE(Table(2)->HasBagOnChair());
+    rig.RunFor(2100);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
+    EXPECT_FALSE(Table(2)->HasBagOnChair()) << "paying leaves no second bag";
+
+    const auto assistants = stage->GetMap()->GetMapObjects(KMapObject::kTypeAssistant, -1);
+    ASSERT_EQ(assistants.size(), 1u);
+    assistants.front()->OnClick();
+    for (int step = 0; step < 3000 && player->CountCarried(KPlayerMarla::kBagType) > 0; ++step)
+        rig.Step();
+    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 0) << "handed to the assistant";
     EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
 }
 

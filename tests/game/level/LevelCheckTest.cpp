@@ -40,6 +40,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -680,6 +682,60 @@ private:
 
 // Levels known to be unfinished, each with the one rule it still fails and why. An entry must still
 // fail its rule: when the missing part lands the test says so, and the entry goes.
+// The step tutorial's arrows: each arrow global of a teaching level names a step of its file and a
+// frame of the arrow sheet (1 to 8) and has its placement, or the note shows no arrow; the shop
+// lesson (level 3) and the swap lesson (level 5) point at what every step but "continue" asks for.
+TEST(LevelCheck, TheTeachingLevelsArrowsPointAtTheirSteps) {
+    std::set<std::string> placements;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(TS_SOURCE_DIR) / "assets")) {
+        if (entry.path().filename().string().rfind("drawspecification", 0) != 0) continue;
+        TiXmlDocument document;
+        const std::string bytes = ReadBytes(entry.path());
+        ASSERT_TRUE(ParseXmlText(document, bytes.data(), bytes.size(), "drawspecification"));
+        for (const TiXmlElement* spec = document.RootElement()->FirstChildElement("specification"); spec;
+             spec = spec->NextSiblingElement("specification"))
+            if (const char* id = spec->Attribute("id")) placements.insert(id);
+    }
+    const struct {
+        int level;
+        int content;
+        bool everyActionStep;
+    } teaching[] = {{1, 1, false}, {2, 5, false}, {3, 3, true}, {5, 2, true}};
+    for (const auto& t : teaching) {
+        SCOPED_TRACE("level " + std::to_string(t.level));
+        TiXmlDocument steps, level;
+        const std::string stepBytes =
+            ReadBytes(kContentLevels / ("tutorial" + std::to_string(t.level) + ".xml"));
+        const std::string levelBytes =
+            ReadBytes(kContentLevels / ("level" + std::to_string(t.level) + ".xml"));
+        ASSERT_TRUE(ParseXmlText(steps, stepBytes.data(), stepBytes.size(), "tutorial"));
+        ASSERT_TRUE(ParseXmlText(level, levelBytes.data(), levelBytes.size(), "level"));
+        std::vector<std::string> ids;
+        for (const TiXmlElement* step = steps.RootElement()->FirstChildElement("step"); step;
+             step = step->NextSiblingElement("step"))
+            ids.push_back(step->FirstChildElement("id") ? step->FirstChildElement("id")->GetText() : "");
+        std::set<int> pointed;
+        const TiXmlElement* globals = level.RootElement()->FirstChildElement("globalGame");
+        for (const TiXmlElement* global = globals ? globals->FirstChildElement() : nullptr; global;
+             global = global->NextSiblingElement()) {
+            const std::string name = global->Value();
+            int arrow = 0, content = 0, step = 0;
+            if (std::sscanf(name.c_str(), "arrow%d_%d_%d", &arrow, &content, &step) != 3) continue;
+            EXPECT_EQ(content, t.content) << name;
+            EXPECT_TRUE(step >= 1 && step <= static_cast<int>(ids.size())) << name << ": no such step";
+            const int frame = global->GetText() ? std::atoi(global->GetText()) : 0;
+            EXPECT_TRUE(frame >= 1 && frame <= 8) << name << ": frame " << frame;
+            EXPECT_TRUE(placements.count(name)) << name << " has no draw specification";
+            pointed.insert(step);
+        }
+        if (!t.everyActionStep) continue;
+        for (size_t step = 1; step <= ids.size(); ++step)
+            if (ids[step - 1] != "continue")
+                EXPECT_TRUE(pointed.count(static_cast<int>(step)))
+                    << "step " << step << " (" << ids[step - 1] << ") has no arrow";
+    }
+}
+
 struct sKnownUnfinished {
     int level;
     const char* rule;

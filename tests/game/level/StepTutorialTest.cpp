@@ -275,6 +275,20 @@ TEST_F(StepTutorialTest, ArrowsFollowTheirStepsAndTheSwapLessonsTryAgainShowsOnc
     EXPECT_FALSE(steps->GetPopup()->FindChild("swapframe", 2));
 }
 
+// The note's first step points too: its arrow is shown with the note, not hidden behind it.
+TEST_F(StepTutorialTest, TheFirstStepsArrowShowsWithTheNote) {
+    rig.WriteFile("levels/tutorial1.xml",
+                  StepFile({{"click_cabinet", false}, {"continue", false}, {"continue", false}}));
+    rig.WriteImage("elements/tutorial/arrow.png", 8, 8, 0xFFFFFFFFu);
+    rig.List("elements/tutorial/arrow", "image");
+    rig.DrawSpec("arrow1_1_1", -300, 30);
+    ASSERT_NO_FATAL_FAILURE(Build(1));
+    ASSERT_TRUE(steps->GetArrow(1));
+    EXPECT_TRUE(steps->GetArrow(1)->IsVisible());
+    EXPECT_EQ(steps->GetArrow(1)->GetParent(), steps->GetPopup());
+    EXPECT_FALSE(steps->GetArrow(2)->IsVisible());
+}
+
 TEST_F(StepTutorialTest, WhileTheShopsPopupShowsTheLessonNeitherMovesNorResumes) {
     rig.WriteFile("levels/tutorial3.xml",
                   StepFile({{"buy_8", false}, {"buy_3", false}, {"click_done", false}, {"continue", false}}));

@@ -32,8 +32,12 @@ public:
     }
     std::shared_ptr<KEntityDisplay> GetPlayerEntity() const override { return character; }
     bool HoldsBag() const override { return holdsBag; }
+    void ShowUpgradeHighlight() override { highlighted = true; }
+    void HideUpgradeHighlight() override { highlighted = false; }
 
     int created = 0;
+    // Her upgrade highlight is on.
+    bool highlighted = false;
     std::vector<sAction> actions;
     // What a test makes the player character do: stand on the floor, hold a bag.
     std::shared_ptr<KEntityDisplay> character;
@@ -48,10 +52,13 @@ public:
     void UpdateProgress() override { ++progressUpdates; }
     bool HasCustomersLeft() const override { return customersLeft; }
     void UnfreezePatience() override { ++unfreezes; }
+    void ShowUpgradeTargets() override { upgradeTargetsShown = true; }
+    void HideUpgradeTargets() override { upgradeTargetsShown = false; }
 
     std::vector<sGroup> groups;
     int progressUpdates = 0;
     int unfreezes = 0;
+    bool upgradeTargetsShown = false;
     // Set by a test: the level's customers are not all gone, so it goes on.
     bool customersLeft = false;
 };

@@ -32,6 +32,7 @@
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/support/game/TGameRig.h"
+#include "tests/support/game/TLevelRecorders.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -786,6 +787,22 @@ TEST_F(PlacingTest, EachItemLightsTheCabinetsThatCanTakeIt) {
         EXPECT_EQ(bool(roomy->GetUpgradeHighlight()), c.roomy) << c.item;
         shop->HideTargets(c.item);
         EXPECT_FALSE(full->GetUpgradeHighlight() || roomy->GetUpgradeHighlight()) << c.item;
+    }
+}
+
+// A patience item carried over the floor lights the waiting customers, a speed item the player
+// character; each goes dark when the item is put back.
+TEST_F(PlacingTest, PatienceItemsLightTheCustomersAndSpeedItemsThePlayer) {
+    BuyAndPlay({});
+    const std::shared_ptr<TRecordingCustomers> customers = rig.Customers();
+    const std::shared_ptr<TRecordingPlayer> player = rig.Player();
+    ASSERT_TRUE(customers && player);
+    for (const int item : {1, 2, 9, 3, 4, 10, 5, 8}) {
+        shop->ShowTargets(item);
+        EXPECT_EQ(customers->upgradeTargetsShown, item == 1 || item == 2 || item == 9) << item;
+        EXPECT_EQ(player->highlighted, item == 3 || item == 4 || item == 10) << item;
+        shop->HideTargets(item);
+        EXPECT_FALSE(customers->upgradeTargetsShown || player->highlighted) << item;
     }
 }
 
