@@ -699,10 +699,11 @@ void KStage::WinLevel(int starIndex, bool forced) {
     m_won = true;
     if (m_hud) m_hud->SetScore(score, false);
 
-    // A venue's last level opens the next venue; the last venue has none after it.
+    // A venue's last level opens the next venue. The last venue has none after it: its win still
+    // stores the sixth as started, which marks the campaign done, but the game stays in venue 5.
     const int venue = KMap::VenueOfLevel(m_level);
-    if (next == kLevelsPerVenue * venue + 1 && venue < kLastVenue) {
-        if (script) script->SetGlobalNumber("gCurrentVenue", venue + 1);
+    if (next == kLevelsPerVenue * venue + 1) {
+        if (script && venue < kLastVenue) script->SetGlobalNumber("gCurrentVenue", venue + 1);
         KGameGlobal::GetInstance()->SetUserInt(str::Printf("%s%d", kProgressStartedVenue, venue + 1), 1);
     }
     CloseShopAndCustomers();

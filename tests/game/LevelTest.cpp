@@ -140,4 +140,63 @@ TEST(LevelTest, VenuesTwoAndThreeShowTheirShopsInTheMiddleOfADay) {
         EXPECT_TRUE(MatchesStoredFrame(day, "venue" + std::to_string(c.venue) + "-level.png"));
     }
 }
+// Each later venue's shop in the middle of its busiest day: the level opened directly, as "Play"
+// opens the player's level, with the shop and the intro closed from a stored record, and captured
+// once the first groups wait at their showcases. The frames show every object on its place and the
+// people standing on open floor.
+TEST(LevelTest, LaterVenuesMidLevelMatchTheirStoredFrames) {
+    struct sVenue {
+        int venue;
+        int level;
+    };
+    for (const sVenue& c : {sVenue{4, 48}, sVenue{5, 60}}) {
+        SCOPED_TRACE("venue " + std::to_string(c.venue));
+        const std::string stem = "venue" + std::to_string(c.venue) + "-level";
+        DrivenGame game(TS_VENUELEVEL_DRIVER, stem);
+        fs::create_directories(game.UserFolder());
+        fs::copy_file(fs::path(TS_SOURCE_DIR) / "tests" / "data" / "game" / (stem + "-record.txt"),
+                      game.UserFolder() / ("record" + std::to_string(c.level) + ".txt"));
+        const fs::path frame = game.File("frame.png");
+        ASSERT_EQ(game.Run({{"TS_VENUE_LEVEL", std::to_string(c.level)}, {"TS_VENUE_FRAME", frame.string()}},
+                           {"options=replay=1"}),
+                  0)
+            << game.Report();
+        EXPECT_EQ(game.Output(), "level " + std::to_string(c.level) + " shown in venue " +
+                                     std::to_string(c.venue) +
+                                     ", replaying\n"
+                                     "the level runs\n"
+                                     "captured with customers on the floor\n"
+                                     "quit asked\n"
+                                     "exit 0\n")
+            << game.Report();
+        EXPECT_EQ(game.LogFaults(), "");
+        EXPECT_TRUE(MatchesStoredFrame(frame, stem + ".png"));
+    }
+}
+
+// The last level won (with two stars, as the developer's key wins it) leads on through "Next Day" to
+// the town, whose continue button leads to the closing card, its own picture with one button back to
+// the main menu; the win stored the sixth venue as started, the campaign done.
+TEST(LevelTest, TheLastLevelsWinLeadsThroughTheTownToTheClosingCard) {
+    DrivenGame game(TS_VENUELEVEL_DRIVER, "closing-card");
+    const fs::path frame = game.File("closing.png");
+    ASSERT_EQ(game.Run({{"TS_VENUE_LEVEL", "60"},
+                        {"TS_VENUE_FRAME_AT", "150"},
+                        {"TS_VENUE_WIN", "1"},
+                        {"TS_VENUE_FRAME_END", frame.string()}}),
+              0)
+        << game.Report();
+    EXPECT_EQ(game.Output(), "level 60 shown in venue 5, recording\n"
+                             "the level runs\n"
+                             "WIN shown\n"
+                             "the town's continue leads to goEndGameScreen\n"
+                             "closing card shown and captured, started_venue6 1\n"
+                             "main menu shown\n"
+                             "quit asked\n"
+                             "exit 0\n")
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
+    EXPECT_TRUE(MatchesStoredFrame(frame, "venue5-closing-card.png"));
+}
+
 } // namespace

@@ -4,14 +4,18 @@
 // the level's record back when one is given. Prints the frames measured, the median and the 99th
 // percentile of the frame time in milliseconds and the peak resident memory.
 //
-//   bench_game_level_replay [record file] [level] [frames]
+//   bench_game_level_replay [record file|-] [level|busiest] [frames]
 //
 // The record is a file the game wrote when the level was played ("record<L>.txt" in the user
-// folder); without one the level runs without input, with whatever it holds.
+// folder); without one (or with "-") the level runs without input, with whatever it holds.
+// "busiest" picks the level with the most customers and floor objects (showcases and tables) among
+// the levels of the program folder the probe starts from.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +25,56 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+namespace {
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what, size_t from = 0) {
+    size_t count = 0;
+    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// The level of the folder with the most customers in its day and showcases and tables on its
+// floor (the later one of equals), and that number; 0 when the folder holds no level.
+int BusiestLevel(const fs::path& levels, size_t& weight) {
+    int busiest = 0;
+    weight = 0;
+    for (int level = 1; level <= 60; ++level) {
+        const std::string day = ReadText(levels / ("level" + std::to_string(level) + ".xml"));
+        const std::string floor = ReadText(levels / ("maplevel" + std::to_string(level) + ".xml"));
+        const size_t schedule = day.find("<customers>");
+        if (schedule == std::string::npos) continue;
+        const size_t here =
+            Count(day, "<customer ", schedule) + Count(floor, "<cabinet") + Count(floor, "<chair");
+        if (here >= weight) {
+            weight = here;
+            busiest = level;
+        }
+    }
+    return busiest;
+}
+} // namespace
+
 int main(int argc, char** argv) {
-    const std::string record = argc > 1 ? argv[1] : "";
-    const std::string level = argc > 2 ? argv[2] : "3";
+    const std::string record = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
+    std::string level = argc > 2 ? argv[2] : "3";
+    if (level == "busiest") {
+        size_t weight = 0;
+        const int busiest =
+            BusiestLevel(fs::path(TS_LEVEL_PROBE).parent_path() / "assets" / "levels", weight);
+        if (busiest == 0) {
+            std::fprintf(stderr, "no level beside the probe\n");
+            return 1;
+        }
+        level = std::to_string(busiest);
+        std::printf("the busiest level is %s: %zu customers, showcases and tables\n", level.c_str(), weight);
+    }
     const std::string frames = argc > 3 ? argv[3] : "3750";
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);

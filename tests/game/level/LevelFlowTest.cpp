@@ -270,8 +270,8 @@ TEST_F(LevelFlowTest, AForcedWinScoresItsThreshold) {
 }
 
 // The last level of a venue opens the next venue; the fifth venue is the last, so level 60 opens
-// none (there is no venue 6 to start).
-TEST_F(LevelFlowTest, AVenuesLastLevelOpensTheNextVenueButTheLastVenueHasNone) {
+// none (there is no venue 6 to play), but its win stores "started_venue6", the campaign done.
+TEST_F(LevelFlowTest, AVenuesLastLevelOpensTheNextVenueAndTheLastOneMarksTheCampaignDone) {
     struct Case {
         int level;
         int venue;
@@ -283,7 +283,7 @@ TEST_F(LevelFlowTest, AVenuesLastLevelOpensTheNextVenueButTheLastVenueHasNone) {
         stage->WinLevel(0, true);
         EXPECT_EQ(rig.GetGlobalNumber("gCurrentLevel"), c.level + 1);
         EXPECT_EQ(rig.GetGlobalNumber("gCurrentVenue"), c.venue);
-        EXPECT_EQ(Progress(c.started), c.level == 12 ? 1 : -1);
+        EXPECT_EQ(Progress(c.started), c.level == 11 ? -1 : 1);
     }
 }
 
