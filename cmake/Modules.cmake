@@ -217,9 +217,9 @@ function(ts_test name)
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt
         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1
         ${T_ENV})
-    if(TS_TSAN)
-        list(APPEND env LP_NUM_THREADS=0)
-    endif()
+    # The software renderer draws on one thread: ThreadSanitizer would see its workers' races, and
+    # LeakSanitizer's check at exit, which stops every thread, crashes on them now and then.
+    list(APPEND env LP_NUM_THREADS=0)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
     # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
     # list-valued ENVIRONMENT property on only up to its first entry.

@@ -46,6 +46,11 @@ int DrivenGame::Spawn(std::vector<std::string> arguments, const Environment& env
     const char* asan = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#ifndef __SANITIZE_THREAD__
+    // A driven program checks no leaks, so its renderer may draw with all its threads, as it does
+    // for a player; under ThreadSanitizer it keeps to one.
+    unsetenv("LP_NUM_THREADS");
+#endif
     for (const auto& [name, value] : environment)
         setenv(name.c_str(), value.c_str(), 1);
     posix_spawn_file_actions_t actions;
