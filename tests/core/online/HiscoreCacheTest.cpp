@@ -306,13 +306,19 @@ TEST_F(HiscoreCacheTest, AKilledSaveNeverTearsTheFile) {
             }
         }
         close(pipeEnds[1]);
+        std::string said;
+        char buffer[4096];
+        // Every other round waits for a first finished save before the clock starts: on a busy
+        // machine no save may end within the longest wait below.
+        if (round % 2 == 1)
+            for (ssize_t n;
+                 said.find('\n') == std::string::npos && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                said.append(buffer, static_cast<size_t>(n));
         std::this_thread::sleep_for(std::chrono::milliseconds(3 + (round * 7) % 40));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
-        std::string said;
-        char buffer[4096];
         for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
             said.append(buffer, static_cast<size_t>(n));
         close(pipeEnds[0]);
