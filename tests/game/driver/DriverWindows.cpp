@@ -104,14 +104,24 @@ int CurrentPlayer() {
 
 bool TypeName(const char* name) {
     TModalWindow* dialog = TopNamed("newplayer");
-    if (!ClickOn(Child(dialog, "playername"))) return false;
+    TWindow* field = Child(dialog, "playername");
+    if (!ClickOn(field)) return false;
+    // A dialog that missed the press on "OK" (a busy machine) is still up with the name in it: typing
+    // it again would make it "AdaAda".
+    if (auto* text = CheckedCast<TText>(field); text && !text->GetText().IsEmpty()) text->SetText(str());
     ScriptedUser::Type(name);
     return true;
 }
 
 bool NameTyped(const char* name) {
+    static int framesEmpty = 0;
     TModalWindow* dialog = TopNamed("newplayer");
-    return TextOf(Child(dialog, "playername")) == name && ClickOn(Child(dialog, "ok"));
+    const std::string typed = TextOf(Child(dialog, "playername"));
+    // A press that reached the field while the dialog was still moving in missed it, and what was
+    // typed went nowhere: it is typed again.
+    if (dialog && typed.empty() && ++framesEmpty % 30 == 0) TypeName(name);
+    if (!typed.empty()) framesEmpty = 0;
+    return typed == name && ClickOn(Child(dialog, "ok"));
 }
 
 bool FullScreen() {
