@@ -384,38 +384,20 @@ std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&)
     return ClickObject(floor, Assistant(floor), "click_tobinn", "leave unwanted items");
 }
 
-// A lesson may name a step before the floor asks for it (level 1 sends the player to a cabinet while
-// the customer still thinks about her order): the step's object is used as the lesson says.
+// A lesson may name a step before the floor asks for it: level 1's note sends the player to the
+// showcase as soon as the order is taken, a moment before the customer's bubble asks for the ring.
 std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&) {
     const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
     if (!lesson || !lesson->IsActive()) return std::nullopt;
     const std::string step = lesson->GetCurrentStepId().CStr();
-    if (step == "click_cabinet" && floor.player->CountFreeHands() > 0 && !Held(floor, kJewel)) {
-        int wanted = -1;
-        for (const Customer& customer : Customers(floor))
-            if (Seated(customer)) wanted = customer->GetSpawnCabinet();
-        for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
-            if ((wanted < 0 || cabinet->GetNumber() == wanted) && cabinet->GetLastFilledStand() >= 0)
-                return ClickObject(floor, cabinet, step, "fetch the jewel the lesson points at");
-    }
-    if (step == "click_customer")
-        for (const Customer& customer : Customers(floor))
-            if (Seated(customer))
-                return ClickObject(floor, customer, step, "click the customer the lesson points at");
-    // The bag step opens the gate for good with a press over a table: the seated customer's checkout.
-    if (step == "click_bag")
-        for (const Customer& customer : Customers(floor)) {
-            if (!Seated(customer) || FrontWanted(*customer) != kCheckout) continue;
-            const TVec2 at = customer->GetWorldPosition();
-            const auto point =
-                PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 160, [&](int x, int y) {
-                    return TopObjectAt(floor.map, x, y) == customer &&
-                           floor.map.GetMapObjectAt(KMapObject::kTypeTable, x, y) &&
-                           !floor.stage.GetPlayerHandler()->HitTestCharacter(x, y);
-                });
-            if (point)
-                return Click(point->first, point->second, step, "check the customer out over her table");
-        }
+    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kJewel))
+        return std::nullopt;
+    int wanted = -1;
+    for (const Customer& customer : Customers(floor))
+        if (Seated(customer)) wanted = customer->GetSpawnCabinet();
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+        if ((wanted < 0 || cabinet->GetNumber() == wanted) && cabinet->GetLastFilledStand() >= 0)
+            return ClickObject(floor, cabinet, step, "fetch the jewel the lesson points at");
     return std::nullopt;
 }
 
@@ -584,6 +566,29 @@ std::string StepObject(const std::string& step) {
 // The shop's "Yes" under the question "Done" asks.
 const int kShopYes[2] = {512 - 118, 384 + 150};
 
+// Level 3's lesson in the upgrade shop: the item its step names is bought (free while it runs),
+// then "Done" closes the shop.
+std::optional<Move> FollowShopLesson(const KDynamicShop& shop, const std::string& step) {
+    for (const int item : {8, 3})
+        if (step == "buy_" + std::to_string(item)) {
+            const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
+            if (!icon || !icon->IsVisible()) return std::nullopt;
+            const TVec2 at = icon->GetWorldPosition();
+            return Click(static_cast<int>(at.x) + 32, static_cast<int>(at.y) + 32, "",
+                         "buy item " + std::to_string(item) + " as the lesson asks");
+        }
+    if (step == "click_done")
+        return ClickButton(shop.GetDoneButton(), "", "close the shop as the lesson asks");
+    return std::nullopt;
+}
+
+// What a running lesson lets through, as its input gate reads it: the action a game object
+// reported (the bag taken names the assistant), else the current step.
+std::string LessonAction(const KTutorialLustrin& lesson) {
+    const str& reported = lesson.GetReportedAction();
+    return (reported.IsEmpty() ? lesson.GetCurrentStepId() : reported).CStr();
+}
+
 KDynamicShop* Shop() {
     KGameMain* main = DriverWindows::GameMain();
     return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
@@ -602,11 +607,16 @@ bool PlayerIdle(const Floor& floor) {
            !floor.player->IsHandsBusy();
 }
 
-// With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames.
+// With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames and whenever the lesson
+// changes its step.
 void Trace(KStage& stage, int levelMilliseconds) {
     static int frames = 0;
-    if (!std::getenv("TS_PLAYER_TRACE") || ++frames % 50 != 0) return;
+    static int lessonStep = 0;
+    if (!std::getenv("TS_PLAYER_TRACE")) return;
     auto* tutorial = dynamic_cast<KTutorialLustrin*>(stage.GetTutorial().get());
+    const int step = tutorial ? tutorial->GetStep() : 0;
+    if (++frames % 50 != 0 && step == lessonStep) return;
+    lessonStep = step;
     auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
     std::string customers;
     if (stage.GetMap())
@@ -622,7 +632,8 @@ void Trace(KStage& stage, int levelMilliseconds) {
         tutorial ? tutorial->GetStep() : 0, tutorial ? tutorial->GetCurrentStepId().CStr() : "",
         tutorial && tutorial->IsPopupShown() ? 1 : 0, tutorial && tutorial->IsWaiting() ? 1 : 0,
         handler && handler->GetActionsQueue() ? handler->GetActionsQueue()->GetCount() : 0,
-        handler && handler->GetPlayer() ? handler->GetPlayer()->GetMainState() : -1, customers.c_str());
+        handler && handler->GetPlayer() ? handler->GetPlayer()->GetMainState() : -1,
+        (customers + " carried " + std::to_string(KShopDrag::GetDraggedItem())).c_str());
     std::fflush(stdout);
 }
 } // namespace
@@ -633,6 +644,9 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
         --m_waitFrames;
         return {};
     }
+    // The game has not yet read the last move's clicks: a second click on a lesson's button would
+    // reach it after the first had moved the lesson on (a hidden note's button still takes presses).
+    if (SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL)) return {};
     // The intro's card.
     if (const std::optional<Move> move = ClickButton(stage.GetIntroButton(), "", "close the intro")) {
         m_waitFrames = 2;
@@ -663,6 +677,7 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     if (KDynamicShop* shop = Shop(); shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) {
         m_waitFrames = 3;
         if (shop->GetConfirmPopup()) return Click(kShopYes[0], kShopYes[1], "", "confirm the shop is done");
+        if (tutorial && !m_options.skipTutorial) return FollowShopLesson(*shop, step).value_or(Move());
         while (m_bought < m_options.buy.size()) {
             const int item = m_options.buy[m_bought++];
             if (const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(item)) {
@@ -688,7 +703,7 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
         // A running step tutorial lets only presses on its step's object through (the part after
         // "click_" or "drag_", as its input gate reads it).
         if (tutorial && !step.empty() && step != "continue" && !KTutorial::GetInstance()->GetBagFlag() &&
-            StepObject(move->step) != StepObject(step))
+            StepObject(move->step) != StepObject(LessonAction(*tutorial)))
             continue;
         m_waitFrames = 2;
         return *move;
@@ -771,7 +786,10 @@ void CaptureWhenAsked() {
 
 void Perform(const PlayPolicy::Move& move) {
     if (move.kind == PlayPolicy::Move::kNone) return;
-    ScriptedUser::Say("  " + std::to_string(LevelSession::LevelMilliseconds()) + " ms: " + move.what);
+    ScriptedUser::Say("  " + std::to_string(LevelSession::LevelMilliseconds()) + " ms: " + move.what +
+                      (std::getenv("TS_PLAYER_TRACE")
+                           ? " at " + std::to_string(move.x) + "," + std::to_string(move.y)
+                           : ""));
     if (move.kind == PlayPolicy::Move::kClick)
         ScriptedUser::Click(move.x, move.y);
     else
