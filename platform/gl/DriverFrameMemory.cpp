@@ -21,4 +21,13 @@ void RetainDriverFrameMemory() {
     });
 }
 
+namespace {
+#if defined(__GLIBC__)
+// The retained memory is kept by every arena, so each thread's arena (the loader's helpers, the
+// driver's rasteriser threads, the sound mixer) would keep its own freed memory as well: one arena
+// for all shares it. Set as the program starts, before any thread has made an arena of its own.
+const int gOneArena = mallopt(M_ARENA_MAX, 1);
+#endif
+} // namespace
+
 } // namespace TS50

@@ -11,7 +11,8 @@ constexpr size_t kRetainedDriverBytes = size_t{64} << 20;
 // pipeline state per texture change, and frees them when the frame is shown. With the C library's
 // default trim threshold the freed top of the heap went back to the system every frame and the next
 // frame faulted every page in again, which cost more than the drawing itself at a thousand texture
-// changes a frame. This keeps up to kRetainedDriverBytes of it. Process-wide; the first call sets it.
+// changes a frame. This keeps up to kRetainedDriverBytes of it, in one heap for all threads.
+// Process-wide; the first call sets it.
 void RetainDriverFrameMemory();
 
 } // namespace TS50

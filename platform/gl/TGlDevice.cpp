@@ -1027,7 +1027,7 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
     };
     if (!plainAddress(ss[Gfx::SAMP_ADDRESSU]) || !plainAddress(ss[Gfx::SAMP_ADDRESSV])) return false;
     if (!m_textures[0] || m_textures[0]->IsCube()) return false;
-    const auto* texture = static_cast<const TGlTexture*>(m_textures[0].get());
+    auto* texture = static_cast<TGlTexture*>(m_textures[0].get());
     const uint8_t* cells = nullptr;
     uint32_t columns = 0;
     uint32_t rows = 0;
@@ -1096,6 +1096,30 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
     if (std::fabs(right - left) < 0.125f * std::fabs(uAt[1] - uAt[0]) * textureWidth ||
         std::fabs(bottom - top) < 0.125f * std::fabs(vAt[1] - vAt[0]) * textureHeight)
         return false;
+    const int targetWidth = static_cast<int>(m_target->Width());
+    const int targetHeight = static_cast<int>(TargetHeight());
+    TGfxRect bounds{0, 0, targetWidth, targetHeight};
+    if (rs[Gfx::RS_SCISSORTESTENABLE]) {
+        bounds.left = std::max(bounds.left, m_scissor.left);
+        bounds.top = std::max(bounds.top, m_scissor.top);
+        bounds.right = std::min(bounds.right, m_scissor.right);
+        bounds.bottom = std::min(bounds.bottom, m_scissor.bottom);
+    }
+    // The same picture drawn in the same place as last time: the same rectangles.
+    TGlTexture::TDrawnRectsMemo& memo = texture->drawnRectsMemo;
+    const float place[8] = {left, right, top, bottom, uAt[0], uAt[1], vAt[0], vAt[1]};
+    const bool samePlace = memo.known && std::memcmp(memo.place, place, sizeof(place)) == 0 &&
+                           memo.bounds.left == bounds.left && memo.bounds.top == bounds.top &&
+                           memo.bounds.right == bounds.right && memo.bounds.bottom == bounds.bottom;
+    if (samePlace) {
+        rects = memo.rects;
+        return memo.found;
+    }
+    memo.known = true;
+    std::memcpy(memo.place, place, sizeof(place));
+    memo.bounds = bounds;
+    memo.found = false;
+    memo.rects.clear();
     auto bands = [](uint32_t count, float size, float from, float to, float edge0, float edge1) {
         // Pixel edges of each band in ascending order: bands[i] .. bands[i + 1] for block i.
         std::vector<int> edges(count + 1);
@@ -1127,15 +1151,6 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
             }
         return false;
     };
-    const int targetWidth = static_cast<int>(m_target->Width());
-    const int targetHeight = static_cast<int>(TargetHeight());
-    TGfxRect bounds{0, 0, targetWidth, targetHeight};
-    if (rs[Gfx::RS_SCISSORTESTENABLE]) {
-        bounds.left = std::max(bounds.left, m_scissor.left);
-        bounds.top = std::max(bounds.top, m_scissor.top);
-        bounds.right = std::min(bounds.right, m_scissor.right);
-        bounds.bottom = std::min(bounds.bottom, m_scissor.bottom);
-    }
     // Runs of drawn blocks in each row; a run under the same run of the row before extends it.
     rects.clear();
     size_t drawn = 0;
@@ -1179,6 +1194,8 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
         if (c.left < c.right && c.top < c.bottom) clipped.push_back(c);
     }
     rects = std::move(clipped);
+    memo.found = true;
+    memo.rects = rects;
     return true;
 }
 

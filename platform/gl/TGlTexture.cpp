@@ -202,6 +202,7 @@ bool TGlTexture::Reclaim(uint32_t index, Level& level) {
 void TGlTexture::FindCover(const Level& level) {
     m_cover.clear();
     m_coverColumns = 0;
+    drawnRectsMemo.known = false;
     if (m_format != Gfx::FMT_A8R8G8B8 || m_levels.size() != 1 || AutoMipmaps() ||
         (m_usage & Gfx::USAGE_DYNAMIC))
         return;

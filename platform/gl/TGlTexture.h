@@ -51,6 +51,17 @@ public:
     // texture with alpha and one level, from the pixels last sent; false when not known.
     static constexpr uint32_t kCoverBlock = 16;
     bool GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const;
+    // The rectangles the device last found for a draw of this texture (the draw's place on the target
+    // and in the texture, and the target's bounds), kept for the next draw in the same place: finding
+    // them for a full-screen picture costs tens of microseconds. Forgotten when the cover changes.
+    struct TDrawnRectsMemo {
+        bool known = false;
+        float place[8] = {};
+        TGfxRect bounds{};
+        bool found = false;
+        std::vector<TGfxRect> rects;
+    };
+    TDrawnRectsMemo drawnRectsMemo;
     // Drops the GL objects (when the texture ends); levels held in GL only go with them.
     void ReleaseGl();
 

@@ -4,12 +4,13 @@
 // the level's record back when one is given. Prints the frames measured, the median and the 99th
 // percentile of the frame time in milliseconds and the peak resident memory.
 //
-//   bench_game_level_replay [record file|-] [level|busiest] [frames]
+//   bench_game_level_replay [record file|-] [level|busiest] [frames] [--probe PROGRAM]
 //
 // The record is a file the game wrote when the level was played ("record<L>.txt" in the user
 // folder); without one (or with "-") the level runs without input, with whatever it holds.
 // "busiest" picks the level with the most customers and floor objects (showcases and tables) among
-// the levels of the program folder the probe starts from.
+// the levels of the program folder the probe starts from. "--probe" runs another build's probe (a
+// copy of one beside this build's, so that it starts with the same assets), to compare two builds.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,12 +63,19 @@ int BusiestLevel(const fs::path& levels, size_t& weight) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string record = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
-    std::string level = argc > 2 ? argv[2] : "3";
+    std::string probe = TS_LEVEL_PROBE;
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--probe" && i + 1 < argc)
+            probe = argv[++i];
+        else
+            given.push_back(argv[i]);
+    }
+    const std::string record = given.size() > 0 && given[0] != "-" ? given[0] : "";
+    std::string level = given.size() > 1 ? given[1] : "3";
     if (level == "busiest") {
         size_t weight = 0;
-        const int busiest =
-            BusiestLevel(fs::path(TS_LEVEL_PROBE).parent_path() / "assets" / "levels", weight);
+        const int busiest = BusiestLevel(fs::path(probe).parent_path() / "assets" / "levels", weight);
         if (busiest == 0) {
             std::fprintf(stderr, "no level beside the probe\n");
             return 1;
@@ -75,7 +83,7 @@ int main(int argc, char** argv) {
         level = std::to_string(busiest);
         std::printf("the busiest level is %s: %zu customers, showcases and tables\n", level.c_str(), weight);
     }
-    const std::string frames = argc > 3 ? argv[3] : "3750";
+    const std::string frames = given.size() > 2 ? given[2] : "3750";
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("TS_BENCH_LEVEL", level.c_str(), 1);
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
     fs::permissions(home / "run", fs::perms::owner_all);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    std::vector<std::string> arguments = {TS_LEVEL_PROBE, "--multiple", "options=vsyncwinmode=0"};
+    std::vector<std::string> arguments = {probe, "--multiple", "options=vsyncwinmode=0"};
     if (!record.empty()) {
         std::error_code error;
         fs::copy_file(record, user / ("record" + level + ".txt"), error);
@@ -111,7 +119,7 @@ int main(int argc, char** argv) {
         argvOut.push_back(argument.data());
     argvOut.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, TS_LEVEL_PROBE, &actions, nullptr, argvOut.data(), environ);
+    const int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argvOut.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string line;

@@ -610,6 +610,54 @@ TEST_F(GlDeviceTest, ARectangleDrawnWithoutItsEmptyBlocksGivesTheSamePixels) {
     }
 }
 
+// The rectangles found for a picture are kept for its next draw in the same place; they must not
+// outlive what they were found for: the picture's pixels (a lock fills a block that was empty) or
+// the clip rectangle.
+TEST_F(GlDeviceTest, ARectangleDrawnAgainInTheSamePlaceTakesItsNewPixelsAndClip) {
+    constexpr int kSide = 128;
+    std::shared_ptr<TGfxTexture> pixels;
+    ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels),
+              Gfx::OK);
+    auto fill = [&](int left, int top) {
+        TGfxLockedRect locked;
+        ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = top; y < top + 20; ++y)
+            for (int x = left; x < left + 20; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] =
+                    0xFFC86432u;
+        pixels->UnlockRect(0);
+    };
+    fill(10, 10);
+    const auto texture = textures.Make(pixels, kSide, kSide);
+    const Vertex2d v[4] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0},
+                           {kWidth, 0, 0.1f, 0xFFFFFFFF, 1, 0},
+                           {kWidth, kHeight, 0.1f, 0xFFFFFFFF, 1, 1},
+                           {0, kHeight, 0.1f, 0xFFFFFFFF, 0, 1}};
+    auto draw = [&](bool whole, const TGfxRect& clip) {
+        BeginFrame(0xFF4080C0);
+        Effect(0, false);
+        impl->SetClipRect(clip);
+        impl->SetTexture(texture);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        if (whole)
+            impl->DrawIndexedPrimitives(Gfx::PT_TRIANGLELIST, TRendererImpl::k2dVertex, v, 4, indices, 6);
+        else
+            impl->DrawPrimitives(Gfx::PT_TRIANGLEFAN, TRendererImpl::k2dVertex, v, 4);
+        std::vector<uint32_t> captured = Capture();
+        impl->SetClipRect(TGfxRect{0, 0, kWidth, kHeight});
+        return captured;
+    };
+    const TGfxRect screen{0, 0, kWidth, kHeight};
+    EXPECT_EQ(draw(false, screen), draw(true, screen)) << "the first draw";
+    fill(90, 90);
+    const std::vector<uint32_t> filled = draw(true, screen);
+    EXPECT_EQ(draw(false, screen), filled) << "after a lock filled an empty block";
+    const TGfxRect clip{8, 4, 56, 28};
+    draw(false, clip);
+    EXPECT_EQ(draw(false, clip), draw(true, clip)) << "clipped";
+    EXPECT_EQ(draw(false, screen), filled) << "unclipped again";
+}
+
 TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
     impl->OnDeviceEvent(kDeviceResetBegin);
     impl->OnDeviceEvent(kDeviceResetDone); // builds the normalisation cube of the shading path
