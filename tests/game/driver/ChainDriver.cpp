@@ -65,6 +65,8 @@ bool gStepping = false;
 bool gFinished = false;
 
 View gView = View::Other;
+// Screens shown so far, the current one included.
+int gViews = 0;
 int gViewFrames = 0;
 // What the user did on the current view (its meaning depends on the view).
 int gActs = 0;
@@ -274,6 +276,7 @@ void Drive() {
         gView = view;
         gViewFrames = 0;
         gActs = 0;
+        ++gViews;
     }
     ++gViewFrames;
     switch (view) {
@@ -307,8 +310,8 @@ void Drive() {
     case View::Other:
         break;
     }
-    // A level takes its own time; anything else that stands for a minute has stuck.
-    if (view != View::Level && gUser.Stuck(static_cast<int>(view))) gFinished = true;
+    // A level takes its own time; any other screen, each time it shows, may stand only so long.
+    if (view != View::Level && gUser.Stuck(gViews)) gFinished = true;
 }
 } // namespace
 
