@@ -112,6 +112,32 @@ TEST(Chain, LevelsOneToThreeOpenTheTownWhosePurchaseCarriesIntoLevelFourAndItsDo
     EXPECT_NE(LevelInt(*prefs, "unlocked_level", 5), 1);
 }
 
+TEST(Chain, AVenuesLastTownOpensTheNextVenuesMapAtItsFirstDoor) {
+    // Level 12 as its record was made: levels 1 to 11 open, each with a score of 150.
+    DrivenGame game(TS_CHAIN_DRIVER, "chain-venue");
+    fs::create_directories(game.UserFolder());
+    fs::copy_file(fs::path(TS_SOURCE_DIR) / "tests" / "records" / "level12.txt",
+                  game.UserFolder() / "record12.txt");
+    ASSERT_EQ(game.Run({{"TS_CHAIN_FIRST", "12"}, {"TS_CHAIN_PRIOR_SCORE", "150"}, {"TS_CHAIN_LAST", "12"}},
+                       {"options=replay=1"}),
+              0)
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
+    // Straight from the town the map handles the new venue's first door alone.
+    const std::string output = game.Output();
+    EXPECT_TRUE(std::regex_search(output, std::regex("\nvenue map shown, venue 2: open 13[ ,]"))) << output;
+    EXPECT_EQ(std::regex_replace(Steps(output), std::regex("(venue map shown, venue 2): [^\n]*"), "$1"),
+              "venue map shown, venue 1: open 1 2 3 4 5 6 7 8 9 10 11 12, locked \n"
+              "level 12 shown\n"
+              "level 12 win score S stars N\n"
+              "town shown after level 12, stars n\n"
+              "the town's continue leads to goGameNextVenue\n"
+              "venue map shown, venue 2\n"
+              "quit asked\n"
+              "exit 0\n")
+        << game.Report();
+}
+
 // What the player should see, step by step, with the scores, stars and doors left open.
 std::string CampaignSteps() {
     std::string steps;

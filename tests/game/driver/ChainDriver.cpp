@@ -6,7 +6,9 @@
 // presses "Next Day", which opens the next level or the town. In the town the user closes the
 // crier's scroll, follows the first visit's tutorial (its purchase included) and continues, which
 // opens the next level, the next venue's map or the closing card; from the closing card the user
-// goes back to the menu and quits. Levels after TS_CHAIN_LAST (60 by default) are not played: the
+// goes back to the menu and quits. The chain starts at level TS_CHAIN_FIRST (1 by default), the
+// earlier levels of its venue stored with the score TS_CHAIN_PRIOR_SCORE and open, as that level's
+// record was made. Levels after TS_CHAIN_LAST (60 by default) are not played: the
 // first one that opens, or a venue map that would open it, is left by quitting (with 0, the user
 // only looks at the map that "Play" opens).
 //
@@ -59,6 +61,8 @@ constexpr int kNextDayFrame = 20;
 constexpr int kNextDayX = 402, kNextDayY = 564;
 
 int gLast = 60;
+// The score each earlier level of the first level's venue is given, as its record was made.
+int gPriorScore = 0;
 // The level the chain plays next.
 int gNext = 1;
 bool gStepping = false;
@@ -142,6 +146,11 @@ void OnMainMenu(TModalWindow* root) {
         return;
     }
     if (!gStepping) {
+        // A chain that starts later finds the earlier levels as their records found them.
+        if (gNext > 1) {
+            LevelSession::GiveEarlierLevels(gNext, gPriorScore);
+            KGameGlobal::GetInstance()->SetUserInt("lastLevel", gNext - 1);
+        }
         // From the press on the game's time runs in the replays' frames, the particles seeded.
         SteppedClock::Freeze();
         TParticleRandom::SetFixedSeed(kParticleSeed);
@@ -317,5 +326,7 @@ void Drive() {
 
 int main(int argc, char** argv) {
     if (const char* last = std::getenv("TS_CHAIN_LAST")) gLast = std::clamp(std::atoi(last), 0, 60);
+    if (const char* first = std::getenv("TS_CHAIN_FIRST")) gNext = std::clamp(std::atoi(first), 1, 60);
+    if (const char* prior = std::getenv("TS_CHAIN_PRIOR_SCORE")) gPriorScore = std::atoi(prior);
     return RunDrivenShell(argc, argv, &Drive);
 }
