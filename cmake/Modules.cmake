@@ -224,8 +224,10 @@ function(ts_test name)
     # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
     # list-valued ENVIRONMENT property on only up to its first entry.
     set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+    # Listing a sanitized program's tests takes longer than the default 5 s on a busy machine.
     gtest_discover_tests(test_${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         PROPERTIES TIMEOUT 300)
 endfunction()

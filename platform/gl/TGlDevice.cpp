@@ -12,11 +12,24 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace TS50 {
+
+namespace {
+std::atomic<bool> gDrawingOff{false};
+} // namespace
+
+void TGlDevice::SetDrawingOff(bool off) {
+    gDrawingOff = off;
+}
+
+bool TGlDevice::ScreenOff() const {
+    return gDrawingOff && m_target && m_target->GetKind() == TGlSurface::Kind::BackBuffer;
+}
 
 namespace {
 
@@ -373,7 +386,7 @@ TGfxResult TGlDevice::EndScene() {
 
 TGfxResult TGlDevice::Present() {
     if (m_lost) return Gfx::ERR_DEVICELOST;
-    if (!m_window) return Gfx::OK;
+    if (!m_window || gDrawingOff) return Gfx::OK;
     if (m_screenFramebuffer && m_valid) {
         int width = 0;
         int height = 0;
@@ -490,6 +503,7 @@ bool TGlDevice::BindTarget() {
 
 TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     if (!BindTarget()) return Gfx::ERR_INVALIDCALL;
+    if (ScreenOff()) return Gfx::OK;
     m_fixedStatesDirty = true; // the scissor and write masks are the clear's until the next draw
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     const int height = static_cast<int>(TargetHeight());
@@ -1183,6 +1197,7 @@ TGfxResult TGlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, co
                                       uint32_t stride) {
     const uint32_t count = VerticesOf(type, primitiveCount);
     if (count == 0) return Gfx::ERR_INVALIDCALL;
+    if (ScreenOff()) return m_valid && vertices && stride != 0 ? Gfx::OK : Gfx::ERR_INVALIDCALL;
     GLint first = 0;
     if (!PrepareDraw(vertices, count, stride, first)) return Gfx::ERR_INVALIDCALL;
     const auto drawAll = [&] { m_gl.DrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(count)); };
@@ -1203,6 +1218,7 @@ TGfxResult TGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, u
     const uint32_t used = minIndex + vertexCount;
     for (uint32_t i = 0; i < count; ++i)
         if (indices[i] >= used) return Gfx::ERR_INVALIDCALL;
+    if (ScreenOff()) return m_valid && vertices && stride != 0 ? Gfx::OK : Gfx::ERR_INVALIDCALL;
     GLint first = 0;
     if (!PrepareDraw(vertices, used, stride, first)) return Gfx::ERR_INVALIDCALL;
     const uintptr_t offset = StreamIndices(indices, count);
@@ -1214,6 +1230,7 @@ TGfxResult TGlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, u
 
 TGfxResult TGlDevice::DrawQuadsUP(uint32_t quadCount, const void* vertices, uint32_t stride) {
     if (quadCount == 0 || quadCount > kMaxQuadsPerDraw) return Gfx::ERR_INVALIDCALL;
+    if (ScreenOff()) return m_valid && vertices && stride != 0 ? Gfx::OK : Gfx::ERR_INVALIDCALL;
     GLint first = 0;
     if (!PrepareDraw(vertices, quadCount * 4, stride, first)) return Gfx::ERR_INVALIDCALL;
     if (!m_quadIndices) {

@@ -44,6 +44,12 @@ public:
     void SetScreenSize(uint32_t width, uint32_t height);
     // Starts a frame: the whole screen and the window around it black, whatever states are set.
     void ClearScreen();
+    // Programs that need only what the game does, not what it shows (level records played back by
+    // the thousand frames), turn drawing off for the process: draws and clears on the screen are
+    // checked and answered as before but reach no pixel, and Present shows nothing. Textures and
+    // render targets are drawn and read back as always: the game reads some of its pictures (walk
+    // images, hit tests) from what it drew into them.
+    static void SetDrawingOff(bool off);
 
     void GetCaps(TGfxCaps& caps) const override;
     bool CheckTextureFormat(uint32_t format, uint32_t usage) const override;
@@ -148,6 +154,8 @@ private:
     void ForgetGlState();
     void CollectGarbage();
     void LimitFramesInFlight();
+    // Drawing is off and the target is the screen.
+    bool ScreenOff() const;
     // The rectangles of the target outside which a draw of one textured rectangle changes no pixel
     // (its texels there have no alpha and it blends by alpha); false when that is not known.
     bool FindDrawnRects(const void* vertices, uint32_t count, uint32_t stride, std::vector<TGfxRect>& rects);

@@ -3,7 +3,7 @@
 //
 //     ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] [--ignore-thief]
 //                     [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] [--allow-loss]
-//                     [--home=<folder>]
+//                     [--place] [--home=<folder>]
 //
 // It starts the game headless in a fresh home (a folder of its own below the system's temporary
 // folder unless --home names one), opens the level directly, runs the game's time in the fixed
@@ -32,6 +32,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/level/KTutorialLustrin.h"
+#include "game/meta/KItemUpgrade.h"
 #include "game/meta/KShopDrag.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
@@ -75,6 +76,8 @@ public:
         std::vector<int> buy;
         // Buy nothing at all.
         bool buyNothing = false;
+        // Units bought into the bar are placed during the day where they help.
+        bool place = false;
     };
 
     struct Move {
@@ -416,10 +419,161 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
     return std::nullopt;
 }
 
+// ---- Placing bought upgrades (--place) -----------------------------------------------------------
+
+KDynamicShop* Shop();
+
+// Who an upgrade item is for.
+enum class UpgradeKind { kCustomers, kPlayer, kChairs, kCabinets, kNone };
+
+UpgradeKind KindOfUpgrade(int item) {
+    switch (item) {
+    case 1:
+    case 2:
+    case 9:
+        return UpgradeKind::kCustomers;
+    case 3:
+    case 4:
+    case 10:
+        return UpgradeKind::kPlayer;
+    case 5:
+    case 6:
+    case 7:
+        return UpgradeKind::kChairs;
+    default:
+        return item == 8 || (item >= 11 && item <= 15) ? UpgradeKind::kCabinets : UpgradeKind::kNone;
+    }
+}
+
+// The chair level the item raises a chair to, or 0 when it does not raise one at that level.
+int RaisedChairLevel(int item, int level) {
+    const int raised = item - 4;
+    return level < raised ? raised : 0;
+}
+
+// A waiting group, the one with the lowest meter first.
+std::optional<Move> PatienceTarget(const Floor& floor, int item) {
+    for (const Customer& customer : Customers(floor)) {
+        if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting || !customer->GetHearts())
+            continue;
+        const TVec2 at = customer->GetWorldPosition();
+        const auto point = PointOn(floor, customer, static_cast<int>(at.x), static_cast<int>(at.y) - 60);
+        if (point)
+            return Click(point->first, point->second, "",
+                         "give item " + std::to_string(item) + " to the least patient waiting group");
+    }
+    return std::nullopt;
+}
+
+// The player character, pressed where no floor object takes the press before her.
+std::optional<Move> SpeedTarget(const Floor& floor, int item) {
+    const auto handler = floor.stage.GetPlayerHandler();
+    if (!handler) return std::nullopt;
+    const TVec2 at = floor.player->GetWorldPosition();
+    const auto point = PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 120, [&](int x, int y) {
+        return handler->HitTestCharacter(x, y) && !TopObjectAt(floor.map, x, y);
+    });
+    if (!point) return std::nullopt;
+    return Click(point->first, point->second, "", "give item " + std::to_string(item) + " to the player");
+}
+
+// An empty chair the item raises, the lowest first.
+std::optional<Move> ChairTarget(const Floor& floor, int item) {
+    std::shared_ptr<KChair> best;
+    std::pair<int, int> bestPoint;
+    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || table->IsDisabled()) continue;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            if (chair->IsOccupied() || chair->HasBag() || !chair->GetChairImage() ||
+                RaisedChairLevel(item, chair->GetUpgradeLevel()) == 0 ||
+                (best && best->GetUpgradeLevel() <= chair->GetUpgradeLevel()))
+                continue;
+            const TVec2 at = chair->GetChairImage()->GetWorldPosition();
+            const auto point =
+                PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 40, [&](int x, int y) {
+                    return chair->HitTest(x, y) &&
+                           !floor.map.GetMapObjectAt(KMapObject::kTypeCustomer, x, y) &&
+                           !floor.stage.GetPlayerHandler()->HitTestCharacter(x, y);
+                });
+            if (!point) continue;
+            best = chair;
+            bestPoint = *point;
+        }
+    }
+    if (!best) return std::nullopt;
+    return Click(bestPoint.first, bestPoint.second, "", "raise a chair with item " + std::to_string(item));
+}
+
+// A free cabinet that can grow (items 8, 11, 12) or has an empty stand (the refills, 13 to 15).
+std::optional<Move> CabinetTarget(const Floor& floor, int item) {
+    const bool refill = item >= 13;
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
+        if (cabinet->IsBusy() || cabinet == floor.stage.GetAttackedCabinet()) continue;
+        if (refill ? !cabinet->HasEmptyStand() : cabinet->GetSize() >= 3) continue;
+        if (std::optional<Move> move = ClickObject(floor, cabinet, "", "")) {
+            move->what =
+                (refill ? "refill a cabinet with item " : "grow a cabinet with item ") + std::to_string(item);
+            return move;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where a unit of the item helps now.
+std::optional<Move> UpgradeTarget(const Floor& floor, int item) {
+    switch (KindOfUpgrade(item)) {
+    case UpgradeKind::kCustomers:
+        return PatienceTarget(floor, item);
+    case UpgradeKind::kPlayer:
+        return SpeedTarget(floor, item);
+    case UpgradeKind::kChairs:
+        return ChairTarget(floor, item);
+    case UpgradeKind::kCabinets:
+        return CabinetTarget(floor, item);
+    case UpgradeKind::kNone:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A unit carried from the bar goes where it helps, or back into the bar when that place is gone.
+std::optional<Move> DropCarriedUpgrade(const Floor& floor, const PlayPolicy::Options& options) {
+    KDynamicShop* shop = options.place ? Shop() : nullptr;
+    if (!shop || shop->GetCarriedItem() < 0) return std::nullopt;
+    if (std::optional<Move> move = UpgradeTarget(floor, shop->GetCarriedItem())) return move;
+    const std::shared_ptr<KGameSprite>& bar = shop->GetBar();
+    if (!bar) return std::nullopt;
+    const TVec2 at = bar->GetWorldPosition();
+    const auto point = PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 200, [&](int x, int y) {
+        return bar->HitTest(x, y, 0) && !shop->IsOverFloorTarget(x, y);
+    });
+    if (!point) return std::nullopt;
+    return Click(point->first, point->second, "", "put the carried upgrade back");
+}
+
+// A unit in the bar is picked up once there is a place where it helps.
+std::optional<Move> PickUpgrade(const Floor& floor, const PlayPolicy::Options& options) {
+    KDynamicShop* shop = options.place ? Shop() : nullptr;
+    if (!shop || shop->GetCarriedItem() >= 0 || (shop->GetPopup() && shop->GetPopup()->IsVisible()))
+        return std::nullopt;
+    for (const std::shared_ptr<KItemUpgrade>& entry : shop->GetBarEntries()) {
+        const int item = entry->GetNumber();
+        const std::shared_ptr<KGameSprite> icon = shop->GetBarIcon(entry->GetName());
+        if (!icon || !UpgradeTarget(floor, item)) continue;
+        const TVec2 at = icon->GetWorldPosition();
+        const auto point = PointNear(static_cast<int>(at.x), static_cast<int>(at.y), 80,
+                                     [&](int x, int y) { return shop->IsItemButtonHit(item, x, y); });
+        if (point) return Click(point->first, point->second, "", "pick item " + std::to_string(item) + " up");
+    }
+    return std::nullopt;
+}
+
 using Rule = std::optional<Move> (*)(const Floor&, const PlayPolicy::Options&);
 // Tried in this order; the first that finds something gives the move.
-const Rule kRules[] = {DriveOffThief, DeliverBags, StockCabinet,  ServeOrderOrCheckout, ServeJewel,
-                       SeatGroup,     TakeBag,     FetchDelivery, DropUnwanted,         FollowLesson};
+const Rule kRules[] = {DropCarriedUpgrade,   PickUpgrade, DriveOffThief, DeliverBags, StockCabinet,
+                       ServeOrderOrCheckout, ServeJewel,  SeatGroup,     TakeBag,     FetchDelivery,
+                       DropUnwanted,         FollowLesson};
 
 // "customer" of "drag_customer" and "click_customer".
 std::string StepObject(const std::string& step) {
@@ -571,6 +725,8 @@ bool Parse(int argc, char** argv, Arguments& out) {
                 out.policy.buy.push_back(std::atoi(item.c_str()));
         } else if (argument == "--buy-nothing") {
             out.policy.buyNothing = true;
+        } else if (argument == "--place") {
+            out.policy.place = true;
         } else if (StartsWith(argument, "--prior-score=")) {
             out.session.priorScore = std::atoi(argument.c_str() + 14);
         } else if (argument == "--allow-loss") {
@@ -628,7 +784,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] "
                              "[--ignore-thief] [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] "
-                             "[--allow-loss] [--home=<folder>]\n");
+                             "[--allow-loss] [--place] [--home=<folder>]\n");
         return 2;
     }
     const std::string record = std::filesystem::absolute(arguments.record).string();

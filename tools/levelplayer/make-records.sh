@@ -19,7 +19,8 @@ make_one() {
     [[ ",$checks," == *,lose,* ]] && expectLoss=(--allow-loss)
     local out
     out=$(mktemp -d)
-    if ASAN_OPTIONS=detect_leaks=0 "$player" "$level" "$out/record.txt" --prior-score="$prior" \
+    # The player needs what the game does, not its pixels: nothing is drawn.
+    if TS_DRAWING_OFF=1 ASAN_OPTIONS=detect_leaks=0 "$player" "$level" "$out/record.txt" --prior-score="$prior" \
         "${expectLoss[@]}" "${options[@]}" --home="$out/home" >"$out/log.txt" 2>&1; then
         cp "$out/record.txt" "$root/tests/records/$name.txt"
         echo "$name: $(grep -E '^level [0-9]+ (win|lose)' "$out/log.txt")"

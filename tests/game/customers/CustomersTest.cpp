@@ -407,11 +407,14 @@ TEST_F(CustomersFixture, MoodsRefreshOnExactMultiplesOfPeriodsDrawnFromTheRecord
 TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensTheMeter) {
     Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>"
          "<group><time>0</time><spawnCabinet>2</spawnCabinet><customer id='a'/></group>"
-         "<group><time>0</time><spawnCabinet>3</spawnCabinet><customer id='a'/></group>");
+         "<group><time>0</time><spawnCabinet>2</spawnCabinet><customer id='a'/></group>");
     rig.Step(3);
     const auto groups = handler->GetGroups();
     SeatGroup(groups[1][0], Table(2)->GetChairs()[0]);
     ASSERT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
+    // The third group comes to the place the seated one left.
+    rig.Step(3);
+    ASSERT_TRUE(groups[2][0]->GetHearts());
     int drops = 0;
     KShopDrag::BindShop([] {}, [&] { ++drops; });
 
@@ -421,12 +424,14 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
 
     groups[0][0]->GetHearts()->SetValue(9);
+    groups[2][0]->GetHearts()->SetValue(3);
     KShopDrag::SetDraggedItem(2);
     groups[0][1]->OnClick();
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(groups[0][0]->GetHearts()->GetValue(), 10);
     EXPECT_EQ(groups[0][1]->GetHearts()->GetValue(), 10);
+    EXPECT_EQ(groups[2][0]->GetHearts()->GetValue(), 9) << "every waiting group, not only the one dropped on";
     EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7) << "seated: not a waiting group";
     EXPECT_EQ(groups[0][0]->GetCustomerState(), KCustomer::kWaiting) << "the click picked nobody up";
     KShopDrag::Reset();

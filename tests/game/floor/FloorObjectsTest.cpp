@@ -775,6 +775,34 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     EXPECT_FALSE(plain->IsHighlightVisible());
 }
 
+// A chair item carried over the floor lights each free chair it still raises: item 5 a plain chair
+// only, item 6 up to the cushioned one, item 7 all but the throne.
+TEST_F(FloorObjectsTest, ChairItemsLightTheFreeChairsTheyStillRaise) {
+    Floor(1);
+    auto table = Build<KTable>("chair2", "", 0, 0, {300, 400});
+    const std::shared_ptr<KChair> chair = table->GetChairs()[0];
+    KShopDrag::BindShop([] {}, [] {});
+    const struct {
+        int raisedWith; // 0: as built
+        int level;
+        bool five, six, seven;
+    } cases[] = {{0, 0, true, true, true}, {5, 1, false, true, true}, {6, 2, false, false, true}};
+    for (const auto& c : cases) {
+        if (c.raisedWith) {
+            KShopDrag::SetDraggedItem(c.raisedWith);
+            chair->ApplyShopItem();
+        }
+        ASSERT_EQ(chair->GetUpgradeLevel(), c.level);
+        for (const auto& [item, lit] : {std::pair{5, c.five}, std::pair{6, c.six}, std::pair{7, c.seven}}) {
+            table->ShowChairUpgradeTargets(item);
+            EXPECT_EQ(static_cast<bool>(chair->GetUpgradeHighlight()), lit)
+                << item << " on level " << c.level;
+            table->ClearChairHighlights();
+            EXPECT_FALSE(chair->GetUpgradeHighlight());
+        }
+    }
+}
+
 // A cabinet item dropped on a cabinet: what it is taken for at once, and what the cabinet has after
 // the upgrade's time.
 struct sCabinetDropCase {

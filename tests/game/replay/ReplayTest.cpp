@@ -117,6 +117,11 @@ TEST(Replay, Record) {
         EXPECT_EQ(playback["thefts"], 0) << playback.output;
     }
     if (row.checks.count("theft")) EXPECT_GE(playback["thefts"], 1) << playback.output;
+    if (row.checks.count("placed"))
+        for (const char* kind : {"customers", "player", "chairs", "cabinets"})
+            EXPECT_GE(playback[std::string("placed_") + kind], 1)
+                << "no upgrade for the " << kind << " was placed from the bar\n"
+                << playback.output;
     if (row.checks.count("next"))
         EXPECT_NE(playback.output.find("level " + std::to_string(level + 1) + " shown"), std::string::npos)
             << playback.output;

@@ -1107,3 +1107,48 @@ TEST_F(GlDeviceTest, QuadsFromTheDevicesIndicesAndStreamedIndexedListsTakeTurns)
         EXPECT_EQ(Rgb(pixels[3 * kWidth + d.x + 4]), 0u) << "right of the square at " << d.x;
     }
 }
+
+TEST_F(GlDeviceTest, WithDrawingOffTheScreenKeepsItsPixelsWhileTargetsAreStillDrawn) {
+    BeginFrame(0xFF0000FF);
+    Quad(1, 1, 2, 2, 0xFFFFFFFF);
+    const std::vector<uint32_t> before = Capture();
+    ASSERT_EQ(Rgb(before[1 * kWidth + 1]), 0xFFFFFFu);
+
+    struct DrawingOff {
+        DrawingOff() { TGlDevice::SetDrawingOff(true); }
+        ~DrawingOff() { TGlDevice::SetDrawingOff(false); }
+    } off;
+    std::shared_ptr<TGfxTexture> target;
+    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT,
+                                    target),
+              Gfx::OK);
+    const auto texture = textures.Make(target, 16, 8, true);
+    ASSERT_TRUE(impl->BeginRenderTarget(texture));
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
+    Begin2d();
+    Effect(1, false);
+    Quad(3, 2, 4, 3, 0xFFFF0000);
+    impl->EndRenderTarget();
+    ASSERT_EQ(device->Present(), Gfx::OK);
+
+    // The screen: a clear and a quad answered as drawn, and not one pixel changed.
+    BeginFrame(0xFF000000);
+    Quad(0, 0, kWidth, kHeight, 0xFFFF0000);
+    EXPECT_EQ(Capture(), before);
+
+    // The target: drawn as always, for whatever the game reads back of it.
+    std::shared_ptr<TGfxSurface> level;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level), Gfx::OK);
+    std::shared_ptr<TGfxSurface> copy;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy),
+              Gfx::OK);
+    ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
+    TGfxLockedRect locked;
+    ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
+    const auto row = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+    };
+    EXPECT_EQ(row(2)[3], 0xFFFF0000u);
+    EXPECT_EQ(row(0)[0], 0xFF00FF00u);
+    copy->UnlockRect();
+}
