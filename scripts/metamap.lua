@@ -15,6 +15,9 @@ local lockedDoor = { "buttons/metamap/buttonmetamaplocked", "buttons/metamap/but
 local arrow = { "buttons/buttonarrowup", "buttons/buttonarrowdown", "buttons/buttonarrowover" }
 local dialogButton = { "buttons/buttonup", "buttons/buttondown", "buttons/buttonrollover" }
 
+-- Straight from the town after a venue's last level, the map shows the venue just reached (the win
+-- moved gCurrentVenue on), not the venue of the last level played.
+if gNextVenueMetamap == 1 then gNavigatingMetamap = 1 end
 local venue = getLastPlayVenue()
 venue = venue - venue % 1
 if venue < 1 or venue > kVenues then venue = 1 end

@@ -53,13 +53,7 @@ uint32_t MaxLevelMilliseconds() {
 }
 
 void GivePriorLevels() {
-    if (gOptions.priorScore <= 0) return;
-    const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
-    const int first = (gOptions.level - 1) / KStage::kLevelsPerVenue * KStage::kLevelsPerVenue + 1;
-    for (int level = first; level < gOptions.level; ++level) {
-        progress->SetUserInt(str::Printf("score_level%d", level), gOptions.priorScore);
-        progress->SetUserInt(str::Printf("unlocked_level%d", level + 1), 1);
-    }
+    GiveEarlierLevels(gOptions.level, gOptions.priorScore);
 }
 
 void OpenLevel(TWindowScript& script) {
@@ -150,6 +144,16 @@ uint32_t LevelMilliseconds() {
 void Quit(int code) {
     gPhase = Phase::Done;
     TPlatform::PeekInstance()->PostQuit(code);
+}
+
+void GiveEarlierLevels(int level, int priorScore) {
+    if (priorScore <= 0) return;
+    const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
+    const int first = (level - 1) / KStage::kLevelsPerVenue * KStage::kLevelsPerVenue + 1;
+    for (int earlier = first; earlier < level; ++earlier) {
+        progress->SetUserInt(str::Printf("score_level%d", earlier), priorScore);
+        progress->SetUserInt(str::Printf("unlocked_level%d", earlier + 1), 1);
+    }
 }
 
 void UseFreshHome(const std::string& home) {

@@ -43,6 +43,9 @@ int LevelFrames();
 uint32_t LevelMilliseconds();
 // Ends the program with that exit code after the current frame.
 void Quit(int code);
+// Stores each earlier level of the level's venue with that score and the level after it unlocked,
+// as the records were made (priorScore 0 leaves the player fresh). Call once a player is current.
+void GiveEarlierLevels(int level, int priorScore);
 // Sets up a fresh, headless home for the game below `home`: the user folder, the runtime folder,
 // the offscreen video driver and OpenAL's null device. Call before Run.
 void UseFreshHome(const std::string& home);
