@@ -220,6 +220,9 @@ function(ts_test name)
     # The software renderer draws on one thread: ThreadSanitizer would see its workers' races, and
     # LeakSanitizer's check at exit, which stops every thread, crashes on them now and then.
     list(APPEND env LP_NUM_THREADS=0)
+    # The software renderer rounds some blends differently with 512-bit vectors than with 256-bit
+    # ones: the stored frames are drawn as on a machine without AVX-512, whatever this one has.
+    list(APPEND env LP_NATIVE_VECTOR_WIDTH=256)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
     # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
     # list-valued ENVIRONMENT property on only up to its first entry.
