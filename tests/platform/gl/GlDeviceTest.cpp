@@ -103,6 +103,45 @@ protected:
         return ReadTexture(*target, kWidth, kHeight);
     }
 
+    // A 16x8 render target cleared to the colour with one red pixel at (3, 2), drawn through the
+    // back end; answers the device's texture (null on failure).
+    std::shared_ptr<TGfxTexture> DrawTarget(uint32_t clearColor, std::shared_ptr<TTexture>& texture) {
+        std::shared_ptr<TGfxTexture> target;
+        EXPECT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8,
+                                        Gfx::POOL_DEFAULT, target),
+                  Gfx::OK);
+        if (!target) return nullptr;
+        texture = textures.Make(target, 16, 8, true);
+        if (!impl->BeginRenderTarget(texture)) return nullptr;
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, clearColor, 1.0f, 0);
+        Begin2d();
+        Effect(1, false);
+        Quad(3, 2, 4, 3, 0xFFFF0000);
+        impl->EndRenderTarget();
+        return target;
+    }
+
+    // A render target's pixels, copied out as the engine reads one back.
+    std::vector<uint32_t> ReadTarget(TGfxTexture& target, int width, int height) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        std::shared_ptr<TGfxSurface> level;
+        EXPECT_EQ(target.GetSurfaceLevel(0, level), Gfx::OK);
+        std::shared_ptr<TGfxSurface> copy;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(static_cast<uint32_t>(width),
+                                                      static_cast<uint32_t>(height), Gfx::FMT_A8R8G8B8,
+                                                      Gfx::POOL_SYSTEMMEM, copy),
+                  Gfx::OK);
+        if (!level || !copy || device->GetRenderTargetData(level, copy) != Gfx::OK) return pixels;
+        TGfxLockedRect locked;
+        EXPECT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * width],
+                        static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                        width * 4u);
+        copy->UnlockRect();
+        return pixels;
+    }
+
     static std::vector<uint32_t> ReadTexture(TGfxTexture& texture, int width, int height) {
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
         TGfxLockedRect locked;
@@ -239,35 +278,14 @@ TEST_F(GlDeviceTest, BlendModesAndAlphaTestGiveTheTabledPixel) {
 }
 
 TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
-    std::shared_ptr<TGfxTexture> target;
-    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT,
-                                    target),
-              Gfx::OK);
-    const auto texture = textures.Make(target, 16, 8, true);
-    ASSERT_TRUE(impl->BeginRenderTarget(texture));
-    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
-    Begin2d();
-    Effect(1, false);
-    Quad(3, 2, 4, 3, 0xFFFF0000);
-    impl->EndRenderTarget();
+    std::shared_ptr<TTexture> texture;
+    const std::shared_ptr<TGfxTexture> target = DrawTarget(0xFF0000FF, texture);
+    ASSERT_NE(target, nullptr);
     EXPECT_TRUE(impl->IsTargetScreen());
-
-    std::shared_ptr<TGfxSurface> level;
-    ASSERT_EQ(target->GetSurfaceLevel(0, level), Gfx::OK);
-    std::shared_ptr<TGfxSurface> copy;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy),
-              Gfx::OK);
-    ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
-    TGfxLockedRect locked;
-    ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const uint32_t pixel =
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x];
-            EXPECT_EQ(pixel, x == 3 && y == 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
-        }
-    }
-    copy->UnlockRect();
+    const std::vector<uint32_t> pixels = ReadTarget(*target, 16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(pixels[y * 16 + x], x == 3 && y == 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
 
     // Drawn onto the screen, the target keeps its row order.
     BeginFrame(0xFF000000);
@@ -1166,17 +1184,9 @@ TEST_F(GlDeviceTest, WithDrawingOffTheScreenKeepsItsPixelsWhileTargetsAreStillDr
         DrawingOff() { TGlDevice::SetDrawingOff(true); }
         ~DrawingOff() { TGlDevice::SetDrawingOff(false); }
     } off;
-    std::shared_ptr<TGfxTexture> target;
-    ASSERT_EQ(device->CreateTexture(16, 8, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT,
-                                    target),
-              Gfx::OK);
-    const auto texture = textures.Make(target, 16, 8, true);
-    ASSERT_TRUE(impl->BeginRenderTarget(texture));
-    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
-    Begin2d();
-    Effect(1, false);
-    Quad(3, 2, 4, 3, 0xFFFF0000);
-    impl->EndRenderTarget();
+    std::shared_ptr<TTexture> texture;
+    const std::shared_ptr<TGfxTexture> target = DrawTarget(0xFF00FF00, texture);
+    ASSERT_NE(target, nullptr);
     ASSERT_EQ(device->Present(), Gfx::OK);
 
     // The screen: a clear and a quad answered as drawn, and not one pixel changed.
@@ -1185,18 +1195,7 @@ TEST_F(GlDeviceTest, WithDrawingOffTheScreenKeepsItsPixelsWhileTargetsAreStillDr
     EXPECT_EQ(Capture(), before);
 
     // The target: drawn as always, for whatever the game reads back of it.
-    std::shared_ptr<TGfxSurface> level;
-    ASSERT_EQ(target->GetSurfaceLevel(0, level), Gfx::OK);
-    std::shared_ptr<TGfxSurface> copy;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, Gfx::FMT_A8R8G8B8, Gfx::POOL_SYSTEMMEM, copy),
-              Gfx::OK);
-    ASSERT_EQ(device->GetRenderTargetData(level, copy), Gfx::OK);
-    TGfxLockedRect locked;
-    ASSERT_EQ(copy->LockRect(locked, nullptr, Gfx::LOCK_READONLY), Gfx::OK);
-    const auto row = [&](int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-    };
-    EXPECT_EQ(row(2)[3], 0xFFFF0000u);
-    EXPECT_EQ(row(0)[0], 0xFF00FF00u);
-    copy->UnlockRect();
+    const std::vector<uint32_t> drawn = ReadTarget(*target, 16, 8);
+    EXPECT_EQ(drawn[2 * 16 + 3], 0xFFFF0000u);
+    EXPECT_EQ(drawn[0], 0xFF00FF00u);
 }
