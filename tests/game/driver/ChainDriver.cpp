@@ -54,6 +54,8 @@ enum class View { Other, NewPlayer, MainMenu, VenueMap, Level, Town, ClosingCard
 const uint32_t kParticleSeed[4] = {0x4368u, 0x6169u, 0x6e50u, 0x6c61u};
 // Frames a screen is left to settle before the user acts on it, and between two acts.
 constexpr int kSettleFrames = 10;
+// Frames after which a press that changed nothing is made again (one made while a screen still comes
+// in may be lost).
 constexpr int kRetypeFrames = 50;
 // Frames after a level's result before "Next Day", as the replay tests press it.
 constexpr int kNextDayFrame = 20;
@@ -140,11 +142,11 @@ std::string Counter(const KMetastructure& town) {
 }
 
 void OnMainMenu(TModalWindow* root) {
-    if (gViewFrames != kSettleFrames) return;
     if (gFinished) {
-        ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+        if (gViewFrames % kRetypeFrames == kSettleFrames) ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
         return;
     }
+    if (gViewFrames != kSettleFrames) return;
     if (!gStepping) {
         // A chain that starts later finds the earlier levels as their records found them.
         if (gNext > 1) {
@@ -271,9 +273,12 @@ void OnTown() {
     }
 }
 
+bool gQuitAsked = false;
+
 void OnClosingCard(TModalWindow* root) {
-    if (gViewFrames != kSettleFrames) return;
-    ScriptedUser::Say("closing card shown");
+    // A press while the card still comes in may be lost: it is made again every so often.
+    if (gViewFrames % kRetypeFrames != kSettleFrames) return;
+    if (!gFinished) ScriptedUser::Say("closing card shown");
     gFinished = true;
     ClickOn(Child(root, "mainmenu"));
 }
@@ -313,8 +318,11 @@ void Drive() {
         OnClosingCard(RootOnTop());
         break;
     case View::QuitQuestion:
-        if (gViewFrames == kSettleFrames && ClickOn(Child(TopNamed("popupyesnobox"), "yes")))
+        if (gViewFrames % kRetypeFrames == kSettleFrames &&
+            ClickOn(Child(TopNamed("popupyesnobox"), "yes")) && !gQuitAsked) {
             ScriptedUser::Say("quit asked");
+            gQuitAsked = true;
+        }
         break;
     case View::Other:
         break;
