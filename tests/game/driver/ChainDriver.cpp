@@ -91,13 +91,16 @@ std::shared_ptr<KMetastructure> Town() {
                     : nullptr;
 }
 
+bool gLeftClosingCard = false;
+
 View Look() {
     if (TopNamed("newplayer")) return View::NewPlayer;
     if (TopNamed("popupyesnobox")) return View::QuitQuestion;
     TModalWindow* root = RootOnTop();
     if (!root) return View::Other;
     if (Child(root, "metamap")) return View::VenueMap;
-    if (Child(root, "endgame")) return View::ClosingCard;
+    // The card stays among the root's windows once left: from then on the menu is looked for.
+    if (Child(root, "endgame") && !gLeftClosingCard) return View::ClosingCard;
     if (root->FindChildWindow("mainmenu", -1) && Child(root, "play")) return View::MainMenu;
     if (Town()) return View::Town;
     if (LevelShown() > 0) return View::Level;
@@ -276,10 +279,10 @@ void OnTown() {
 bool gQuitAsked = false;
 
 void OnClosingCard(TModalWindow* root) {
-    // A press while the card still comes in may be lost: it is made again every so often.
-    if (gViewFrames % kRetypeFrames != kSettleFrames) return;
-    if (!gFinished) ScriptedUser::Say("closing card shown");
+    if (gViewFrames != kSettleFrames) return;
+    ScriptedUser::Say("closing card shown");
     gFinished = true;
+    gLeftClosingCard = true;
     ClickOn(Child(root, "mainmenu"));
 }
 
