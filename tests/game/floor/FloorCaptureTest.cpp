@@ -133,7 +133,7 @@ TEST_F(FloorCaptureTest, LevelOneWithItsObjectsMatchesTheStoredFrame) {
     const std::shared_ptr<KStage> stage = rig.LoadLevel(1);
     const std::shared_ptr<KMap> map = stage->GetMap();
     EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size(), 2u);
-    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeTable, -1).size(), 2u);
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeTable, -1).size(), 3u);
     EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeSafe, -1));
     EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeAssistant, -1));
     rig.Draw();
@@ -184,7 +184,7 @@ TEST_F(FloorCaptureTest, VenueOnesObjectsCanBeReachedFromTheDoorway) {
                                        << object->GetPosition().x << "," << object->GetPosition().y;
             ++objects;
         }
-        EXPECT_EQ(objects, level == 1 ? 6u : level == 2 ? 8u : 9u) << "level " << level;
+        EXPECT_EQ(objects, level == 1 ? 7u : level == 2 ? 8u : 9u) << "level " << level;
         // As the game leaves a level: its screen goes before the next is built.
         rig.Root()->RemoveChild(stage);
     }
