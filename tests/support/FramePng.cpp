@@ -1,6 +1,9 @@
 #include "tests/support/FramePng.h"
 
 #include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace TS50::support {
@@ -44,17 +47,36 @@ bool FramePng::Read(const std::string& path) {
     return true;
 }
 
-std::string FramePng::DifferenceFrom(const FramePng& stored,
-                                     const std::function<bool(size_t index)>& ignored) const {
+namespace {
+
+int LargestChannelDifference(uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        largest = std::max(
+            largest, std::abs(static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff)));
+    return largest;
+}
+
+} // namespace
+
+std::string FramePng::DifferenceFrom(const FramePng& stored, const std::function<bool(size_t index)>& ignored,
+                                     int tolerance) const {
     if (width != stored.width || height != stored.height || pixels.size() != stored.pixels.size())
         return "sizes differ";
     size_t differing = 0, first = 0;
-    for (size_t i = pixels.size(); i-- > 0;)
-        if (pixels[i] != stored.pixels[i] && !(ignored && ignored(i))) ++differing, first = i;
+    int largest = 0;
+    for (size_t i = pixels.size(); i-- > 0;) {
+        const int difference = LargestChannelDifference(pixels[i], stored.pixels[i]);
+        if (difference > tolerance && !(ignored && ignored(i))) {
+            ++differing, first = i;
+            largest = std::max(largest, difference);
+        }
+    }
     if (differing == 0) return "";
     std::ostringstream text;
-    text << differing << " pixels differ, first at (" << first % width << ", " << first / width
-         << "): " << std::hex << pixels[first] << " for " << stored.pixels[first];
+    text << differing << " pixels differ (by up to " << largest << " in a channel), first at ("
+         << first % width << ", " << first / width << "): " << std::hex << pixels[first] << " for "
+         << stored.pixels[first];
     return text.str();
 }
 

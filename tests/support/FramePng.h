@@ -18,10 +18,11 @@ struct FramePng {
     // False, leaving the frame empty, when the file is missing or not a PNG.
     bool Read(const std::string& path);
 
-    // Empty when every pixel not ignored equals the stored frame's; otherwise how many differ and
-    // the first of them, for a test's failure message.
-    std::string DifferenceFrom(const FramePng& stored,
-                               const std::function<bool(size_t index)>& ignored = {}) const;
+    // Empty when every pixel not ignored equals the stored frame's, each channel within `tolerance`;
+    // otherwise how many differ, by how much at most, and the first of them, for a test's failure
+    // message.
+    std::string DifferenceFrom(const FramePng& stored, const std::function<bool(size_t index)>& ignored = {},
+                               int tolerance = 0) const;
 };
 
 } // namespace TS50::support

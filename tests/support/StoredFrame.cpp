@@ -16,9 +16,15 @@ namespace TS50::support {
     if (!expected.Read(stored.string()))
         return ::testing::AssertionFailure()
                << "no stored frame " << stored << "; run with TS_UPDATE_FRAMES=1";
-    const std::string difference = frame.DifferenceFrom(expected, [&](size_t i) {
-        return ignored && ignored(static_cast<int>(i % frame.width), static_cast<int>(i / frame.width));
-    });
+    // Stored frames are made on one processor and compared on others, where the software renderer
+    // rounds some blends a unit or two apart.
+    constexpr int kRoundingTolerance = 4;
+    const std::string difference = frame.DifferenceFrom(
+        expected,
+        [&](size_t i) {
+            return ignored && ignored(static_cast<int>(i % frame.width), static_cast<int>(i / frame.width));
+        },
+        kRoundingTolerance);
     if (difference.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << difference << " against " << stored;
 }
