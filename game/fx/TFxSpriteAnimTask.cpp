@@ -42,25 +42,36 @@ void TFxSpriteAnimTask::DestroyInstance() {
 }
 
 void TFxSpriteAnimTask::Add(const std::shared_ptr<TFxSprite>& sprite) {
-    if (sprite) m_effects.insert(sprite);
+    if (!sprite) return;
+    const std::owner_less<std::weak_ptr<TFxSprite>> before;
+    for (const std::weak_ptr<TFxSprite>& entry : m_effects)
+        if (!before(entry, sprite) && !before(sprite, entry)) return;
+    m_effects.push_back(sprite);
 }
 
 bool TFxSpriteAnimTask::Step() {
     const uint32_t now = static_cast<uint32_t>(GetCurrentTime());
     uint32_t steps = (now - m_lastStep) / kStep;
     if (steps > kMaxSteps) steps = kMaxSteps;
-    // A copy: an effect's update may start further effects, which join the set.
-    const std::vector<std::weak_ptr<TFxSprite>> effects(m_effects.begin(), m_effects.end());
+    // A copy: an effect's update may start further effects, which join the list.
+    const std::vector<std::weak_ptr<TFxSprite>> effects = m_effects;
+    std::vector<std::weak_ptr<TFxSprite>> finished;
     for (const std::weak_ptr<TFxSprite>& entry : effects) {
         const std::shared_ptr<TFxSprite> sprite = entry.lock();
         if (!sprite || sprite->GetSystem().IsDone()) {
-            m_effects.erase(entry);
+            finished.push_back(entry);
             if (sprite && sprite->GetParent()) sprite->GetParent()->RemoveChild(sprite);
             continue;
         }
         for (uint32_t i = 0; i < steps && sprite->IsDrawn(); ++i)
             sprite->GetSystem().Update(kStep);
     }
+    const std::owner_less<std::weak_ptr<TFxSprite>> before;
+    std::erase_if(m_effects, [&](const std::weak_ptr<TFxSprite>& entry) {
+        for (const std::weak_ptr<TFxSprite>& gone : finished)
+            if (!before(entry, gone) && !before(gone, entry)) return true;
+        return false;
+    });
     // The part of a step left over, and everything beyond four steps, is dropped.
     m_lastStep = now;
     return !m_effects.empty();

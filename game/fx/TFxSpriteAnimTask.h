@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <vector>
 
 namespace TS50 {
 
@@ -38,7 +38,9 @@ public:
     bool Step() override;
 
 private:
-    std::set<std::weak_ptr<TFxSprite>, std::owner_less<std::weak_ptr<TFxSprite>>> m_effects;
+    // In the order the effects started: they all draw from one random generator, so the order of
+    // their updates decides which draws each one takes, and it must not follow where they lie in memory.
+    std::vector<std::weak_ptr<TFxSprite>> m_effects;
     uint32_t m_lastStep;
 };
 

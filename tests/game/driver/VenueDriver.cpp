@@ -145,6 +145,10 @@ void Drive() {
         if (NameTyped("Ada")) gStep = Step::MenuShown;
         break;
     case Step::LevelShown:
+        // However many frames the loading takes, and whatever drew from the particles' generator
+        // meanwhile, the level's effects begin from the same draws: the generator starts again every
+        // frame until the level is there.
+        TParticleRandom::SetFixedSeed(kParticleSeed);
         if (RootOnTop() && LevelShown() == gLevel) {
             // The level's draws (which looks its customers take, ...) from a fixed seed, as a replay
             // takes them from its record.
