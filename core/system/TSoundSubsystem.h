@@ -10,6 +10,9 @@ public:
 
     // The data sources sound files are read through, registered at platform start-up.
     virtual void RegisterDataSources() = 0;
+    // Starts opening the sound device on a helper thread, so that the rest of start-up runs beside
+    // it; Create takes the device it opened. Nothing happens where the back end has no helper.
+    virtual void OpenDeviceAhead() {}
     // The manager and its device, made at start-up and deleted by the platform shutdown.
     virtual void Create() = 0;
     virtual void Delete() = 0;

@@ -51,8 +51,10 @@ std::string ProgramFolder() {
 // Sound through OpenAL Soft; a machine without any sound output runs silent on the null device
 // (sounds still play out in real time and finish) and says so once.
 std::unique_ptr<TSoundDevice> OpenSoundDevice() {
-    std::unique_ptr<TSoundDevice> device = TOpenAlDevice::OpenDefault();
-    if (device) return device;
+    return TOpenAlDevice::OpenDefault();
+}
+
+std::unique_ptr<TSoundDevice> SilentSoundDevice() {
     TraceLog("Warning: No DirectSound handle found. No sound device on system?");
     return std::make_unique<TNullSoundDevice>();
 }
@@ -95,7 +97,7 @@ void WireEngineServices() {
     static TEngineWindowLink windows;
     static TAssetLink assets(&RegisterAssetTypes);
     static TRendererLink renderer(&deviceLink);
-    static TSoundLink sound(&OpenSoundDevice);
+    static TSoundLink sound(&OpenSoundDevice, &SilentSoundDevice);
     static TModelLink model;
     static TCurlTransport http;
     static TOnlineLink online(http, &OpenLibraryModule);

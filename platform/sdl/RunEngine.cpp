@@ -183,8 +183,13 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
         }
     }
 
+    // The sound device opens beside the video system's start, the window and the settings.
+    TSoundSubsystem* sound = TEngineServices::Get().sound.Peek();
+    if (sound) sound->OpenDeviceAhead();
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Cannot start SDL: %s", SDL_GetError());
+        if (sound) sound->Delete();
         return -1;
     }
 
@@ -199,7 +204,6 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
     TEngineServices& services = TEngineServices::Get();
     THostSubsystem* host = services.host.Peek();
     TRenderSubsystem* renderer = services.renderer.Peek();
-    TSoundSubsystem* sound = services.sound.Peek();
     if (host && Has(commandLine, "-ixo")) host->EnableIxoMode();
     if (host && Has(commandLine, "-quorv")) host->EnableQuorvMode();
     if (host && Has(commandLine, "-yat")) host->EnableYatMode();
