@@ -122,12 +122,15 @@ void KDialogMetaMap::PrepareLevelButtons() {
             SelectLevel(first);
         }
         button->SetSize(kButtonWidth, kButtonHeight);
+        // The venue's other doors are locked too (the town led here from its first level): they
+        // take no press.
+        for (int level = first + 1; level < first + kLevelsPerVenue; ++level)
+            if (TButton* other = levelButton(level); other && !IsUnlocked(level)) SetEnabled(other, false);
         return;
     }
 
-    // Venue 2's map takes only its first level's button in hand.
-    const int last = first == kLevelsPerVenue + 1 ? first + 1 : first + kLevelsPerVenue;
-    for (int level = first; level < last; ++level) {
+    // Every door of the venue, venue 2's as well: a locked level's door takes no press.
+    for (int level = first; level < first + kLevelsPerVenue; ++level) {
         TButton* button = levelButton(level);
         if (!button) continue;
         if (!IsUnlocked(level)) {

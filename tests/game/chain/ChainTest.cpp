@@ -123,28 +123,32 @@ TEST(Chain, AVenuesLastTownOpensTheNextVenuesMapAtItsFirstDoor) {
               0)
         << game.Report();
     EXPECT_EQ(game.LogFaults(), "");
-    // Straight from the town the map handles the new venue's first door alone.
-    const std::string output = game.Output();
-    EXPECT_TRUE(std::regex_search(output, std::regex("\nvenue map shown, venue 2: open 13[ ,]"))) << output;
-    EXPECT_EQ(std::regex_replace(Steps(output), std::regex("(venue map shown, venue 2): [^\n]*"), "$1"),
+    // Straight from the town the new venue's first door is open and the others are locked.
+    EXPECT_EQ(Steps(game.Output()),
               "venue map shown, venue 1: open 1 2 3 4 5 6 7 8 9 10 11 12, locked \n"
               "level 12 shown\n"
               "level 12 win score S stars N\n"
               "town shown after level 12, stars n\n"
               "the town's continue leads to goGameNextVenue\n"
-              "venue map shown, venue 2\n"
+              "venue map shown, venue 2: open 13, locked 14 15 16 17 18 19 20 21 22 23 24\n"
               "quit asked\n"
               "exit 0\n")
         << game.Report();
 }
 
-// What the player should see, step by step, with the scores, stars and doors left open.
+// What the player should see, step by step, with the scores and stars left open.
 std::string CampaignSteps() {
     std::string steps;
     for (int level = 1; level <= kLevels; ++level) {
         const std::string l = std::to_string(level);
-        if (level % kLevelsPerVenue == 1)
-            steps += "venue map shown, venue " + std::to_string(level / kLevelsPerVenue + 1) + ": DOORS\n";
+        if (level % kLevelsPerVenue == 1) {
+            // Each venue's map as it is first shown: its first door open, the rest locked.
+            steps += "venue map shown, venue " + std::to_string(level / kLevelsPerVenue + 1) + ": open " + l +
+                     ", locked";
+            for (int locked = level + 1; locked < level + kLevelsPerVenue; ++locked)
+                steps += " " + std::to_string(locked);
+            steps += "\n";
+        }
         steps += "level " + l + " shown\nlevel " + l + " win score S stars N\n";
         if (level % 3 != 0) continue;
         steps += "town shown after level " + l + ", stars n\n";
@@ -170,17 +174,7 @@ TEST(Campaign, AFreshPlayerReplaysEveryLevelInOrderToTheClosingCard) {
     const std::string output = game.Output();
     ASSERT_EQ(exitCode, 0) << game.Report();
     EXPECT_EQ(game.LogFaults(), "");
-    EXPECT_EQ(
-        std::regex_replace(Steps(output), std::regex("(venue map shown, venue \\d): [^\n]*"), "$1: DOORS"),
-        CampaignSteps())
-        << output;
-    // Each venue's map opens with its first door open.
-    for (int venue = 1; venue * kLevelsPerVenue <= kLevels; ++venue)
-        EXPECT_TRUE(std::regex_search(
-            output, std::regex("venue map shown, venue " + std::to_string(venue) + ": open (.* )?" +
-                               std::to_string(venue * kLevelsPerVenue - 11) + "[ ,]")))
-            << "venue " << venue << "\n"
-            << output;
+    EXPECT_EQ(Steps(output), CampaignSteps()) << output;
 
     const std::unique_ptr<TPrefsDB> prefs = ReadPrefs(game.UserFolder());
     ASSERT_TRUE(prefs);

@@ -1,6 +1,6 @@
 // The venue map window over a description of its own: a fresh entity tree holding the level
 // tutorial alone, the venue's level buttons as the player's unlocked levels have them (the whole
-// venue, only venue 2's first level, or the next venue's first level straight from the town), and
+// venue, or the next venue's first level chosen straight from the town; locked doors take no press), and
 // the two developer keys.
 #include "ShellTestSupport.h"
 
@@ -124,9 +124,33 @@ TEST_F(MetaMapTest, TheButtonsOfTheVenueFollowTheUnlockedLevels) {
          {1, 2, 3, 4},
          {},
          4},
-        {"venue 2: only its first level's button", 2, 0, {13, 14, 15}, {}, {13}, {13}, {}, 13},
-        {"venue 3 straight from the town", 3, 1, {25}, {}, {25}, {}, {25}, 25},
-        {"venue 3 from the town, its first level locked", 3, 1, {}, {25}, {25}, {}, {}, 0},
+        {"venue 2 with levels 13 to 15 open",
+         2,
+         0,
+         {13, 14, 15},
+         {16, 17, 18, 19, 20, 21, 22, 23, 24},
+         {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+         {13, 14, 15},
+         {},
+         15},
+        {"venue 3 straight from the town",
+         3,
+         1,
+         {25},
+         {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+         {25},
+         {},
+         {25},
+         25},
+        {"venue 3 from the town, its first level locked",
+         3,
+         1,
+         {},
+         {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+         {25},
+         {},
+         {},
+         0},
         {"a venue the game does not have", 1000000000, 0, {}, {}, {}, {}, {}, 0},
     };
     for (const Case& c : cases) {
