@@ -193,25 +193,19 @@ function(ts_check_modules)
     endforeach()
 endfunction()
 
-# ts_test(NAME [DEPS target...] [SOURCES file...] [ENV VAR=value...])
-# A GoogleTest program test_NAME from the folder's .cpp files; every case is one ctest test.
-# Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and a private
-# data folder so that no test touches the user's saves.
+# ts_test(NAME OBJECTS target... [ENV VAR=value...])
+# A GoogleTest program test_NAME from the given object libraries and the tests' shared main; every
+# case is one ctest test. Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and
+# a private data folder so that no test touches the user's saves. The main gives each test source
+# file its folder test-home/NAME_<file>, so that cases of different files never share one.
 function(ts_test name)
-    cmake_parse_arguments(T "" "" "DEPS;SOURCES;ENV" ${ARGN})
-    if(NOT T_SOURCES)
-        file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    endif()
-    add_executable(test_${name} ${T_SOURCES})
+    cmake_parse_arguments(T "" "" "OBJECTS;ENV" ${ARGN})
+    add_executable(test_${name})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-    target_compile_definitions(test_${name} PRIVATE
-        TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(test_${name} PRIVATE ${T_OBJECTS} ts_test_main GTest::gtest GTest::gmock Threads::Threads)
     set(env
         SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-        XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/data
-        XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/${name}/run
+        TS_TEST_HOME=${CMAKE_BINARY_DIR}/test-home TS_TEST_PROGRAM=${name}
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt
@@ -223,7 +217,6 @@ function(ts_test name)
     # The software renderer rounds some blends differently with 512-bit vectors than with 256-bit
     # ones: the stored frames are drawn as on a machine without AVX-512, whatever this one has.
     list(APPEND env LP_NATIVE_VECTOR_WIDTH=256)
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name}/data ${CMAKE_BINARY_DIR}/test-home/${name}/run)
     # The environment travels as a launcher (`env VAR=value ...`): test discovery passes a
     # list-valued ENVIRONMENT property on only up to its first entry.
     set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
@@ -258,17 +251,25 @@ function(ts_bench name)
 endfunction()
 
 # ts_test_each(PREFIX [DEPS target...] [ENV VAR=value...])
-# One test program per .cpp file in the folder (test_PREFIX_<file>), so that suites build and
-# fail independently. The folder's files are held to DEPS (ts_check_includes).
+# One test program test_PREFIX for the folder's .cpp files: fewer, larger programs link faster than
+# one per file. Each file still compiles as a target of its own, test_PREFIX_<file> (an object
+# library), so that a CMakeLists.txt gives one file its definitions, libraries and dependencies by
+# that name. The folder's files are held to DEPS (ts_check_includes).
 function(ts_test_each prefix)
     cmake_parse_arguments(E "" "" "DEPS;ENV" ${ARGN})
     file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(targets)
     foreach(f ${files})
         get_filename_component(stem ${f} NAME_WE)
-        ts_test(${prefix}_${stem} SOURCES ${f} DEPS ${E_DEPS} ENV ${E_ENV})
-        list(APPEND targets test_${prefix}_${stem})
+        set(target test_${prefix}_${stem})
+        add_library(${target} OBJECT ${f})
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${target} PUBLIC ${E_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+        target_compile_definitions(${target} PRIVATE
+            TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        list(APPEND targets ${target})
     endforeach()
+    ts_test(${prefix} OBJECTS ${targets} ENV ${E_ENV})
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     ts_check_includes("ts_test_each(${prefix})" TARGETS ${targets} FILES ${files} ${headers} DEPS ${E_DEPS})
 endfunction()

@@ -45,7 +45,7 @@ TEST(PosixFileSystemTest, AccessAndMapping) {
 TEST(PosixFileSystemTest, ProgramPath) {
     TPosixFileSystem system;
     std::string path = system.ExecutablePath();
-    EXPECT_EQ(fs::path(path).filename().string(), "test_platform_posix_PosixFileSystemTest");
+    EXPECT_EQ(fs::path(path).filename().string(), "test_platform_posix");
 }
 
 TEST(PosixFileSystemTest, DesktopFolderFollowsTheUserDirectories) {
