@@ -267,6 +267,11 @@ function(ts_test_each prefix)
         target_link_libraries(${target} PUBLIC ${E_DEPS} GTest::gtest GTest::gmock Threads::Threads)
         target_compile_definitions(${target} PRIVATE
             TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        # The sanitized trees build everything at -O1; a test file only drives the engine, and
+        # compiled without optimising it builds in half the time (most of a clean build is tests).
+        if(TS_SANITIZE OR TS_TSAN)
+            target_compile_options(${target} PRIVATE -O0)
+        endif()
         list(APPEND targets ${target})
     endforeach()
     ts_test(${prefix} OBJECTS ${targets} ENV ${E_ENV})
