@@ -96,7 +96,8 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
     return std::static_pointer_cast<TAnimatedTexture>(texture);
 }
 
-TAnimatedTexture::TAnimatedTexture(const str& assetName) {
+TAnimatedTexture::TAnimatedTexture(const str& assetName)
+    : m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
     m_data.assetName = assetName;
 }
 
@@ -141,6 +142,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool
         data.noRotate = options.Find("norotate") >= 0;
         if (options.Find("image=") >= 0) data.image = OptionValue(options, "image=");
         texture->m_imageOption = data.image;
+        texture->m_imageOptionForHelpers = data.image.CStr();
     }
     // With "proxyload" nothing loads until a frame is needed (an atlas binds the frames).
     if (!proxyLoad) texture->QueueLoad(loadNow);
@@ -193,23 +195,26 @@ void TAnimatedTexture::SetSheet(const std::shared_ptr<TTexture>& sheet) {
 }
 
 bool TAnimatedTexture::CanPrepare() const {
-    return !HasOption(m_data.assetName, "proxyload");
+    return m_preparable;
 }
 
 std::unique_ptr<TPreparedLoad> TAnimatedTexture::Prepare() {
-    // Only the file's sheet names are read here; the load reads the whole file again.
-    str path = StripAssetOptions(m_data.assetName);
+    // Only the file's sheet names are read here; the load reads the whole file again. The names are
+    // the helpers' own copies: reading a str shared with other threads is not safe.
+    const str assetName(m_nameForHelpers.c_str());
+    const str imageOption(m_imageOptionForHelpers.c_str());
+    str path = StripAssetOptions(assetName);
     if (!FileExists(path)) path += ".xml";
     std::vector<char> bytes;
     if (path.Find(".xml", str::kIgnoreCase) < 0 || !FileExists(path) || !ReadWholeFile(path, bytes))
         return nullptr;
     str image, mask;
-    if (!TAnimationXmlReader::ReadSheetNames(bytes.data(), bytes.size(), m_data.assetName, image, mask))
+    if (!TAnimationXmlReader::ReadSheetNames(bytes.data(), bytes.size(), assetName, image, mask))
         return nullptr;
-    if (!m_imageOption.IsEmpty()) image = m_imageOption;
+    if (!imageOption.IsEmpty()) image = imageOption;
     if (image.IsEmpty()) return nullptr;
-    image += OptionsOf(m_data.assetName);
-    for (const TSheetPlace& place : SheetPlaces(image, mask, GetAssetFolder(m_data.assetName))) {
+    image += OptionsOf(assetName);
+    for (const TSheetPlace& place : SheetPlaces(image, mask, GetAssetFolder(assetName))) {
         if (TSurfaceTexture::FindImageFile(place.source).IsEmpty()) continue;
         if (!place.mask.IsEmpty() && TSurfaceTexture::FindImageFile(place.mask).IsEmpty()) continue;
         return TDecodedPicture::Decode(place.source, place.mask);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace TS50 {
 
@@ -134,6 +135,11 @@ private:
     std::mutex m_sheetLock;
     // The sheet image named by the "image=" option; it wins over the file's.
     str m_imageOption;
+    // The name and that option as plain bytes, set before the load is first queued: the loader's
+    // helpers make their own strings from them (a str read from two threads is not safe).
+    const std::string m_nameForHelpers;
+    std::string m_imageOptionForHelpers;
+    const bool m_preparable; // no "proxyload" option
     // Where the open lock went.
     std::shared_ptr<TTexture> m_locked;
 };
