@@ -3,12 +3,14 @@
 #include "core/base/TMutexLock.h"
 #include "core/base/TTraceLog.h"
 #include "core/render/PixelConversion.h"
+#include "core/render/TDecodedPicture.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureHost.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace TS50 {
@@ -151,6 +153,22 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint32_t* pix
     bool ok = Check(m_texture->GetLevelDesc(0, desc), __LINE__) &&
               WritePixelsToSurface(locked, desc, width, height, (flagsA & kAlpha) != 0, pixels);
     return Check(m_texture->UnlockRect(0), __LINE__) && ok;
+}
+
+bool TDxTextureData::UploadTaking(uint32_t width, uint32_t height, TDecodedPicture& picture) {
+    if constexpr (std::endian::native == std::endian::little) {
+        TMutexLock lock(GetTextureHost()->GetRendererMutex());
+        TGfxSurfaceDesc desc;
+        auto* pixels = const_cast<uint8_t*>(picture.GetPixels());
+        if (m_texture && pixels && (flagsA & kAlpha) && !IsLoaderHeldForDevice() &&
+            m_texture->GetLevelDesc(0, desc) == Gfx::OK && desc.format == Gfx::FMT_A8R8G8B8 &&
+            desc.width == width && desc.height == height &&
+            m_texture->TakeLevelPixels(0, pixels, picture.GetRelease())) {
+            picture.TakePixels();
+            return true;
+        }
+    }
+    return Upload(width, height, reinterpret_cast<const uint32_t*>(picture.GetPixels()));
 }
 
 bool TDxTextureData::LockRenderTarget(uint32_t*& pixels, int& pitch, TLockMode mode) {

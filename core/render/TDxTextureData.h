@@ -23,6 +23,9 @@ public:
     void ReleaseDevice() override;
     bool Restore() override;
     bool Upload(uint32_t width, uint32_t height, const uint32_t* pixels) override;
+    // Takes the picture's pixels where the level stores them unchanged: a picture with alpha in the
+    // 32-bit format with alpha, exactly the level's size.
+    bool UploadTaking(uint32_t width, uint32_t height, TDecodedPicture& picture) override;
     bool Create(uint32_t width, uint32_t height, bool clear) override;
     void CopyRect(int x, int y, const TRect* rect, const std::shared_ptr<TTexture>& destination) override;
     void Clear() override;

@@ -23,6 +23,12 @@ public:
     virtual TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect,
                                 uint32_t flags) = 0;
     virtual TGfxResult UnlockRect(uint32_t level) = 0;
+
+    // Takes `pixels` as the level's contents in place of a copy written through a lock: the level's
+    // width x height pixels of 4 bytes, rows packed, as the level's format stores them. `release`
+    // frees them once the texture is done with them. False, with nothing taken, where a texture
+    // cannot; the caller then writes them through a lock.
+    virtual bool TakeLevelPixels(uint32_t level, uint8_t* pixels, void (*release)(uint8_t*)) { return false; }
 };
 
 } // namespace TS50

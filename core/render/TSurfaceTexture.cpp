@@ -190,10 +190,20 @@ bool TSurfaceTexture::DoLoad() {
     std::unique_ptr<TPreparedLoad> prepared = TakePrepared();
     std::unique_ptr<TDecodedPicture> picture(dynamic_cast<TDecodedPicture*>(prepared.get()));
     if (picture) prepared.release();
+    {
+        std::lock_guard lock(m_givenLock);
+        if (!picture) picture = std::move(m_given);
+        m_given.reset();
+    }
     if (!m_data->Load(source, mask, std::move(picture))) return false;
     UpdateUVRect();
     OnLoaded();
     return true;
+}
+
+void TSurfaceTexture::GiveDecoded(std::unique_ptr<TDecodedPicture> picture) {
+    std::lock_guard lock(m_givenLock);
+    m_given = std::move(picture);
 }
 
 void TSurfaceTexture::Draw(const TDrawState& state) {

@@ -3,9 +3,11 @@
 #include "core/render/TTexture.h"
 
 #include <memory>
+#include <mutex>
 
 namespace TS50 {
 
+class TDecodedPicture;
 class TTextureData;
 
 // A texture that owns its pixels: decoded from an image file found by name (optionally with a mask
@@ -72,11 +74,18 @@ public:
 
     TTextureData& GetData() { return *m_data; }
 
+    // A picture decoded elsewhere for this texture's next load (an animated texture decodes its sheet
+    // in its own preparation, ahead of the load that fills the sheet); the load uses it when it was
+    // decoded for this texture's names and no preparation of its own is at hand. Null drops it.
+    void GiveDecoded(std::unique_ptr<TDecodedPicture> picture);
+
 private:
     void LoadIfNeeded();
 
     std::unique_ptr<TTextureData> m_data;
     str m_generatedName;
+    std::mutex m_givenLock;
+    std::unique_ptr<TDecodedPicture> m_given;
 };
 
 } // namespace TS50

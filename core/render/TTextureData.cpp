@@ -32,6 +32,10 @@ void TTextureData::KeepNames(const str& name, const str& mask) {
     if (!(maskName == mask)) maskName = mask;
 }
 
+bool TTextureData::UploadTaking(uint32_t width, uint32_t height, TDecodedPicture& picture) {
+    return Upload(width, height, reinterpret_cast<const uint32_t*>(picture.GetPixels()));
+}
+
 bool TTextureData::Load(const str& name, const str& mask, std::unique_ptr<TDecodedPicture> picture) {
     if (!picture || !picture->IsFor(name, mask)) picture = TDecodedPicture::Decode(name, mask);
     const TDecodedPicture::TOptions& options = picture->GetOptions();
@@ -81,7 +85,10 @@ bool TTextureData::Load(const str& name, const str& mask, std::unique_ptr<TDecod
     Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
     imageWidth = static_cast<uint32_t>(width);
     imageHeight = static_cast<uint32_t>(height);
-    Upload(imageWidth, imageHeight, reinterpret_cast<const uint32_t*>(picture->GetPixels()));
+    if (flagsA & kKeepPixels)
+        Upload(imageWidth, imageHeight, reinterpret_cast<const uint32_t*>(picture->GetPixels()));
+    else
+        UploadTaking(imageWidth, imageHeight, *picture);
     if (flagsA & kKeepPixels) {
         // A restore on the main thread reads the kept pixels under the same mutex.
         TMutexLock lock(GetTextureHost()->GetRendererMutex());

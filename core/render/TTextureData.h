@@ -12,6 +12,7 @@
 
 namespace TS50 {
 
+class TDecodedPicture;
 class TTexture;
 
 // The pixels of a surface texture: what the picture is (names, sizes, flags, kept pixels) and the
@@ -44,6 +45,9 @@ public:
     virtual bool Restore() = 0;
     // Writes width x height engine pixels (rows of width) into level 0.
     virtual bool Upload(uint32_t width, uint32_t height, const uint32_t* pixels) = 0;
+    // Upload of a decoded picture's pixels; a storage that can keep them as they are takes them from
+    // the picture instead of copying them.
+    virtual bool UploadTaking(uint32_t width, uint32_t height, TDecodedPicture& picture);
     // Records the image size, chooses the surface size and creates the device texture.
     virtual bool Create(uint32_t width, uint32_t height, bool clear) = 0;
     // Copies a rectangle (the whole image when null) into the destination at (x, y).

@@ -3,6 +3,7 @@
 #include "core/asset/TAssetManager.h"
 #include "core/files/FileFunctions.h"
 #include "core/files/TFile.h"
+#include "core/render/TDecodedPicture.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
@@ -13,6 +14,7 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/system/Settings.h"
 
+#include <array>
 #include <vector>
 
 namespace TS50 {
@@ -27,6 +29,25 @@ str OptionsOf(const str& name) {
 
 bool HasOption(const str& name, const char* option) {
     return OptionsOf(name).Find(option) >= 0;
+}
+
+// A place the sheet image is looked for, named as the sheet texture is registered: the image with
+// the options the sheet loads with, and its mask (empty without one).
+struct TSheetPlace {
+    str source;
+    str mask;
+};
+
+// The animation's folder first, then the names as given.
+std::array<TSheetPlace, 2> SheetPlaces(const str& image, const str& mask, const str& folder) {
+    const int question = image.FindChar('?');
+    const str file = question < 0 ? image : image.Substr(0, question);
+    const str extra = question < 0 ? str() : str(",") + image.Substr(question + 1);
+    if (!mask.IsEmpty())
+        return {TSheetPlace{folder + file + "?alpha,noqueue" + extra, folder + mask},
+                TSheetPlace{file + "?alpha,noqueue" + extra, mask}};
+    return {TSheetPlace{folder + file + "?noqueue" + extra, str()},
+            TSheetPlace{file + "?noqueue" + extra, str()}};
 }
 
 // The value of "key=" in the options, up to the next "," or "?"; empty when absent.
@@ -75,7 +96,8 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
     return std::static_pointer_cast<TAnimatedTexture>(texture);
 }
 
-TAnimatedTexture::TAnimatedTexture(const str& assetName) {
+TAnimatedTexture::TAnimatedTexture(const str& assetName)
+    : m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
     m_data.assetName = assetName;
 }
 
@@ -94,7 +116,11 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindRegistered(const str& na
 
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool loadNow) {
     if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
-    if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) return found;
+    if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) {
+        // One asked for ahead may still be loading.
+        if (loadNow) found->GetData();
+        return found;
+    }
     const str options = OptionsOf(name);
     if (options.Find("mask=") >= 0) {
         if (TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty()) return nullptr;
@@ -116,6 +142,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool
         data.noRotate = options.Find("norotate") >= 0;
         if (options.Find("image=") >= 0) data.image = OptionValue(options, "image=");
         texture->m_imageOption = data.image;
+        texture->m_imageOptionForHelpers = data.image.CStr();
     }
     // With "proxyload" nothing loads until a frame is needed (an atlas binds the frames).
     if (!proxyLoad) texture->QueueLoad(loadNow);
@@ -167,9 +194,40 @@ void TAnimatedTexture::SetSheet(const std::shared_ptr<TTexture>& sheet) {
     if (sheet) m_data.sheetHasAlpha = alpha;
 }
 
+bool TAnimatedTexture::CanPrepare() const {
+    return m_preparable;
+}
+
+std::unique_ptr<TPreparedLoad> TAnimatedTexture::Prepare() {
+    // Only the file's sheet names are read here; the load reads the whole file again. The names are
+    // the helpers' own copies: reading a str shared with other threads is not safe.
+    const str assetName(m_nameForHelpers.c_str());
+    const str imageOption(m_imageOptionForHelpers.c_str());
+    str path = StripAssetOptions(assetName);
+    if (!FileExists(path)) path += ".xml";
+    std::vector<char> bytes;
+    if (path.Find(".xml", str::kIgnoreCase) < 0 || !FileExists(path) || !ReadWholeFile(path, bytes))
+        return nullptr;
+    str image, mask;
+    if (!TAnimationXmlReader::ReadSheetNames(bytes.data(), bytes.size(), assetName, image, mask))
+        return nullptr;
+    if (!imageOption.IsEmpty()) image = imageOption;
+    if (image.IsEmpty()) return nullptr;
+    image += OptionsOf(assetName);
+    for (const TSheetPlace& place : SheetPlaces(image, mask, GetAssetFolder(assetName))) {
+        if (TSurfaceTexture::FindImageFile(place.source).IsEmpty()) continue;
+        if (!place.mask.IsEmpty() && TSurfaceTexture::FindImageFile(place.mask).IsEmpty()) continue;
+        return TDecodedPicture::Decode(place.source, place.mask);
+    }
+    return nullptr;
+}
+
 bool TAnimatedTexture::DoLoad() {
+    std::unique_ptr<TPreparedLoad> prepared = TakePrepared();
+    std::unique_ptr<TDecodedPicture> decoded(dynamic_cast<TDecodedPicture*>(prepared.get()));
+    if (decoded) prepared.release();
     if (!LoadAnimationFile(m_imageOption, str())) return false;
-    if (!LoadSheet()) return false;
+    if (!LoadSheet(std::move(decoded))) return false;
     if (!HasOption(m_data.assetName, "proxyload")) {
         // Frames that exist already (an atlas's entries) are used as they are.
         if (m_data.borrowsFrames)
@@ -213,26 +271,18 @@ bool TAnimatedTexture::ReadAnm(const str& file) {
     return TAnimationAnmReader(*this).Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-bool TAnimatedTexture::LoadSheet() {
+bool TAnimatedTexture::LoadSheet(std::unique_ptr<TDecodedPicture> decoded) {
     TAssetManager* manager = PeekAssetManager();
     if (manager && manager->FindAsset(m_data.assetName + "[0]")) {
         m_data.borrowsFrames = true;
         return true;
     }
     m_data.borrowsFrames = false;
-    const int question = m_data.image.FindChar('?');
-    const str file = question < 0 ? m_data.image : m_data.image.Substr(0, question);
-    const str extra = question < 0 ? str() : str(",") + m_data.image.Substr(question + 1);
-    const str& folder = m_data.folder;
     std::shared_ptr<TSurfaceTexture> sheet;
-    if (!m_data.mask.IsEmpty()) {
-        sheet = TSurfaceTexture::CreateMasked(folder + file + "?alpha,noqueue" + extra, folder + m_data.mask,
-                                              false);
-        if (!sheet)
-            sheet = TSurfaceTexture::CreateMasked(file + "?alpha,noqueue" + extra, m_data.mask, false);
-    } else {
-        sheet = TSurfaceTexture::CreateFromFile(folder + file + "?noqueue" + extra, false);
-        if (!sheet) sheet = TSurfaceTexture::CreateFromFile(file + "?noqueue" + extra, false);
+    for (const TSheetPlace& place : SheetPlaces(m_data.image, m_data.mask, m_data.folder)) {
+        sheet = place.mask.IsEmpty() ? TSurfaceTexture::CreateFromFile(place.source, false)
+                                     : TSurfaceTexture::CreateMasked(place.source, place.mask, false);
+        if (sheet) break;
     }
     if (!sheet) return false;
     // A device restore on the main thread sends the sheet back to "not loaded" at any moment, also
@@ -241,12 +291,14 @@ bool TAnimatedTexture::LoadSheet() {
     // loaded afterwards, which would undo a restore's request to refill it. A sheet found not
     // loaded is always tried once: a restore's request may come between any two looks at it.
     int state = sheet->GetLoadState();
+    if (state == kNotLoaded && decoded) sheet->GiveDecoded(std::move(decoded));
     while (state == kNotLoaded) {
         const unsigned requests = sheet->GetRequestCount();
         sheet->EnsureLoaded();
         state = sheet->GetLoadState();
         if (state == kNotLoaded && sheet->GetRequestCount() == requests) break;
     }
+    sheet->GiveDecoded(nullptr);
     if (state != kLoaded) return false;
     SetSheet(sheet);
     return true;

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace TS50 {
 
+class TDecodedPicture;
 class TKeyFramedAnimation;
 
 // A texture made of frames cut from one sheet image, each with a registration point, anchors, an
@@ -30,9 +32,9 @@ public:
 
     static const void* GetTypeTag();
 
-    // The animated texture of that name (options after "?"): the registered one, else a new one
-    // whose load is queued (done at once with loadNow). Empty when no ".xml" file answers the name
-    // or a "mask=" image does not exist; nothing is registered then.
+    // The animated texture of that name (options after "?"): the registered one (loaded first with
+    // loadNow), else a new one whose load is queued (done at once with loadNow). Empty when no ".xml" file
+    // answers the name or a "mask=" image does not exist; nothing is registered then.
     static std::shared_ptr<TAnimatedTexture> Get(const str& name, bool loadNow = false);
     // Creates and registers the texture and queues its load unless the options say "proxyload".
     static std::shared_ptr<TAnimatedTexture> Create(const str& name, bool loadNow);
@@ -50,6 +52,9 @@ public:
     void RestoreResources() override;
     // Reads the file, loads the sheet and, unless "proxyload", makes one proxy texture per frame.
     bool DoLoad() override;
+    // The preparation decodes the sheet the file names (ahead of the load, on a loader helper).
+    bool CanPrepare() const override;
+    std::unique_ptr<TPreparedLoad> Prepare() override;
 
     // --- Texture: the current frame's, or the sheet's ---
     // Draws the current frame with its registration point as the pivot (unless the state sets its
@@ -116,7 +121,8 @@ public:
 
 private:
     bool LoadAnimationFile(const str& imageOverride, const str& maskOverride);
-    bool LoadSheet();
+    // Uses the sheet's picture when it was decoded ahead.
+    bool LoadSheet(std::unique_ptr<TDecodedPicture> decoded);
     void BuildFrameTextures();
     // The current frame's texture without loading; null when there is none.
     TTexture* CurrentFrameTexture();
@@ -129,6 +135,11 @@ private:
     std::mutex m_sheetLock;
     // The sheet image named by the "image=" option; it wins over the file's.
     str m_imageOption;
+    // The name and that option as plain bytes, set before the load is first queued: the loader's
+    // helpers make their own strings from them (a str read from two threads is not safe).
+    const std::string m_nameForHelpers;
+    std::string m_imageOptionForHelpers;
+    const bool m_preparable; // no "proxyload" option
     // Where the open lock went.
     std::shared_ptr<TTexture> m_locked;
 };

@@ -38,6 +38,18 @@ bool TAnimationXmlReader::Fail(const char* format) {
     return false;
 }
 
+bool TAnimationXmlReader::ReadSheetNames(const char* text, size_t size, const str& assetName, str& image,
+                                         str& mask) {
+    TiXmlDocument document;
+    const bool parsed = ParseXmlText(document, text ? text : "", text ? size : 0, assetName);
+    const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
+    const TiXmlElement* img = root ? root->FirstChildElement("img") : nullptr;
+    if (!img) return false;
+    image = Text(*img, "name") ? str(Text(*img, "name")) : str();
+    mask = Text(*img, "mask") ? str(Text(*img, "mask")) : str();
+    return true;
+}
+
 bool TAnimationXmlReader::Read(const char* text, size_t size) {
     TAnimatedTextureData& data = m_texture.GetRecord();
     data.animations.clear();

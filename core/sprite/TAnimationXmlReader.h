@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/str.h"
+
 #include <cstddef>
 #include <memory>
 
@@ -24,6 +26,10 @@ public:
     // False, with a line in the trace log, when the document has no root, no "img", no "framelist"
     // or no frame; the texture's timelines are empty then.
     bool Read(const char* text, size_t size);
+    // The sheet image and mask an animation file names ("img" element's "name" and "mask"), read
+    // without touching any texture and without a line in the log; false when the document has no
+    // "img" element.
+    static bool ReadSheetNames(const char* text, size_t size, const str& assetName, str& image, str& mask);
     // One "timeline" element, finished (jump names resolved, duration computed).
     std::shared_ptr<TKeyFramedAnimation> ReadTimeline(const TiXmlElement& element);
 

@@ -3,6 +3,7 @@
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
 #include "core/render/TTexture.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "game/assets/KGameAssetAnimation.h"
 #include "game/assets/KGameAssetImage.h"
 #include "game/assets/KGameAssetMap.h"
@@ -53,6 +54,11 @@ void KGameLibrary::ApplyRow(const KDataParser::Row& row, const str& group) {
 void KGameLibrary::Load(const str& listFile, const str& group) {
     KDataParser reader;
     reader.ReadFile(listFile);
+    // The animations are asked for ahead: their sheets then decode beside each other on the loader's
+    // helpers while the rows are taken in order, each animation still loaded when its row is taken.
+    for (const KDataParser::Row& row : *reader.GetRows())
+        if (BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation"))
+            TAnimatedTexture::Get(row[0], false);
     for (const KDataParser::Row& row : *reader.GetRows())
         if (BelongsToGroup(row, group)) ApplyRow(row, group);
     m_listName = listFile;

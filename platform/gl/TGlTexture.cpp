@@ -36,7 +36,9 @@ TGlTexture::TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
 }
 
 void TGlTexture::TFreePixels::operator()(uint8_t* pixels) const {
-    if (mappedBytes)
+    if (release)
+        release(pixels);
+    else if (mappedBytes)
         munmap(pixels, mappedBytes);
     else
         std::free(pixels);
@@ -45,11 +47,12 @@ void TGlTexture::TFreePixels::operator()(uint8_t* pixels) const {
 TGlTexture::TPixels TGlTexture::AllocatePixels(size_t bytes) {
     constexpr size_t kMapFrom = size_t{64} << 10;
     if (bytes < kMapFrom)
-        return TPixels(static_cast<uint8_t*>(std::calloc(std::max<size_t>(bytes, 1), 1)), TFreePixels{0});
+        return TPixels(static_cast<uint8_t*>(std::calloc(std::max<size_t>(bytes, 1), 1)),
+                       TFreePixels{0, nullptr});
     // Fresh mapped pages read as zero.
     void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return TPixels(nullptr, TFreePixels{0});
-    return TPixels(static_cast<uint8_t*>(mapped), TFreePixels{bytes});
+    if (mapped == MAP_FAILED) return TPixels(nullptr, TFreePixels{0, nullptr});
+    return TPixels(static_cast<uint8_t*>(mapped), TFreePixels{bytes, nullptr});
 }
 
 TGlTexture::~TGlTexture() {
@@ -119,6 +122,20 @@ TGfxResult TGlTexture::UnlockRect(uint32_t index) {
     if (level.writing) level.dirty = true;
     level.writing = false;
     return Gfx::OK;
+}
+
+bool TGlTexture::TakeLevelPixels(uint32_t index, uint8_t* pixels, void (*release)(uint8_t*)) {
+    if (index >= m_levels.size() || IsRenderTarget() || !pixels || !release ||
+        Gfx::BytesPerPixel(m_format) != 4)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Level& level = m_levels[index];
+    if (level.locked) return false;
+    level.pixels = TPixels(pixels, TFreePixels{0, release});
+    level.released = false;
+    level.written = true;
+    level.dirty = true;
+    return true;
 }
 
 uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t unit) {

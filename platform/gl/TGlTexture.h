@@ -30,6 +30,8 @@ public:
     TGfxResult LockRect(uint32_t level, TGfxLockedRect& locked, const TGfxRect* rect,
                         uint32_t flags) override;
     TGfxResult UnlockRect(uint32_t level) override;
+    // The pixels become the level's storage until they are sent (4-byte formats, not render targets).
+    bool TakeLevelPixels(uint32_t level, uint8_t* pixels, void (*release)(uint8_t*)) override;
 
     // --- For the device (main thread) ---
     bool IsRenderTarget() const { return (m_usage & 0x1u) != 0; }
@@ -69,8 +71,10 @@ private:
     // Large levels are mapped from the system apart from the heap, so that a level let go returns its
     // memory at once: the process keeps freed heap for the driver (DriverFrameMemory.h), and pixels
     // filled on the loader thread and freed on the main one would stay with the loader's heap.
+    // Pixels taken from a caller go back through the caller's release function.
     struct TFreePixels {
-        size_t mappedBytes; // 0 for heap memory
+        size_t mappedBytes;        // 0 for heap memory
+        void (*release)(uint8_t*); // pixels taken from a caller (null otherwise)
         void operator()(uint8_t* pixels) const;
     };
     using TPixels = std::unique_ptr<uint8_t, TFreePixels>;

@@ -13,11 +13,15 @@
 #include "core/sprite/TAnimationAnmReader.h"
 #include "core/sprite/TAnimationXmlReader.h"
 #include "core/sprite/TKeyFramedAnimation.h"
+#include "core/system/TLoadPreparer.h"
+#include "core/system/TLoader.h"
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <thread>
 
 using namespace TS50;
 using namespace TS50::testing;
@@ -475,6 +479,84 @@ TEST_F(AnimationFileTest, AnimationsLoadOnTheLoaderThreadWhileTheMainThreadUsesT
     EXPECT_EQ(host->quads.size(), textures.size());
     textures.clear();
     manager->Service(); // drops what the loader finished with, on this thread
+}
+
+// Animations asked for ahead decode their sheets on the loader's helpers while the loader thread
+// is held. Asked for again with loadNow, in the opposite order, each is loaded when Get returns and
+// shows its own sheet's pixels; two animations over one sheet share it.
+TEST_F(AnimationFileTest, AnimationsAskedForAheadDecodeTheirSheetsBesideEachOther) {
+    if (TLoadPreparer::DefaultHelperCount() == 0) GTEST_SKIP() << "one processor: no helpers";
+    constexpr int kSheets = 5;
+    auto sheetAlpha = [](int i) { return 0x20u + 0x20u * static_cast<uint32_t>(i); };
+    auto animation = [](int sheet) {
+        return "<sequence><img name='sheet" + std::to_string(sheet) +
+               ".png'/><framelist><frame w='32' h='32'/><frame x='32' w='32' h='32'/></framelist></sequence>";
+    };
+    std::vector<str> names;
+    for (int i = 0; i < kSheets; ++i) {
+        WritePng("anims/sheet" + std::to_string(i) + ".png", 64, 32, Picture(64, 32, sheetAlpha(i)));
+        WriteText("anims/walk" + std::to_string(i) + ".xml", animation(i));
+        names.push_back(str::Printf("user:anims/walk%d.xml", i));
+    }
+    WriteText("anims/twin.xml", animation(0));
+    names.push_back("user:anims/twin.xml");
+    manager->Service(); // the loader thread
+    TLoader* loader = TLoader::PeekInstance();
+    ASSERT_NE(loader, nullptr);
+
+    loader->GetWorkLock().Lock(-1);
+    std::vector<std::shared_ptr<TAnimatedTexture>> asked;
+    for (const str& name : names)
+        asked.push_back(TAnimatedTexture::Get(name, false));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (loader->GetPreparedAheadCount() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(loader->GetPreparedAheadCount(), 2u);
+    for (const auto& texture : asked)
+        EXPECT_EQ(texture->GetLoadState(), kNotLoaded);
+    loader->GetWorkLock().Unlock();
+
+    for (size_t k = names.size(); k-- > 0;) {
+        SCOPED_TRACE(names[k].CStr());
+        const auto texture = TAnimatedTexture::Get(names[k], true);
+        ASSERT_EQ(texture, asked[k]);
+        EXPECT_EQ(texture->GetLoadState(), kLoaded);
+        const std::shared_ptr<TTexture> sheet = texture->GetSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(ReadPixels(*sheet), Picture(64, 32, sheetAlpha(k < kSheets ? static_cast<int>(k) : 0)));
+    }
+    EXPECT_EQ(asked[0]->GetSheet(), asked[kSheets]->GetSheet());
+    asked.clear();
+    manager->Service(); // drops what the loader finished with, on this thread
+}
+
+// The sheet names an animation file gives, read without a texture and without a log line.
+TEST_F(AnimationFileTest, SheetNamesAreReadQuietlyFromTheImageElement) {
+    const struct {
+        std::string xml;
+        bool found;
+        const char* image;
+        const char* mask;
+    } cases[] = {
+        {"<sequence><img name='a.png' mask='m.png'/><framelist/></sequence>", true, "a.png", "m.png"},
+        {"<sequence><img name='a.png'/></sequence>", true, "a.png", ""},
+        {"<sequence><img/></sequence>", true, "", ""},
+        {"<sequence><framelist><frame/></framelist></sequence>", false, "", ""},
+        {"<sequence><img", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        str image = "old", mask = "old";
+        EXPECT_EQ(TAnimationXmlReader::ReadSheetNames(c.xml.data(), c.xml.size(), "user:anims/test.xml",
+                                                      image, mask),
+                  c.found)
+            << c.xml;
+        if (c.found) {
+            EXPECT_EQ(image, str(c.image)) << c.xml;
+            EXPECT_EQ(mask, str(c.mask)) << c.xml;
+        }
+    }
+    EXPECT_EQ(LogText().find("Animation"), std::string::npos);
 }
 
 // The atlas packs animations through copies with "proxyload" that answer the animations' short

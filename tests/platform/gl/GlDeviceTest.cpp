@@ -572,6 +572,54 @@ TEST_F(GlDeviceTest, ADrawnTextureIsReadBackForALock) {
     EXPECT_EQ(read, (std::vector<uint32_t>{0, 0}));
 }
 
+// A decoded picture's pixels become a texture's storage without a copy: drawn and read back as they
+// were, and handed back to their release function exactly once, when GL holds its own copy. A locked
+// level, a render target or a 2-byte format keeps its own storage.
+TEST_F(GlDeviceTest, PixelsTakenByATextureAreDrawnAndReleasedOnce) {
+    static int released = 0;
+    released = 0;
+    auto release = [](uint8_t* pixels) {
+        ++released;
+        std::free(pixels);
+    };
+    auto picture = [] {
+        auto* pixels = static_cast<uint32_t*>(std::malloc(2 * 4));
+        pixels[0] = 0xFFFF0000;
+        pixels[1] = 0x800000FF;
+        return reinterpret_cast<uint8_t*>(pixels);
+    };
+    std::shared_ptr<TGfxTexture> taker;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, taker), Gfx::OK);
+    ASSERT_TRUE(taker->TakeLevelPixels(0, picture(), release));
+    EXPECT_EQ(ReadTexture(*taker, 2, 1), (std::vector<uint32_t>{0xFFFF0000, 0x800000FF}));
+    EXPECT_EQ(released, 0);
+    const auto texture = textures.Make(taker, 2, 1);
+    BeginFrame(0xFF000000);
+    impl->SetTexture(texture);
+    Quad(0, 0, 2, 1, 0xFFFFFFFF);
+    EXPECT_EQ(Rgb(Capture()[0]), 0xFF0000u);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(ReadTexture(*taker, 2, 1), (std::vector<uint32_t>{0xFFFF0000, 0x800000FF}));
+
+    std::shared_ptr<TGfxTexture> locked, target, small;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, locked), Gfx::OK);
+    ASSERT_EQ(
+        device->CreateTexture(2, 1, 1, Gfx::USAGE_RENDERTARGET, Gfx::FMT_A8R8G8B8, Gfx::POOL_DEFAULT, target),
+        Gfx::OK);
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Gfx::FMT_R5G6B5, Gfx::POOL_MANAGED, small), Gfx::OK);
+    TGfxLockedRect open;
+    ASSERT_EQ(locked->LockRect(0, open, nullptr, 0), Gfx::OK);
+    for (const auto& refuser : {locked, target, small}) {
+        uint8_t* pixels = picture();
+        EXPECT_FALSE(refuser->TakeLevelPixels(0, pixels, release));
+        std::free(pixels);
+    }
+    locked->UnlockRect(0);
+    EXPECT_EQ(released, 1);
+    taker.reset();
+    EXPECT_EQ(released, 1);
+}
+
 // Blending by alpha, a picture's texels without alpha change nothing, so the device leaves the
 // blocks of a rectangle without any out of its draw. The pixels must be those of the whole draw (an
 // indexed list, drawn whole): scaled down, flipped, wrapped across the edges, partly off the target.
