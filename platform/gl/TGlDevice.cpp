@@ -233,6 +233,7 @@ TGlDevice::~TGlDevice() {
     if (m_vertices) m_vertices->Destroy();
     if (m_indices) m_indices->Destroy();
     if (m_quadIndices) m_gl.DeleteBuffers(1, &m_quadIndices);
+    if (m_bulkVertices) m_gl.DeleteBuffers(1, &m_bulkVertices);
     if (m_frameFence) m_gl.DeleteSync(m_frameFence);
     m_screen.Release();
     m_gl.DeleteFramebuffers(1, &m_drawFramebuffer);
@@ -916,6 +917,17 @@ GLint TGlDevice::StreamVertices(const void* vertices, uint32_t vertexCount, uint
     return static_cast<GLint>(offset / stride);
 }
 
+bool TGlDevice::UploadBulkVertices(const void* vertices, uint32_t vertexCount, uint32_t stride) {
+    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
+    if (bytes < kBulkBytes) return false;
+    if (!m_bulkVertices) m_gl.GenBuffers(1, &m_bulkVertices);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_bulkVertices);
+    // New contents for the whole buffer: GL gives the draws still reading the old ones their own
+    // storage instead of waiting for them.
+    m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
+    return true;
+}
+
 uintptr_t TGlDevice::StreamIndices(const uint16_t* indices, uint32_t count) {
     BindElements(m_indices->Name());
     const uintptr_t offset =
@@ -931,14 +943,14 @@ void TGlDevice::BindElements(uint32_t buffer) {
     m_elementBuffer = buffer;
 }
 
-void TGlDevice::SetVertexLayout(uint32_t stride) {
+void TGlDevice::SetVertexLayout(uint32_t stride, uint32_t buffer, uint32_t generation) {
     auto* declaration = static_cast<TGlDeclaration*>(m_declaration.get());
     // The layout is the vertex array's state: it changes with the format, declaration and stride only.
     if (m_layout.known && m_layout.declaration == m_declaration && m_layout.fvf == m_fvf &&
-        m_layout.stride == stride && m_layout.buffer == m_vertices->Generation())
+        m_layout.stride == stride && m_layout.buffer == generation)
         return;
-    m_layout = TVertexLayout{true, m_declaration, m_fvf, stride, m_vertices->Generation()};
-    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vertices->Name());
+    m_layout = TVertexLayout{true, m_declaration, m_fvf, stride, generation};
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
     for (GLuint i = 0; i < 4; ++i)
         m_gl.DisableVertexAttribArray(i);
     m_gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f); // no colour in the vertices: white
@@ -993,8 +1005,13 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
         return false;
     }
     m_state.BindVertexArray(m_vao);
-    first = StreamVertices(vertices, vertexCount, stride);
-    SetVertexLayout(stride);
+    if (UploadBulkVertices(vertices, vertexCount, stride)) {
+        first = 0;
+        SetVertexLayout(stride, m_bulkVertices, kBulkLayout);
+    } else {
+        first = StreamVertices(vertices, vertexCount, stride);
+        SetVertexLayout(stride, m_vertices->Name(), m_vertices->Generation());
+    }
     return true;
 }
 

@@ -141,10 +141,16 @@ private:
         std::shared_ptr<TGfxResource> declaration; // held, so that its address is not reused
         uint32_t fvf = 0;
         uint32_t stride = 0;
-        uint32_t buffer = 0; // the stream's generation
+        uint32_t buffer = 0; // the stream's generation, or kBulkLayout
     };
     // The size of the streaming vertex buffer (the index buffer's is a quarter of it).
     static constexpr size_t kStreamBytes = 4u << 20;
+    // Draws of at least this many bytes of vertices go to a buffer of their own: in the stream a few
+    // of them fill it, and writing a segment again waits until the driver has drawn what it held, so
+    // that making the frame and drawing it take turns instead of overlapping.
+    static constexpr size_t kBulkBytes = kStreamBytes / 8;
+    // The layout's buffer when it reads the bulk buffer (the stream's generations count from 1).
+    static constexpr uint32_t kBulkLayout = 0;
 
     bool BuildPrograms();
     void DefaultStates();
@@ -166,11 +172,14 @@ private:
     // Everything a draw needs but the draw call; first is the index of its first vertex.
     bool PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t stride, GLint& first);
     GLint StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride);
+    // Copies a large draw's vertices into a buffer of its own; answers false when the draw is small.
+    bool UploadBulkVertices(const void* vertices, uint32_t vertexCount, uint32_t stride);
     // The byte offset of the indices in the index buffer.
     uintptr_t StreamIndices(const uint16_t* indices, uint32_t count);
     // Makes the vertex array's element buffer the given one.
     void BindElements(uint32_t buffer);
-    void SetVertexLayout(uint32_t stride);
+    // Points the vertex array at the buffer; `generation` tells it from the buffers it was pointed at before.
+    void SetVertexLayout(uint32_t stride, uint32_t buffer, uint32_t generation);
     // Binds the stage's texture (or none) to the unit with its sampler states; false when none.
     bool BindStageTexture(uint32_t unit, const std::shared_ptr<TGfxBaseTexture>& texture, uint32_t sampler);
     // False when the program for the states does not build (see GetError).
@@ -200,6 +209,8 @@ private:
     uint32_t m_vao = 0;
     std::unique_ptr<TGlStreamBuffer> m_vertices;
     std::unique_ptr<TGlStreamBuffer> m_indices;
+    // The buffer of draws of at least kBulkBytes, 0 until one is drawn.
+    uint32_t m_bulkVertices = 0;
     // The quads' indices (TGfxDevice::GetQuadIndices), 0 until quads are drawn; and the element
     // buffer the vertex array has (0 when not known).
     uint32_t m_quadIndices = 0;

@@ -1,5 +1,6 @@
 #include "platform/gl/TGlTexture.h"
 
+#include "platform/gl/PixelRuns.h"
 #include "platform/gl/TGlFormat.h"
 #include "platform/gl/TGlFunctions.h"
 #include "platform/gl/TGlStateCache.h"
@@ -55,6 +56,35 @@ TGlTexture::TPixels TGlTexture::AllocatePixels(size_t bytes) {
     return TPixels(static_cast<uint8_t*>(mapped), TFreePixels{bytes, nullptr});
 }
 
+size_t TGlTexture::LevelBytes(const Level& level) const {
+    return static_cast<size_t>(level.width) * level.height * Gfx::BytesPerPixel(m_format);
+}
+
+void TGlTexture::Pack(Level& level) const {
+    // Small levels are not worth it; a dynamic texture is changed and sent too often.
+    constexpr size_t kPackFrom = size_t{64} << 10;
+    const size_t bytes = LevelBytes(level);
+    if (bytes < kPackFrom || Gfx::BytesPerPixel(m_format) != 4 || (m_usage & Gfx::USAGE_DYNAMIC) ||
+        !level.pixels)
+        return;
+    std::vector<uint32_t> packed =
+        PixelRuns::Pack(reinterpret_cast<const uint32_t*>(level.pixels.get()), bytes / 4);
+    if (packed.empty()) return;
+    level.packed = std::move(packed);
+    level.pixels.reset();
+}
+
+bool TGlTexture::Unpack(Level& level) const {
+    const size_t bytes = LevelBytes(level);
+    TPixels pixels = AllocatePixels(bytes);
+    if (!pixels || !PixelRuns::Unpack(level.packed.data(), level.packed.size(),
+                                      reinterpret_cast<uint32_t*>(pixels.get()), bytes / 4))
+        return false;
+    level.pixels = std::move(pixels);
+    level.packed = {};
+    return true;
+}
+
 TGlTexture::~TGlTexture() {
     ReleaseGl();
 }
@@ -94,6 +124,7 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     Level& level = m_levels[index];
     if (level.locked) return Gfx::ERR_INVALIDCALL;
     if (level.released && !Reclaim(index, level)) return Gfx::ERR_INVALIDCALL;
+    if (!level.packed.empty() && !Unpack(level)) return Gfx::ERR_OUTOFMEMORY;
     const uint32_t bytes = Gfx::BytesPerPixel(m_format);
     const uint32_t pitch = level.width * bytes;
     size_t offset = 0;
@@ -105,6 +136,9 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
         offset = static_cast<size_t>(rect->top) * pitch + static_cast<size_t>(rect->left) * bytes;
     }
     level.locked = true;
+    level.lockedWhole =
+        !rect || (rect->left == 0 && rect->top == 0 && rect->right == static_cast<int32_t>(level.width) &&
+                  rect->bottom == static_cast<int32_t>(level.height));
     level.writing = !(flags & Gfx::LOCK_READONLY);
     level.written = level.written || level.writing;
     locked.pitch = static_cast<int32_t>(pitch);
@@ -119,7 +153,11 @@ TGfxResult TGlTexture::UnlockRect(uint32_t index) {
     if (!level.locked) return Gfx::ERR_INVALIDCALL;
     level.locked = false;
     // The pixels reach GL at the next draw; a level still being written waits for its unlock.
-    if (level.writing) level.dirty = true;
+    if (level.writing) {
+        level.dirty = true;
+        // Filled whole, as a loaded picture is: it waits packed until it is first drawn.
+        if (level.lockedWhole && !level.released && !m_name) Pack(level);
+    }
     level.writing = false;
     return Gfx::OK;
 }
@@ -132,9 +170,12 @@ bool TGlTexture::TakeLevelPixels(uint32_t index, uint8_t* pixels, void (*release
     Level& level = m_levels[index];
     if (level.locked) return false;
     level.pixels = TPixels(pixels, TFreePixels{0, release});
+    level.packed = {};
     level.released = false;
     level.written = true;
     level.dirty = true;
+    // A picture loaded ahead of its first draw waits packed, as one filled whole through a lock does.
+    if (!m_name) Pack(level);
     return true;
 }
 
@@ -162,6 +203,7 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level& level = m_levels[i];
         if ((!level.dirty && !created) || level.writing || level.released) continue;
+        if (!level.packed.empty() && !Unpack(level)) continue;
         if (!uploaded) {
             state.BindTexture(unit, GL_TEXTURE_2D, m_name);
             gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);

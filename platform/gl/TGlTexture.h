@@ -16,7 +16,8 @@ class TGlStateCache;
 // sent to GL by the device on the main thread when it is next drawn with. Once sent, the levels of a
 // texture that is not dynamic let their memory go, since the driver holds a copy of its own; a lock
 // after that reads the level back from GL on the thread that draws, or starts from zero for a level
-// never written. A render target lives in GL only.
+// never written. Until a large level is first sent it is kept packed (PixelRuns.h): many pictures are
+// loaded a screen ahead and some are seldom drawn. A render target lives in GL only.
 class TGlTexture : public TGfxTexture, public std::enable_shared_from_this<TGlTexture> {
 public:
     TGlTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -91,6 +92,8 @@ private:
         bool dirty = true;
         bool written = false;  // a lock that could change the pixels was ever opened
         bool released = false; // the pixels are in GL only
+        bool lockedWhole = false;
+        std::vector<uint32_t> packed; // when not empty, holds the pixels in place of `pixels`
     };
     // What reading a level back takes: the context holding the texture and a few entry points
     // (copied, since the texture may outlive the device).
@@ -103,6 +106,11 @@ private:
     };
     // Makes a released level's pixels again; false when they cannot be read on this thread.
     bool Reclaim(uint32_t index, Level& level);
+    // Packs a large level written whole, when that saves enough; keeps it as it is otherwise.
+    void Pack(Level& level) const;
+    // Unpacks a packed level back into its pixels; false when there is no memory.
+    bool Unpack(Level& level) const;
+    size_t LevelBytes(const Level& level) const;
 
     uint32_t m_usage;
     uint32_t m_format;

@@ -620,6 +620,79 @@ TEST_F(GlDeviceTest, PixelsTakenByATextureAreDrawnAndReleasedOnce) {
     EXPECT_EQ(released, 1);
 }
 
+// A large picture filled whole ahead of its first draw (on the loader's thread, through a lock or by
+// handing over its pixels) waits packed: a lock before the draw, a part changed before the draw, the
+// draw and a lock after it must all see the picture, whether its pixels pack well or not.
+TEST_F(GlDeviceTest, ALargePictureFilledAheadIsDrawnAndReadAsFilled) {
+    constexpr int kSide = 256;
+    constexpr int kLeft = 180; // the texel column drawn at the screen's left edge
+    struct Case {
+        const char* name;
+        uint32_t (*texel)(int x, int y);
+    };
+    const Case cases[] = {
+        {"flat areas",
+         [](int x, int y) { return x < 128 ? 0u : 0xFF000000u | static_cast<uint32_t>(y / 16) * 0x101010u; }},
+        {"noise",
+         [](int x, int y) {
+             uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+             h ^= h >> 15;
+             h *= 0x2C1B3C6Du;
+             h ^= h >> 12;
+             return 0xFF000000u | (h & 0xFFFFFFu);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> expected(kSide * kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                expected[y * kSide + x] = c.texel(x, y);
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(taken ? "pixels taken" : "filled through a lock");
+            std::shared_ptr<TGfxTexture> pixels;
+            std::thread loader([&] {
+                ASSERT_EQ(
+                    device->CreateTexture(kSide, kSide, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels),
+                    Gfx::OK);
+                if (taken) {
+                    auto* copy = static_cast<uint8_t*>(std::malloc(expected.size() * 4));
+                    std::memcpy(copy, expected.data(), expected.size() * 4);
+                    ASSERT_TRUE(pixels->TakeLevelPixels(0, copy, [](uint8_t* taken) { std::free(taken); }));
+                    return;
+                }
+                TGfxLockedRect locked;
+                ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+                for (int y = 0; y < kSide; ++y)
+                    std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, &expected[y * kSide],
+                                kSide * 4u);
+                pixels->UnlockRect(0);
+            });
+            loader.join();
+            ASSERT_TRUE(pixels);
+            EXPECT_EQ(ReadTexture(*pixels, kSide, kSide), expected);
+
+            const TGfxRect part{kLeft + 20, 10, kLeft + 21, 11};
+            TGfxLockedRect locked;
+            ASSERT_EQ(pixels->LockRect(0, locked, &part, 0), Gfx::OK);
+            *static_cast<uint32_t*>(locked.bits) = 0xFF00FF00;
+            pixels->UnlockRect(0);
+            expected[10 * kSide + kLeft + 20] = 0xFF00FF00;
+
+            BeginFrame(0xFF000000);
+            impl->SetTexture(textures.Make(pixels, kSide, kSide));
+            Quad(-kLeft, 0, kSide - kLeft, kSide, 0xFFFFFFFF);
+            const std::vector<uint32_t> screen = Capture();
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(Rgb(screen[y * kWidth + x]), Rgb(expected[y * kSide + kLeft + x]))
+                        << x << "," << y;
+            EXPECT_EQ(ReadTexture(*pixels, kSide, kSide), expected);
+            expected[10 * kSide + kLeft + 20] = c.texel(kLeft + 20, 10);
+        }
+    }
+}
+
 // Blending by alpha, a picture's texels without alpha change nothing, so the device leaves the
 // blocks of a rectangle without any out of its draw. The pixels must be those of the whole draw (an
 // indexed list, drawn whole): scaled down, flipped, wrapped across the edges, partly off the target.
