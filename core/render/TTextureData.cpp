@@ -85,11 +85,10 @@ bool TTextureData::Load(const str& name, const str& mask, std::unique_ptr<TDecod
     Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
     imageWidth = static_cast<uint32_t>(width);
     imageHeight = static_cast<uint32_t>(height);
-    if (flagsA & kKeepPixels)
-        Upload(imageWidth, imageHeight, reinterpret_cast<const uint32_t*>(picture->GetPixels()));
-    else
+    if (!(flagsA & kKeepPixels)) {
         UploadTaking(imageWidth, imageHeight, *picture);
-    if (flagsA & kKeepPixels) {
+    } else {
+        Upload(imageWidth, imageHeight, reinterpret_cast<const uint32_t*>(picture->GetPixels()));
         // A restore on the main thread reads the kept pixels under the same mutex.
         TMutexLock lock(GetTextureHost()->GetRendererMutex());
         KeepPixels(picture->TakePixels(), picture->GetRelease());

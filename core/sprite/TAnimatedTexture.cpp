@@ -31,6 +31,15 @@ bool HasOption(const str& name, const char* option) {
     return OptionsOf(name).Find(option) >= 0;
 }
 
+// The animation file of a name: the name without its options, else with ".xml" added; empty when
+// neither exists.
+str FindAnimationFile(const str& name) {
+    str path = StripAssetOptions(name);
+    if (FileExists(path)) return path;
+    path += ".xml";
+    return FileExists(path) ? path : str();
+}
+
 // A place the sheet image is looked for, named as the sheet texture is registered: the image with
 // the options the sheet loads with, and its mask (empty without one).
 struct TSheetPlace {
@@ -203,11 +212,9 @@ std::unique_ptr<TPreparedLoad> TAnimatedTexture::Prepare() {
     // the helpers' own copies: reading a str shared with other threads is not safe.
     const str assetName(m_nameForHelpers.c_str());
     const str imageOption(m_imageOptionForHelpers.c_str());
-    str path = StripAssetOptions(assetName);
-    if (!FileExists(path)) path += ".xml";
+    const str path = FindAnimationFile(assetName);
     std::vector<char> bytes;
-    if (path.Find(".xml", str::kIgnoreCase) < 0 || !FileExists(path) || !ReadWholeFile(path, bytes))
-        return nullptr;
+    if (path.Find(".xml", str::kIgnoreCase) < 0 || !ReadWholeFile(path, bytes)) return nullptr;
     str image, mask;
     if (!TAnimationXmlReader::ReadSheetNames(bytes.data(), bytes.size(), assetName, image, mask))
         return nullptr;
@@ -240,11 +247,8 @@ bool TAnimatedTexture::DoLoad() {
 
 bool TAnimatedTexture::LoadAnimationFile(const str& imageOverride, const str& maskOverride) {
     const bool oldFiles = OldFilesEnabled();
-    str path = StripAssetOptions(m_data.assetName);
-    if (!FileExists(path)) {
-        path += ".xml";
-        if (!FileExists(path)) return false;
-    }
+    const str path = FindAnimationFile(m_data.assetName);
+    if (path.IsEmpty()) return false;
     bool read = false;
     if (path.Find(".xml", str::kIgnoreCase) >= 0)
         read = ReadXml(path);
