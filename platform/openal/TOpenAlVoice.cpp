@@ -25,10 +25,6 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
         m_buffers[0] = m_buffers[1] = 0;
         return;
     }
-    // Both halves start as silence, as a new ring does.
-    const std::vector<uint8_t> silence(m_half * m_widen, 0);
-    for (ALuint buffer : m_buffers)
-        alBufferData(buffer, m_format, silence.data(), static_cast<ALsizei>(silence.size()), m_rate);
     // A plain voice: no position in space, no distance, stereo straight to the speakers.
     alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -36,8 +32,6 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
     alSourcei(m_source, AL_LOOPING, AL_FALSE);
     if (m_context->HasExtension("AL_SOFT_direct_channels"))
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    // Written on the sound thread, which should not allocate there.
-    if (m_widen == 2) m_widened.reserve(m_half);
     m_valid = alGetError() == AL_NO_ERROR;
 }
 
@@ -78,6 +72,13 @@ void TOpenAlVoice::Reclaim() {
 }
 
 void TOpenAlVoice::Queue(int half) {
+    if (!m_filled[half]) {
+        // Both halves start as silence, as a new ring does; most voices write a half before they
+        // play it, so the silence is made only when one is queued unwritten.
+        const std::vector<uint8_t> silence(static_cast<size_t>(m_half) * m_widen, 0);
+        alBufferData(m_buffers[half], m_format, silence.data(), static_cast<ALsizei>(silence.size()), m_rate);
+        m_filled[half] = true;
+    }
     alSourceQueueBuffers(m_source, 1, &m_buffers[half]);
     m_queue.push_back(half);
 }
@@ -132,17 +133,19 @@ TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t co
     NoteLibraryRead(bytes, count);
     if (m_widen == 2) {
         // Each mono sample to both channels.
-        m_widened.resize(count);
+        // Every sample is written below: no clearing first.
+        if (!m_widened) m_widened.reset(new int16_t[m_half]);
         const auto* samples = static_cast<const uint8_t*>(bytes);
         for (uint32_t i = 0; i < count / 2; ++i) {
             int16_t sample;
             std::memcpy(&sample, samples + 2 * i, sizeof sample);
             m_widened[2 * i] = m_widened[2 * i + 1] = sample;
         }
-        alBufferData(m_buffers[half], m_format, m_widened.data(), static_cast<ALsizei>(2 * count), m_rate);
+        alBufferData(m_buffers[half], m_format, m_widened.get(), static_cast<ALsizei>(2 * count), m_rate);
     } else {
         alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
     }
+    m_filled[half] = true;
     Queue(half);
     // A source that ran dry restarts with the new half.
     if (m_wanted && !IsSourcePlaying()) alSourcePlay(m_source);

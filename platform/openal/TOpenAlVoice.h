@@ -69,7 +69,10 @@ private:
     uint32_t m_half;
     // Bytes in a buffer for each byte of the ring: 2 for mono, whose samples are doubled.
     uint32_t m_widen = 1;
-    std::vector<int16_t> m_widened;
+    // A mono half doubled into stereo, made at the first write.
+    std::unique_ptr<int16_t[]> m_widened;
+    // Whether each half's buffer has been given samples (a new voice's buffers are empty).
+    bool m_filled[2] = {false, false};
     // The halves queued on the source, in play order.
     std::deque<int> m_queue;
     // Where the cursor stands while nothing is queued: behind the last half played.

@@ -142,6 +142,34 @@ TEST_F(LoopbackTest, AMonoSoundComesOutOfBothChannelsAtTheLevelOfAStereoOne) {
     }
 }
 
+// A new voice's halves are silence until written: played at once it goes round its ring quietly,
+// and a mono half written afterwards plays in both channels.
+TEST_F(LoopbackTest, ANewVoicePlaysSilenceUntilAHalfIsWritten) {
+    const TSoundFormat format{1, kRate, 16};
+    constexpr uint32_t kRing = kRate / 5 * 2 * 2; // 0.2 s a half
+    std::shared_ptr<TSoundVoice> voice;
+    ASSERT_EQ(loopback->CreateVoice(format, kRing, voice), Snd::OK);
+    ASSERT_EQ(voice->Play(), Snd::OK);
+    std::vector<float> mix(2 * kRate / 2);
+    loopback->RenderSamples(mix.data(), kRate / 2);
+    EXPECT_LT(Rms(mix), 1e-6) << "unwritten halves are silent";
+    uint32_t play = 0, write = 0;
+    ASSERT_EQ(voice->GetCurrentPosition(play, write), Snd::OK);
+
+    std::vector<int16_t> tone(kRing / 4);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(16384 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / kRate));
+    // The first half has played and the source ran dry: the second, still unwritten, plays now.
+    ASSERT_EQ(play, kRing / 2);
+    ASSERT_EQ(voice->Write(0, tone.data(), kRing / 2), Snd::OK);
+    loopback->RenderSamples(mix.data(), kRate / 2);
+    for (int channel : {0, 1}) {
+        const std::vector<float> samples = Channel(mix, channel);
+        EXPECT_LT(Rms(Slice(samples, 0.0, 0.18)), 1e-6) << channel;
+        EXPECT_NEAR(Amplitude(Slice(samples, 0.22, 0.38), 440.0), 0.5, 0.02) << channel;
+    }
+}
+
 // Past OpenAL Soft's limit of sources a voice cannot be made: such an instance ends at once, with
 // one log line, and the others play on.
 TEST_F(LoopbackTest, AnInstanceWhoseVoiceCannotBeMadeEndsWithOneLogLine) {
