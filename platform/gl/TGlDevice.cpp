@@ -242,12 +242,6 @@ TGlDevice::~TGlDevice() {
 }
 
 bool TGlDevice::BuildPrograms() {
-    const std::string noDefines;
-    const std::string toonVertex = Glsl::Source(Glsl::kToonVertex, noDefines);
-    const std::string toonFragment = Glsl::Source(Glsl::kToonFragment, noDefines);
-    if (!m_toon.Build(m_gl, toonVertex.c_str(), toonFragment.c_str(), Glsl::kToonUniformNames,
-                      Glsl::kToonUniformCount, m_error))
-        return false;
     // The programs of 2D drawing, with a texture and without, are made now: they show whether the
     // fixed-function sources build at all, and the first frames need them.
     uint32_t stage[Gfx::kStageStateCount] = {};
@@ -888,13 +882,25 @@ void TGlDevice::SetLightingUniforms(TGlProgram& program) {
     program.SetVec4(m_gl, Glsl::kFixedLightCone, cones[0], 8);
 }
 
-void TGlDevice::SetupToonProgram() {
+bool TGlDevice::BuildToonProgram() {
+    if (m_toon.Name()) return true;
+    if (m_toonFailed) return false;
+    const std::string noDefines;
+    const std::string toonVertex = Glsl::Source(Glsl::kToonVertex, noDefines);
+    const std::string toonFragment = Glsl::Source(Glsl::kToonFragment, noDefines);
+    m_toonFailed = !m_toon.Build(m_gl, toonVertex.c_str(), toonFragment.c_str(), Glsl::kToonUniformNames,
+                                 Glsl::kToonUniformCount, m_error);
+    return !m_toonFailed;
+}
+
+bool TGlDevice::SetupToonProgram() {
+    if (!BuildToonProgram()) return false;
     m_state.UseProgram(m_toon.Name());
     const bool hasCube = m_textures[0] && m_textures[0]->IsCube();
     m_toon.SetInt(m_gl, Glsl::kToonHasCube, hasCube && BindStageTexture(1, m_textures[0], 0) ? 1 : 0);
     m_toon.SetInt(m_gl, Glsl::kToonHasShading, BindStageTexture(2, m_textures[2], 2) ? 1 : 0);
     m_toon.SetInt(m_gl, Glsl::kToonHasTexture, BindStageTexture(3, m_textures[3], 3) ? 1 : 0);
-    if (m_toon.GetInputVersion() == m_uniformInputs) return;
+    if (m_toon.GetInputVersion() == m_uniformInputs) return true;
     m_toon.SetInputVersion(m_uniformInputs);
     const bool screen = m_target->GetKind() == TGlSurface::Kind::BackBuffer;
     m_toon.SetVec4(m_gl, Glsl::kToonVs, m_vsConstants[0], 9);
@@ -908,6 +914,7 @@ void TGlDevice::SetupToonProgram() {
     m_toon.SetInt(m_gl, Glsl::kToonCube, 1);
     m_toon.SetInt(m_gl, Glsl::kToonShading, 2);
     m_toon.SetInt(m_gl, Glsl::kToonTexture, 3);
+    return true;
 }
 
 GLint TGlDevice::StreamVertices(const void* vertices, uint32_t vertexCount, uint32_t stride) {
@@ -999,11 +1006,7 @@ bool TGlDevice::PrepareDraw(const void* vertices, uint32_t vertexCount, uint32_t
         m_fixedStatesDirty = false;
     }
     const bool toon = m_vertexShader && m_pixelShader;
-    if (toon) {
-        SetupToonProgram();
-    } else if (!SetupFixedProgram()) {
-        return false;
-    }
+    if (toon ? !SetupToonProgram() : !SetupFixedProgram()) return false;
     m_state.BindVertexArray(m_vao);
     if (UploadBulkVertices(vertices, vertexCount, stride)) {
         first = 0;

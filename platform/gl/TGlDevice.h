@@ -185,7 +185,10 @@ private:
     // False when the program for the states does not build (see GetError).
     bool SetupFixedProgram();
     void SetLightingUniforms(TGlProgram& program);
-    void SetupToonProgram();
+    // The model program is made at its first draw: most screens never draw a model, and making it
+    // costs the start tens of milliseconds. False when it does not build (GetError says why).
+    bool BuildToonProgram();
+    bool SetupToonProgram();
     uint32_t TargetHeight() const;
     // Sizes the screen from the window's buffer and chooses where it is drawn.
     void FitScreen();
@@ -223,6 +226,7 @@ private:
     uint32_t m_readFramebuffer = 0;
     TGlFixedPrograms m_fixed;
     TGlProgram m_toon;
+    bool m_toonFailed = false;
 
     bool m_lost = false;
     bool m_inScene = false;
