@@ -58,6 +58,13 @@ std::shared_ptr<KEntityInput> KEntityInput::GetSharedThis() {
     return self ? std::shared_ptr<KEntityInput>(self, this) : nullptr;
 }
 
+// What a hidden entity holds is not drawn, so the player cannot aim at it: its children take no
+// presses, releases or moves (a hidden note's buttons took clicks meant for what lay under them).
+// A leave and keys still reach them.
+template <class Offer> bool KEntityInput::OfferPointerToChildren(Offer offer) {
+    return IsVisible() && OfferToChildren(offer);
+}
+
 template <class Offer> bool KEntityInput::OfferToChildren(Offer offer) {
     KChildSnapshot children(*GetChildren());
     for (size_t i = children.Size(); i-- > 0;)
@@ -73,29 +80,29 @@ bool KEntityInput::DispatchMouseMove(int x, int y) {
         m_hovered = true;
         return true;
     }
-    return OfferToChildren([x, y](KEntityInput& child) { return child.DispatchMouseMove(x, y); });
+    return OfferPointerToChildren([x, y](KEntityInput& child) { return child.DispatchMouseMove(x, y); });
 }
 
 bool KEntityInput::DispatchMouseDown(int x, int y) {
     if (!TakesPresses(GetStateValue())) return false;
     if (OnMouseDown(x, y)) return true;
-    return OfferToChildren([x, y](KEntityInput& child) { return child.DispatchMouseDown(x, y); });
+    return OfferPointerToChildren([x, y](KEntityInput& child) { return child.DispatchMouseDown(x, y); });
 }
 
 bool KEntityInput::DispatchMouseUp(int x, int y) {
     if (!TakesReleasesAndMoves(GetStateValue())) return false;
     if (OnMouseUp(x, y)) return true;
-    return OfferToChildren([x, y](KEntityInput& child) { return child.DispatchMouseUp(x, y); });
+    return OfferPointerToChildren([x, y](KEntityInput& child) { return child.DispatchMouseUp(x, y); });
 }
 
 bool KEntityInput::DispatchRightDown(int x, int y) {
     if (OnRightMouseDown(x, y)) return true;
-    return OfferToChildren([x, y](KEntityInput& child) { return child.DispatchRightDown(x, y); });
+    return OfferPointerToChildren([x, y](KEntityInput& child) { return child.DispatchRightDown(x, y); });
 }
 
 bool KEntityInput::DispatchRightUp(int x, int y) {
     if (OnRightMouseUp(x, y)) return true;
-    return OfferToChildren([x, y](KEntityInput& child) { return child.DispatchRightUp(x, y); });
+    return OfferPointerToChildren([x, y](KEntityInput& child) { return child.DispatchRightUp(x, y); });
 }
 
 bool KEntityInput::DispatchMouseLeave() {

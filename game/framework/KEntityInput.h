@@ -52,6 +52,7 @@ public:
 private:
     // Offers an event to the input children, top first, until one takes it.
     template <class Offer> bool OfferToChildren(Offer offer);
+    template <class Offer> bool OfferPointerToChildren(Offer offer);
 
     bool m_hovered = false;
     bool m_tutorialClickable = false;

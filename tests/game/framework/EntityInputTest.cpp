@@ -116,6 +116,28 @@ TEST_F(EntityInputTest, AMoveMarksTheTakerAsHoveredAndTellsThePreviousOneItMoved
     EXPECT_FALSE(tree.root->DispatchMouseLeave());
 }
 
+// A hidden entity's children are not drawn: the mouse's presses, releases and moves pass them by
+// (the hidden entity itself still sees them, as before), while a leave and keys still reach them.
+TEST_F(EntityInputTest, AHiddenEntitysChildrenTakeNoPointerEventsButLeavesAndKeys) {
+    InputTree tree(&log);
+    tree.lowChild->takes = {"down", "up", "move", "rightdown", "rightup", "keydown65"};
+    tree.low->SetVisible(false);
+    EXPECT_FALSE(tree.root->DispatchMouseDown(1, 1));
+    EXPECT_FALSE(tree.root->DispatchMouseUp(1, 1));
+    EXPECT_FALSE(tree.root->DispatchMouseMove(1, 1));
+    EXPECT_FALSE(tree.root->DispatchRightDown(1, 1));
+    EXPECT_FALSE(tree.root->DispatchRightUp(1, 1));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("lowChild", 0) == 0; }),
+              0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "low:down"), 1);
+    EXPECT_TRUE(tree.root->DispatchKeyDown('A'));
+
+    tree.low->SetVisible(true);
+    EXPECT_TRUE(tree.root->DispatchMouseDown(1, 1));
+    EXPECT_EQ(log.back(), "lowChild:down");
+}
+
 TEST_F(EntityInputTest, TheHoverEntityIsHeldWeakly) {
     auto input = KGameInput::GetInstance();
     auto first = Make<Probe>("first", &log);
