@@ -85,6 +85,13 @@ bool TGlTexture::Unpack(Level& level) const {
     return true;
 }
 
+size_t TGlTexture::HeldBytes(uint32_t index) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Level& level = m_levels.at(index);
+    if (!level.packed.empty()) return level.packed.size() * sizeof(uint32_t);
+    return level.pixels ? LevelBytes(level) : 0;
+}
+
 TGlTexture::~TGlTexture() {
     ReleaseGl();
 }
@@ -124,7 +131,10 @@ TGfxResult TGlTexture::LockRect(uint32_t index, TGfxLockedRect& locked, const TG
     Level& level = m_levels[index];
     if (level.locked) return Gfx::ERR_INVALIDCALL;
     if (level.released && !Reclaim(index, level)) return Gfx::ERR_INVALIDCALL;
-    if (!level.packed.empty() && !Unpack(level)) return Gfx::ERR_OUTOFMEMORY;
+    if (!level.packed.empty()) {
+        if (!Unpack(level)) return Gfx::ERR_OUTOFMEMORY;
+        level.drawnInto = true;
+    }
     const uint32_t bytes = Gfx::BytesPerPixel(m_format);
     const uint32_t pitch = level.width * bytes;
     size_t offset = 0;
@@ -156,7 +166,7 @@ TGfxResult TGlTexture::UnlockRect(uint32_t index) {
     if (level.writing) {
         level.dirty = true;
         // Filled whole, as a loaded picture is: it waits packed until it is first drawn.
-        if (level.lockedWhole && !level.released && !m_name) Pack(level);
+        if (level.lockedWhole && !level.released && !m_name && !level.drawnInto) Pack(level);
     }
     level.writing = false;
     return Gfx::OK;

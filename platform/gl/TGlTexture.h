@@ -42,6 +42,8 @@ public:
     uint32_t Height(uint32_t level = 0) const { return m_levels[level].height; }
     // The GL texture; 0 before the first Prepare.
     uint32_t Name() const { return m_name; }
+    // Bytes a level's pixels take in memory, packed or plain (0 when they are in GL only).
+    size_t HeldBytes(uint32_t level) const;
     // The GL texture, made when missing, with the levels that changed since the last call uploaded.
     // Binds it to the unit only when it has to make or fill it.
     uint32_t Prepare(struct TGlFunctions& gl, TGlStateCache& state, uint32_t unit);
@@ -93,6 +95,9 @@ private:
         bool written = false;  // a lock that could change the pixels was ever opened
         bool released = false; // the pixels are in GL only
         bool lockedWhole = false;
+        // Unpacked for a lock before its first draw: it is being drawn into (a rectangle at a
+        // time), so it is not packed again at each unlock.
+        bool drawnInto = false;
         std::vector<uint32_t> packed; // when not empty, holds the pixels in place of `pixels`
     };
     // What reading a level back takes: the context holding the texture and a few entry points

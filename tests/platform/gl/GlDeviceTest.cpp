@@ -2,6 +2,7 @@
 // through the back end's own capture path.
 #include "core/render/TRendererImpl.h"
 #include "platform/gl/TGlDevice.h"
+#include "platform/gl/TGlTexture.h"
 #include "tests/platform/record/GfxTestTextures.h"
 #include "tests/support/TGlTestWindow.h"
 
@@ -691,6 +692,36 @@ TEST_F(GlDeviceTest, ALargePictureFilledAheadIsDrawnAndReadAsFilled) {
             expected[10 * kSide + kLeft + 20] = c.texel(kLeft + 20, 10);
         }
     }
+}
+
+// A large picture filled whole waits packed, but one drawn into again (a rectangle at a time, each
+// through a lock of the whole picture, as the grid overlays are) stays unpacked: packing it at every
+// unlock cost the whole picture's packing and unpacking for each rectangle.
+TEST_F(GlDeviceTest, APictureDrawnIntoAgainIsNotPackedAtEachUnlock) {
+    constexpr int kSide = 256;
+    constexpr size_t kPlain = size_t{kSide} * kSide * 4;
+    std::shared_ptr<TGfxTexture> picture;
+    ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, picture),
+              Gfx::OK);
+    auto& texture = static_cast<TGlTexture&>(*picture);
+    std::vector<uint32_t> expected(kSide * kSide, 0xFF102030u);
+    const auto fill = [&](int left, int top, int right, int bottom, uint32_t color) {
+        TGfxLockedRect locked;
+        ASSERT_EQ(picture->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                static_cast<uint32_t*>(locked.bits)[y * locked.pitch / 4 + x] = color;
+                expected[y * kSide + x] = color;
+            }
+        picture->UnlockRect(0);
+    };
+    fill(0, 0, kSide, kSide, 0xFF102030u);
+    EXPECT_LT(texture.HeldBytes(0), kPlain / 16) << "one flat fill packs";
+    for (int cell = 0; cell < 8; ++cell) {
+        fill(cell * 32, 0, cell * 32 + 1, kSide, 0xFFFF0000u);
+        EXPECT_EQ(texture.HeldBytes(0), kPlain) << "cell " << cell;
+    }
+    EXPECT_EQ(ReadTexture(*picture, kSide, kSide), expected);
 }
 
 // Blending by alpha, a picture's texels without alpha change nothing, so the device leaves the
