@@ -9,6 +9,10 @@ PROGRAM := lustrin
 # A compiler cache, when the machine has one, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
+# The test and fuzz trees build with clang, whose front end gets through this code about half again as
+# fast as the default compiler's.
+SANITIZED_COMPILERS := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
 FUZZ_DIR := build/fuzz
 # make fuzz: every harness for FUZZ_TIME seconds, FUZZ_JOBS at once; FUZZ_ONLY picks harnesses by name (a regex).
 FUZZ_TIME ?= 300
@@ -28,7 +32,7 @@ run: build
 	$(RELEASE_DIR)/bin/$(PROGRAM) $(ARGS)
 
 build-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF $(SANITIZED_COMPILERS) $(LAUNCHER) >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
@@ -45,7 +49,7 @@ tsan: build-tsan
 # once; RECORDS picks records by name (a regex).
 RECORDS ?= .
 records: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_SANITIZE=ON -DTS_BENCH=OFF $(SANITIZED_COMPILERS) $(LAUNCHER) >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target ts_level_player
 	@bash tools/levelplayer/make-records.sh $(TEST_DIR) $(JOBS) '$(RECORDS)'
 
@@ -57,8 +61,8 @@ check-format: deps
 		xargs -0 clang-format-14 --dry-run --Werror
 
 build-fuzz:
-	@bash tools/install-deps.sh fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_FUZZ=ON -DTS_TESTS=OFF -DTS_BENCH=OFF $(LAUNCHER) >/dev/null
+	@bash tools/install-deps.sh
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTS_FUZZ=ON -DTS_TESTS=OFF -DTS_BENCH=OFF $(SANITIZED_COMPILERS) $(LAUNCHER) >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
 fuzz: build-fuzz

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the content tools need.
 # Idempotent: the package index is refreshed only when something is missing.
-# With the argument "fuzz" it also installs clang, which builds the fuzz harnesses (make fuzz).
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format-14
+  build-essential clang lld cmake ninja-build pkg-config git clang-format-14
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libopenal-dev libopenal1
   libluajit-5.1-dev
@@ -22,10 +21,6 @@ packages=(
   xvfb xauth x11-apps libx11-dev
   python3 openssl
 )
-
-if [ "${1:-}" = fuzz ]; then
-  packages+=(clang)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -50,7 +50,7 @@ template <class Arg> void Fade(int count, int m, Arg arg, float* out) {
 // The fade of a batch whose durations and values the program fixes (the usual case), for M
 // components and S segments: the same steps as Fade, taken by every lane in one branch-free pass,
 // built for the machine's vector width.
-template <int M, int S> TS_LANE_CLONES void FadeFixed(const TParticleBatchCall& call) {
+template <int M, int S> TS_LANE_CLONES_TEMPLATE void FadeFixed(const TParticleBatchCall& call) {
     float duration[S];
     float value[S + 1][M];
     float change[S][M];

@@ -22,3 +22,10 @@
 #else
 #define TS_LANE_CLONES
 #endif
+// Function templates too, where the compiler can clone them (clang cannot yet: theirs keep the
+// baseline loop).
+#if defined(__clang__)
+#define TS_LANE_CLONES_TEMPLATE
+#else
+#define TS_LANE_CLONES_TEMPLATE TS_LANE_CLONES
+#endif

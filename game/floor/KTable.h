@@ -53,7 +53,7 @@ public:
     // A customer's bag on the parent (its chair) at `position` (world pixels) lifted 140, and a bag
     // request to the assistant.
     void PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDisplay>& parent);
-    bool HasBagOnChair() const;
+    bool HasBagOnChair() const override;
     std::vector<std::shared_ptr<KChair>> GetChairs() const;
     // -1 without a picture.
     int GetImageWidth() const;

@@ -157,7 +157,7 @@ public:
     // The banner of a newly earned medal: it slides in from the right edge over the show time,
     // rests for the stay time with fireworks 1500 ms before it leaves, and slides out over the hide
     // time, all on the tutorial entity's clock (it runs while the level is paused).
-    void ShowMedalPopup(int medal, int venue);
+    void ShowMedalPopup(int medal, int venue) override;
     static void ShowMedalFireworks(const TVec2& position, int32_t layer);
     static void HideMedalPopup(const std::shared_ptr<KGameSprite>& background, int hideTime);
     // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".

@@ -56,6 +56,7 @@ public:
     void SetCallback(int index, std::function<void()> callback);
     const std::shared_ptr<KGameSprite>& GetSprite() const { return m_current; }
     // Whether the point (screen pixels) hits the image shown, where it was last drawn.
+    using KEntityDisplay::HitTest;
     bool HitTest(int x, int y);
 
     bool OnMouseDown(int x, int y) override;

@@ -98,12 +98,8 @@ public:
 
 private:
     Options m_options;
-    // The shop's progress: purchases made, whether "Done" was pressed.
+    // The shop's progress: purchases made.
     size_t m_bought = 0;
-    int m_shopFrames = 0;
-    // The last move and how often it was repeated without the state moving on.
-    std::string m_lastWhat;
-    int m_repeats = 0;
     int m_waitFrames = 0;
 };
 

@@ -176,10 +176,6 @@ struct sBuildCase {
     int standIndex;
 };
 
-void PrintTo(const sBuildCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
 TEST_F(FloorObjectsTest, TheFactoryBuildsByNameWithEachVenuesLayersAndStandPoints) {
     const sBuildCase cases[] = {
         {"chair with subtype 0: one chair", 1, "chair", "", 0, 0, {300, 400}, 10, 1, 300, 0},

@@ -29,8 +29,6 @@ using namespace TS50::support;
 
 namespace {
 
-constexpr int kStep = 16;
-
 class ThiefTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -415,7 +415,7 @@ TEST_F(LevelFlowTest, TheMedalBannerSlidesInRestsWithFireworksAndSlidesOutOnTheT
     EXPECT_EQ(banner->GetPosition(), TVec2(1224, 150)) << "the height is the x of \"pos_medal_2\"";
     EXPECT_EQ(banner->GetChildren()->size(), 2u) << "venue 2's icon of medal 2, and the text";
 
-    const auto fireworks = [this] {
+    const auto fireworks = [] {
         for (const auto& [layer, child] : *Tutorial()->GetChildren())
             if (auto effect = std::dynamic_pointer_cast<KFxSprite>(child)) return effect;
         return std::shared_ptr<KFxSprite>();

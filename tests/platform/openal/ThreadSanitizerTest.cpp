@@ -10,7 +10,7 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
+[[maybe_unused]] size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
