@@ -250,6 +250,31 @@ function(ts_bench name)
     ts_check_includes("ts_bench(${name})" TARGETS bench_${name} FILES ${files} DEPS ${B_DEPS})
 endfunction()
 
+# With clang, every test file reuses one precompiled header of the test framework and the standard
+# library: parsing them was most of a test file's compile. The header is built once, by a target
+# compiled as the test files are (the same options, definitions and test libraries).
+function(_ts_test_header_reuse target)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    if(NOT TARGET ts_test_header)
+        set(source ${CMAKE_BINARY_DIR}/generated/ts_test_header.cpp)
+        file(WRITE ${source} "// The precompiled header's own translation unit.\n")
+        add_library(ts_test_header OBJECT ${source})
+        target_include_directories(ts_test_header PRIVATE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(ts_test_header PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+        target_compile_definitions(ts_test_header PRIVATE
+            TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        if(TS_SANITIZE OR TS_TSAN)
+            target_compile_options(ts_test_header PRIVATE -O0)
+        endif()
+        target_precompile_headers(ts_test_header PRIVATE
+            <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <functional> <map> <memory> <mutex>
+            <string> <thread> <vector>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ts_test_header)
+endfunction()
+
 # ts_test_each(PREFIX [DEPS target...] [ENV VAR=value...])
 # One test program test_PREFIX for the folder's .cpp files: fewer, larger programs link faster than
 # one per file. Each file still compiles as a target of its own, test_PREFIX_<file> (an object
@@ -272,6 +297,7 @@ function(ts_test_each prefix)
         if(TS_SANITIZE OR TS_TSAN)
             target_compile_options(${target} PRIVATE -O0)
         endif()
+        _ts_test_header_reuse(${target})
         list(APPEND targets ${target})
     endforeach()
     ts_test(${prefix} OBJECTS ${targets} ENV ${E_ENV})

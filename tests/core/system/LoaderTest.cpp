@@ -29,7 +29,8 @@ struct TRunLog {
     }
 };
 
-// A gate a job can be held at until the test opens it.
+// A gate a job can be held at until the test opens it. Declared before the loader, so that the
+// loader's thread, joined when the loader ends, has left the gate before the gate ends.
 class TGate {
 public:
     void Open() {
@@ -92,9 +93,9 @@ std::shared_ptr<TFakeJob> Job(const char* name, TRunLog& log, bool succeed = tru
 
 TEST(Loader, RunsJobsInRequestOrderAndKeepsThemFinished) {
     TRunLog log;
+    TGate gate; // outlives the loader, whose thread may still be leaving it
     TLoader loader;
     EXPECT_EQ(TLoader::PeekInstance(), &loader);
-    TGate gate;
     auto a = Job("a", log), b = Job("b", log), c = Job("c", log, false);
     a->gate = &gate;
     loader.Load(a, false);
@@ -114,8 +115,8 @@ TEST(Loader, RunsJobsInRequestOrderAndKeepsThemFinished) {
 
 TEST(Loader, WaitingRequestJumpsTheQueueAndRunsOnce) {
     TRunLog log;
-    TLoader loader;
     TGate gate;
+    TLoader loader;
     auto a = Job("a", log), b = Job("b", log), c = Job("c", log);
     a->gate = &gate;
     loader.Load(a, false);
@@ -132,8 +133,8 @@ TEST(Loader, WaitingRequestJumpsTheQueueAndRunsOnce) {
 
 TEST(Loader, WaitingForTheRunningJobDoesNotRequeueIt) {
     TRunLog log;
-    TLoader loader;
     TGate gate;
+    TLoader loader;
     auto a = Job("a", log);
     a->gate = &gate;
     loader.Load(a, false);
@@ -148,8 +149,8 @@ TEST(Loader, WaitingForTheRunningJobDoesNotRequeueIt) {
 
 TEST(Loader, JobsHeldBackWhilePausedRunWhenThePauseEnds) {
     TRunLog log;
-    TLoader loader;
     TGate gate;
+    TLoader loader;
     auto a = Job("a", log), b = Job("b", log), c = Job("c", log);
     a->gate = &gate;
     loader.Load(a, false);
@@ -171,8 +172,8 @@ TEST(Loader, JobsHeldBackWhilePausedRunWhenThePauseEnds) {
 
 TEST(Loader, SecondWaitingRequestKeepsTheFirstJob) {
     TRunLog log;
-    TLoader loader;
     TGate gate;
+    TLoader loader;
     auto blocker = Job("blocker", log), first = Job("first", log), second = Job("second", log);
     blocker->gate = &gate;
     loader.Load(blocker, false);
@@ -198,8 +199,8 @@ TEST(Loader, WaitEndsWhenTheJobCannotRun) {
     TRunLog log;
     {
         // No device will ever run it.
-        TLoader loader;
         TGate gate;
+        TLoader loader;
         auto blocker = Job("blocker", log), job = Job("job", log);
         blocker->gate = &gate;
         loader.Load(blocker, false);
@@ -257,8 +258,8 @@ TEST(Loader, LoaderThreadItself) {
 
 TEST(Loader, ALoadRequestedWhileTheJobRunsRunsItAgain) {
     TRunLog log;
-    TLoader loader;
     TGate gate;
+    TLoader loader;
     auto job = Job("job", log);
     job->gate = &gate;
     loader.Load(job, false);
@@ -342,8 +343,8 @@ private:
 
 TEST(Loader, PreparesAheadInParallelAndFinishesInRequestOrder) {
     TRunLog log;
-    TLoader loader(2);
     TGate gate;
+    TLoader loader(2);
     TMeeting meeting(2);
     auto blocker = Job("blocker", log);
     blocker->gate = &gate;
@@ -370,8 +371,8 @@ TEST(Loader, PreparesAheadInParallelAndFinishesInRequestOrder) {
 
 TEST(Loader, WaitsFromSeveralThreadsEndWithTheirJobsPreparedOnce) {
     TRunLog log;
-    TLoader loader(2);
     TGate gate;
+    TLoader loader(2);
     auto blocker = Job("blocker", log);
     blocker->gate = &gate;
     loader.Load(blocker, false);
@@ -403,8 +404,8 @@ TEST(Loader, WaitsFromSeveralThreadsEndWithTheirJobsPreparedOnce) {
 
 TEST(Loader, AWaitSleepsUntilTheLoaderSignals) {
     TRunLog log;
-    TLoader loader(0);
     TGate gate;
+    TLoader loader(0);
     auto job = Job("job", log);
     job->gate = &gate;
     loader.Load(job, false);
@@ -424,8 +425,8 @@ TEST(Loader, AWaitSleepsUntilTheLoaderSignals) {
 
 TEST(Loader, ALoadRequestedWhileItsPreparationRunsDoesNotUseIt) {
     TRunLog log;
-    TLoader loader(1);
     TGate gate;
+    TLoader loader(1);
     auto job = std::make_shared<TPreparingJob>("job", log);
     job->gate = &gate;
     loader.Load(job, false);
@@ -446,8 +447,8 @@ TEST(Loader, ALoadRequestedWhileItsPreparationRunsDoesNotUseIt) {
 
 TEST(Loader, AJobLetGoWhileItPreparesIsDestroyedOnTheReleasingThread) {
     TRunLog log;
-    TLoader loader(2);
     TGate loaderGate, prepareGate;
+    TLoader loader(2);
     auto blocker = Job("blocker", log);
     blocker->gate = &loaderGate;
     loader.Load(blocker, false);
