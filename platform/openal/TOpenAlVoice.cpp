@@ -32,6 +32,9 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
     alSourcei(m_source, AL_LOOPING, AL_FALSE);
     if (m_context->HasExtension("AL_SOFT_direct_channels"))
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    // Written on the sound thread, which should not allocate there; not cleared, as every sample
+    // is written before it is sent.
+    if (m_widen == 2) m_widened.reset(new int16_t[m_half]);
     m_valid = alGetError() == AL_NO_ERROR;
 }
 
@@ -133,8 +136,6 @@ TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t co
     NoteLibraryRead(bytes, count);
     if (m_widen == 2) {
         // Each mono sample to both channels.
-        // Every sample is written below: no clearing first.
-        if (!m_widened) m_widened.reset(new int16_t[m_half]);
         const auto* samples = static_cast<const uint8_t*>(bytes);
         for (uint32_t i = 0; i < count / 2; ++i) {
             int16_t sample;

@@ -69,7 +69,7 @@ private:
     uint32_t m_half;
     // Bytes in a buffer for each byte of the ring: 2 for mono, whose samples are doubled.
     uint32_t m_widen = 1;
-    // A mono half doubled into stereo, made at the first write.
+    // A mono half doubled into stereo.
     std::unique_ptr<int16_t[]> m_widened;
     // Whether each half's buffer has been given samples (a new voice's buffers are empty).
     bool m_filled[2] = {false, false};
