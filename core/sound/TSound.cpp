@@ -10,6 +10,12 @@
 namespace TS50 {
 
 namespace {
+// A sound's data source made by its preparation (empty when the file is no sound).
+struct TPreparedSound final : TPreparedLoad {
+    explicit TPreparedSound(std::shared_ptr<TSoundDataSource> made) : source(std::move(made)) {}
+    std::shared_ptr<TSoundDataSource> source;
+};
+
 // The integer just behind "group=" (blanks and a sign allowed; 0 without digits).
 int GroupOption(const str& options) {
     const int at = options.Find("group=", str::kIndexAfterMatch);
@@ -70,8 +76,16 @@ std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const {
     return m_dataSource;
 }
 
+std::unique_ptr<TPreparedLoad> TSound::Prepare() {
+    return std::make_unique<TPreparedSound>(CreateSoundDataSource(m_fileName, !m_inMemory));
+}
+
 bool TSound::DoLoad() {
-    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(m_fileName, !m_inMemory);
+    std::shared_ptr<TSoundDataSource> source;
+    if (std::unique_ptr<TPreparedLoad> prepared = TakePrepared())
+        source = static_cast<TPreparedSound&>(*prepared).source;
+    else
+        source = CreateSoundDataSource(m_fileName, !m_inMemory);
     {
         std::lock_guard<std::mutex> lock(m_sourceLock);
         m_dataSource = source;

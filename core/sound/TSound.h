@@ -44,6 +44,10 @@ public:
     float GetLength();
 
     bool DoLoad() override;
+    // The preparation reads and decodes the file into its data source (ahead of the load, on a
+    // loader helper); the load only takes the source.
+    bool CanPrepare() const override { return true; }
+    std::unique_ptr<TPreparedLoad> Prepare() override;
 
     int GetGroup() const { return m_group; }
     const str& GetFileName() const { return m_fileName; }

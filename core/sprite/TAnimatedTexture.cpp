@@ -13,6 +13,7 @@
 #include "core/sprite/TAnimationXmlReader.h"
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/system/Settings.h"
+#include "core/system/TLoader.h"
 
 #include <array>
 #include <vector>
@@ -126,6 +127,10 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindRegistered(const str& na
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool loadNow) {
     if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
     if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) {
+        // One prepared ahead is queued by its first request, which is not a new load request: that
+        // would make what was prepared out of date.
+        if (found->m_preparedAhead.exchange(false) && !loadNow)
+            if (TAssetManager* manager = PeekAssetManager()) manager->QueueLoad(found, false);
         // One asked for ahead may still be loading.
         if (loadNow) found->GetData();
         return found;
@@ -139,11 +144,11 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool lo
     return texture;
 }
 
-std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool loadNow) {
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Make(const str& name, bool& proxyLoad) {
     auto texture = std::make_shared<TAnimatedTexture>(name);
     if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(name, texture, true);
     const str options = OptionsOf(name);
-    bool proxyLoad = false;
+    proxyLoad = false;
     if (!options.IsEmpty()) {
         TAnimatedTextureData& data = texture->m_data;
         data.keepSurface = options.Find("keepsurface") >= 0;
@@ -153,8 +158,29 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool
         texture->m_imageOption = data.image;
         texture->m_imageOptionForHelpers = data.image.CStr();
     }
+    return texture;
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool loadNow) {
+    bool proxyLoad = false;
+    std::shared_ptr<TAnimatedTexture> texture = Make(name, proxyLoad);
     // With "proxyload" nothing loads until a frame is needed (an atlas binds the frames).
     if (!proxyLoad) texture->QueueLoad(loadNow);
+    return texture;
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::PrepareAhead(const str& name) {
+    if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
+    if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) return found;
+    const str options = OptionsOf(name);
+    if (options.Find("mask=") >= 0 && TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty())
+        return nullptr;
+    bool proxyLoad = false;
+    std::shared_ptr<TAnimatedTexture> texture = Make(name, proxyLoad);
+    if (TLoader* loader = TLoader::PeekInstance(); loader && !proxyLoad) {
+        texture->m_preparedAhead.store(true);
+        loader->PrepareAhead(texture);
+    }
     return texture;
 }
 

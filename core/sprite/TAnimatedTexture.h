@@ -4,6 +4,7 @@
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedTextureData.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,10 @@ public:
     static std::shared_ptr<TAnimatedTexture> Get(const str& name, bool loadNow = false);
     // Creates and registers the texture and queues its load unless the options say "proxyload".
     static std::shared_ptr<TAnimatedTexture> Create(const str& name, bool loadNow);
+    // Registers the texture of that name, unless it is already, without queueing its load, and has
+    // a loader helper decode its sheet meanwhile; the next Get queues or makes its load, or the first
+    // frame accessor makes it. For start-up, before the device exists. Empty as Get is.
+    static std::shared_ptr<TAnimatedTexture> PrepareAhead(const str& name);
     // The registered asset of that name when it is an animated texture.
     static std::shared_ptr<TAnimatedTexture> FindRegistered(const str& name);
 
@@ -120,6 +125,8 @@ public:
     bool ReadAnm(const str& file);
 
 private:
+    // Made and registered, with its options read; its load is not asked for. proxyLoad: "proxyload".
+    static std::shared_ptr<TAnimatedTexture> Make(const str& name, bool& proxyLoad);
     bool LoadAnimationFile(const str& imageOverride, const str& maskOverride);
     // Uses the sheet's picture when it was decoded ahead.
     bool LoadSheet(std::unique_ptr<TDecodedPicture> decoded);
@@ -139,6 +146,8 @@ private:
     // helpers make their own strings from them (a str read from two threads is not safe).
     const std::string m_nameForHelpers;
     std::string m_imageOptionForHelpers;
+    // Made by PrepareAhead and not yet queued.
+    std::atomic<bool> m_preparedAhead{false};
     const bool m_preparable; // no "proxyload" option
     // Where the open lock went.
     std::shared_ptr<TTexture> m_locked;

@@ -167,6 +167,10 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
     WaitFor(job);
 }
 
+void TLoader::PrepareAhead(const std::shared_ptr<TLoadJob>& job) {
+    m_preparer->Offer(job, false);
+}
+
 // False when a waiting caller would wait for ever: the loader thread has ended or is stopping,
 // or the device is away (only the waiting thread's own events could bring it back).
 bool TLoader::CanStillRun() const {

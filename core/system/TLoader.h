@@ -42,6 +42,10 @@ public:
     // Queues a job, or (wait) makes it the next one to run and waits until it has run. A caller
     // waiting on the loader thread itself runs the job at once.
     void Load(const std::shared_ptr<TLoadJob>& job, bool wait);
+    // Has a helper read and decode the job's files before its load is asked for (at start-up,
+    // while the window and the device are made): nothing is queued or loaded, and a pause is not
+    // ended. The job's first load takes what was made, unless a load request came in between.
+    void PrepareAhead(const std::shared_ptr<TLoadJob>& job);
     // Keeps a reference so that it is dropped by the next ReleaseFinished.
     void AddFinished(const std::shared_ptr<TLoadJob>& job);
     // Drops the finished jobs; does nothing on the loader thread.

@@ -62,6 +62,16 @@ void KGameLibrary::Load(const str& listFile, const str& group) {
     for (const KDataParser::Row& row : *reader.GetRows())
         if (BelongsToGroup(row, group)) ApplyRow(row, group);
     m_listName = listFile;
+    m_preparedAhead.clear();
+}
+
+void KGameLibrary::PrepareAnimationsAhead(const str& listFile, const str& group) {
+    KDataParser reader;
+    reader.ReadFile(listFile);
+    for (const KDataParser::Row& row : *reader.GetRows())
+        if (BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation"))
+            if (std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::PrepareAhead(row[0]))
+                m_preparedAhead.push_back(std::move(animation));
 }
 
 void KGameLibrary::BeginLoad(const str& listFile, const str&) {

@@ -38,6 +38,9 @@ public:
 
     // Adds every row of the list that belongs to the group, in file order.
     void Load(const str& listFile, const str& group);
+    // Has the list's animations decoded on the loader's helpers before Load (while the window and
+    // the device are made at start-up); Load then loads them.
+    void PrepareAnimationsAhead(const str& listFile, const str& group);
     // Reads the list for LoadNext, which is given the group.
     void BeginLoad(const str& listFile, const str& group);
     // Loads the row under the cursor when it belongs to the group and moves on: true while a
@@ -84,6 +87,8 @@ private:
     std::shared_ptr<KDataParser> m_reader;
     std::shared_ptr<KDataParser::Rows> m_rows;
     size_t m_cursor = 0;
+    // Held from PrepareAnimationsAhead until Load.
+    std::vector<std::shared_ptr<TAnimatedTexture>> m_preparedAhead;
 };
 
 } // namespace TS50

@@ -67,6 +67,7 @@ const WindowClass kWindowClasses[] = {
 
 void StartGameServices() {
     TSettings* settings = TSettings::Create();
+    KGameLibrary::GetInstance()->PrepareAnimationsAhead("assets.csv", str());
     settings->Init();
     // The players' progress lives in the settings object's database.
     KGameGlobal::BindPrefs(settings->GetPrefs());

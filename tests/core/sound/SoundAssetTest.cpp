@@ -71,6 +71,34 @@ TEST_F(SoundAssetTest, AFileThatIsNoSoundFailsOnceAndStaysFailed) {
     EXPECT_EQ(sounds.Device().CreatedFormats().size(), 0u);
 }
 
+// With the loader thread and its helpers, queued sounds are read and decoded beside each other and
+// beside the loads the main thread waits for; each load still ends once, with the whole sound.
+TEST_F(SoundAssetTest, QueuedSoundsDecodeOnTheLoadersHelpersWhileTheMainThreadWaitsForOthers) {
+    constexpr int kSounds = 8;
+    for (int i = 0; i < kSounds; ++i)
+        sounds.Write("tone" + std::to_string(i) + ".ogg",
+                     EncodeOgg(SineWave(220.0 * (i + 1), 0.1 * (i + 1), 0.5f, 1, 8000), 1, 8000, 0.1f));
+    sounds.Write("broken.ogg", "not a sound at all");
+    assets.Service(); // the loader thread
+    std::vector<std::shared_ptr<TSound>> queued;
+    for (int i = 0; i < kSounds; ++i)
+        queued.push_back(TSound::Get(str::Printf("tone%d%s", i, i % 2 ? "?inmemory" : "")));
+    queued.push_back(TSound::Get("broken?inmemory"));
+    // Needed now, last first, while the loader and its helpers work from the front.
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+        (*it)->EnsureLoaded();
+    for (int i = 0; i < kSounds; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(queued[i]->GetLoadState(), kLoaded);
+        EXPECT_NEAR(queued[i]->GetLength(), 0.1f * (i + 1), 0.001f);
+        EXPECT_EQ(dynamic_cast<TMemDataSource*>(queued[i]->GetDataSource().get()) != nullptr, i % 2 == 1);
+    }
+    EXPECT_EQ(queued.back()->GetLoadState(), kLoadFailed);
+    EXPECT_FALSE(queued.back()->GetDataSource());
+    EXPECT_EQ(Occurrences(LogText(), "TSound Loader: No valid sound file found: broken.ogg"), 1u)
+        << LogText();
+}
+
 TEST_F(SoundAssetTest, AnotherKindOfAssetUnderTheNameIsLeftAlone) {
     sounds.Add("click.ogg");
     auto other = std::make_shared<TAsset>();

@@ -530,6 +530,56 @@ TEST_F(AnimationFileTest, AnimationsAskedForAheadDecodeTheirSheetsBesideEachOthe
     manager->Service(); // drops what the loader finished with, on this thread
 }
 
+// At start-up the library's animations are prepared ahead while the window and the device are made
+// (the loader held by the display mode change): their sheets decode on the helpers, nothing is
+// queued and the hold stays. Their next Get queues (or, with loadNow, makes) the load.
+TEST_F(AnimationFileTest, AnimationsPreparedAheadWaitForTheirNextRequestAndThenLoad) {
+    if (TLoadPreparer::DefaultHelperCount() == 0) GTEST_SKIP() << "one processor: no helpers";
+    constexpr int kSheets = 3;
+    std::vector<str> names;
+    for (int i = 0; i < kSheets; ++i) {
+        WritePng("anims/sheet" + std::to_string(i) + ".png", 64, 32, Picture(64, 32, 0x40u + 0x40u * i));
+        WriteText("anims/walk" + std::to_string(i) + ".xml",
+                  "<sequence><img name='sheet" + std::to_string(i) +
+                      ".png'/><framelist><frame w='32' h='32'/></framelist></sequence>");
+        names.push_back(str::Printf("user:anims/walk%d.xml", i));
+    }
+    manager->Service(); // the loader thread
+    TLoader* loader = TLoader::PeekInstance();
+    ASSERT_NE(loader, nullptr);
+    loader->Pause();
+
+    std::vector<std::shared_ptr<TAnimatedTexture>> prepared;
+    for (const str& name : names)
+        prepared.push_back(TAnimatedTexture::PrepareAhead(name));
+    EXPECT_FALSE(TAnimatedTexture::PrepareAhead("user:anims/none.xml"));
+    EXPECT_EQ(TAnimatedTexture::PrepareAhead(names[0]), prepared[0]) << "registered once";
+    const auto until = [](const auto& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return condition();
+    };
+    ASSERT_TRUE(until([&] { return loader->GetPreparedAheadCount() >= 2; }));
+    EXPECT_EQ(loader->GetQueueLength(), 0u);
+    EXPECT_TRUE(loader->IsPaused());
+    for (const auto& texture : prepared)
+        EXPECT_EQ(texture->GetLoadState(), kNotLoaded);
+
+    ASSERT_EQ(TAnimatedTexture::Get(names[0], false), prepared[0]);
+    ASSERT_TRUE(until([&] { return prepared[0]->GetLoadState() == kLoaded; }));
+    for (int i = 1; i < kSheets; ++i)
+        ASSERT_EQ(TAnimatedTexture::Get(names[i], true), prepared[i]);
+    for (int i = 0; i < kSheets; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(prepared[i]->GetLoadState(), kLoaded);
+        ASSERT_TRUE(prepared[i]->GetSheet());
+        EXPECT_EQ(ReadPixels(*prepared[i]->GetSheet()), Picture(64, 32, 0x40u + 0x40u * i));
+    }
+    prepared.clear();
+    manager->Service(); // drops what the loader finished with, on this thread
+}
+
 // The sheet names an animation file gives, read without a texture and without a log line.
 TEST_F(AnimationFileTest, SheetNamesAreReadQuietlyFromTheImageElement) {
     const struct {

@@ -369,6 +369,35 @@ TEST(Loader, PreparesAheadInParallelAndFinishesInRequestOrder) {
     EXPECT_EQ(loader.GetPreparedAheadCount(), 0u);
 }
 
+// Prepared ahead (at start-up, while the display mode change holds the loader), a job is decoded by
+// a helper and neither queued nor loaded, and the hold stays; its first load takes that preparation.
+// A load request made in between (its files changed) puts the preparation out of date.
+TEST(Loader, APreparationAheadWaitsForTheJobsFirstLoad) {
+    TRunLog log;
+    TLoader loader(2);
+    loader.Pause();
+    auto kept = std::make_shared<TPreparingJob>("kept", log);
+    auto changed = std::make_shared<TPreparingJob>("changed", log);
+    loader.PrepareAhead(kept);
+    loader.PrepareAhead(changed);
+    ASSERT_TRUE(Eventually([&] { return kept->prepares.load() == 1 && changed->prepares.load() == 1; }));
+    EXPECT_NE(kept->preparedOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(loader.GetQueueLength(), 0u);
+    EXPECT_TRUE(loader.IsPaused());
+    EXPECT_EQ(kept->GetLoadState(), kNotLoaded);
+
+    loader.Load(kept, true);
+    EXPECT_EQ(kept->GetLoadState(), kLoaded);
+    EXPECT_EQ(kept->given.load(), 1);
+    changed->RequestLoad();
+    loader.Load(changed, true);
+    EXPECT_EQ(changed->GetLoadState(), kLoaded);
+    EXPECT_EQ(changed->given.load(), 0);
+    EXPECT_EQ(kept->prepares.load(), 1);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"kept", "changed"}));
+    EXPECT_EQ(loader.GetPreparedAheadCount(), 0u);
+}
+
 TEST(Loader, WaitsFromSeveralThreadsEndWithTheirJobsPreparedOnce) {
     TRunLog log;
     TGate gate;
