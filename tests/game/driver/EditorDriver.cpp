@@ -160,7 +160,13 @@ void Drive() {
         if (TopNamed("dialogload")) Next(Step::LevelShown);
         break;
     case Step::LevelShown:
-        if (RootOnTop() && LevelShown() == 1 && gFrames > kSettleFrames && Clock()) {
+        // Counted from the level's first frame: the loading screen takes as many frames as the
+        // machine's load makes it, and the level must have run the same time whatever they were.
+        if (!RootOnTop() || LevelShown() != 1 || !Clock()) {
+            gFrames = 0;
+            break;
+        }
+        if (gFrames > kSettleFrames) {
             gClockBefore = Clock()->GetWorldPosition();
             ScriptedUser::Say("level 1 shown; the clock at " + Point(gClockBefore) + ", stored at " +
                               StoredClock() + "; " + TreeShape("EDIT_MODE"));
