@@ -69,6 +69,13 @@ str OptionValue(const str& options, const char* key) {
     return end < 0 ? value : value.Substr(0, end);
 }
 
+// A "mask=" option naming an image that does not exist: no texture is made for the name.
+bool NamesAMissingMask(const str& name) {
+    const str options = OptionsOf(name);
+    return options.Find("mask=") >= 0 &&
+           TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty();
+}
+
 // Old binary files are read only when the setting asks for them; it is read once.
 bool OldFilesEnabled() {
     static const bool enabled = GetSettingBool(Setting::kAnimReadOldScript);
@@ -135,10 +142,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool lo
         if (loadNow) found->GetData();
         return found;
     }
-    const str options = OptionsOf(name);
-    if (options.Find("mask=") >= 0) {
-        if (TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty()) return nullptr;
-    }
+    if (NamesAMissingMask(name)) return nullptr;
     std::shared_ptr<TAnimatedTexture> texture = Create(name, loadNow);
     if (loadNow) texture->GetData();
     return texture;
@@ -172,9 +176,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::PrepareAhead(const str& name) {
     if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
     if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) return found;
-    const str options = OptionsOf(name);
-    if (options.Find("mask=") >= 0 && TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty())
-        return nullptr;
+    if (NamesAMissingMask(name)) return nullptr;
     bool proxyLoad = false;
     std::shared_ptr<TAnimatedTexture> texture = Make(name, proxyLoad);
     if (TLoader* loader = TLoader::PeekInstance(); loader && !proxyLoad) {

@@ -45,6 +45,10 @@ bool KGameLibrary::BelongsToGroup(const KDataParser::Row& row, const str& group)
     return group.IsEmpty();
 }
 
+bool KGameLibrary::IsAnimationOf(const KDataParser::Row& row, const str& group) {
+    return BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation");
+}
+
 void KGameLibrary::ApplyRow(const KDataParser::Row& row, const str& group) {
     if (row.size() < 2) return;
     AddAsset(row[0], row[1], group);
@@ -57,8 +61,7 @@ void KGameLibrary::Load(const str& listFile, const str& group) {
     // The animations are asked for ahead: their sheets then decode beside each other on the loader's
     // helpers while the rows are taken in order, each animation still loaded when its row is taken.
     for (const KDataParser::Row& row : *reader.GetRows())
-        if (BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation"))
-            TAnimatedTexture::Get(row[0], false);
+        if (IsAnimationOf(row, group)) TAnimatedTexture::Get(row[0], false);
     for (const KDataParser::Row& row : *reader.GetRows())
         if (BelongsToGroup(row, group)) ApplyRow(row, group);
     m_listName = listFile;
@@ -69,7 +72,7 @@ void KGameLibrary::PrepareAnimationsAhead(const str& listFile, const str& group)
     KDataParser reader;
     reader.ReadFile(listFile);
     for (const KDataParser::Row& row : *reader.GetRows())
-        if (BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation"))
+        if (IsAnimationOf(row, group))
             if (std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::PrepareAhead(row[0]))
                 m_preparedAhead.push_back(std::move(animation));
 }

@@ -77,6 +77,8 @@ public:
 
 private:
     static bool BelongsToGroup(const KDataParser::Row& row, const str& group);
+    // An "animation" row of the group.
+    static bool IsAnimationOf(const KDataParser::Row& row, const str& group);
     void ApplyRow(const KDataParser::Row& row, const str& group);
     void AddFolder(const str& folder, const str& group);
     void Insert(const std::shared_ptr<KGameAsset>& asset, const str& group);
