@@ -615,14 +615,18 @@ bool TWindowManager::Draw() {
     if (!renderer->BeginDraw()) return false;
     renderer->ClearDepth(1.0f);
     m_changed = false;
+    DrawWindows();
+    renderer->EndDraw();
+    return true;
+}
+
+void TWindowManager::DrawWindows() {
     DrawModalStack(0);
     const std::vector<TWindow*> overlays(m_overlays.begin(), m_overlays.end());
     for (TWindow* overlay : overlays)
         if (std::find(m_overlays.begin(), m_overlays.end(), overlay) != m_overlays.end())
             overlay->DrawTree(0);
     if (m_hoverHighlight && m_hover) DrawHoverHighlight();
-    renderer->EndDraw();
-    return true;
 }
 
 void TWindowManager::DrawHoverHighlight() {

@@ -44,6 +44,10 @@ public:
     // Once per frame: platform tasks, messages, the top modal window's tasks, destruction.
     bool Idle();
     bool Draw();
+    // The windows of one frame into whatever is being drawn (the screen or a render target): the
+    // modal stack, the overlays and the hover highlight, with no task run. Draw calls it between
+    // BeginDraw and EndDraw; a scripted player draws the frame it looks at with it.
+    void DrawWindows();
     // Mode 0 draws the stack from the topmost covering modal window up; 1 skips the top window;
     // 2 draws the top window alone.
     void DrawModalStack(int mode);

@@ -1,0 +1,623 @@
+#include "tests/game/driver/PlayPolicy.h"
+
+#include "core/base/str.h"
+#include "game/customers/KCustomer.h"
+#include "game/customers/KCustomerHandler.h"
+#include "game/customers/KCustomerPs.h"
+#include "game/customers/KHearts.h"
+#include "game/floor/KCabinet.h"
+#include "game/floor/KCarryingItem.h"
+#include "game/floor/KChair.h"
+#include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/floor/KRequest.h"
+#include "game/floor/KTable.h"
+#include "game/floor/KTobin.h"
+#include "game/framework/KEntityUpdate.h"
+#include "game/framework/KGameState.h"
+#include "game/level/KGameMain.h"
+#include "game/level/KLevelStepTutorial.h"
+#include "game/level/KStage.h"
+#include "game/level/KTutorial.h"
+#include "game/level/KTutorialLustrin.h"
+#include "game/meta/KItemUpgrade.h"
+#include "game/meta/KShopDrag.h"
+#include "game/meta/shop/KDynamicShop.h"
+#include "game/meta/shop/KItemUpgradeButton.h"
+#include "game/people/KActionsQueue.h"
+#include "game/people/KPlayerHandler.h"
+#include "game/people/KPlayerMarla.h"
+#include "game/sprites/KGameAnimatedSprite.h"
+#include "game/sprites/KGameSprite.h"
+#include "game/ui/KButton.h"
+#include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/LevelSession.h"
+#include "tests/game/driver/ScriptedUser.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace TS50;
+
+namespace {
+using Move = PlayPolicy::Move;
+using Aim = PlayPolicy::Aim;
+using Customer = std::shared_ptr<KCustomer>;
+
+// Request and item kinds as the floor's objects use them.
+enum : int { kJewel = 1, kSeat = 3, kDelivery = 4, kBag = 5, kStartOrder = 11, kCheckout = 12, kKeys = 13 };
+
+// What every rule looks at.
+struct Floor {
+    KStage& stage;
+    KMap& map;
+    KPlayerMarla* player = nullptr;
+    KCustomerHandler* customers = nullptr;
+};
+
+Aim AimAt(KEntityDisplay* thing) {
+    Aim aim;
+    if (thing) aim.pieces.push_back(thing);
+    return aim;
+}
+
+template <typename T> Aim AimAt(const std::shared_ptr<T>& thing) {
+    return AimAt(static_cast<KEntityDisplay*>(thing.get()));
+}
+
+// A customer is seen by her figure: the looks, standing or seated.
+Aim AimAtFigure(KCustomer& customer) {
+    return AimAt(customer.GetLooks());
+}
+
+// A chair is seen by its picture (the table hides its seat).
+Aim AimAtChair(const KChair& chair) {
+    return AimAt(chair.GetChairImage());
+}
+
+std::optional<Move> Click(Aim target, std::string step, std::string what) {
+    if (target.Empty()) return std::nullopt;
+    Move move;
+    move.kind = Move::kClick;
+    move.target = std::move(target);
+    move.step = std::move(step);
+    move.what = std::move(what);
+    return move;
+}
+
+std::optional<Move> Drag(Aim from, Aim to, std::string step, std::string what) {
+    if (from.Empty() || to.Empty()) return std::nullopt;
+    Move move;
+    move.kind = Move::kDrag;
+    move.target = std::move(from);
+    move.drop = std::move(to);
+    move.step = std::move(step);
+    move.what = std::move(what);
+    return move;
+}
+
+std::optional<Move> ClickButton(const std::shared_ptr<KButton>& button, const std::string& step,
+                                const std::string& what) {
+    if (!button || !button->IsVisible()) return std::nullopt;
+    return Click(AimAt(button), step, what);
+}
+
+int FrontWanted(KCustomer& customer, int* subtype = nullptr) {
+    const std::vector<std::shared_ptr<KRequest>> wanted = customer.GetWantedItems();
+    if (wanted.empty()) return -1;
+    if (subtype) *subtype = wanted.front()->GetSubtype();
+    return wanted.front()->GetKind();
+}
+
+std::vector<Customer> Customers(const Floor& floor) {
+    std::vector<Customer> customers;
+    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeCustomer, -1))
+        if (Customer customer = std::dynamic_pointer_cast<KCustomer>(object)) customers.push_back(customer);
+    // The least patient first.
+    std::stable_sort(customers.begin(), customers.end(), [](const Customer& a, const Customer& b) {
+        const int left = a->GetHearts() ? a->GetHearts()->GetValue() : 10;
+        const int right = b->GetHearts() ? b->GetHearts()->GetValue() : 10;
+        return left < right;
+    });
+    return customers;
+}
+
+bool Seated(const Customer& customer) {
+    return customer->GetStateMachine()->GetCurrent() == KCustomer::kSeated;
+}
+
+std::shared_ptr<KCarryingItem> Held(const Floor& floor, int type, int subtype = -1) {
+    for (int hand = 0; hand < 2; ++hand) {
+        const std::shared_ptr<KCarryingItem>& item = floor.player->GetHand(hand);
+        if (item && item->GetType() == type && (subtype < 0 || item->GetSubtype() == subtype)) return item;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<KCabinet>> Cabinets(const Floor& floor) {
+    std::vector<std::shared_ptr<KCabinet>> cabinets;
+    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeCabinet, -1))
+        if (auto cabinet = std::dynamic_pointer_cast<KCabinet>(object)) cabinets.push_back(cabinet);
+    return cabinets;
+}
+
+std::shared_ptr<KTobin> Assistant(const Floor& floor) {
+    return std::dynamic_pointer_cast<KTobin>(floor.map.GetMapObject(KMapObject::kTypeAssistant, -1));
+}
+
+// ---- The rules, in the order they are tried ----------------------------------------------------
+
+// A thief at a cabinet: the keys from the assistant, then to the cabinet.
+std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options& options) {
+    if (options.ignoreThief) return std::nullopt;
+    const std::shared_ptr<KMapObject> attacked = floor.stage.GetAttackedCabinet();
+    if (!attacked) return std::nullopt;
+    if (Held(floor, kKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
+    const std::shared_ptr<KTobin> assistant = Assistant(floor);
+    if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() > 0)
+        return Click(AimAt(assistant), "click_tobinn", "fetch the keys");
+    return std::nullopt;
+}
+
+// Bags go to the assistant as soon as one is in hand.
+std::optional<Move> DeliverBags(const Floor& floor, const PlayPolicy::Options&) {
+    if (!Held(floor, kBag)) return std::nullopt;
+    return Click(AimAt(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
+}
+
+// A delivery from the safe goes into a cabinet with an empty stand.
+std::optional<Move> StockCabinet(const Floor& floor, const PlayPolicy::Options&) {
+    if (!Held(floor, kDelivery)) return std::nullopt;
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+        if (cabinet->HasEmptyStand() && !cabinet->IsBusy())
+            return Click(AimAt(cabinet), "click_cabinet", "refill a cabinet");
+    return std::nullopt;
+}
+
+// A seated customer whose order starts or whose checkout is due.
+std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::Options&) {
+    for (const Customer& customer : Customers(floor)) {
+        if (!Seated(customer)) continue;
+        const int kind = FrontWanted(*customer);
+        if (kind == kStartOrder || kind == kCheckout)
+            return Click(AimAtFigure(*customer), "click_customer",
+                         kind == kStartOrder ? "take an order" : "check a customer out");
+    }
+    return std::nullopt;
+}
+
+// A jewel a seated customer asks for: handed over when held, else fetched from its cabinet.
+std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
+    for (const Customer& customer : Customers(floor)) {
+        int jewel = -1;
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
+        if (Held(floor, kJewel, jewel))
+            return Click(AimAtFigure(*customer), "click_customer", "hand a jewel over");
+    }
+    if (floor.player->CountFreeHands() == 0) return std::nullopt;
+    for (const Customer& customer : Customers(floor)) {
+        int jewel = -1;
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
+        for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+            if ((jewel < 0 || cabinet->GetNumber() == jewel) && cabinet->GetLastFilledStand() >= 0 &&
+                !cabinet->IsBusy() && cabinet != floor.stage.GetAttackedCabinet())
+                return Click(AimAt(cabinet), "click_cabinet", "fetch a jewel");
+    }
+    return std::nullopt;
+}
+
+// While a lesson runs, level 1 seats its groups only at tables for one and level 2 only at tables
+// for three or more (the table's subtype is its number of chairs).
+bool LessonTakesTable(KStage& stage, const KTable& table) {
+    const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial();
+    if (!lesson || !lesson->IsActive()) return true;
+    if (stage.GetLevelNumber() == 1) return table.GetSubtype() <= 1;
+    if (stage.GetLevelNumber() == 2) return table.GetSubtype() >= 3;
+    return true;
+}
+
+// A waiting group dragged by one of its figures onto a free chair of a table with a free chair for
+// each member.
+std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
+    if (!floor.customers) return std::nullopt;
+    for (const Customer& customer : Customers(floor)) {
+        if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting) continue;
+        if (FrontWanted(*customer) != kSeat) continue;
+        size_t members = 0;
+        for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
+            if (std::find(group.begin(), group.end(), customer) != group.end()) members = group.size();
+        if (members == 0) continue;
+        for (const std::shared_ptr<KMapObject>& object :
+             floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+            const auto table = std::dynamic_pointer_cast<KTable>(object);
+            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members) ||
+                !LessonTakesTable(floor.stage, *table))
+                continue;
+            for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+                if (chair->IsOccupied() || chair->HasBag()) continue;
+                return Drag(AimAtFigure(*customer), AimAtChair(*chair), "drag_customer", "seat a group");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A bag left on a chair is taken up.
+std::optional<Move> TakeBag(const Floor& floor, const PlayPolicy::Options&) {
+    if (floor.player->CountFreeHands() == 0) return std::nullopt;
+    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || !table->HasBagOnChair()) continue;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            if (!chair->HasBag() || chair->IsOccupied()) continue;
+            return Click(AimAt(chair->FindChild("mybag", -1)), "click_bag", "take a bag");
+        }
+    }
+    return std::nullopt;
+}
+
+// A cabinet with an empty stand: a delivery from the safe.
+std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&) {
+    if (floor.player->CountFreeHands() == 0 || Held(floor, kDelivery)) return std::nullopt;
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+        if (cabinet->HasEmptyStand() && !cabinet->IsUpgrading())
+            return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, -1)), "click_safe",
+                         "fetch a delivery from the safe");
+    return std::nullopt;
+}
+
+// Both hands full and nothing to do with them: the assistant takes what nobody wants.
+std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&) {
+    if (floor.player->CountFreeHands() > 0) return std::nullopt;
+    return Click(AimAt(Assistant(floor)), "click_tobinn", "leave unwanted items");
+}
+
+// A lesson may name a step before the floor asks for it: level 1's note sends the player to the
+// showcase as soon as the order is taken, a moment before the customer's bubble asks for the ring.
+std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&) {
+    const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
+    if (!lesson || !lesson->IsActive()) return std::nullopt;
+    const std::string step = lesson->GetCurrentStepId().CStr();
+    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kJewel))
+        return std::nullopt;
+    int wanted = -1;
+    for (const Customer& customer : Customers(floor))
+        if (Seated(customer)) wanted = customer->GetSpawnCabinet();
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+        if ((wanted < 0 || cabinet->GetNumber() == wanted) && cabinet->GetLastFilledStand() >= 0)
+            return Click(AimAt(cabinet), step, "fetch the jewel the lesson points at");
+    return std::nullopt;
+}
+
+// ---- Placing bought upgrades (--place) -----------------------------------------------------------
+
+KDynamicShop* Shop();
+
+// Who an upgrade item is for.
+enum class UpgradeKind { kCustomers, kPlayer, kChairs, kCabinets, kNone };
+
+UpgradeKind KindOfUpgrade(int item) {
+    switch (item) {
+    case 1:
+    case 2:
+    case 9:
+        return UpgradeKind::kCustomers;
+    case 3:
+    case 4:
+    case 10:
+        return UpgradeKind::kPlayer;
+    case 5:
+    case 6:
+    case 7:
+        return UpgradeKind::kChairs;
+    default:
+        return item == 8 || (item >= 11 && item <= 15) ? UpgradeKind::kCabinets : UpgradeKind::kNone;
+    }
+}
+
+// The chair level the item raises a chair to, or 0 when it does not raise one at that level.
+int RaisedChairLevel(int item, int level) {
+    const int raised = item - 4;
+    return level < raised ? raised : 0;
+}
+
+// A waiting group, the one with the lowest meter first.
+std::optional<Move> PatienceTarget(const Floor& floor, int item) {
+    for (const Customer& customer : Customers(floor)) {
+        if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting || !customer->GetHearts())
+            continue;
+        return Click(AimAtFigure(*customer), "",
+                     "give item " + std::to_string(item) + " to the least patient waiting group");
+    }
+    return std::nullopt;
+}
+
+// The player character.
+std::optional<Move> SpeedTarget(const Floor& floor, int item) {
+    return Click(AimAt(floor.player->GetBody()), "", "give item " + std::to_string(item) + " to the player");
+}
+
+// An empty chair the item raises, the lowest first.
+std::optional<Move> ChairTarget(const Floor& floor, int item) {
+    std::shared_ptr<KChair> best;
+    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || table->IsDisabled()) continue;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            if (chair->IsOccupied() || chair->HasBag() || !chair->GetChairImage() ||
+                RaisedChairLevel(item, chair->GetUpgradeLevel()) == 0 ||
+                (best && best->GetUpgradeLevel() <= chair->GetUpgradeLevel()))
+                continue;
+            best = chair;
+        }
+    }
+    if (!best) return std::nullopt;
+    return Click(AimAtChair(*best), "", "raise a chair with item " + std::to_string(item));
+}
+
+// A free cabinet that can grow (items 8, 11, 12) or has an empty stand (the refills, 13 to 15).
+std::optional<Move> CabinetTarget(const Floor& floor, int item) {
+    const bool refill = item >= 13;
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
+        if (cabinet->IsBusy() || cabinet == floor.stage.GetAttackedCabinet()) continue;
+        if (refill ? !cabinet->HasEmptyStand() : cabinet->GetSize() >= 3) continue;
+        return Click(AimAt(cabinet), "",
+                     (refill ? "refill a cabinet with item " : "grow a cabinet with item ") +
+                         std::to_string(item));
+    }
+    return std::nullopt;
+}
+
+// Where a unit of the item helps now.
+std::optional<Move> UpgradeTarget(const Floor& floor, int item) {
+    switch (KindOfUpgrade(item)) {
+    case UpgradeKind::kCustomers:
+        return PatienceTarget(floor, item);
+    case UpgradeKind::kPlayer:
+        return SpeedTarget(floor, item);
+    case UpgradeKind::kChairs:
+        return ChairTarget(floor, item);
+    case UpgradeKind::kCabinets:
+        return CabinetTarget(floor, item);
+    case UpgradeKind::kNone:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A unit carried from the bar goes where it helps, or back into the bar when that place is gone.
+std::optional<Move> DropCarriedUpgrade(const Floor& floor, const PlayPolicy::Options& options) {
+    KDynamicShop* shop = options.place ? Shop() : nullptr;
+    if (!shop || shop->GetCarriedItem() < 0) return std::nullopt;
+    if (std::optional<Move> move = UpgradeTarget(floor, shop->GetCarriedItem())) return move;
+    return Click(AimAt(shop->GetBar()), "", "put the carried upgrade back");
+}
+
+// A unit in the bar is picked up once there is a place where it helps.
+std::optional<Move> PickUpgrade(const Floor& floor, const PlayPolicy::Options& options) {
+    KDynamicShop* shop = options.place ? Shop() : nullptr;
+    if (!shop || shop->GetCarriedItem() >= 0 || (shop->GetPopup() && shop->GetPopup()->IsVisible()))
+        return std::nullopt;
+    for (const std::shared_ptr<KItemUpgrade>& entry : shop->GetBarEntries()) {
+        const int item = entry->GetNumber();
+        const std::shared_ptr<KGameSprite> icon = shop->GetBarIcon(entry->GetName());
+        if (!icon || !UpgradeTarget(floor, item)) continue;
+        return Click(AimAt(icon), "", "pick item " + std::to_string(item) + " up");
+    }
+    return std::nullopt;
+}
+
+using Rule = std::optional<Move> (*)(const Floor&, const PlayPolicy::Options&);
+// Tried in this order; the first that finds something gives the move.
+const Rule kRules[] = {DropCarriedUpgrade,   PickUpgrade, DriveOffThief, DeliverBags, StockCabinet,
+                       ServeOrderOrCheckout, ServeJewel,  SeatGroup,     TakeBag,     FetchDelivery,
+                       DropUnwanted,         FollowLesson};
+
+// "customer" of "drag_customer" and "click_customer".
+std::string StepObject(const std::string& step) {
+    const size_t cut = step.find('_');
+    return cut == std::string::npos ? step : step.substr(cut + 1);
+}
+
+// The button a yes-or-no question answers yes with: its left one.
+std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
+    std::shared_ptr<KButton> yes;
+    if (!question.GetChildren()) return yes;
+    for (const auto& [layer, child] : *question.GetChildren())
+        if (const auto button = std::dynamic_pointer_cast<KButton>(child))
+            if (button->IsVisible() && (!yes || button->GetWorldPosition().x < yes->GetWorldPosition().x))
+                yes = button;
+    return yes;
+}
+
+// Level 3's lesson in the upgrade shop: the item its step names is bought (free while it runs),
+// then "Done" closes the shop.
+std::optional<Move> FollowShopLesson(const KDynamicShop& shop, const std::string& step) {
+    for (const int item : {8, 3})
+        if (step == "buy_" + std::to_string(item)) {
+            const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
+            if (!icon || !icon->IsVisible()) return std::nullopt;
+            return Click(AimAt(icon), "", "buy item " + std::to_string(item) + " as the lesson asks");
+        }
+    if (step == "click_done")
+        return ClickButton(shop.GetDoneButton(), "", "close the shop as the lesson asks");
+    return std::nullopt;
+}
+
+// What a running lesson lets through, as its input gate reads it: the action a game object
+// reported (the bag taken names the assistant), else the current step.
+std::string LessonAction(const KTutorialLustrin& lesson) {
+    const str& reported = lesson.GetReportedAction();
+    return (reported.IsEmpty() ? lesson.GetCurrentStepId() : reported).CStr();
+}
+
+KDynamicShop* Shop() {
+    KGameMain* main = DriverWindows::GameMain();
+    return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
+}
+
+// The note of a step tutorial, when one shows and waits for the player.
+KTutorialLustrin* StepTutorial(KStage& stage) {
+    auto* tutorial = dynamic_cast<KTutorialLustrin*>(stage.GetTutorial().get());
+    return tutorial && tutorial->IsActive() ? tutorial : nullptr;
+}
+
+bool PlayerIdle(const Floor& floor) {
+    auto* handler = dynamic_cast<KPlayerHandler*>(floor.stage.GetPlayerHandler().get());
+    const std::shared_ptr<KActionsQueue> queue = handler ? handler->GetActionsQueue() : nullptr;
+    return queue && queue->GetCount() == 0 && floor.player->GetMainState() == KPlayerMarla::kIdle &&
+           !floor.player->IsHandsBusy();
+}
+
+// With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames and whenever the lesson
+// changes its step.
+void Trace(KStage& stage, int levelMilliseconds) {
+    static int frames = 0;
+    static int lessonStep = 0;
+    if (!std::getenv("TS_PLAYER_TRACE")) return;
+    auto* tutorial = dynamic_cast<KTutorialLustrin*>(stage.GetTutorial().get());
+    const int step = tutorial ? tutorial->GetStep() : 0;
+    if (++frames % 50 != 0 && step == lessonStep) return;
+    lessonStep = step;
+    auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+    std::string customers;
+    if (stage.GetMap())
+        for (const std::shared_ptr<KMapObject>& object :
+             stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1))
+            if (auto* customer = dynamic_cast<KCustomer*>(object.get()))
+                customers += " c" + std::to_string(customer->GetStateMachine()->GetCurrent()) + "/" +
+                             std::to_string(FrontWanted(*customer)) + "/" +
+                             std::to_string(customer->GetHearts() ? customer->GetHearts()->GetValue() : -1);
+    std::printf(
+        "    trace %d ms: paused %d tutorial %s step %d '%s' popup %d waiting %d queue %zu state %d%s\n",
+        levelMilliseconds, stage.GetState()->GetCurrent(), tutorial && tutorial->IsActive() ? "on" : "off",
+        tutorial ? tutorial->GetStep() : 0, tutorial ? tutorial->GetCurrentStepId().CStr() : "",
+        tutorial && tutorial->IsPopupShown() ? 1 : 0, tutorial && tutorial->IsWaiting() ? 1 : 0,
+        handler && handler->GetActionsQueue() ? handler->GetActionsQueue()->GetCount() : 0,
+        handler && handler->GetPlayer() ? handler->GetPlayer()->GetMainState() : -1,
+        (customers + " carried " + std::to_string(KShopDrag::GetDraggedItem())).c_str());
+    std::fflush(stdout);
+}
+} // namespace
+
+// With TS_PLAYER_SIGHTS=<folder>, each move's frame is written there with what the player saw of its
+// targets marked (a box round the shown pixels, a cross where it aims), for a look at its aim.
+void WriteSights(PlayerEye& eye, const Move& move, const std::vector<PlayerEye::Sight>& sights) {
+    static int written = 0;
+    const char* folder = std::getenv("TS_PLAYER_SIGHTS");
+    if (!folder) return;
+    std::string name = move.what;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    eye.WriteMarked(std::string(folder) + "/" + std::to_string(++written) + "-" +
+                        std::to_string(LevelSession::LevelMilliseconds()) + "-" + name + ".png",
+                    sights);
+}
+
+bool PlayPolicy::See(Move& move) {
+    const PlayerEye::Sight target = m_eye.Look(move.target.pieces);
+    if (!target.Seen()) return false;
+    move.x = target.x;
+    move.y = target.y;
+    if (move.kind != Move::kDrag) {
+        WriteSights(m_eye, move, {target});
+        return true;
+    }
+    const PlayerEye::Sight drop = m_eye.Look(move.drop.pieces);
+    if (!drop.Seen()) return false;
+    move.toX = drop.x;
+    move.toY = drop.y;
+    WriteSights(m_eye, move, {target, drop});
+    return true;
+}
+
+std::optional<Move> PlayPolicy::Seen(std::optional<Move> move, int frames) {
+    if (!move || !See(*move)) return std::nullopt;
+    m_waitFrames = frames;
+    return move;
+}
+
+PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
+    Trace(stage, levelMilliseconds);
+    m_eye.NewFrame();
+    if (m_waitFrames > 0) {
+        --m_waitFrames;
+        return {};
+    }
+    // The game has not yet read the last move's clicks: a second click on a lesson's button would
+    // reach it after the first had moved the lesson on (a hidden note's button still takes presses).
+    if (SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL)) return {};
+    // The intro's card.
+    if (std::optional<Move> move = Seen(ClickButton(stage.GetIntroButton(), "", "close the intro")))
+        return *move;
+    KTutorialLustrin* tutorial = StepTutorial(stage);
+    const std::string step = tutorial ? tutorial->GetCurrentStepId().CStr() : "";
+    const std::shared_ptr<KEntityDisplay> note = tutorial ? tutorial->GetPopup() : nullptr;
+    if (note && note->IsVisible() && !tutorial->IsWaiting()) {
+        if (m_options.skipTutorial) {
+            const std::shared_ptr<KButton> skip =
+                tutorial->GetBoxSkipButton() ? tutorial->GetBoxSkipButton() : tutorial->GetSkipButton();
+            if (std::optional<Move> move = Seen(ClickButton(skip, "", "skip the tutorial"))) return *move;
+        }
+        if (step == "continue") {
+            if (std::optional<Move> move =
+                    Seen(ClickButton(tutorial->GetNextButton(), "", "continue the tutorial")))
+                return *move;
+            return {};
+        }
+    }
+    // The upgrade shop before the level: the purchases asked for, then "Done" and "Yes".
+    if (KDynamicShop* shop = Shop(); shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) {
+        if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup())
+            return Seen(ClickButton(YesButton(*question), "", "confirm the shop is done"), 3).value_or(Move());
+        // Level 3's lesson runs in the shop; another level's lesson waits for the day.
+        if (tutorial && !m_options.skipTutorial && (step.rfind("buy_", 0) == 0 || step == "click_done"))
+            return Seen(FollowShopLesson(*shop, step), 3).value_or(Move());
+        while (m_bought < m_options.buy.size()) {
+            const int item = m_options.buy[m_bought];
+            const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(item);
+            if (!icon) {
+                ++m_bought;
+                continue;
+            }
+            std::optional<Move> move = Seen(Click(AimAt(icon), "", "buy item " + std::to_string(item)), 3);
+            if (!move) return {};
+            ++m_bought;
+            return *move;
+        }
+        return Seen(ClickButton(shop->GetDoneButton(), "", "close the shop"), 3).value_or(Move());
+    }
+    if (m_options.idleAfter >= 0 && levelMilliseconds >= m_options.idleAfter) return {};
+    if (!stage.GetMap()) return {};
+    auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+    if (!handler || !handler->GetPlayer()) return {};
+    Floor floor{stage, *stage.GetMap(), handler->GetPlayer().get(),
+                dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get())};
+    if (!PlayerIdle(floor)) return {};
+    for (Rule rule : kRules) {
+        std::optional<Move> move = rule(floor, m_options);
+        if (!move) continue;
+        // A running step tutorial lets only presses on its step's object through (the part after
+        // "click_" or "drag_", as its input gate reads it).
+        if (tutorial && !step.empty() && step != "continue" && !KTutorial::GetInstance()->GetBagFlag() &&
+            StepObject(move->step) != StepObject(LessonAction(*tutorial)))
+            continue;
+        if (std::optional<Move> seen = Seen(std::move(move))) return *seen;
+    }
+    return {};
+}
+
+void PlayPolicy::Perform(const Move& move) {
+    if (move.kind == Move::kNone) return;
+    ScriptedUser::Say("  " + std::to_string(LevelSession::LevelMilliseconds()) + " ms: " + move.what +
+                      (std::getenv("TS_PLAYER_TRACE")
+                           ? " at " + std::to_string(move.x) + "," + std::to_string(move.y)
+                           : ""));
+    if (move.kind == Move::kClick)
+        ScriptedUser::Click(move.x, move.y);
+    else
+        ScriptedUser::Drag(move.x, move.y, move.toX, move.toY);
+}

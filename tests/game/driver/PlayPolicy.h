@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tests/game/driver/PlayerEye.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TS50 {
+class KEntityDisplay;
+class KStage;
+} // namespace TS50
+
+// What the scripted player does next, chosen from the level's state by a fixed list of rules tried
+// in order (kRules, below): the first rule that finds something to do, and whose target can be seen,
+// gives the move. A rule names what to press (a customer's figure, a showcase, a chair, a button)
+// and the player aims where that thing is drawn in the frame it sees (PlayerEye), never at the
+// game's hit area of it: a figure drawn away from where the game takes clicks is a miss here as it
+// is for a person. A move is a click or a drag, named by the tutorial step it serves
+// ("click_customer", "drag_customer", ...) so that a running step tutorial only gets the move it
+// asks for.
+class PlayPolicy {
+public:
+    struct Options {
+        bool skipTutorial = false;
+        // Level time (ms) after which the player stops acting; negative: never.
+        int idleAfter = -1;
+        bool ignoreThief = false;
+        // Upgrade shop items to buy, in order; empty: whatever is affordable, cheapest first.
+        std::vector<int> buy;
+        // Buy nothing at all.
+        bool buyNothing = false;
+        // Units bought into the bar are placed during the day where they help.
+        bool place = false;
+    };
+
+    // What the player looks at to press: the pieces drawn for one thing.
+    struct Aim {
+        std::vector<TS50::KEntityDisplay*> pieces;
+        bool Empty() const { return pieces.empty(); }
+    };
+
+    struct Move {
+        enum Kind { kNone, kClick, kDrag } kind = kNone;
+        // Pressed (and for a drag, dropped on).
+        Aim target, drop;
+        // Where, once seen.
+        int x = 0, y = 0, toX = 0, toY = 0;
+        // The tutorial step the move serves, or "" for one the tutorial does not name.
+        std::string step;
+        // Says what the move does, for the log.
+        std::string what;
+    };
+
+    explicit PlayPolicy(Options options) : m_options(std::move(options)) {}
+
+    // Makes the move as a person would: the pointer to the point, a press and a release (dragged
+    // for a drag), with a line saying what it does.
+    static void Perform(const Move& move);
+
+    // The move for this frame of the level, or kNone to wait.
+    Move Next(TS50::KStage& stage, int levelMilliseconds);
+
+    const Options& GetOptions() const { return m_options; }
+    PlayerEye& Eye() { return m_eye; }
+    // Finds where a move's things are drawn in the current frame (x, y and toX, toY); false when one
+    // of them cannot be seen.
+    bool SeeMove(Move& move) { return See(move); }
+
+private:
+    // Finds where the move's things are drawn; false when one of them cannot be seen.
+    bool See(Move& move);
+    // The move when its things can be seen, with a wait of `frames` after it.
+    std::optional<Move> Seen(std::optional<Move> move, int frames = 2);
+
+    Options m_options;
+    PlayerEye m_eye;
+    // The shop's progress: purchases made.
+    size_t m_bought = 0;
+    int m_waitFrames = 0;
+};
+

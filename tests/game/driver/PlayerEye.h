@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TS50 {
+class KEntityDisplay;
+class TTexture;
+} // namespace TS50
+
+// What a player sees of the game's screen: where a thing is drawn, read off the frame itself. The
+// game's windows are drawn as they stand into a picture of the screen, then again with the thing
+// hidden; the pixels that differ are the thing's drawn pixels that nothing in front of it covers,
+// whatever the thing's hit area or place says. A scripted player aims at the middle of those
+// pixels, as a person clicks the middle of the figure they see. Drawing changes nothing the game
+// plays by, so records made while looking play back alike without it. Main thread only.
+class PlayerEye {
+public:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    // What is seen of one thing.
+    struct Sight {
+        // Pixels of the thing that show.
+        int pixels = 0;
+        // Their bounding box, right and bottom outside.
+        int left = 0, top = 0, right = 0, bottom = 0;
+        // Where a person aims: a shown pixel well inside the shape, nearest its centre of mass.
+        int x = -1, y = -1;
+
+        bool Seen() const { return pixels > 0; }
+        bool Holds(int px, int py) const;
+    };
+
+    PlayerEye() = default;
+    ~PlayerEye();
+    PlayerEye(const PlayerEye&) = delete;
+    PlayerEye& operator=(const PlayerEye&) = delete;
+
+    // The frame changed (a step was played): the next look draws it again.
+    void NewFrame() { m_frame.clear(); }
+    // Where the thing shows in the current frame; nothing seen when it is hidden, covered or off
+    // the screen, or when no frame can be drawn (no window, no renderer).
+    Sight Look(TS50::KEntityDisplay& thing);
+    // Where a thing drawn in pieces shows: all of them hidden at once, the pixels they change
+    // together.
+    Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces);
+    // The current frame's pixels (0xAARRGGBB, row by row), drawn if need be; empty when it cannot be.
+    const std::vector<uint32_t>& Frame();
+    // Writes the current frame with the sights marked (a box and a cross each) to a PNG file.
+    bool WriteMarked(const std::string& path, const std::vector<Sight>& sights);
+
+private:
+    std::vector<uint32_t> Draw();
+
+    std::shared_ptr<TS50::TTexture> m_target;
+    std::vector<uint32_t> m_frame;
+};
