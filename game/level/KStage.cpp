@@ -999,7 +999,11 @@ bool KStage::OnKeyDown(int key) {
     case 'W':
     case 'E':
         ForceWin(key == 'Q' ? 0 : key == 'W' ? 1 : 2);
-        LevelTransition("goGame");
+        // The win moved "gCurrentLevel" on: that level opens as its door would open it, behind the
+        // loading screen.
+        if (TWindowScript* script = Script())
+            script->CallFunction("playLevel",
+                                 LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")));
         return true;
     case '*':
         ShowCheatMessage("speed normal", kCheatTab, true);
