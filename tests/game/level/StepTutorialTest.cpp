@@ -175,7 +175,7 @@ TEST_F(StepTutorialTest, LevelOneShowsNineOfItsTenStepsTheNinthWithAContinueButt
     EXPECT_EQ(steps->GetStep(), 2);
     EXPECT_STREQ(Text().CStr(), "tutorial1_2");
     EXPECT_FALSE(steps->GetNextButton()->IsVisible()) << "the step waits for its action";
-    EXPECT_TRUE(steps->GetBoxSkipButton()->IsVisible()) << "level 1 keeps its skip button";
+    EXPECT_FALSE(steps->GetBoxSkipButton()->IsVisible()) << "one skip button: the separate one";
     EXPECT_TRUE(Paused()) << "level 1 keeps the level paused";
     ASSERT_TRUE(steps->GetSkipButton()) << "the separate skip button comes with the first change";
     EXPECT_EQ(steps->GetSkipButton()->GetParent(), Tutorial());
