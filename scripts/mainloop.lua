@@ -40,6 +40,18 @@ function DoModal( script )
     return result
 end
 
+-- A level opens as the venue map's door opens it: the loading screen brings its venue's pictures in
+-- and then leads into the game. The developer's keys that open a level come this way too.
+function playLevel( level )
+    level = level - level % 1
+    gCurrentLevel = level
+    gCurrentVenue = ( level - 1 - ( level - 1 ) % 12 ) / 12 + 1
+    gNavigatingMetamap = 0
+    gLoadAssets = 1
+    gTransitionAfterModal = "goGame"
+    doTransition( "goLoading" )
+end
+
 -- The game asks for its pop-ups by their script: the title and the text reach the pop-up's
 -- description as gDialogTable.title and gDialogTable.text.
 function showPopUp( title, text, script )

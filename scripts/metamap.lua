@@ -23,12 +23,7 @@ venue = venue - venue % 1
 if venue < 1 or venue > kVenues then venue = 1 end
 
 local function PlayLevel( level )
-    gCurrentLevel = level
-    gCurrentVenue = venue
-    gNavigatingMetamap = 0
-    gLoadAssets = 1
-    gTransitionAfterModal = "goGame"
-    doTransition( "goLoading" )
+    playLevel( level )
 end
 
 -- Another venue's map, in place of this one.

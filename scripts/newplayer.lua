@@ -27,6 +27,9 @@ local function MakePlayer()
     end
 end
 
+-- Without a player to go back to there is no "Cancel", and "OK" stands alone in the middle.
+local canCancel = GetNumUsers() > 0
+
 MakeDialog{ name = "newplayer",
     Bitmap{ name = "dim", x = 0, y = 0, image = "backgrounds/dialogs/backgroundalpha" },
     Bitmap{ name = "panel", x = 192, y = 134, image = "backgrounds/dialogs/dialogpanel" },
@@ -39,12 +42,12 @@ MakeDialog{ name = "newplayer",
               font = { gFontBody, 28, gColorPlum } },
     Text{ name = "problem", x = 232, y = 372, w = 560, h = 60, label = "",
           flags = kHAlignCenter + kVAlignCenter, font = { gFontItalic, 24, Color( 179, 35, 74 ) } },
-    LabelledButton{ name = "ok", x = 292, y = 480, w = 200, h = 60, graphics = dialogButton, text = "ok",
+    LabelledButton{ name = "ok", x = canCancel and 292 or 412, y = 480, w = 200, h = 60, graphics = dialogButton, text = "ok",
                     default = true, command = MakePlayer },
     LabelledButton{ name = "cancel", x = 532, y = 480, w = 200, h = 60, graphics = dialogButton,
                     text = "cancel", close = true, cancel = true },
 }
 
 SetWindowVisible( "ok", false )
-SetWindowVisible( "cancel", GetNumUsers() > 0 )
+SetWindowVisible( "cancel", canCancel )
 SetFocus( "playername" )

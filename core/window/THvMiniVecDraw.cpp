@@ -286,7 +286,7 @@ void THvMiniVecDraw::AddEdge(float ax, float ay, float bx, float by, int directi
     if (ay > by) std::swap(ax, bx), std::swap(ay, by);
     const int top = RoundHalfAway(ay), bottom = RoundHalfAway(by);
     if (top == bottom) return;
-    m_edges.push_back(TEdge{ax, ay, (bx - ax) / (by - ay), top, bottom, direction, style, layer});
+    m_edges.push_back(TEdge{ax, ay, by, (bx - ax) / (by - ay), top, bottom, direction, style, layer});
 }
 
 void THvMiniVecDraw::Scan() {
@@ -318,7 +318,10 @@ void THvMiniVecDraw::Scan() {
 
         crossings.clear();
         for (const TEdge* e : active) {
-            const int x = RoundHalfAway(e->x0 + (static_cast<float>(row) - e->y0) * e->slope);
+            // A row rounded onto the edge from beyond its end meets it at that end: carried on
+            // along a nearly flat edge it would land far outside the path.
+            const float y = std::clamp(static_cast<float>(row), e->y0, e->y1);
+            const int x = RoundHalfAway(e->x0 + (y - e->y0) * e->slope);
             crossings.push_back(TCrossing{x, e->direction, e->style, e->layer});
         }
         std::sort(crossings.begin(), crossings.end(),

@@ -127,9 +127,9 @@ private:
         size_t first, count; // in m_spans
     };
     struct TEdge {
-        float x0, y0, slope; // quarter pixels: top end, x change per row
-        int top, bottom;     // quarter rows it is active on: [top, bottom)
-        int direction;       // +1 downward in the path, -1 upward
+        float x0, y0, y1, slope; // quarter pixels: top end, bottom end's y, x change per row
+        int top, bottom;         // quarter rows it is active on: [top, bottom)
+        int direction;           // +1 downward in the path, -1 upward
         int style;
         int layer; // 0 outline stroke, 1 bold stroke, 2 and up path layers
     };

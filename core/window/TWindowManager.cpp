@@ -220,6 +220,9 @@ void TWindowManager::HandleKeyEvent(TModalWindow* top, const TEvent& event) {
     // A character event follows the key-down that typed it: a new key-down ends the wait of a
     // hot key whose key typed nothing.
     if (event.kind == kEventKeyDown) gSwallowNextChar = false;
+    // A window that had the focus went (a screen replaced by the next): keys go to the window the
+    // top modal window remembers, as a click on it would give it the focus.
+    if (!m_focus && top && top->GetFocusWindow()) SetFocus(top->GetFocusWindow());
     if (!m_focus) {
         DispatchToWindow(top, event, false);
     } else if (!DispatchToWindow(m_focus, event, false) && event.kind == kEventKeyDown) {

@@ -821,6 +821,7 @@ bool KCustomer::OnMouseUp(int x, int y) {
         } else if (level == 5) {
             const std::shared_ptr<KChair> own = GetChair();
             refused = !own || own->GetUpgradeLevel() == 0;
+            if (refused) floorStage->GetFloorTutorial()->ShowTryAgain();
         }
     }
     bool seated = false;

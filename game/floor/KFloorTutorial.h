@@ -5,7 +5,8 @@
 namespace TS50 {
 
 // The level's step tutorial as the floor's objects see it: whether it runs, which step it shows
-// (by the step's id, such as "click_cabinet"), and the two ways an object moves it on. The level's
+// (by the step's id, such as "click_cabinet"), the two ways an object moves it on, and its word
+// when the player does the step wrongly. The level's
 // step tutorial implements it; a level without one has none.
 class KFloorTutorial {
 public:
@@ -17,6 +18,8 @@ public:
     // Tells the tutorial that the player did something ("" for the current step's own action).
     virtual void ReportAction(const str& action) = 0;
     virtual void AdvanceStep() = 0;
+    // A customer dropped onto a seat the lesson does not allow: the lesson says to try again.
+    virtual void ShowTryAgain() = 0;
 };
 
 } // namespace TS50

@@ -30,6 +30,8 @@ void KLevelStepTutorial::ReportAction(const str&) {}
 
 void KLevelStepTutorial::AdvanceStep() {}
 
+void KLevelStepTutorial::ShowTryAgain() {}
+
 void KLevelStepTutorial::SetActive(bool) {}
 
 void KLevelStepTutorial::SetStep(int) {}

@@ -29,6 +29,7 @@ public:
     void ReportAction(const str& action) override;
     // The next step, with its box shown.
     void AdvanceStep() override;
+    void ShowTryAgain() override;
 
     // What the upgrade shop asks of the lesson that runs through it (level 3): the base has no
     // lesson, so it is never active or set aside, its step has no id and it has no box.

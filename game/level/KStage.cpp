@@ -565,7 +565,24 @@ void KStage::ShowLevelIntro() {
     AddMessage(
         1, str(),
         [self, image] {
-            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroPopup(image);
+            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroWhenFree(image);
+        },
+        kIntroDelay);
+}
+
+void KStage::ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image) {
+    const std::shared_ptr<KEntityDisplay> note =
+        m_stepTutorial && m_stepTutorial->IsActive() ? m_stepTutorial->GetPopup() : nullptr;
+    if (!note || !note->IsVisible()) {
+        ShowIntroPopup(image);
+        return;
+    }
+    // Two cards over each other would show two Continue buttons and hide the intro's title.
+    const std::weak_ptr<KStage> self = GetSharedStage();
+    AddMessage(
+        1, str(),
+        [self, image] {
+            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroWhenFree(image);
         },
         kIntroDelay);
 }
@@ -999,7 +1016,11 @@ bool KStage::OnKeyDown(int key) {
     case 'W':
     case 'E':
         ForceWin(key == 'Q' ? 0 : key == 'W' ? 1 : 2);
-        LevelTransition("goGame");
+        // The win moved "gCurrentLevel" on: that level opens as its door would open it, behind the
+        // loading screen.
+        if (TWindowScript* script = Script())
+            script->CallFunction("playLevel",
+                                 LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")));
         return true;
     case '*':
         ShowCheatMessage("speed normal", kCheatTab, true);

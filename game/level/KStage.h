@@ -112,6 +112,8 @@ public:
     // level without an intro picture has none) and pauses the level until its button resumes it.
     void ShowLevelIntro();
     void ShowIntroPopup(const std::shared_ptr<KGameSprite>& image);
+    // The intro once no lesson's note shows: while one does, it is asked again a moment later.
+    void ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image);
     void OnIntroContinue();
 
     // The level's end, looked for every running step until a result is shown: no customer left, no

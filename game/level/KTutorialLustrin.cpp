@@ -40,6 +40,10 @@ const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1);
 const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1);
 // Centred both ways.
 constexpr int kCentred = 5;
+// The step text's box: narrower than the note's cream middle (about 390 wide), so that its lines
+// keep clear of the note's border.
+constexpr int kDescriptionWidth = 360;
+constexpr int kDescriptionHeight = 400;
 constexpr int kCentredAcross = 1;
 
 bool HasSpec(const str& id) {
@@ -131,8 +135,8 @@ void KTutorialLustrin::ShowPopup() {
     if (!m_background) m_background = std::make_shared<KGameSprite>();
     m_popup->AddChild(m_background, 0);
 
-    m_description = CreateTextSpriteFull(str(), kDescriptionFont, 27, kCentred, false, 1, 0, 0, 400, 400,
-                                         kBlack, kDarkBrown);
+    m_description = CreateTextSpriteFull(str(), kDescriptionFont, 27, kCentred, false, 1, 0, 0,
+                                         kDescriptionWidth, kDescriptionHeight, kBlack, kDarkBrown);
     m_popup->AddChild(m_description, 0);
     m_description->ApplyDrawSpec("tutorial_txt_description");
     ShowStepContent();
@@ -216,6 +220,8 @@ void KTutorialLustrin::AdvanceStep() {
     if (m_nextButton) m_nextButton->SetInputEnabled(true);
     if (m_skipButton) m_skipButton->SetInputEnabled(true);
     CreateSkipButton();
+    // The separate skip button stands for both from now on: one "Skip" on the screen.
+    if (m_skipButton) m_skipButton->SetVisible(false);
     if (const std::shared_ptr<KGameSprite> later = CreateSprite(kLaterBackground))
         if (m_background) m_background->SetSprite(later->GetSprite());
     ++m_currentStep;

@@ -59,7 +59,7 @@ public:
     // The skip button's handler on level 3, where the lesson runs through the upgrade shop.
     void SkipInShop(bool show);
     // The swap lesson's message after a drag onto a wrong seat; once per tutorial.
-    void ShowTryAgain();
+    void ShowTryAgain() override;
 
     std::weak_ptr<KEntityInput> GetPopupWeak() const { return m_popup; }
     // The skip button beside the note, made on the first step change.

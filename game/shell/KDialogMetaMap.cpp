@@ -12,7 +12,6 @@
 #include "game/level/KTutorial.h"
 #include "game/meta/KGameGlobal.h"
 #include "game/shell/KExtendedButton.h"
-#include "game/shell/KGameFlow.h"
 
 #include <cstdint>
 #include <lua.hpp>
@@ -171,7 +170,8 @@ bool KDialogMetaMap::OnKeyDown(int8_t key, int modifiers) {
         return true;
     }
     if (key == kKeyZ) {
-        if (const std::shared_ptr<KGameFlow> flow = KGameFlow::PeekInstance()) flow->DoTransition("goGame");
+        // As the chosen level's door: behind the loading screen, which brings the venue's pictures.
+        if (TWindowScript* script = Script()) script->CallFunction("playLevel", ScriptInt("gCurrentLevel"));
         return true;
     }
     return false;

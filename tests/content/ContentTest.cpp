@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +257,62 @@ TEST(Content, TheDrawSpecificationHoldsThePopupPlacements) {
     for (const char* id : {"ok_confirmation_alt_txt", "confirm_text", "center_btn", "left_btn_special",
                            "right_btn", "default_btn_txt"})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
+// Every level opens on its intro card: the card (centred where "intro_character<L>" puts it), the
+// level's picture on it and the continue button under it ("center_btn_intro" from the card's middle)
+// lie wholly on the 1024 by 768 screen. Level 49 draws its picture and button 30 pixels left.
+TEST(Content, EveryLevelsIntroCardLiesWhollyOnTheScreen) {
+    std::map<std::string, std::pair<int, int>> places;
+    std::vector<fs::path> files = {kAssets / "drawspecification.xml"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        TiXmlDocument document;
+        const std::string text = ReadText(files[i]);
+        document.Parse(text.c_str());
+        const TiXmlElement* root = document.RootElement();
+        ASSERT_NE(root, nullptr) << files[i];
+        for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            if (std::string(e->Value()) == "includes") {
+                for (const TiXmlElement* include = e->FirstChildElement(); include;
+                     include = include->NextSiblingElement())
+                    if (include->GetText())
+                        files.push_back(kAssets / (std::string(include->GetText()) + ".xml"));
+                continue;
+            }
+            const TiXmlElement* x = e->FirstChildElement("position_x");
+            const TiXmlElement* y = e->FirstChildElement("position_y");
+            if (e->Attribute("id") && x && y && x->GetText() && y->GetText())
+                places[e->Attribute("id")] = {std::atoi(x->GetText()), std::atoi(y->GetText())};
+        }
+    }
+    const auto card = PngSize(kAssets / "backgrounds/popups/intros/popupintro.png");
+    const auto button = PngSize(kAssets / "buttons/buttonup.png");
+    ASSERT_GT(card.first, 0u);
+    ASSERT_GT(button.first, 0u);
+    ASSERT_EQ(places.count("center_btn_intro"), 1u);
+    const auto [buttonX, buttonY] = places["center_btn_intro"];
+
+    // A picture of that size centred at (x, y) lies on the screen.
+    const auto onScreen = [](int x, int y, std::pair<uint32_t, uint32_t> size) {
+        const int w = static_cast<int>(size.first), h = static_cast<int>(size.second);
+        return x - w / 2 >= 0 && y - h / 2 >= 0 && x + (w + 1) / 2 <= 1024 && y + (h + 1) / 2 <= 768;
+    };
+    for (int level = 1; level <= 60; ++level) {
+        const std::string id = "intro_character" + std::to_string(level);
+        const auto picture = PngSize(kAssets / ("elements/intros/introlvl" + std::to_string(level) + ".png"));
+        EXPECT_GT(picture.first, 0u) << "level " << level << " has no intro picture";
+        const auto place = places.find(id);
+        if (place == places.end()) {
+            ADD_FAILURE() << "level " << level << ": no " << id << " places its card";
+            continue;
+        }
+        const auto [x, y] = place->second;
+        const int shift = level == 49 ? -30 : 0;
+        EXPECT_TRUE(onScreen(x, y, card)) << "level " << level << ": the card at " << x << ", " << y;
+        EXPECT_TRUE(onScreen(x + shift, y, picture)) << "level " << level << ": the picture";
+        EXPECT_TRUE(onScreen(x + buttonX + shift, y + buttonY, button))
+            << "level " << level << ": the button";
+    }
 }
 
 TEST(Content, TransitionsAreWholeRowsStartingAtTheMainMenu) {

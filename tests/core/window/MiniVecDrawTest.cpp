@@ -195,6 +195,27 @@ TEST(MiniVecDraw, EvenOddFillAndLayers) {
     EXPECT_EQ(other.Alpha(10, 10), Ramp(16));
 }
 
+// A serif's tip: a sliver 20 pixels long and a fraction of a quarter row high, whose ends fall
+// between quarter rows. Nothing is drawn past its tip, nor left of its base.
+TEST(MiniVecDraw, ANearlyFlatSliverDrawsNothingBeyondItsEnds) {
+    for (const float base : {0.575f, 0.6f, 0.66f, 1.1f}) {
+        SCOPED_TRACE(testing::Message() << "base at " << base);
+        const std::vector<uint8_t> sliver = TPath()
+                                                .StyleA(1)
+                                                .Move(0, base)
+                                                .Line(20, base + 0.04f)
+                                                .Line(0, base + 0.08f)
+                                                .Line(0, base)
+                                                .End()
+                                                .bytes;
+        TCanvas canvas(160, 8);
+        TDraw d;
+        d.Path(canvas, sliver, 40, 4);
+        for (int x = 0; x < 160; ++x)
+            if (x < 40 || x > 60) EXPECT_EQ(canvas.Alpha(x, 4), 0) << "at x " << x;
+    }
+}
+
 TEST(MiniVecDraw, StrokesHaveRoundEndsAndSitUnderTheFill) {
     TDraw d;
     d.draw.SetStyleColour(THvMiniVecDraw::kOutlineStyle, 0xff00ff00, 1);

@@ -176,6 +176,24 @@ TEST_F(ModalWindowTest, ARememberedFocusWindowTakesTheFocusOnClickAndActivation)
     EXPECT_EQ(manager->GetFocus(), field);
 }
 
+// A screen's window replaced by another while it had the focus: the next key goes to the window
+// the modal window remembers, with no click first.
+TEST_F(ModalWindowTest, KeysWithNoFocusGoToTheRememberedFocusWindow) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));
+    auto* old = Add(dialog, "old", TRect(0, 0, 10, 10), TWindow::kFocusable);
+    manager->SetFocus(old);
+    auto* field = Add(dialog, "field", TRect(0, 0, 10, 10), TWindow::kFocusable);
+    dialog->SetFocusWindow(field);
+    dialog->RemoveChild(old);
+    manager->SafeDestroyWindow(old);
+    manager->DestroyPendingWindows();
+    ASSERT_EQ(manager->GetFocus(), nullptr);
+    log.clear();
+    Key(kEventKeyDown, 'Z');
+    EXPECT_EQ(manager->GetFocus(), field);
+    EXPECT_EQ(log, (TLog{"field:focus", "field:key90"}));
+}
+
 // A question opened over a name field and closed again: typing goes on into the field.
 TEST_F(ModalWindowTest, ClosingADialogGivesTheKeyboardBackToTheWindowThatHadIt) {
     auto* dialog = PushDialog("dialog", TRect(0, 0, 200, 200));

@@ -49,11 +49,13 @@ std::string LookXml(const char* image, int height) {
     return xml + "</sequence>";
 }
 
-// A step tutorial that teaches until the test ends it.
+// A step tutorial that teaches until the test ends it, counting its calls to try again.
 class TTeaching : public KLevelStepTutorial {
 public:
     bool IsActive() const override { return active; }
+    void ShowTryAgain() override { ++triesAgain; }
     bool active = true;
+    int triesAgain = 0;
 };
 
 // Level 1's files: a type per look, two cabinets and a table for two and one for three. The groups
@@ -78,25 +80,28 @@ struct CustomersFixture : ::testing::Test {
             rig.List(folder + "customer.xml", "animation");
             rig.List(folder + "customercounter.xml", "animation");
         }
-        rig.WriteFile("levels/maplevel1.xml", "<map><mapobjects>"
-                                              "<cabinet1><loc>2<x>180</x><y>268</y></loc></cabinet1>"
-                                              "<cabinet2><loc>2<x>860</x><y>268</y></loc></cabinet2>"
-                                              "<chair2><loc><x>310</x><y>470</y></loc></chair2>"
-                                              "<chair3><loc><x>630</x><y>470</y></loc></chair3>"
-                                              "</mapobjects></map>");
+        for (const int level : {1, 5})
+            rig.WriteFile("levels/maplevel" + std::to_string(level) + ".xml",
+                          "<map><mapobjects>"
+                          "<cabinet1><loc>2<x>180</x><y>268</y></loc></cabinet1>"
+                          "<cabinet2><loc>2<x>860</x><y>268</y></loc></cabinet2>"
+                          "<chair2><loc><x>310</x><y>470</y></loc></chair2>"
+                          "<chair3><loc><x>630</x><y>470</y></loc></chair3>"
+                          "</mapobjects></map>");
     }
 
-    // Level 1 with these groups; patience in seconds per half heart.
+    // Level 1 (or another) with these groups; patience in seconds per half heart.
     std::shared_ptr<KStage> Load(const std::string& groups, const std::string& globals = "",
-                                 int patience = 30) {
+                                 int patience = 30, int level = 1) {
         const std::string type = "<patience>" + std::to_string(patience) + "</patience>";
         rig.WriteLevelFile(
-            1, "<globalGame><timeRequestStart>2</timeRequestStart><timeFastService>1000</timeFastService>" +
-                   globals + "</globalGame><playerdata/><customersData><customer id='a'>" + type +
-                   "</customer><customer id='b'>" + type + "</customer></customersData><customers>" + groups +
-                   "</customers>");
+            level,
+            "<globalGame><timeRequestStart>2</timeRequestStart><timeFastService>1000</timeFastService>" +
+                globals + "</globalGame><playerdata/><customersData><customer id='a'>" + type +
+                "</customer><customer id='b'>" + type + "</customer></customersData><customers>" + groups +
+                "</customers>");
         rig.Load();
-        stage = rig.LoadLevel(1);
+        stage = rig.LoadLevel(level);
         handler = made.lock();
         return stage;
     }
@@ -469,6 +474,37 @@ TEST_F(CustomersFixture, MetersHeldByTheStepTutorialCountDownWhenItEnds) {
     rig.RunFor(1100);
     for (const auto& member : group)
         EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts - 1);
+}
+
+// Level 5's lesson seats a pair only with the grabbed customer on a cushioned chair: a drop with her
+// on a plain one sends them back and has the lesson say to try again; a drop with her on the
+// cushioned one seats them without that word.
+TEST_F(CustomersFixture, TheChairLessonSaysTryAgainWhenADropOnAPlainChairIsRefused) {
+    std::weak_ptr<TTeaching> teaching;
+    KLevelParts::Get().stepTutorial = [&teaching](int, std::weak_ptr<KStage>) {
+        auto made = std::make_shared<TTeaching>();
+        teaching = made;
+        return made;
+    };
+    // The last chair of the table for three is cushioned.
+    Load("<group><time>0</time><spawnCabinet>1</spawnCabinet><customer id='a'/><customer id='b'/></group>",
+         "<chupg_630_470_5>1</chupg_630_470_5>", 30, 5);
+    ASSERT_TRUE(teaching.lock());
+    rig.Step(3);
+    const std::shared_ptr<KCustomer> customer = handler->GetGroups()[0][0];
+    const std::vector<std::shared_ptr<KChair>> chairs = Table(3)->GetChairs();
+    ASSERT_EQ(chairs[0]->GetUpgradeLevel(), 0);
+    ASSERT_EQ(chairs[2]->GetUpgradeLevel(), 1);
+
+    SeatGroup(customer, chairs[0]);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kWalkingBack);
+    EXPECT_EQ(teaching.lock()->triesAgain, 1);
+    rig.RunFor(520);
+    ASSERT_EQ(customer->GetCustomerState(), KCustomer::kWaiting);
+
+    SeatGroup(customer, chairs[2]);
+    EXPECT_EQ(customer->GetCustomerState(), KCustomer::kSeated);
+    EXPECT_EQ(teaching.lock()->triesAgain, 1);
 }
 
 // The thief's balloons: a group dragged to a table while it shows them gets its meter's pace and

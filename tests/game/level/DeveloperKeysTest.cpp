@@ -1,6 +1,7 @@
 // The level screen's developer keys and the replay toggle: nothing without the setting "cheat"; with
 // it, overlays, forced results, the game's speed, extra score, medals, the venue's score list (into
 // the desktop's file when one is there) and the running clock.
+#include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/system/TKeyCode.h"
@@ -54,6 +55,8 @@ public:
         rig.DrawSpec("pos_scores", 20, 100);
         rig.Load();
         KLevelParts::Get().transition = [this](const str& name) { transitions.emplace_back(name.CStr()); };
+        // The program's way into a level (scripts/mainloop.lua), noted as a transition of its own.
+        rig.Script()->DoLuaString("function playLevel( level ) gPlayed = level end");
     }
 
     std::shared_ptr<KStage> Level(int level) {
@@ -118,8 +121,9 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithCheatAndOtherKeysGoOn) {
          [](KStage& s, DeveloperKeysTest& t) {
              EXPECT_TRUE(s.IsWon());
              EXPECT_EQ(s.GetGameData()->GetScore(), 1000);
-             EXPECT_EQ(t.transitions, std::vector<std::string>{"goGame"});
-             EXPECT_EQ(t.rig.GetGlobalNumber("gCurrentLevel"), 5) << "the next level starts";
+             EXPECT_TRUE(t.transitions.empty());
+             EXPECT_EQ(t.rig.GetGlobalNumber("gCurrentLevel"), 5);
+             EXPECT_EQ(t.rig.GetGlobalNumber("gPlayed"), 5) << "the next level opens as its door opens it";
          }},
         {'W', "W", [](KStage& s, DeveloperKeysTest&) { EXPECT_EQ(s.GetGameData()->GetScore(), 2000); }},
         {'E', "E", [](KStage& s, DeveloperKeysTest&) { EXPECT_EQ(s.GetGameData()->GetScore(), 3000); }},

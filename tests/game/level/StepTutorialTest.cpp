@@ -153,6 +153,30 @@ protected:
     std::shared_ptr<KTutorialLustrin> steps;
 };
 
+// The level's intro card waits while a lesson's note shows over the running level, and opens once
+// the lesson is over: never two cards over each other.
+TEST_F(StepTutorialTest, TheIntroWaitsWhileTheLessonsNoteShows) {
+    for (const char* picture : {"elements/intros/introlvl2", "backgrounds/popups/intros/popupintro"}) {
+        rig.WriteImage(std::string(picture) + ".png", 8, 8, 0xFFFFFFFFu);
+        rig.List(picture, "image");
+    }
+    rig.WriteFile("levels/tutorial2.xml",
+                  StepFile({{"continue", false}, {"click_safe", false}, {"continue", false}}));
+    ASSERT_NO_FATAL_FAILURE(Build(2));
+    Click(steps->GetNextButton());
+    ASSERT_STREQ(steps->GetCurrentStepId().CStr(), "click_safe");
+    ASSERT_FALSE(Paused()) << "the note shows over the running level";
+    ASSERT_TRUE(steps->GetPopup()->IsVisible());
+    stage->ShowLevelIntro();
+    rig.RunFor(1000);
+    EXPECT_FALSE(stage->GetIntroBackground()) << "not while the note shows";
+
+    steps->End(false);
+    rig.RunFor(200);
+    ASSERT_TRUE(stage->GetIntroBackground());
+    EXPECT_EQ(stage->GetIntroBackground()->GetParent(), Tutorial());
+}
+
 TEST_F(StepTutorialTest, LevelOneShowsNineOfItsTenStepsTheNinthWithAContinueButton) {
     rig.WriteFile("levels/tutorial1.xml", StepFile({{"continue", false},
                                                     {"drag_customer", false},
@@ -175,7 +199,7 @@ TEST_F(StepTutorialTest, LevelOneShowsNineOfItsTenStepsTheNinthWithAContinueButt
     EXPECT_EQ(steps->GetStep(), 2);
     EXPECT_STREQ(Text().CStr(), "tutorial1_2");
     EXPECT_FALSE(steps->GetNextButton()->IsVisible()) << "the step waits for its action";
-    EXPECT_TRUE(steps->GetBoxSkipButton()->IsVisible()) << "level 1 keeps its skip button";
+    EXPECT_FALSE(steps->GetBoxSkipButton()->IsVisible()) << "one skip button: the separate one";
     EXPECT_TRUE(Paused()) << "level 1 keeps the level paused";
     ASSERT_TRUE(steps->GetSkipButton()) << "the separate skip button comes with the first change";
     EXPECT_EQ(steps->GetSkipButton()->GetParent(), Tutorial());

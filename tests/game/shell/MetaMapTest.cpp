@@ -179,7 +179,8 @@ TEST_F(MetaMapTest, TheButtonsOfTheVenueFollowTheUnlockedLevels) {
 }
 
 TEST_F(MetaMapTest, TheDeveloperKeysOpenTheVenueForOneVisitAndPlayTheChosenLevel) {
-    Lua("gOpened = {} function SwapToModal( s ) table.insert( gOpened, s ) end");
+    Lua("gOpened = {} function SwapToModal( s ) table.insert( gOpened, s ) end "
+        "function playLevel( level ) gPlayed = level doTransition( 'goGame' ) end");
     assets->Write("transitions.csv", "goGame,metamap,game,,\n");
     assets->Index();
     KGameFlow::GetInstance()->LoadTransitions();
@@ -210,6 +211,7 @@ TEST_F(MetaMapTest, TheDeveloperKeysOpenTheVenueForOneVisitAndPlayTheChosenLevel
     EXPECT_FALSE(Map()->OnKeyDown('Q', 0));
 
     EXPECT_TRUE(Map()->OnKeyDown('Z', 0));
+    EXPECT_EQ(LuaNumber("gPlayed"), 2) << "the chosen level, as its door plays it";
     EXPECT_EQ(Lua("for _, f in ipairs( gCommandQueue ) do f() end gCommandQueue = {} "
                   "result = table.concat( gOpened, ';' )"),
               "scripts/game.lua");

@@ -27,11 +27,13 @@ public:
     str GetCurrentStepId() const override { return step; }
     void ReportAction(const str& action) override { reported.push_back(action); }
     void AdvanceStep() override { ++advances; }
+    void ShowTryAgain() override { ++triesAgain; }
 
     bool active = true;
     str step;
     std::vector<str> reported;
     int advances = 0;
+    int triesAgain = 0;
 };
 
 class TRecordingFloorPlayer : public KFloorPlayer {
