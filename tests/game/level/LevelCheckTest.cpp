@@ -14,6 +14,9 @@
 //                 step above 0 that divides 60
 //   delayupgcab   "delayupgcab_8", "_11" and "_12" are at least 1000 ms, and present when the
 //                 level's shop sells that cabinet upgrade
+//   times         the service's times read in milliseconds lie where a day can use them:
+//                 "timeFastService" 1000 to 30000 and "check_out_time" 500 to 30000 (a time
+//                 written in seconds, 6 for 6000, would make quick service impossible)
 //   goals         goal, expert and superexpert are above 0 and in that order
 //   standPos      every object's "standPos" is 0 to 3
 //   cabinet       every cabinet has 1 to 3 stands and a number from 1 to 4
@@ -75,6 +78,7 @@ constexpr const char* kSpawnCabinet = "spawnCabinet";
 constexpr const char* kCustomers = "customers";
 constexpr const char* kDisaster = "disaster";
 constexpr const char* kUpgradeDelay = "delayupgcab";
+constexpr const char* kTimes = "times";
 constexpr const char* kGoals = "goals";
 constexpr const char* kStandPos = "standPos";
 constexpr const char* kCabinet = "cabinet";
@@ -360,6 +364,7 @@ private:
         CheckCustomers(document->root);
         CheckDisasters(document->root);
         CheckUpgradeDelays();
+        CheckTimes();
         CheckNeeds();
         m_rig.Root()->RemoveChild(stage);
     }
@@ -657,6 +662,27 @@ private:
         }
     }
 
+    // The service's times in milliseconds: a value written in seconds reads as a few ms.
+    void CheckTimes() {
+        const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
+        const struct {
+            const char* name;
+            int least, most;
+        } times[] = {{"timeFastService", 1000, 30000}, {"check_out_time", 500, 30000}};
+        for (const auto& time : times) {
+            const std::string element = std::string("the level global ") + time.name;
+            if (globals->GetGlobal(time.name).IsEmpty()) {
+                Add(m_level, rule::kTimes, LevelFile(m_level), element, "is missing (it reads 0 ms)");
+                continue;
+            }
+            const int value = globals->GetGlobalInt(time.name, 0);
+            if (value < time.least || value > time.most)
+                Add(m_level, rule::kTimes, LevelFile(m_level), element,
+                    "is " + std::to_string(value) + " ms, outside " + std::to_string(time.least) + "-" +
+                        std::to_string(time.most) + " (milliseconds, not seconds)");
+        }
+    }
+
     void CheckNeeds() {
         std::set<std::string> seen;
         for (const sNeed& need : m_needs) {
@@ -801,7 +827,8 @@ struct sFixture {
         products.erase(products.begin() + (&Product(name) - products.data()));
     }
 
-    std::string globals = "<walkingSpeed>2</walkingSpeed><delayupgcab_8>3000</delayupgcab_8>";
+    std::string globals = "<walkingSpeed>2</walkingSpeed><delayupgcab_8>3000</delayupgcab_8>"
+                          "<timeFastService>6000</timeFastService><check_out_time>2000</check_out_time>";
     std::string goals = "<goal>100</goal><expert>200</expert><superexpert>300</superexpert>";
     std::string player = "<playerdata><walkingSpeed>2</walkingSpeed></playerdata>";
     std::string types = "<type id='lady'><patience>10</patience></type>";
@@ -1060,6 +1087,15 @@ const sRuleCase kRuleCases[] = {
      },
      {"level4.xml, the level global delayupgcab_8: is missing (it reads 0), yet the shop sells the cabinet "
       "upgrade 8"}},
+
+    {"FastServiceInSeconds",
+     rule::kTimes,
+     [](sFixture& f) { Replace(f.globals, "6000</timeFastService>", "6</timeFastService>"); },
+     {"level4.xml, the level global timeFastService: is 6 ms, outside 1000-30000 (milliseconds, not seconds)"}},
+    {"CheckoutWaitMissing",
+     rule::kTimes,
+     [](sFixture& f) { Replace(f.globals, "<check_out_time>2000</check_out_time>", ""); },
+     {"level4.xml, the level global check_out_time: is missing (it reads 0 ms)"}},
 
     {"GoalAboveExpert",
      rule::kGoals,
