@@ -3,11 +3,14 @@
 //
 //     ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] [--ignore-thief]
 //                     [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] [--allow-loss]
-//                     [--place] [--home=<folder>]
+//                     [--keep-units] [--home=<folder>]
 //
 // It starts the game headless in a fresh home (a folder of its own below the system's temporary
 // folder unless --home names one), opens the level directly, runs the game's time in the fixed
-// frames the replay tests use and, each frame, makes the move its rules choose (PlayPolicy). When
+// frames the replay tests use and, each frame, makes the move its rules choose (PlayPolicy), aimed
+// where its target is drawn. Unless told otherwise it buys what the shop has that it can afford,
+// cheapest first, and places the units during the day where they help (--keep-units leaves them in
+// the bar). When
 // the level's result card shows it copies the level's record to <record> and prints one line,
 // "level <L> <win|lose> score <S> stars <N>". Its exit code is 0 for a win (or any result with
 // --allow-loss), 1 for a loss, 2 for a usage error and 3 when the level never ended.
@@ -59,8 +62,8 @@ bool Parse(int argc, char** argv, Arguments& out) {
                 out.policy.buy.push_back(std::atoi(item.c_str()));
         } else if (argument == "--buy-nothing") {
             out.policy.buyNothing = true;
-        } else if (argument == "--place") {
-            out.policy.place = true;
+        } else if (argument == "--keep-units") {
+            out.policy.place = false;
         } else if (StartsWith(argument, "--prior-score=")) {
             out.session.priorScore = std::atoi(argument.c_str() + 14);
         } else if (argument == "--allow-loss") {
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] "
                              "[--ignore-thief] [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] "
-                             "[--allow-loss] [--place] [--home=<folder>]\n");
+                             "[--allow-loss] [--keep-units] [--home=<folder>]\n");
         return 2;
     }
     const std::string record = std::filesystem::absolute(arguments.record).string();

@@ -37,6 +37,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +78,11 @@ Aim AimAtFigure(KCustomer& customer) {
 // A chair is seen by its picture (the table hides its seat).
 Aim AimAtChair(const KChair& chair) {
     return AimAt(chair.GetChairImage());
+}
+
+// The assistant is seen by his figure, not by the balloon or the glow beside him.
+Aim AimAtAssistant(const std::shared_ptr<KTobin>& assistant) {
+    return assistant ? AimAt(assistant->GetAnimation()) : Aim();
 }
 
 std::optional<Move> Click(Aim target, std::string step, std::string what) {
@@ -159,14 +165,14 @@ std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options&
     if (Held(floor, kKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
     const std::shared_ptr<KTobin> assistant = Assistant(floor);
     if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() > 0)
-        return Click(AimAt(assistant), "click_tobinn", "fetch the keys");
+        return Click(AimAtAssistant(assistant), "click_tobinn", "fetch the keys");
     return std::nullopt;
 }
 
 // Bags go to the assistant as soon as one is in hand.
 std::optional<Move> DeliverBags(const Floor& floor, const PlayPolicy::Options&) {
     if (!Held(floor, kBag)) return std::nullopt;
-    return Click(AimAt(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
+    return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
 }
 
 // A delivery from the safe goes into a cabinet with an empty stand.
@@ -220,8 +226,9 @@ bool LessonTakesTable(KStage& stage, const KTable& table) {
     return true;
 }
 
-// A waiting group dragged by one of its figures onto a free chair of a table with a free chair for
-// each member.
+// A waiting group dragged by one of its figures onto a free chair of the table that fits it best:
+// the fewest chairs left over (large tables stay free for large groups), then the most cushioned
+// free chairs (a cushioned seat gives more patience and points).
 std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
     if (!floor.customers) return std::nullopt;
     for (const Customer& customer : Customers(floor)) {
@@ -231,17 +238,29 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
         for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
             if (std::find(group.begin(), group.end(), customer) != group.end()) members = group.size();
         if (members == 0) continue;
+        std::shared_ptr<KChair> best;
+        int bestSpare = 0, bestCushions = 0;
         for (const std::shared_ptr<KMapObject>& object :
              floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
             const auto table = std::dynamic_pointer_cast<KTable>(object);
             if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members) ||
                 !LessonTakesTable(floor.stage, *table))
                 continue;
+            std::shared_ptr<KChair> first;
+            int cushions = 0;
             for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
                 if (chair->IsOccupied() || chair->HasBag()) continue;
-                return Drag(AimAtFigure(*customer), AimAtChair(*chair), "drag_customer", "seat a group");
+                if (!first) first = chair;
+                cushions += std::max(chair->GetUpgradeLevel(), 0);
             }
+            const int spare = table->GetFreeSeats() - static_cast<int>(members);
+            if (!first || (best && (spare > bestSpare || (spare == bestSpare && cushions <= bestCushions))))
+                continue;
+            best = first;
+            bestSpare = spare;
+            bestCushions = cushions;
         }
+        if (best) return Drag(AimAtFigure(*customer), AimAtChair(*best), "drag_customer", "seat a group");
     }
     return std::nullopt;
 }
@@ -273,7 +292,7 @@ std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&
 // Both hands full and nothing to do with them: the assistant takes what nobody wants.
 std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&) {
     if (floor.player->CountFreeHands() > 0) return std::nullopt;
-    return Click(AimAt(Assistant(floor)), "click_tobinn", "leave unwanted items");
+    return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "leave unwanted items");
 }
 
 // A lesson may name a step before the floor asks for it: level 1's note sends the player to the
@@ -293,7 +312,7 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
     return std::nullopt;
 }
 
-// ---- Placing bought upgrades (--place) -----------------------------------------------------------
+// ---- Placing bought upgrades ---------------------------------------------------------------------
 
 KDynamicShop* Shop();
 
@@ -535,13 +554,49 @@ bool PlayPolicy::See(Move& move) {
 }
 
 std::optional<Move> PlayPolicy::Seen(std::optional<Move> move, int frames) {
-    if (!move || !See(*move)) return std::nullopt;
+    if (!move) return std::nullopt;
+    // The same move made again and again changed nothing: a person tries something else a while.
+    const std::string said = move->what + (move->target.Empty() ? "" : std::to_string(reinterpret_cast<uintptr_t>(
+                                                                           move->target.pieces.front())));
+    if (const auto rested = m_resting.find(said); rested != m_resting.end()) {
+        if (m_frame < rested->second) return std::nullopt;
+        m_resting.erase(rested);
+    }
+    if (!See(*move)) return std::nullopt;
+    m_repeats = said == m_lastSaid ? m_repeats + 1 : 1;
+    m_lastSaid = said;
+    if (m_repeats >= kFruitlessRepeats) {
+        m_resting[said] = m_frame + kRestFrames;
+        m_repeats = 0;
+    }
     m_waitFrames = frames;
+    return move;
+}
+
+std::optional<Move> PlayPolicy::BuyCheapest(KDynamicShop& shop) {
+    // A purchase the shop refused (a limit reached, a price above what was thought) left the budget
+    // as it was: that item is not tried again.
+    if (m_lastTried >= 0 && shop.GetBudget() == m_budgetBefore) m_refused.insert(m_lastTried);
+    m_lastTried = -1;
+    int cheapest = -1, lowest = 0;
+    for (const int item : shop.GetShownItems()) {
+        const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
+        const std::shared_ptr<KItemUpgrade> upgrade = icon ? icon->GetItem() : nullptr;
+        if (!upgrade || !upgrade->IsUnlocked() || m_refused.count(item) || upgrade->GetPrice() > shop.GetBudget())
+            continue;
+        if (cheapest < 0 || upgrade->GetPrice() < lowest) cheapest = item, lowest = upgrade->GetPrice();
+    }
+    if (cheapest < 0) return std::nullopt;
+    std::optional<Move> move = Seen(Click(AimAt(shop.GetIcon(cheapest)), "", "buy item " + std::to_string(cheapest)), 3);
+    if (!move) return std::nullopt;
+    m_lastTried = cheapest;
+    m_budgetBefore = shop.GetBudget();
     return move;
 }
 
 PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     Trace(stage, levelMilliseconds);
+    ++m_frame;
     m_eye.NewFrame();
     if (m_waitFrames > 0) {
         --m_waitFrames;
@@ -588,6 +643,8 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
             ++m_bought;
             return *move;
         }
+        if (m_options.buy.empty() && !m_options.buyNothing)
+            if (std::optional<Move> move = BuyCheapest(*shop)) return *move;
         return Seen(ClickButton(shop->GetDoneButton(), "", "close the shop"), 3).value_or(Move());
     }
     if (m_options.idleAfter >= 0 && levelMilliseconds >= m_options.idleAfter) return {};
@@ -596,8 +653,10 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     if (!handler || !handler->GetPlayer()) return {};
     Floor floor{stage, *stage.GetMap(), handler->GetPlayer().get(),
                 dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get())};
-    if (!PlayerIdle(floor)) return {};
+    // While the shopkeeper walks, a waiting group can still be seated: a drag sends her nowhere.
+    const bool idle = PlayerIdle(floor);
     for (Rule rule : kRules) {
+        if (!idle && rule != &SeatGroup) continue;
         std::optional<Move> move = rule(floor, m_options);
         if (!move) continue;
         // A running step tutorial lets only presses on its step's object through (the part after
@@ -605,7 +664,9 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
         if (tutorial && !step.empty() && step != "continue" && !KTutorial::GetInstance()->GetBagFlag() &&
             StepObject(move->step) != StepObject(LessonAction(*tutorial)))
             continue;
-        if (std::optional<Move> seen = Seen(std::move(move))) return *seen;
+        if (std::optional<Move> seen = Seen(std::move(move))) {
+            return *seen;
+        }
     }
     return {};
 }

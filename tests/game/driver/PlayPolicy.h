@@ -3,11 +3,14 @@
 #include "tests/game/driver/PlayerEye.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace TS50 {
+class KDynamicShop;
 class KEntityDisplay;
 class KStage;
 } // namespace TS50
@@ -32,7 +35,7 @@ public:
         // Buy nothing at all.
         bool buyNothing = false;
         // Units bought into the bar are placed during the day where they help.
-        bool place = false;
+        bool place = true;
     };
 
     // What the player looks at to press: the pieces drawn for one thing.
@@ -74,10 +77,24 @@ private:
     // The move when its things can be seen, with a wait of `frames` after it.
     std::optional<Move> Seen(std::optional<Move> move, int frames = 2);
 
+    // The shop's cheapest affordable item that it has not refused, bought.
+    std::optional<Move> BuyCheapest(TS50::KDynamicShop& shop);
+
     Options m_options;
     PlayerEye m_eye;
-    // The shop's progress: purchases made.
+    // The shop's progress: purchases made from the list, the item last tried and the budget then,
+    // the items the shop refused.
     size_t m_bought = 0;
+    // A move made this often in a row rests this many frames before it is tried again.
+    static constexpr int kFruitlessRepeats = 5;
+    static constexpr int kRestFrames = 40;
+    int m_frame = 0;
+    std::string m_lastSaid;
+    int m_repeats = 0;
+    std::map<std::string, int> m_resting;
+    int m_lastTried = -1;
+    int m_budgetBefore = 0;
+    std::set<int> m_refused;
     int m_waitFrames = 0;
 };
 

@@ -19,8 +19,10 @@ namespace {
 // A pixel belongs to what was hidden when its colour moved by more than this (the three channels'
 // differences summed): faint shadows and glows at a figure's edge do not count.
 constexpr int kShownDifference = 48;
-// How far inside its shape a person aims, at most, in pixels.
-constexpr int kAimDepth = 6;
+// How far inside its shape a person aims, at least where the shape allows, in pixels: well clear of
+// its outline and of whatever stands in front of it, as a person keeps off the edge of what they
+// click.
+constexpr int kAimDepth = 16;
 
 int Difference(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -110,7 +112,9 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
             if (d) d = std::min({d, at(x + 1, y) + 1, at(x, y + 1) + 1, at(x + 1, y + 1) + 1, at(x - 1, y + 1) + 1});
             deepest = std::max(deepest, d);
         }
-    const int wanted = std::min(kAimDepth, deepest);
+    // Deep in the largest clear part of the thing: where something stands in front of its middle,
+    // the aim moves to where more of it shows.
+    const int wanted = std::max(std::min(kAimDepth, deepest), deepest * 3 / 4);
     const double centreX = static_cast<double>(sumX) / sight.pixels - sight.left;
     const double centreY = static_cast<double>(sumY) / sight.pixels - sight.top;
     double best = -1;

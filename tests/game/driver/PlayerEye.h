@@ -27,7 +27,8 @@ public:
         int pixels = 0;
         // Their bounding box, right and bottom outside.
         int left = 0, top = 0, right = 0, bottom = 0;
-        // Where a person aims: a shown pixel well inside the shape, nearest its centre of mass.
+        // Where a person aims: a shown pixel deep inside the shape (in its largest clear part when
+        // something covers its middle), nearest its centre of mass.
         int x = -1, y = -1;
 
         bool Seen() const { return pixels > 0; }

@@ -1,0 +1,49 @@
+// Customers are clicked where they are drawn: for each venue, the levels whose tables together are
+// every table place of the venue are swept (ts_seat_sweep_driver): every look seated at every chair
+// by a drag from her drawn figure to the drawn chair, her request bubble and patience hearts drawn
+// beside her figure and over nobody else's, her order and her checkout taken by a click on the
+// middle of her drawn figure, her bag by a click on the drawn bag.
+#include <gtest/gtest.h>
+
+#include "tests/game/driver/DrivenGame.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines of the program's output that start with the word.
+std::string LinesStartingWith(const std::string& output, const std::string& word) {
+    std::istringstream in(output);
+    std::string line, found;
+    while (std::getline(in, line))
+        if (line.rfind(word, 0) == 0) found += line + "\n";
+    return found;
+}
+
+class SeatSweepTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SeatSweepTest, EveryLookAtEveryTableIsServedWhereSheIsDrawn) {
+    const int venue = GetParam();
+    DrivenGame cover(TS_SEAT_SWEEP_DRIVER, "seatsweep_cover" + std::to_string(venue));
+    ASSERT_EQ(cover.Run({}, {"--cover=" + std::to_string(venue)}), 0) << cover.Report();
+    std::istringstream levels(cover.Output());
+    std::vector<std::string> swept;
+    for (std::string level; std::getline(levels, level);)
+        if (!level.empty()) swept.push_back(level);
+    ASSERT_FALSE(swept.empty()) << "no level of venue " << venue << " has a table";
+    for (const std::string& level : swept) {
+        DrivenGame game(TS_SEAT_SWEEP_DRIVER, "seatsweep_level" + level);
+        const int code = game.Run({}, {level});
+        EXPECT_EQ(LinesStartingWith(game.Output(), "FAULT"), "") << "level " << level;
+        EXPECT_EQ(code, 0) << "level " << level << "\n" << game.Report();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Venue, SeatSweepTest, ::testing::Values(1, 2, 3, 4, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Venue" + std::to_string(info.param);
+                         });
+
+} // namespace
