@@ -3,6 +3,7 @@
 // their fields, a bad answer never replaces the post settings, and a service that is down or
 // silent delays neither start-up nor exit beyond the time-outs.
 #include "core/base/TEngineServices.h"
+#include "core/files/FilePaths.h"
 #include "core/online/TMetricsPost.h"
 #include "core/online/TOnlineLink.h"
 #include "core/online/TSimpleHttpRequest.h"
@@ -62,6 +63,8 @@ class MetricsPostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TPosixFileSystem::BindDefault();
+        // No "user:" path an earlier test resolved into its own folder may stand for this one's.
+        ClearFileIndex();
         TEngineServices::Get().online.Bind(&link);
         std::ofstream(folder / "served.xml") << "<postsettings/>";
     }
