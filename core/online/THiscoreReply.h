@@ -13,7 +13,7 @@ namespace TS50 {
 
 // A high-score server's reply: an XML document whose root is "hiscore". It may carry a "message"
 // for the player, a "protocolError", the accepted "score", a "medals" answer, a "scores" list or
-// the server's "tables".
+// the server's "tables". A text that does not parse whole is no reply at all, whatever its root.
 class THiscoreReply {
 public:
     explicit THiscoreReply(const char* text);
@@ -21,9 +21,9 @@ public:
     THiscoreReply(const THiscoreReply&) = delete;
     THiscoreReply& operator=(const THiscoreReply&) = delete;
 
-    // True for a "hiscore" reply without "message" and "protocolError". Otherwise false, with the
-    // message (emptied first) holding the server's message, or the protocol error's text when
-    // verbose; each case is logged.
+    // True for a "hiscore" reply that parsed, without "message" and "protocolError". Otherwise
+    // false, with the message (emptied first) holding the server's message, or the protocol
+    // error's text when verbose; each case is logged.
     bool CheckStatus(str& message, bool verbose) const;
     // Whether the root has a child element of that name.
     bool HasChild(const char* name) const;
@@ -38,6 +38,7 @@ private:
     const TiXmlElement* Root() const;
 
     std::unique_ptr<TiXmlDocument> m_document;
+    bool m_parsed = false;
 };
 
 } // namespace TS50
