@@ -2,7 +2,9 @@
 
 #include "core/base/str.h"
 #include "core/online/THiscoreRecords.h"
+#include "core/online/THttpReplyReader.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -14,10 +16,14 @@ namespace TS50 {
 // A high-score server's reply: an XML document whose root is "hiscore". It may carry a "message"
 // for the player, a "protocolError", the accepted "score", a "medals" answer, a "scores" list or
 // the server's "tables". A text that does not parse whole is no reply at all, whatever its root.
-class THiscoreReply {
+//
+// As an HTTP request's reply reader it parses the reply on the request's worker thread.
+class THiscoreReply : public THttpReplyReader {
 public:
+    // No reply yet (Read gives it one).
+    THiscoreReply();
     explicit THiscoreReply(const char* text);
-    ~THiscoreReply();
+    ~THiscoreReply() override;
     THiscoreReply(const THiscoreReply&) = delete;
     THiscoreReply& operator=(const THiscoreReply&) = delete;
 
@@ -33,6 +39,9 @@ public:
     // The tables a tables reply offers. False when the status check fails or there is no
     // "tables".
     bool ReadTables(std::vector<TScoreCategory>& categories, str& message, bool verbose) const;
+
+    // Parses the text (in place of any earlier one).
+    void Read(const char* data, size_t size) override;
 
 private:
     const TiXmlElement* Root() const;

@@ -634,6 +634,9 @@ TEST_F(HiscoresTest, AgainstTheLoopbackService) {
         {"protocol", THvHiscores::kFailed, unable, false, false},
         {"broken", THvHiscores::kFailed, unable, false, false},
         {"stall", THvHiscores::kFailed, unable, false, false},
+        // Replies far past a few kB, of declared and of undeclared length.
+        {"huge", THvHiscores::kFailed, unable, false, false},
+        {"flood", THvHiscores::kFailed, unable, false, false},
     };
     size_t requests = 0;
     for (const Case& c : cases) {
