@@ -28,13 +28,23 @@ bool IsTrue(const TiXmlElement& element, const char* name) {
 
 } // namespace
 
-THiscoreReply::THiscoreReply(const char* text) : m_document(std::make_unique<TiXmlDocument>()) {
-    if (text) ParseXmlText(*m_document, text, std::strlen(text), "high-score reply");
+THiscoreReply::THiscoreReply() : m_document(std::make_unique<TiXmlDocument>()) {}
+
+THiscoreReply::THiscoreReply(const char* text) : THiscoreReply() {
+    if (text) Read(text, std::strlen(text));
+}
+
+void THiscoreReply::Read(const char* data, size_t size) {
+    m_document = std::make_unique<TiXmlDocument>();
+    m_parsed = ParseXmlText(*m_document, data, size, "high-score reply");
 }
 
 THiscoreReply::~THiscoreReply() = default;
 
+// A document cut off (or broken) after its root's start tag still has that root: only a reply that
+// parsed whole counts.
 const TiXmlElement* THiscoreReply::Root() const {
+    if (!m_parsed) return nullptr;
     const TiXmlElement* root = m_document->RootElement();
     return root && root->ValueStr() == "hiscore" ? root : nullptr;
 }

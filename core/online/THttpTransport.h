@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 
 namespace TS50 {
@@ -20,6 +21,9 @@ struct THttpRequest {
     // The certificate authorities trusted for https, in place of the system's; empty for the
     // system's. Certificates are always verified.
     std::string caFile;
+    // The most body bytes the reply may have: a reply that declares a longer body fails before
+    // its body is read (kTooLarge); the receiver stops one that turns out longer.
+    size_t maxReplyBytes = std::numeric_limits<size_t>::max();
 };
 
 // Takes the reply body as it arrives, on the thread that performs the request.
@@ -33,7 +37,7 @@ public:
 };
 
 struct THttpResult {
-    enum TOutcome { kCompleted, kFailed, kTimedOut, kCancelled };
+    enum TOutcome { kCompleted, kFailed, kTimedOut, kCancelled, kTooLarge };
     TOutcome outcome = kFailed;
     // The reply's status code, once a reply began (0 before).
     int httpStatus = 0;

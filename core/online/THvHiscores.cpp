@@ -224,6 +224,7 @@ bool THvHiscores::Refuse(const char* reason) {
     m_refusal = reason;
     // Nothing of an earlier request may answer for this one.
     m_http->SetRequest(str(), false, str());
+    m_httpReply.reset();
     return false;
 }
 
@@ -262,7 +263,11 @@ void THvHiscores::PrepareRequest(const char* action) {
 void THvHiscores::Send(const char* parameter, const TiXmlElement& request) {
     const std::string text = kXmlDeclaration + Printed(request, false);
     m_http->AddParameter(parameter, m_cipher->EncryptString(str(text.c_str())));
-    if (!m_library) m_http->Start(1);
+    if (m_library) return;
+    // A reader of this request's own: one still parsing for an earlier request is not touched.
+    m_httpReply = std::make_shared<THiscoreReply>();
+    m_http->SetReplyReader(m_httpReply);
+    m_http->Start(1);
 }
 
 bool THvHiscores::SubmitScore(const str& name, const str& password, bool remember, bool withMedals) {
@@ -365,18 +370,30 @@ int THvHiscores::CheckRequest(str& error, bool& accepted) {
     }
     const int status = m_library ? m_library->getStatus(m_library->server) : m_http->GetStatus();
     if (status == TSimpleHttp::kRunning) return kWaiting;
-    if (status != TSimpleHttp::kFinished) {
-        error = m_defaultError.IsEmpty() ? str(kConnectError) : m_defaultError;
-        return kFailed;
+    if (status == TSimpleHttp::kFinished && !m_library) {
+        // The HTTP client kept at most a few kB, and its worker parsed them.
+        const char* contents = m_http->GetData();
+        m_reply = contents ? contents : "";
+        if (m_httpReply) return HandleReply(*m_httpReply, error, accepted);
+        return HandleReply(THiscoreReply(m_reply.CStr()), error, accepted);
     }
-    const char* contents = m_library ? m_library->getContents(m_library->server) : m_http->GetData();
-    m_reply = contents ? contents : "";
-    return HandleReply(error, accepted);
+    if (status == TSimpleHttp::kFinished) {
+        // The library's reply is held to the HTTP client's limit before it is copied or parsed.
+        const char* contents = m_library->getContents(m_library->server);
+        const size_t length = contents ? strnlen(contents, TSimpleHttp::kMaxMemoryReplyBytes + 1) : 0;
+        if (length <= TSimpleHttp::kMaxMemoryReplyBytes) {
+            m_reply = str(contents ? contents : "", static_cast<int>(length));
+            return HandleReply(THiscoreReply(m_reply.CStr()), error, accepted);
+        }
+        TraceLog(str::Printf("High-score reply larger than %zu bytes: not read",
+                             TSimpleHttp::kMaxMemoryReplyBytes));
+    }
+    error = m_defaultError.IsEmpty() ? str(kConnectError) : m_defaultError;
+    return kFailed;
 }
 
-int THvHiscores::HandleReply(str& error, bool& accepted) {
+int THvHiscores::HandleReply(const THiscoreReply& reply, str& error, bool& accepted) {
     const bool verbose = GetSettingBool(Setting::kHiscoreVerbose);
-    const THiscoreReply reply(m_reply.CStr());
     switch (m_requestKind) {
     case 0:
         if (reply.CheckStatus(m_message, verbose)) {

@@ -12,6 +12,7 @@ class TiXmlElement;
 namespace TS50 {
 
 class TCipher;
+class THiscoreReply;
 class TLibraryModule;
 class TSimpleHttp;
 
@@ -25,7 +26,9 @@ class TSimpleHttp;
 // folder ("hvservlet_stub.so") can take the requests instead; none ships.
 //
 // A password is sent only to an https server (or the stub library): over plain http a
-// submission is refused and CheckRequest says why. The operations are virtual so that tests can
+// submission is refused and CheckRequest says why. A reply is parsed on the HTTP request's worker
+// thread, never during a frame; a reply that does not parse, or is longer than a few kB, is a
+// failed submission. The operations are virtual so that tests can
 // watch the calls.
 class THvHiscores {
 public:
@@ -103,7 +106,7 @@ private:
     void PrepareRequest(const char* action);
     void Send(const char* parameter, const TiXmlElement& request);
     void RememberLogin(const str& name, const str& password, bool remember);
-    int HandleReply(str& error, bool& accepted);
+    int HandleReply(const THiscoreReply& reply, str& error, bool& accepted);
     str ErrorText() const;
     const TScoreEntry* FindReplyRow() const;
 
@@ -115,6 +118,8 @@ private:
     str m_gameMode;
     int m_requestKind = 0;
     std::unique_ptr<TSimpleHttp> m_http;
+    // The reply of the request over HTTP, parsed by the request's worker.
+    std::shared_ptr<THiscoreReply> m_httpReply;
     std::vector<TScoreCategory> m_categories;
     str m_serverUrl;
     str m_message;

@@ -7,6 +7,7 @@
 #include "core/system/Settings.h"
 #include "core/system/XmlText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -34,10 +35,18 @@ std::string ReadFile(const char* path, size_t limit) {
     return bytes;
 }
 
-// The main thread waits for the request, which ends within its time-outs.
-void WaitFor(const TSimpleHttp& http) {
-    while (http.GetStatus() == TSimpleHttp::kRunning)
-        std::this_thread::sleep_for(kPollInterval);
+// The main thread waits for the request until it ends or the deadline passes; a request still
+// running then is given up (cancelled when its owner goes).
+void WaitFor(const TSimpleHttp& http, TMetricsPost::TDeadline deadline) {
+    while (http.GetStatus() == TSimpleHttp::kRunning) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            TraceLog("The metrics service did not answer before the exit's bound; the request was given up");
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kPollInterval, deadline - now));
+    }
 }
 
 // The download's query: setting "postsettingsparam", by default "?game=" and the game's name, with
@@ -76,24 +85,24 @@ bool TMetricsPost::IsPostingDisabled() {
     return IsPostingDisabledBy(text.data(), text.size(), Today());
 }
 
-bool TMetricsPost::IsMetricsPostEnabled(bool downloadFirst) {
+bool TMetricsPost::IsMetricsPostEnabled(bool downloadFirst, TDeadline deadline) {
     if (!GetSettingBool(Setting::kPostMetrics)) return false;
     if (IsPostingDisabled()) return false;
     if (downloadFirst) {
         TSimpleHttp http;
         http.SetRequest(ServiceUrl("/servlet/postSettings") + PostSettingsQuery(), false, kPostSettingsFile);
         http.Start(1);
-        WaitFor(http);
+        WaitFor(http, deadline);
         if (IsPostingDisabled()) return false;
     }
     return true;
 }
 
-void TMetricsPost::PostMetrics() {
+void TMetricsPost::PostMetrics(TDeadline deadline) {
     const std::string metrics = ReadFile(kMetricsFile, kMaxMetricsBytes);
     // The text ends at its first NUL, as a C text would.
     const str data(metrics.c_str());
-    if (data.IsEmpty()) return;
+    if (data.IsEmpty() || std::chrono::steady_clock::now() >= deadline) return;
     const str game = GetSetting(Setting::kHvGameHandle);
     const str version = GetSetting(Setting::kVersion);
     const str variant = "windows";
@@ -112,7 +121,12 @@ void TMetricsPost::PostMetrics() {
                          "'%s', guid = '%s' }",
                          game.CStr(), version.CStr(), variant.CStr(), portal.CStr(), guid.CStr()));
     http.Start(1);
-    WaitFor(http);
+    WaitFor(http, deadline);
+}
+
+void TMetricsPost::PostAtExit() {
+    const TDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    if (IsMetricsPostEnabled(true, deadline)) PostMetrics(deadline);
 }
 
 } // namespace TS50

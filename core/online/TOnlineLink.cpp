@@ -61,7 +61,7 @@ bool TOnlineLink::IsMetricsPostEnabled() {
 }
 
 void TOnlineLink::PostMetrics() {
-    if (TMetricsPost::IsMetricsPostEnabled(true)) TMetricsPost::PostMetrics();
+    TMetricsPost::PostAtExit();
 }
 
 } // namespace TS50

@@ -49,7 +49,8 @@ public:
     std::unique_ptr<TGameStateHandler> LoadPlugin(const str& path) override;
     // Whether the metrics may be posted, from the settings and the post settings on disk.
     bool IsMetricsPostEnabled() override;
-    // Downloads the post settings and, when they still allow it, posts the metrics file.
+    // Downloads the post settings and, when they still allow it, posts the metrics file, within
+    // the exit's bound (TMetricsPost::kExitWaitMs).
     void PostMetrics() override;
 
 private:

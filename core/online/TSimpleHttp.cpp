@@ -8,6 +8,7 @@
 #include "core/system/Settings.h"
 
 #include <string>
+#include <utility>
 
 namespace TS50 {
 
@@ -42,6 +43,7 @@ void TSimpleHttp::Cancel() {
 }
 
 void TSimpleHttp::SetRequest(const str& url, bool post, const str& replyFile) {
+    m_reader.reset();
     m_url = url;
     m_replyFile = replyFile;
     m_post = post;
@@ -62,6 +64,10 @@ void TSimpleHttp::AddParameter(const str& key, const str& value) {
     m_firstParameter = false;
 }
 
+void TSimpleHttp::SetReplyReader(std::shared_ptr<THttpReplyReader> reader) {
+    m_reader = std::move(reader);
+}
+
 void TSimpleHttp::Start(uint32_t) {
     Cancel();
     THttpRequest request;
@@ -72,6 +78,7 @@ void TSimpleHttp::Start(uint32_t) {
     request.connectTimeoutMs = TimeoutSetting(Setting::kHttpConnectTimeout, kDefaultConnectTimeoutMs);
     request.totalTimeoutMs = TimeoutSetting(Setting::kHttpTimeout, kDefaultTotalTimeoutMs);
     request.caFile = GetSetting(Setting::kHttpCaFile).CStr();
+    request.maxReplyBytes = m_replyFile.IsEmpty() ? kMaxMemoryReplyBytes : kMaxFileReplyBytes;
 
     // The reply file is resolved here, on the owner's thread; the worker writes the disk file.
     std::string replyPath;
@@ -81,7 +88,12 @@ void TSimpleHttp::Start(uint32_t) {
         // Only a disk file can be replaced: not a pack member ("@") or a memory block ("&").
         replyFileUsable = !replyPath.empty() && replyPath[0] != '@' && replyPath[0] != '&';
     }
-    m_request = std::make_shared<TSimpleHttpRequest>(m_transport, std::move(request), replyPath);
+    // The reader is this request's alone: a later request must not read into what this one's
+    // worker may still be filling.
+    std::shared_ptr<THttpReplyReader> reader = std::move(m_reader);
+    if (!replyPath.empty()) reader.reset();
+    m_request =
+        std::make_shared<TSimpleHttpRequest>(m_transport, std::move(request), replyPath, std::move(reader));
     if (replyFileUsable)
         m_request->Launch();
     else

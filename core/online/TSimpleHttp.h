@@ -2,11 +2,13 @@
 
 #include "core/base/str.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace TS50 {
 
+class THttpReplyReader;
 class THttpTransport;
 class TSimpleHttpRequest;
 
@@ -19,6 +21,10 @@ class TSimpleHttpRequest;
 // allowed to connect and for the whole exchange, in milliseconds. Certificates of https servers
 // are always verified; setting "httpcafile" names a file of trusted authorities to use instead of
 // the system's.
+//
+// A reply may be as large as its use: a few kB in memory (a server's answer), a few MB in a file
+// (a download). A longer one fails the request as it arrives, in memory and in the file's part
+// file alike, and the log says so.
 class TSimpleHttp {
 public:
     // GetStatus answers.
@@ -26,6 +32,9 @@ public:
     static constexpr int kFinished = 1;
     static constexpr int kFailed = 2;
     static constexpr int kFileFailed = 3;
+    // The most a reply may hold, in memory and in a reply file.
+    static constexpr size_t kMaxMemoryReplyBytes = 64 << 10;
+    static constexpr size_t kMaxFileReplyBytes = 4 << 20;
 
     // Over the transport of the online subsystem (TOnlineLink); without one every request fails.
     TSimpleHttp();
@@ -41,6 +50,9 @@ public:
     // Appends key=value, the value percent-encoded (UrlEncode), to the body of a POST or to the
     // query of a GET. The key is taken as it stands.
     void AddParameter(const str& key, const str& value);
+    // A reader for the memory reply of the next Start only, which reads it on the worker thread
+    // before the request reads as finished; a failed request is not read. SetRequest forgets it.
+    void SetReplyReader(std::shared_ptr<THttpReplyReader> reader);
     // Starts the prepared request (cancelling a running one). The flags are accepted for
     // callers written for a cache-keeping transport; nothing here caches.
     void Start(uint32_t flags);
@@ -65,6 +77,7 @@ private:
     str m_body;
     bool m_firstParameter = true;
     bool m_post = false;
+    std::shared_ptr<THttpReplyReader> m_reader;
     std::shared_ptr<TSimpleHttpRequest> m_request;
 };
 

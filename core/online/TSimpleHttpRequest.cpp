@@ -87,8 +87,10 @@ const char* RouteName(const THttpRequest& request) {
 
 } // namespace
 
-TSimpleHttpRequest::TSimpleHttpRequest(THttpTransport* transport, THttpRequest request, std::string replyPath)
-    : m_transport(transport), m_request(std::move(request)), m_replyPath(std::move(replyPath)) {}
+TSimpleHttpRequest::TSimpleHttpRequest(THttpTransport* transport, THttpRequest request, std::string replyPath,
+                                       std::shared_ptr<THttpReplyReader> reader)
+    : m_transport(transport), m_request(std::move(request)), m_replyPath(std::move(replyPath)),
+      m_reader(std::move(reader)) {}
 
 TSimpleHttpRequest::~TSimpleHttpRequest() {
     if (m_partFile) std::fclose(m_partFile);
@@ -128,6 +130,11 @@ const char* TSimpleHttpRequest::GetData() const {
 
 bool TSimpleHttpRequest::Receive(const char* data, size_t size) {
     if (IsCancelled()) return false;
+    if (size > m_request.maxReplyBytes - m_received) {
+        m_tooLarge = true;
+        return false;
+    }
+    m_received += size;
     if (m_partFile) {
         if (std::fwrite(data, 1, size, m_partFile) != size) {
             m_writeFailed = true;
@@ -162,6 +169,10 @@ int TSimpleHttpRequest::Finish(const THttpResult& result) {
     bool keepPart = false;
     if (result.outcome == THttpResult::kCancelled || IsCancelled()) {
         state = kFailed;
+    } else if (m_tooLarge || result.outcome == THttpResult::kTooLarge) {
+        TraceLog(str::Printf("HTTP reply larger than %zu bytes: the request was stopped",
+                             m_request.maxReplyBytes));
+        state = kFailed;
     } else if (result.outcome != THttpResult::kCompleted) {
         LogFailure(result);
         state = kFailed;
@@ -182,6 +193,7 @@ int TSimpleHttpRequest::Finish(const THttpResult& result) {
         std::error_code error;
         std::filesystem::remove(m_partPath, error);
     }
+    if (state == kFinished && m_replyPath.empty() && m_reader) m_reader->Read(m_reply.data(), m_reply.size());
     return state;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/online/THttpReplyReader.h"
 #include "core/online/THttpTransport.h"
 
 #include <atomic>
@@ -15,7 +16,8 @@ namespace TS50 {
 // both have let it go, so a cancelled request frees itself when its worker ends.
 //
 // A reply kept in a file is written to a temporary file beside it, which replaces the file only
-// when the server answered with a 2xx status: an error page never replaces a good file.
+// when the server answered with a 2xx status: an error page never replaces a good file. A reply
+// longer than the request's limit stops the request, which fails.
 class TSimpleHttpRequest : public THttpReceiver, public std::enable_shared_from_this<TSimpleHttpRequest> {
 public:
     static constexpr int kRunning = 0;
@@ -23,8 +25,10 @@ public:
     static constexpr int kFailed = 2;
     static constexpr int kFileFailed = 3;
 
-    // replyPath: the disk path of the reply file, empty to keep the reply in memory.
-    TSimpleHttpRequest(THttpTransport* transport, THttpRequest request, std::string replyPath);
+    // replyPath: the disk path of the reply file, empty to keep the reply in memory. The reader,
+    // if any, reads a memory reply on the worker before the state becomes kFinished.
+    TSimpleHttpRequest(THttpTransport* transport, THttpRequest request, std::string replyPath,
+                       std::shared_ptr<THttpReplyReader> reader = nullptr);
     ~TSimpleHttpRequest() override;
     TSimpleHttpRequest(const TSimpleHttpRequest&) = delete;
     TSimpleHttpRequest& operator=(const TSimpleHttpRequest&) = delete;
@@ -59,8 +63,11 @@ private:
     THttpTransport* m_transport;
     const THttpRequest m_request;
     const std::string m_replyPath;
+    const std::shared_ptr<THttpReplyReader> m_reader;
     // Written by the worker only; read by the owner once the state is final.
     std::string m_reply;
+    size_t m_received = 0;
+    bool m_tooLarge = false;
     std::string m_partPath;
     std::FILE* m_partFile = nullptr;
     bool m_writeFailed = false;

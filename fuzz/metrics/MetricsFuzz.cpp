@@ -1,10 +1,13 @@
 // The usage metrics: the time file "time.dat" read back at start, then a metrics script of
 // game-state assignments (one "key=value" a line; a line starting with "+" moves the game time on
-// by a minute, one starting with "?" reads the key). Whatever the script, every record written is
-// one CSV line: the file holds no line break outside a quoted field but the CR LF that ends each
-// record, and nothing is written outside the data folder.
+// by a minute, one starting with "?" reads the key). Everything after a line "!specs" is the
+// computer's specifications (setting "specs", an XML text) that the records end with. Whatever the
+// script and the specifications, every record written is one CSV line: the file holds no line break
+// outside a quoted field but the CR LF that ends each record, and nothing is written outside the
+// data folder.
 #include "core/online/TMetricsRecorder.h"
 #include "core/online/TTallylineHandler.h"
+#include "core/system/Settings.h"
 #include "core/system/TGameState.h"
 #include "core/system/TTimeSource.h"
 #include "fuzz/support/FuzzEnvironment.h"
@@ -56,8 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size)
         std::ofstream(folder / "time.dat", std::ios::binary)
             .write(reinterpret_cast<const char*>(data + 1), timeBytes);
-    const std::string_view script(reinterpret_cast<const char*>(data) + (size ? 1 + timeBytes : 0),
-                                  size ? size - 1 - timeBytes : 0);
+    std::string_view script(reinterpret_cast<const char*>(data) + (size ? 1 + timeBytes : 0),
+                            size ? size - 1 - timeBytes : 0);
+    const size_t specsLine = script.starts_with("!specs\n") ? 0 : script.find("\n!specs\n");
+    std::string specs;
+    if (specsLine != std::string_view::npos) {
+        const size_t at = script.find("!specs\n", specsLine) + 7;
+        specs = script.substr(at);
+        script = script.substr(0, specsLine);
+    }
+    SetSetting("specs", specs.c_str());
     {
         TGameState table;
         table.AddHandler(std::make_unique<TTallylineHandler>());
@@ -87,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ifstream file(entry.path(), std::ios::binary);
         CheckRecords(std::string(std::istreambuf_iterator<char>(file), {}));
     }
+    SetSetting("specs", "");
     TTimeSource::SetReader(nullptr);
     return 0;
 }

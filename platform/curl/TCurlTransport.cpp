@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <limits>
 #include <string>
 
 namespace TS50 {
@@ -56,6 +57,11 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &Progress);
         curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, &transfer);
+        // A declared length past the limit fails before the body is read; the receiver stops a body
+        // that turns out longer.
+        if (request.maxReplyBytes < static_cast<size_t>(std::numeric_limits<curl_off_t>::max()))
+            curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(request.maxReplyBytes));
         // Nothing in between may answer from a cache.
         m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
         m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
@@ -145,7 +151,9 @@ THttpResult TCurlTransport::Perform(const THttpRequest& request, THttpReceiver& 
         result.outcome = THttpResult::kCompleted;
         return result;
     }
-    result.outcome = code == CURLE_OPERATION_TIMEDOUT ? THttpResult::kTimedOut : THttpResult::kFailed;
+    result.outcome = code == CURLE_OPERATION_TIMEDOUT  ? THttpResult::kTimedOut
+                     : code == CURLE_FILESIZE_EXCEEDED ? THttpResult::kTooLarge
+                                                       : THttpResult::kFailed;
     result.errorText = easy.ErrorText()[0] ? easy.ErrorText() : curl_easy_strerror(code);
     return result;
 }

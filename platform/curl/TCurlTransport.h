@@ -7,7 +7,8 @@ namespace TS50 {
 // HTTP and HTTPS through libcurl: one easy handle per request, driven on the calling worker
 // thread. Only http and https addresses are followed, redirects are not; certificates and host
 // names of https servers are always verified; every request has its connect and total time-outs
-// and notices a cancel within a few milliseconds, also while it waits for a silent server.
+// and notices a cancel within a few milliseconds, also while it waits for a silent server; a reply
+// that declares a body longer than the request allows is refused before it is read.
 class TCurlTransport : public THttpTransport {
 public:
     // Initialises libcurl for the process; make it on the main thread before any request.

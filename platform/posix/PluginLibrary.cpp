@@ -20,17 +20,31 @@ std::string WhoElseCanWrite(const std::string& path) {
     return std::string();
 }
 
-std::unique_ptr<TLibraryModule> OpenPluginModule(const str& folder, const str& fileName) {
+namespace {
+
+// OpenLibraryModule when neither the folder nor the file can be changed by anyone else; the log
+// names what was refused as `what`.
+std::unique_ptr<TLibraryModule> OpenUnchangeable(const str& folder, const str& fileName, const char* what) {
     std::string directory = folder.CStr();
     if (!directory.empty() && directory.back() != '/') directory += '/';
     for (const std::string& path : {directory, directory + fileName.CStr()}) {
         const std::string reason = WhoElseCanWrite(path);
         if (!reason.empty()) {
-            TraceLog(str::Printf("Plug-in module %s refused: %s", fileName.CStr(), reason.c_str()));
+            TraceLog(str::Printf("%s %s refused: %s", what, fileName.CStr(), reason.c_str()));
             return nullptr;
         }
     }
     return OpenLibraryModule(folder, fileName);
+}
+
+} // namespace
+
+std::unique_ptr<TLibraryModule> OpenPluginModule(const str& folder, const str& fileName) {
+    return OpenUnchangeable(folder, fileName, "Plug-in module");
+}
+
+std::unique_ptr<TLibraryModule> OpenProtectedLibrary(const str& folder, const str& fileName) {
+    return OpenUnchangeable(folder, fileName, "Library");
 }
 
 } // namespace TS50

@@ -100,7 +100,9 @@ void WireEngineServices() {
     static TSoundLink sound(&OpenSoundDevice, &SilentSoundDevice);
     static TModelLink model;
     static TCurlTransport http;
-    static TOnlineLink online(http, &OpenLibraryModule);
+    // The library the online services load (the high-score stub) is handed the player's password:
+    // it gets the plug-in modules' checks.
+    static TOnlineLink online(http, &OpenProtectedLibrary);
     // No web page can host the game here, and no movie player is installed.
     static TNullHostTransport hostTransport;
     static THostLink host(hostTransport);

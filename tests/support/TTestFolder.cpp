@@ -43,6 +43,9 @@ void TTestFolder::Clear() {
 
 void TTestFolder::MountEngineFolders() {
     TPosixFileSystem::BindDefault();
+    // The index keeps every "user:" path it resolved: an earlier test's entries would point into
+    // that test's folder, which is gone.
+    ClearFileIndex();
     fs::create_directories(m_path / "user");
     SetFolderRoots((m_path / "user").c_str(), (m_path / "common").c_str(), (m_path / "desktop/").c_str());
 }

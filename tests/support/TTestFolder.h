@@ -27,7 +27,8 @@ public:
     static std::string ReadText(const std::filesystem::path& path);
 
     // Makes the engine see files on disk (the POSIX file system) and points "user:", "common:" and
-    // "desktop:" at the folder's "user", "common" and "desktop" subfolders; "user" is created.
+    // "desktop:" at the folder's "user", "common" and "desktop" subfolders; "user" is created. The
+    // file index is emptied first.
     void MountEngineFolders();
 
 private:

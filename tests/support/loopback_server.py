@@ -15,10 +15,14 @@ names one (/message/go/hiscore), otherwise by the next of --answers (the last on
   medals        the medals answer
   broken        a 500 page
   stall         nothing for --stall seconds
+  huge          a reply that declares a length of a terabyte, then sends nothing more for --stall
+                seconds
+  flood         a reply of undeclared length that goes on (up to 64 MB) until the client hangs up
 A request whose XML does not check out gets a protocol error saying why.
 
 GET /servlet/postSettings answers the file --post-settings (a 500 page under /broken/, nothing for
---stall seconds under /stall/); POST /servlet/exitStats answers "OK" (late under /stall/).
+--stall seconds under /stall/, the huge or flooding reply under /huge/ and /flood/); POST
+/servlet/exitStats answers "OK" (late under /stall/).
 """
 import argparse
 import base64
@@ -31,7 +35,7 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-MODES = {"accepted", "message", "protocol", "invalidlogin", "medals", "broken", "stall"}
+MODES = {"accepted", "message", "protocol", "invalidlogin", "medals", "broken", "stall", "huge", "flood"}
 
 
 def pi_fraction_words(count):
@@ -180,6 +184,26 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def oversized(self, mode):
+        """The huge or the flooding reply."""
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        if mode == "huge":
+            self.send_header("Content-Length", str(10**12))
+        self.end_headers()
+        try:
+            self.wfile.write(b"<hiscore><score/>")
+            self.wfile.flush()
+            if mode == "huge":
+                time.sleep(self.service.options.stall)
+                return
+            chunk = b"x" * 65536
+            for _ in range(1024):
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def split_mode(self):
         path = urllib.parse.urlsplit(self.path).path
         parts = path.split("/")
@@ -197,6 +221,10 @@ class Handler(BaseHTTPRequestHandler):
             self.service.log(fields)
             time.sleep(self.service.options.stall)
             return self.reply(200, "")
+        if mode in ("huge", "flood"):
+            fields.append(("answer", mode))
+            self.service.log(fields)
+            return self.oversized(mode)
         if mode == "broken" or path != "/servlet/postSettings":
             fields.append(("answer", "broken"))
             self.service.log(fields)
@@ -237,6 +265,8 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "stall":
             time.sleep(self.service.options.stall)
             mode = "accepted"
+        if mode in ("huge", "flood"):
+            return self.oversized(mode)
         if verdict != "ok":
             return self.reply(200, "<hiscore><protocolError>%s</protocolError></hiscore>" % escape_xml(verdict))
         answers = {

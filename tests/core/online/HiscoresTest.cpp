@@ -285,6 +285,25 @@ TEST_F(HiscoresTest, EachReplyIsTakenAsTheServerMeantIt) {
          false,
          false,
          false},
+        // A reply cut off on the way is no answer, whatever it began with.
+        {"cut off after the score",
+         {200, "<hiscore><score rank=\"4\"/>"},
+         false,
+         THvHiscores::kFailed,
+         unable,
+         false,
+         false,
+         false,
+         true},
+        {"cut off in a message",
+         {200, "<hiscore><message>Try har"},
+         false,
+         THvHiscores::kFailed,
+         unable,
+         false,
+         false,
+         false,
+         true},
         {"error page",
          {500, "<html><body>Internal Server Error</body></html>"},
          false,
@@ -325,6 +344,34 @@ TEST_F(HiscoresTest, EachReplyIsTakenAsTheServerMeantIt) {
             EXPECT_EQ(records.logins.count("Ada"), c.loginKept ? 1u : 0u) << c.what;
         }
     }
+}
+
+// A submission whose answer was lost stays to be sent: the next one sends the same score and
+// medals, and only its answer marks them.
+TEST_F(HiscoresTest, AScoreWhoseAnswerWasCutOffIsSentAgain) {
+    auto client = Client();
+    transport.Queue({200, "<hiscore><score rank=\"4\"/></hisc"});
+    ASSERT_TRUE(client->Submit("ada@shop", "s3cret", false, -1));
+    str error;
+    bool accepted = true;
+    EXPECT_EQ(Poll(*client, error, accepted), THvHiscores::kFailed);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(log.Count("HiScore XML parsing error!"), 1u) << log.Text();
+    int score = 0;
+    ASSERT_TRUE(client->GetPlayerScore(THvHiscores::kUnsubmittedScore, &score, nullptr, nullptr));
+    EXPECT_EQ(score, 4200);
+    EXPECT_EQ(client->GetNumMedalsToSubmit(), 1);
+    const std::string first = Deciphered("score");
+
+    transport.Queue({200, "<hiscore><score rank=\"4\"/></hiscore>"});
+    ASSERT_TRUE(client->Submit("ada@shop", "s3cret", false, -1));
+    ASSERT_TRUE(transport.WaitForRequests(2));
+    EXPECT_EQ(Deciphered("score"), first);
+    EXPECT_EQ(Poll(*client, error, accepted), THvHiscores::kDone);
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(client->GetPlayerScore(THvHiscores::kUnsubmittedScore, &score, nullptr, nullptr));
+    EXPECT_EQ(client->GetNumMedalsToSubmit(), 0);
+    EXPECT_TRUE(OnDisk().tables.at(kMode).entries[0].submitted);
 }
 
 TEST_F(HiscoresTest, WhatIsSentFollowsTheFlagsAndThePassword) {
@@ -587,6 +634,9 @@ TEST_F(HiscoresTest, AgainstTheLoopbackService) {
         {"protocol", THvHiscores::kFailed, unable, false, false},
         {"broken", THvHiscores::kFailed, unable, false, false},
         {"stall", THvHiscores::kFailed, unable, false, false},
+        // Replies far past a few kB, of declared and of undeclared length.
+        {"huge", THvHiscores::kFailed, unable, false, false},
+        {"flood", THvHiscores::kFailed, unable, false, false},
     };
     size_t requests = 0;
     for (const Case& c : cases) {

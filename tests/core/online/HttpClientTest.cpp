@@ -1,6 +1,8 @@
 // The HTTP client over the fake transport: what a request carries, how its state and reply are
-// read, the reply file that only a 2xx answer replaces, and the worker threads at work while the
-// owner cancels or lets go of their requests.
+// read, the reply file that only a 2xx answer replaces, the size a reply may have, the reader that
+// takes a reply on the worker, and the worker threads at work while the owner cancels or lets go
+// of their requests.
+#include "core/online/THttpReplyReader.h"
 #include "core/online/TOnlineLink.h"
 #include "core/online/TSimpleHttp.h"
 #include "core/online/TSimpleHttpRequest.h"
@@ -13,7 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -208,6 +215,138 @@ TEST_F(HttpClientTest, OnlyA2xxReplyReplacesTheReplyFile) {
         ASSERT_TRUE(WaitUntilEnded(http));
         EXPECT_EQ(http.GetStatus(), TSimpleHttp::kFileFailed) << target;
     }
+}
+
+// A reply may be as large as its use needs and no larger: a memory reply a few kB, a reply file a
+// few MB. One byte more stops the request: it fails, nothing of it is offered, a reply file keeps
+// what it held and no part file stays.
+TEST_F(HttpClientTest, AReplyLargerThanItsUseFailsTheRequest) {
+    const auto file = folder / "user" / "postsettings.xml";
+    std::ofstream(file) << "<settings>kept</settings>";
+    constexpr size_t kMemory = TSimpleHttp::kMaxMemoryReplyBytes;
+    constexpr size_t kFile = TSimpleHttp::kMaxFileReplyBytes;
+    EXPECT_LE(kMemory, 64u << 10);
+    EXPECT_LE(kFile, 8u << 20);
+    struct Case {
+        const char* replyFile;
+        size_t limit;
+        size_t size;
+        int status;
+    } cases[] = {
+        {"", kMemory, kMemory, TSimpleHttp::kFinished},
+        {"", kMemory, kMemory + 1, TSimpleHttp::kFailed},
+        {"user:postsettings.xml", kFile, kFile, TSimpleHttp::kFinished},
+        {"user:postsettings.xml", kFile, kFile + 1, TSimpleHttp::kFailed},
+    };
+    TSimpleHttp http(&transport);
+    for (const Case& c : cases) {
+        const std::string before = TTestFolder::ReadText(file);
+        transport.Queue({200, std::string(c.size, 'x'), 32768});
+        http.SetRequest("http://h/", false, c.replyFile);
+        http.Start(1);
+        ASSERT_TRUE(WaitUntilEnded(http));
+        EXPECT_EQ(http.GetStatus(), c.status) << c.replyFile << " " << c.size;
+        // The transport is told the limit too, to refuse a larger declared length before reading.
+        EXPECT_EQ(transport.Requests().back().maxReplyBytes, c.limit);
+        if (*c.replyFile) {
+            const size_t kept = c.status == TSimpleHttp::kFinished ? c.size : before.size();
+            EXPECT_EQ(std::filesystem::file_size(file), kept) << c.size;
+        } else if (c.status == TSimpleHttp::kFinished) {
+            ASSERT_NE(http.GetData(), nullptr);
+            EXPECT_EQ(std::strlen(http.GetData()), c.size);
+        } else {
+            EXPECT_EQ(http.GetData(), nullptr);
+        }
+    }
+    EXPECT_EQ(
+        log.Count(str::Printf("HTTP reply larger than %zu bytes: the request was stopped", kMemory).CStr()),
+        1u)
+        << log.Text();
+    EXPECT_EQ(
+        log.Count(str::Printf("HTTP reply larger than %zu bytes: the request was stopped", kFile).CStr()), 1u)
+        << log.Text();
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "user"))
+        EXPECT_EQ(entry.path().filename(), "postsettings.xml");
+}
+
+// Notes the thread that read the reply; with hold set it waits in its read until let go.
+class TNotingReader : public THttpReplyReader {
+public:
+    void Read(const char* data, size_t size) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_text.assign(data, size);
+        m_thread = std::this_thread::get_id();
+        m_reading = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_hold; });
+    }
+    bool WaitUntilReading() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_reading; });
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = false;
+        m_changed.notify_all();
+    }
+    // Read by the owner once the request has finished, or once the worker has ended.
+    std::string m_text;
+    std::thread::id m_thread;
+    bool m_hold = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reading = false;
+};
+
+// A memory reply is read by its reader on the worker, before the request reads as finished, so
+// that the owner gets it ready to use; a failed request is not read.
+TEST_F(HttpClientTest, TheReplyReaderReadsOnTheWorkerBeforeTheRequestFinishes) {
+    TSimpleHttp http(&transport);
+    auto reader = std::make_shared<TNotingReader>();
+    transport.Queue({200, "<hiscore><score/></hiscore>", 5});
+    http.SetRequest("http://h/", true, "");
+    http.SetReplyReader(reader);
+    http.Start(1);
+    ASSERT_TRUE(WaitUntilEnded(http));
+    ASSERT_EQ(http.GetStatus(), TSimpleHttp::kFinished);
+    EXPECT_EQ(reader->m_text, "<hiscore><score/></hiscore>");
+    EXPECT_NE(reader->m_thread, std::thread::id());
+    EXPECT_NE(reader->m_thread, std::this_thread::get_id());
+
+    // A new request forgets the reader; a failed one never reaches it.
+    auto unread = std::make_shared<TNotingReader>();
+    TReply failed;
+    failed.outcome = THttpResult::kFailed;
+    for (const TReply& reply : {TReply{200, "next"}, failed}) {
+        transport.Queue(reply);
+        http.SetRequest("http://h/", true, "");
+        if (reply.outcome != THttpResult::kCompleted) http.SetReplyReader(unread);
+        http.Start(1);
+        ASSERT_TRUE(WaitUntilEnded(http));
+    }
+    EXPECT_EQ(reader->m_text, "<hiscore><score/></hiscore>");
+    EXPECT_EQ(unread->m_thread, std::thread::id());
+}
+
+// The owner lets go of its request while the worker is in the reader: the destructor returns at
+// once, and the worker finishes the read and frees everything.
+TEST_F(HttpClientTest, AReleaseDuringTheReadReturnsAtOnceAndTheWorkerEnds) {
+    auto reader = std::make_shared<TNotingReader>();
+    reader->m_hold = true;
+    transport.Queue({200, "<hiscore/>"});
+    auto http = std::make_unique<TSimpleHttp>(&transport);
+    http->SetRequest("http://h/", true, "");
+    http->SetReplyReader(reader);
+    http->Start(1);
+    ASSERT_TRUE(reader->WaitUntilReading());
+    const auto before = std::chrono::steady_clock::now();
+    http.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    reader->LetGo();
+    ASSERT_TRUE(WaitForWorkers(0));
+    EXPECT_EQ(reader->m_text, "<hiscore/>");
 }
 
 // The owner cancels a request whose reply is half in (its worker held after one chunk): the

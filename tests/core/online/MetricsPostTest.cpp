@@ -1,8 +1,9 @@
 // The post settings and the exit metrics post: what the post settings file allows, and the
 // platform's start-up and shutdown against the loopback service: the download and the post carry
 // their fields, a bad answer never replaces the post settings, and a service that is down or
-// silent delays neither start-up nor exit beyond the time-outs.
+// silent delays neither start-up nor exit beyond the time-outs, nor the exit beyond its bound.
 #include "core/base/TEngineServices.h"
+#include "core/files/FilePaths.h"
 #include "core/online/TMetricsPost.h"
 #include "core/online/TOnlineLink.h"
 #include "core/online/TSimpleHttpRequest.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace TS50 {
 namespace {
@@ -62,6 +64,8 @@ class MetricsPostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TPosixFileSystem::BindDefault();
+        // No "user:" path an earlier test resolved into its own folder may stand for this one's.
+        ClearFileIndex();
         TEngineServices::Get().online.Bind(&link);
         std::ofstream(folder / "served.xml") << "<postsettings/>";
     }
@@ -228,6 +232,35 @@ TEST_F(MetricsPostTest, AServiceThatIsDownOrSilentHoldsNeitherStartUpNorExit) {
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(log.Count("Error creating connection (InternetOpenUrl) 28"), 1u) << log.Text();
     EXPECT_EQ(log.Count("Error creating connection (POST) 28"), 1u) << log.Text();
+}
+
+// A service that takes the requests and never answers holds the exit for the exit's bound in all,
+// however long the requests themselves may wait; the post is not made once the bound is spent.
+TEST_F(MetricsPostTest, ASilentServiceHoldsTheExitNoLongerThanItsBound) {
+    WriteMetrics("a=1");
+    TLoopbackServer server(folder.Path(), Options());
+    ASSERT_TRUE(server.IsRunning());
+    Configure(Site(server, "/stall"));
+    // The requests' own time-outs as the game has them (tens of seconds).
+    SetSetting("httpconnecttimeout", "0");
+    SetSetting("httptimeout", "0");
+    const TTimes silent = RunPlatform();
+    const auto bound = std::chrono::milliseconds(TMetricsPost::kExitWaitMs);
+    EXPECT_LE(bound, std::chrono::seconds(5));
+    EXPECT_GE(silent.exit, bound);
+    EXPECT_LT(silent.exit, bound + std::chrono::seconds(2));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_EQ(server.Requests().at(0).at("request"), "GET /stall/servlet/postSettings?game=lustrin_survey");
+    EXPECT_EQ(
+        log.Count("The metrics service did not answer before the exit's bound; the request was given up"), 1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("PostMetrics{"), 0u) << log.Text();
+    // The given-up request ends soon after, not when the service answers.
+    const auto released = Clock::now();
+    while (TSimpleHttpRequest::CountRunningWorkers() > 0 && Clock::now() - released < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(TSimpleHttpRequest::CountRunningWorkers(), 0);
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 } // namespace

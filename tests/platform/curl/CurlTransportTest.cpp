@@ -1,7 +1,8 @@
 // The HTTP client over libcurl, against the loopback service started by the test: requests arrive
 // as sent, https is verified against the authorities trusted (a test authority made here with
 // openssl, never by switching verification off), a silent server is given up after the time-out,
-// and a cancel reaches a worker that waits for a silent server.
+// a reply past its size limit is stopped, and a cancel reaches a worker that waits for a silent
+// server.
 #include "core/online/TSimpleHttp.h"
 #include "core/online/TSimpleHttpRequest.h"
 #include "core/system/Settings.h"
@@ -176,6 +177,42 @@ TEST_F(CurlTransportTest, ASilentServerIsGivenUpAfterTheTimeOutAndAClosedPortAtO
     }
     EXPECT_EQ(log.Count("Error creating connection (POST) 28"), 1u) << log.Text();
     EXPECT_EQ(log.Count("Error creating connection (POST) 7"), 1u) << log.Text();
+}
+
+// A reply larger than its use is stopped however it comes: a declared length past the limit is
+// refused before the body is read, an undeclared one at the limit. A reply file keeps what it held.
+TEST_F(CurlTransportTest, AReplyPastItsLimitIsStoppedWhetherItsLengthIsDeclaredOrNot) {
+    TLoopbackServer::TOptions options = Options();
+    options.stallSeconds = 20;
+    TLoopbackServer server(folder.Path(), options);
+    ASSERT_TRUE(server.IsRunning());
+    std::ofstream(folder / "user" / "postsettings.xml") << "<postsettings>kept</postsettings>";
+    struct Case {
+        const char* path;
+        bool post;
+        const char* replyFile;
+    } cases[] = {
+        {"/huge/go/hiscore", true, ""},
+        {"/flood/go/hiscore", true, ""},
+        {"/huge/servlet/postSettings", false, "user:postsettings.xml"},
+        {"/flood/servlet/postSettings", false, "user:postsettings.xml"},
+    };
+    TSimpleHttp http(&transport);
+    for (const Case& c : cases) {
+        http.SetRequest(server.Url(c.path).c_str(), c.post, c.replyFile);
+        const auto started = Clock::now();
+        http.Start(1);
+        ASSERT_TRUE(WaitUntilEnded(http)) << c.path;
+        EXPECT_EQ(http.GetStatus(), TSimpleHttp::kFailed) << c.path;
+        EXPECT_EQ(http.GetData(), nullptr);
+        // Well within the huge reply's stall: the declared length alone ended it.
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(10)) << c.path;
+    }
+    EXPECT_EQ(TTestFolder::ReadText(folder / "user" / "postsettings.xml"),
+              "<postsettings>kept</postsettings>");
+    EXPECT_EQ(log.Count("HTTP reply larger than"), 4u) << log.Text();
+    for (const auto& entry : fs::directory_iterator(folder / "user"))
+        EXPECT_EQ(entry.path().filename(), "postsettings.xml");
 }
 
 // The worker waits on a silent server with long time-outs; the owner lets go of the request and
