@@ -17,7 +17,9 @@
 //   times         the service's times read in milliseconds lie where a day can use them:
 //                 "timeFastService" 1000 to 30000 and "check_out_time" 500 to 30000 (a time
 //                 written in seconds, 6 for 6000, would make quick service impossible)
-//   goals         goal, expert and superexpert are above 0 and in that order
+//   goals         goal, expert and superexpert are above 0 and in that order; within a venue no
+//                 level's goal is below two thirds of the goal before it, and the venue's last
+//                 goal is not below its first (the days grow harder along a venue)
 //   standPos      every object's "standPos" is 0 to 3
 //   cabinet       every cabinet has 1 to 3 stands and a number from 1 to 4
 //   names         every picture, filmstrip, effect, music and text the level and its map make the
@@ -260,6 +262,7 @@ public:
             else
                 CheckLevel(level);
         }
+        CheckGoalCurve();
         return std::move(m_findings);
     }
 
@@ -388,7 +391,26 @@ private:
                     "\": the player would not move");
     }
 
+    // Along a venue the goals rise: none falls below two thirds of the one before, and the last is
+    // not below the first.
+    void CheckGoalCurve() {
+        for (const auto& [level, goal] : m_goal) {
+            const auto before = m_goal.find(level - 1);
+            if (before != m_goal.end() && (level - 1) % kLevelsPerVenue != 0 && goal * 3 < before->second * 2)
+                Add(level, rule::kGoals, LevelFile(level), "goal",
+                    std::to_string(goal) + " is below two thirds of level " + std::to_string(level - 1) +
+                        "'s goal " + std::to_string(before->second) + ": the day is far easier than the one before");
+            if (level % kLevelsPerVenue != 0) continue;
+            const auto first = m_goal.find(level - kLevelsPerVenue + 1);
+            if (first != m_goal.end() && goal < first->second)
+                Add(level, rule::kGoals, LevelFile(level), "goal",
+                    std::to_string(goal) + " is below the venue's first goal " + std::to_string(first->second) +
+                        " (level " + std::to_string(first->first) + ")");
+        }
+    }
+
     void CheckGoals(const std::vector<int>& goals) {
+        if (!goals.empty() && goals[0] > 0) m_goal[m_level] = goals[0];
         const char* names[] = {"goal", "expert", "superexpert"};
         for (size_t i = 0; i < 3; ++i)
             if (goals.size() <= i || goals[i] <= 0)
@@ -701,6 +723,7 @@ private:
     int m_venue = 1;
     std::shared_ptr<KEconomyHandler> m_economy;
     std::map<int, int> m_cabinets; // number to stands
+    std::map<int, int> m_goal;     // level to goal
     std::vector<int> m_cabinetOrder;
     std::vector<int> m_tables;
     std::vector<sNeed> m_needs;
@@ -841,6 +864,7 @@ struct sFixture {
     // The level from which the shop sells the cabinet upgrade 8.
     int cabinetUpgradeFrom = 9;
     std::string levelText; // replaces the level file when not empty
+    std::string nextGoals; // when not empty, level 5 is level 4 with these goals
     bool map = true;
     std::map<std::string, std::string> otherFiles; // below "levels/"
     std::vector<std::string> labels;
@@ -880,13 +904,18 @@ struct sFixture {
         TGameRig rig("levelcheck-fixture");
         rig.Prefs().SetString("name", "Ada", 0, true);
         rig.Prefs().SetCurrentUser(0);
-        rig.WriteFile("levels/level4.xml",
-                      !levelText.empty()
-                          ? levelText
-                          : "<level><globalGame>" + globals + "</globalGame>" + goals + player +
-                                "<customersData>" + types + "</customersData><customers>" + groups +
-                                "</customers><disasters>" + disasters + "</disasters></level>");
+        const auto level = [&](const std::string& goalText) {
+            return "<level><globalGame>" + globals + "</globalGame>" + goalText + player + "<customersData>" + types +
+                   "</customersData><customers>" + groups + "</customers><disasters>" + disasters +
+                   "</disasters></level>";
+        };
+        rig.WriteFile("levels/level4.xml", !levelText.empty() ? levelText : level(goals));
         if (map) rig.WriteFile("levels/maplevel4.xml", "<map><mapobjects>" + objects + "</mapobjects></map>");
+        // The day after, alike but for its goals.
+        if (!nextGoals.empty()) {
+            rig.WriteFile("levels/level5.xml", level(nextGoals));
+            rig.WriteFile("levels/maplevel5.xml", "<map><mapobjects>" + objects + "</mapobjects></map>");
+        }
         std::string items;
         for (int item = 1; item <= 8; ++item)
             items += "<i unlockLevel='" + std::to_string(item == 8 ? cabinetUpgradeFrom : 99) + "'>10</i>";
@@ -1097,6 +1126,10 @@ const sRuleCase kRuleCases[] = {
      [](sFixture& f) { Replace(f.globals, "<check_out_time>2000</check_out_time>", ""); },
      {"level4.xml, the level global check_out_time: is missing (it reads 0 ms)"}},
 
+    {"GoalFarBelowTheDayBefore",
+     rule::kGoals,
+     [](sFixture& f) { f.nextGoals = "<goal>60</goal><expert>200</expert><superexpert>300</superexpert>"; },
+     {"level5.xml, goal: 60 is below two thirds of level 4's goal 100"}},
     {"GoalAboveExpert",
      rule::kGoals,
      [](sFixture& f) { Replace(f.goals, "<goal>100", "<goal>250"); },
