@@ -82,6 +82,9 @@ private:
     const TDaeFloatAccessor* FindPositionAccessor(const TiXmlElement* mesh) const;
     bool ReadPrimitive(const str& geometryId, const TDaeFloatAccessor* positions,
                        const TiXmlElement* primitive, int primitiveType);
+    // The triangles of every strip (or fan) of the element, one in each of its "p" children, as the
+    // index groups of a triangle list.
+    static std::vector<int32_t> StripTriangles(const TiXmlElement* primitive, int stride, bool fans);
     bool BuildPrimitiveMesh(const str& geometryId, const str& material, const TDaeFloatAccessor* positions,
                             const TPrimitiveInputs& inputs, const std::vector<int32_t>& indices,
                             int primitiveType);
@@ -164,6 +167,8 @@ private:
     // Controllers that were read and made nothing: not read again for each instance.
     std::set<str> m_emptyControllers;
     size_t m_instancesMade = 0;
+    // Primitive elements the import does not read, met in the geometry.
+    size_t m_unreadPrimitives = 0;
 };
 
 } // namespace TS50

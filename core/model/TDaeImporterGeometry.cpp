@@ -1,5 +1,7 @@
 // The geometry pass of the COLLADA import: every primitive element of every geometry becomes one
-// plain mesh, its per-input indices de-indexed into one vertex list with 16-bit indices.
+// plain mesh, its per-input indices de-indexed into one vertex list with 16-bit indices. Polygons
+// ("polylist", "polygons") and "linestrips" are not read: each such element is named in the log,
+// and a document whose geometry holds nothing else fails.
 #include "core/base/TColor.h"
 #include "core/model/DaeValues.h"
 #include "core/model/DaeXml.h"
@@ -20,6 +22,9 @@ constexpr int32_t kAbsent = INT32_MIN;
 // 16-bit indices reach this many vertices.
 constexpr size_t kMaxVertices = 65536;
 
+// The primitive elements of a mesh that the import does not read.
+const char* const kUnreadPrimitives[] = {"polylist", "polygons", "linestrips"};
+
 // A component of an accessor's row; 0 for a parameter it does not have.
 float Component(const TDaeFloatAccessor* accessor, int32_t row, int parameter) {
     if (!accessor || parameter >= accessor->ParameterCount()) return 0.0f;
@@ -34,6 +39,11 @@ bool TDaeImporter::ReadGeometries() {
     for (const TiXmlElement* geometry = FirstChild(library, "geometry"); geometry;
          geometry = NextSibling(geometry, "geometry"))
         result = ReadGeometry(geometry) && result;
+    // A document whose geometry is all in elements left unread imported nothing: that is no success.
+    if (m_unreadPrimitives > 0 && m_meshes.IsEmpty()) {
+        m_sources.Log("its geometry made no mesh");
+        return false;
+    }
     return result;
 }
 
@@ -63,6 +73,13 @@ bool TDaeImporter::ReadMesh(const str& geometryId, const TiXmlElement* mesh) {
         for (const TiXmlElement* primitive = FirstChild(mesh, kind.element); primitive;
              primitive = NextSibling(primitive, kind.element))
             result = ReadPrimitive(geometryId, positions, primitive, kind.primitiveType) && result;
+    for (const char* unread : kUnreadPrimitives)
+        for (const TiXmlElement* primitive = FirstChild(mesh, unread); primitive;
+             primitive = NextSibling(primitive, unread)) {
+            m_sources.Log(str::Printf("geometry %s: a %s element is not read; it makes no mesh",
+                                      geometryId.CStr(), unread));
+            ++m_unreadPrimitives;
+        }
     return result;
 }
 
@@ -116,12 +133,16 @@ bool TDaeImporter::ReadPrimitive(const str& geometryId, const TDaeFloatAccessor*
     int32_t count = 0;
     IntAttribute(primitive, "count", count);
     std::vector<int32_t> indices = ParseIntList(ElementText(FirstChild(primitive, "p")));
-    // Lists of triangles and lines announce their count; a strip's or fan's indices are all in its
-    // one "p".
+    // Lists of triangles and lines announce their count; a strip or fan has its indices in its "p".
     const int perPrimitive = primitiveType == Gfx::PT_TRIANGLELIST ? 3
                              : primitiveType == Gfx::PT_LINELIST   ? 2
                                                                    : 0;
-    if (perPrimitive) {
+    const bool strips = primitiveType == Gfx::PT_TRIANGLESTRIP || primitiveType == Gfx::PT_TRIANGLEFAN;
+    if (strips && NextSibling(FirstChild(primitive, "p"), "p")) {
+        // Several strips or fans, one in each "p": their triangles, as one list.
+        indices = StripTriangles(primitive, inputs.stride, primitiveType == Gfx::PT_TRIANGLEFAN);
+        primitiveType = Gfx::PT_TRIANGLELIST;
+    } else if (perPrimitive) {
         // Below 2^64 whatever the attributes say: both factors are below 2^31.
         const uint64_t expected =
             uint64_t(inputs.stride) * uint64_t(std::max(count, 0)) * uint64_t(perPrimitive);
@@ -142,6 +163,30 @@ bool TDaeImporter::ReadPrimitive(const str& geometryId, const TDaeFloatAccessor*
         return false;
     }
     return BuildPrimitiveMesh(geometryId, material, positions, inputs, indices, primitiveType);
+}
+
+std::vector<int32_t> TDaeImporter::StripTriangles(const TiXmlElement* primitive, int stride, bool fans) {
+    const size_t width = static_cast<size_t>(stride);
+    std::vector<int32_t> triangles;
+    for (const TiXmlElement* p = FirstChild(primitive, "p"); p; p = NextSibling(p, "p")) {
+        const std::vector<int32_t> strip = ParseIntList(ElementText(p));
+        const size_t corners = strip.size() / width;
+        auto corner = [&](size_t at) {
+            triangles.insert(triangles.end(), strip.begin() + static_cast<ptrdiff_t>(at * width),
+                             strip.begin() + static_cast<ptrdiff_t>((at + 1) * width));
+        };
+        for (size_t i = 2; i < corners; ++i) {
+            if (fans) {
+                corner(0), corner(i - 1), corner(i);
+            } else if (i % 2 == 0) {
+                corner(i - 2), corner(i - 1), corner(i);
+            } else {
+                // Every other triangle of a strip turns the other way; swapped, all face alike.
+                corner(i - 1), corner(i - 2), corner(i);
+            }
+        }
+    }
+    return triangles;
 }
 
 bool TDaeImporter::BuildPrimitiveMesh(const str& geometryId, const str& material,

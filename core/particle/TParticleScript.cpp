@@ -162,7 +162,8 @@ bool TParticleScript::Report(int status, const char* stage, const char* what) {
 bool TParticleScript::DoString(const str& text, const char* chunkName) {
     const int top = lua_gettop(m_L);
     const char* name = chunkName ? chunkName : text.CStr();
-    int status = luaL_loadbuffer(m_L, text.CStr(), static_cast<size_t>(text.ByteLength()), name);
+    // Text only, as script files: LuaJIT does not verify bytecode.
+    int status = luaL_loadbufferx(m_L, text.CStr(), static_cast<size_t>(text.ByteLength()), name, "t");
     const bool ran = Report(status, "parsing", name) && Call(0, name);
     lua_settop(m_L, top);
     return ran;

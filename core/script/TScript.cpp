@@ -293,7 +293,8 @@ void TScript::FlushReleases() {
 int TScript::DoLuaString(const str& text, int length, int results) {
     lua_State* L = GetLuaState();
     int bytes = length < 0 || length > text.ByteLength() ? text.ByteLength() : length;
-    int status = luaL_loadbuffer(L, text.CStr(), static_cast<size_t>(bytes), text.CStr());
+    // Text only, as script files: LuaJIT does not verify bytecode.
+    int status = luaL_loadbufferx(L, text.CStr(), static_cast<size_t>(bytes), text.CStr(), "t");
     if (status != 0) {
         ReportTextError(L, "parsing", text);
         return status;
@@ -323,7 +324,7 @@ int TScript::DoCachedLuaString(const str& text) {
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         const int status =
-            luaL_loadbuffer(L, text.CStr(), static_cast<size_t>(text.ByteLength()), text.CStr());
+            luaL_loadbufferx(L, text.CStr(), static_cast<size_t>(text.ByteLength()), text.CStr(), "t");
         if (status != 0) {
             // Not kept: the next run reports the error again, as an uncached text would.
             lua_remove(L, -2);

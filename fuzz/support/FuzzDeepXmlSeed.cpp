@@ -4,11 +4,11 @@
 
 namespace TS50 {
 
-bool WriteDeepXmlSeed(const std::string& folder, const std::string& name, const std::string& before) {
-    constexpr int kDepth = 200000;
+bool WriteDeepXmlSeed(const std::string& folder, const std::string& name, const std::string& before,
+                      int depth) {
     std::string text = before;
-    text.reserve(before.size() + 3 * kDepth);
-    for (int i = 0; i < kDepth; ++i)
+    text.reserve(before.size() + 3 * static_cast<size_t>(depth));
+    for (int i = 0; i < depth; ++i)
         text += "<a>";
     std::ofstream file(folder + "/" + name, std::ios::binary);
     file << text;

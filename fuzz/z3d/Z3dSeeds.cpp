@@ -2,7 +2,8 @@
 // reader must refuse or repair (an index beyond its vertices, a vertex without a normal, two
 // meshes of one name, a skin without its mesh; skins whose influences do not fit their bones or
 // vertices, a skeleton whose parent comes after its child, channels short of keys, keys without a
-// duration, a skin bound to bones its skeleton lacks).
+// duration, a skin bound to bones its skeleton lacks); and files of empty records, each of which
+// would cost a whole object.
 #include "core/model/MessageConversion.h"
 #include "core/model/TMeshImpl.h"
 #include "core/model/proto/z3dfile.pb.h"
@@ -131,5 +132,21 @@ int main(int argc, char** argv) {
     *skins.add_models() = ModelOf("bare", "bare", 0);
     *skins.add_models() = ModelOf("backwards", "sound", 1);
     Write(folder + "/skins.z3d", skins.SerializeAsString());
+
+    // 64 kB each of empty channels, empty vertices and empty bone names.
+    TsProtoBuf::Z3dFile empties;
+    auto* channels = empties.add_skeletal_animations();
+    channels->set_name("empty");
+    auto* vertices = empties.add_meshes();
+    vertices->set_name("empty");
+    TsProtoBuf::Skin* names = empties.add_skins();
+    names->set_name("empty");
+    *names->mutable_mesh() = Triangle("named", 2, 1);
+    for (int i = 0; i < 10000; ++i) {
+        channels->add_channels();
+        vertices->add_vertices();
+        names->add_bone_names();
+    }
+    Write(folder + "/empty-records.z3d", empties.SerializePartialAsString());
     return 0;
 }

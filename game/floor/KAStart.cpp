@@ -1,5 +1,6 @@
 #include "game/floor/KAStart.h"
 
+#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TWindowManager.h"
 
@@ -25,7 +26,7 @@ int Cell(float value) {
 int CurrentVenue() {
     TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    return script ? static_cast<int>(std::trunc(script->GetGlobalNumber("gCurrentVenue"))) : 0;
+    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void KEntityDisplay::AddChild(const std::shared_ptr<KEntityDisplay>& child, int3
     RemoveChild(keep);
     keep->SetParent(GetSharedThis());
     m_children->emplace(layer, keep); // last among its equals
+    ++keep->m_filings;
     keep->m_layer = layer;
 }
 
@@ -66,7 +67,8 @@ void KEntityDisplay::SetChildLayer(const std::shared_ptr<KEntityDisplay>& child,
 }
 
 void KEntityDisplay::RemoveChild(const std::shared_ptr<KEntityDisplay>& child) {
-    if (!child) return;
+    // A node filed in no map is not searched for: adding a new child costs no walk of the others.
+    if (!child || child->m_filings == 0) return;
     // The caller's pointer may be the map's own entry, which the erase releases.
     const std::shared_ptr<KEntityDisplay> keep = child;
     auto it = FindEntry(keep.get());
@@ -74,6 +76,7 @@ void KEntityDisplay::RemoveChild(const std::shared_ptr<KEntityDisplay>& child) {
     // A child that another node has adopted meanwhile keeps its new parent.
     if (keep->GetParent().get() == this) keep->SetParent(nullptr);
     m_children->erase(it);
+    --keep->m_filings;
 }
 
 void KEntityDisplay::ApplyOwnDrawSpec() {

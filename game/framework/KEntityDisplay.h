@@ -103,6 +103,10 @@ private:
     bool m_visible = true;
     bool m_hasDrawSpec = false;
     int32_t m_layer = 0;
+    // The child-map entries holding this node, as AddChild made and RemoveChild erased them. 0: it
+    // is in no map, and nothing need search one for it. A map emptied by its owner leaves the count
+    // high, which costs only a search.
+    int32_t m_filings = 0;
 };
 
 } // namespace TS50

@@ -1,8 +1,19 @@
 #include "game/framework/KMessages.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace TS50 {
+
+namespace {
+
+// The clock plus a delay, held inside the range of the due time: a delay from a data file may be
+// anything, and a due time past the end of the clock's range means never.
+int32_t DueAfter(int32_t clock, int32_t delay) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{clock} + int64_t{delay}, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
 
 KMessages::KMessages() = default;
 
@@ -11,7 +22,7 @@ KMessages::~KMessages() = default;
 void KMessages::Add(int32_t count, const str& name, std::function<void()> callback, int32_t delay) {
     auto message = std::make_shared<message_t>();
     message->callback = std::move(callback);
-    message->due = m_clock + delay;
+    message->due = DueAfter(m_clock, delay);
     message->interval = delay;
     message->count = count;
     message->name = name;
@@ -52,7 +63,7 @@ void KMessages::Update() {
         }
         if (message->due < m_clock) {
             message->callback();
-            message->due = message->interval + m_clock;
+            message->due = DueAfter(m_clock, message->interval);
             if (message->count > 0) --message->count;
         }
     }

@@ -42,6 +42,24 @@ void ReadDocument(sDocumentData& data) {
     ParseXmlText(data.document, bytes.data(), bytes.size(), data.fileName);
 }
 
+size_t CountNodes(const TiXmlNode* node) {
+    size_t count = 1;
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+        count += CountNodes(child);
+    return count;
+}
+
+// Marks an include as failed for going past what the top document may merge; the first such
+// include of the top document is logged.
+void RefuseInclude(sDocumentData& top, sDocumentData& data, const char* bound, size_t limit) {
+    if (!top.includesRefused)
+        TraceLog(str::Printf("XML: %s merges more than %zu %s from its includes; %s and every later include "
+                             "refused",
+                             top.fileName.CStr(), limit, bound, data.fileName.CStr()));
+    top.includesRefused = true;
+    data.document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
 std::shared_ptr<sDocumentData> LoadFile(const str& folder, const str& name, sDocumentData* top,
                                         const std::vector<str>& chain) {
     auto data = std::make_shared<sDocumentData>();
@@ -49,19 +67,25 @@ std::shared_ptr<sDocumentData> LoadFile(const str& folder, const str& name, sDoc
     data->document.SetValue(data->fileName.CStr());
     data->includeChain = chain;
     data->includeChain.push_back(FileIdentity(data->fileName));
+    // An include counts against the top document's bounds before it is read, and its nodes
+    // before they are merged.
+    if (top && (top->includesRefused || ++top->includedFiles > KTinyXmlAux::kMaxIncludedFiles)) {
+        RefuseInclude(*top, *data, "files", KTinyXmlAux::kMaxIncludedFiles);
+        return data;
+    }
     ReadDocument(*data);
     if (data->document.Error()) return data;
+    if (top) {
+        top->includedNodes += CountNodes(&data->document);
+        if (top->includedNodes > KTinyXmlAux::kMaxIncludedNodes) {
+            RefuseInclude(*top, *data, "nodes", KTinyXmlAux::kMaxIncludedNodes);
+            return data;
+        }
+    }
     data->root = data->document.FirstChildElement();
     if (!data->root) return data;
     XmlMergeIncludes(*data, folder, top ? top : data.get());
     return data;
-}
-
-size_t CountNodes(const TiXmlNode* node) {
-    size_t count = 1;
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-        count += CountNodes(child);
-    return count;
 }
 
 // The element levels from the document down to the node, the root element being at 1.

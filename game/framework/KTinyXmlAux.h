@@ -16,8 +16,17 @@ namespace TS50 {
 // - "linkNode" elements, replaced by copies of the children of the root's first child element
 //   named by their "id" attribute.
 // A file that includes itself, directly or through others, and a link that copies the block it
-// sits in, directly or through copies, would never end: both are refused with a log line.
+// sits in, directly or through copies, would never end: both are refused with a log line. What one
+// document merges from its includes is bounded (kMaxIncludedFiles files, kMaxIncludedNodes nodes
+// over all of them): each include re-reads its file, so a few small files that include each other
+// many times would otherwise multiply without end. The include past a bound is refused with a log
+// line, as a failed include.
 namespace KTinyXmlAux {
+
+// What one document may merge: the files its includes load, nested includes too, and the nodes
+// those files hold. The game's own files merge a handful of files and a few thousand nodes.
+constexpr size_t kMaxIncludedFiles = 64;
+constexpr size_t kMaxIncludedNodes = 50000;
 
 // One loaded file.
 struct sDocumentData {
@@ -32,6 +41,11 @@ struct sDocumentData {
     // The files being loaded from the top document down to this one, each as the location it
     // resolved to: an include naming one of them is a cycle.
     std::vector<str> includeChain;
+    // On the top document: the files and nodes its includes have merged so far, and whether an
+    // include was refused for going past the bounds (every later one is refused unread).
+    size_t includedFiles = 0;
+    size_t includedNodes = 0;
+    bool includesRefused = false;
 };
 
 } // namespace KTinyXmlAux

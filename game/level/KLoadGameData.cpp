@@ -318,7 +318,9 @@ std::set<int> KLoadGameData::ParseSaleLevels(const str& text) {
         if (level > 0) levels.insert(level);
         start = comma + 1;
     }
-    levels.insert(str(pieces.substr(start).c_str()).ToInt());
+    // The last piece too: a level is above 0 wherever it stands in the list.
+    const int last = str(pieces.substr(start).c_str()).ToInt();
+    if (last > 0) levels.insert(last);
     return levels;
 }
 

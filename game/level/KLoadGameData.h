@@ -38,8 +38,7 @@ public:
     // A stored map document (plain XML, no includes); nothing for text that does not parse.
     void ReadStoredMap(const str& text);
 
-    // "3,0,5": every piece before a comma above 0, and the last piece whatever its value; nothing
-    // for an empty text.
+    // "3,0,5": every piece that is a level above 0; nothing for an empty text.
     static std::set<int> ParseSaleLevels(const str& text);
 
 private:

@@ -1,10 +1,14 @@
 // Prints what one frame of a 10,000-entity tree costs at the fixed step: the root's steps
-// (remembering positions, the per-step updates, timed messages) and the interpolated draw pass.
+// (remembering positions, the per-step updates, timed messages) and the interpolated draw pass;
+// and what adding 20,000 children at one layer to one parent costs, as a map of that many objects
+// does.
 // The entities stand in for pictures: they move every step, remember their world position and
 // blend it when drawn, but send nothing to a renderer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +95,22 @@ Figures Measure(KGameLogic& root, int frameMilliseconds) {
     return best;
 }
 
+// Milliseconds to add n new children at one layer to a fresh parent, best of kRuns.
+double AddChildren(int n) {
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        auto parent = std::make_shared<KEntityDisplay>();
+        std::vector<std::shared_ptr<KEntityDisplay>> children;
+        for (int i = 0; i < n; ++i)
+            children.push_back(std::make_shared<KEntityDisplay>());
+        const auto start = Clock::now();
+        for (const auto& child : children)
+            parent->AddChild(child, 0);
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
+}
+
 } // namespace
 
 int main() {
@@ -103,6 +123,8 @@ int main() {
         std::printf("  %2d ms frames: %.3f ms per frame (steps %.3f ms, draw %.3f ms)\n", frame,
                     f.update + f.draw, f.update, f.draw);
     }
+    for (int n : {5000, 20000})
+        std::printf("  adding %d children at one layer: %.3f ms\n", n, AddChildren(n));
     benchmark::DoNotOptimize(g_sink);
     root.reset();
     KGameLogic::ClearInstances();

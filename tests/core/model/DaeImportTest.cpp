@@ -17,6 +17,7 @@
 #include "core/model/TSkeleton.h"
 #include "core/model/TSkinMesh.h"
 #include "core/model/TSkinnedModel.h"
+#include "core/render/TGfxTypes.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
 #include "core/sprite/TAnimationInstance.h"
@@ -598,6 +599,84 @@ TEST_F(DaeImportTest, PrimitivesDeIndexByTheirKeysIntoEitherLayout) {
     EXPECT_EQ(manager->FindAsset("g"), container->FindMesh("g"));
     EXPECT_EQ(manager->FindAsset("g_"), again->FindMesh("g"));
     EXPECT_EQ(manager->FindAsset("g__"), third->FindMesh("g"));
+}
+
+TEST_F(DaeImportTest, EveryStripAndFanOfAnElementIsReadAsOneTriangleList) {
+    // Seven positions along x; two strips (or fans) of four and three corners.
+    const std::string line = "0 0 0  1 0 0  2 0 0  3 0 0  4 0 0  5 0 0  6 0 0";
+    const std::string vertex = "<input semantic=\"VERTEX\" source=\"#g-v\" offset=\"0\"/>";
+    const struct {
+        const char* element;
+        std::vector<int> corners; // the x of each corner, triangle by triangle
+    } cases[] = {
+        // The second triangle of a strip turns the other way: its first two corners swap.
+        {"tristrips", {0, 1, 2, 2, 1, 3, 4, 5, 6}},
+        {"trifans", {0, 1, 2, 0, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string strips = std::string("<") + c.element + " count=\"2\">" + vertex +
+                                   "<p>0 1 2 3</p><p>4 5 6</p><p>6 5</p></" + c.element + ">";
+        std::shared_ptr<TContainerFile> container =
+            Load("strips.dae",
+                 Doc("<library_geometries>" + Geometry("g", line, 7, "", strips) + "</library_geometries>"));
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->GetLoadState(), kLoaded) << LogText();
+        auto mesh = std::dynamic_pointer_cast<TMeshImpl>(container->FindMesh("g"));
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->GetPrimitiveType(), Gfx::PT_TRIANGLELIST);
+        std::vector<int> corners;
+        for (int i = 0; i < mesh->GetIndexCount(); ++i)
+            corners.push_back(static_cast<int>(mesh->GetLitVertices()[mesh->GetIndices()[i]].x));
+        EXPECT_EQ(corners, c.corners);
+        container.reset();
+        manager->ReleaseAll();
+    }
+}
+
+TEST_F(DaeImportTest, PrimitiveElementsLeftUnreadAreNamedAndAGeometryOfNothingElseFails) {
+    const std::string quad = "0 0 0  1 0 0  1 1 0  0 1 0";
+    const std::string vertex = "<input semantic=\"VERTEX\" source=\"#g-v\" offset=\"0\"/>";
+    const std::string polylist =
+        "<polylist count=\"1\">" + vertex + "<vcount>4</vcount><p>0 1 2 3</p></polylist>";
+    const std::string polygons = "<polygons count=\"1\">" + vertex + "<p>0 1 2 3</p></polygons>";
+    const std::string triangles = "<triangles count=\"1\">" + vertex + "<p>0 1 2</p></triangles>";
+    const struct {
+        const char* name;
+        std::string primitives;
+        int state;
+        int meshes;
+        std::vector<const char*> logged;
+    } cases[] = {
+        {"polygons alone",
+         polylist + polygons,
+         kLoadFailed,
+         0,
+         {"geometry g: a polylist element is not read", "geometry g: a polygons element is not read",
+          "its geometry made no mesh"}},
+        {"beside triangles",
+         triangles + polygons,
+         kLoaded,
+         1,
+         {"geometry g: a polygons element is not read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logged = LogText().size();
+        std::shared_ptr<TContainerFile> container =
+            Load("poly.dae", Doc("<library_geometries>" + Geometry("g", quad, 4, "", c.primitives) +
+                                 "</library_geometries><library_visual_scenes><visual_scene id=\"s\"><node "
+                                 "id=\"n\"><instance_geometry url=\"#g\"/></node></visual_scene></"
+                                 "library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>"));
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->GetLoadState(), c.state);
+        EXPECT_EQ(container->GetMeshes().Size(), c.meshes);
+        const std::string log = LogText().substr(logged);
+        for (const char* line : c.logged)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        container.reset();
+        manager->ReleaseAll();
+    }
 }
 
 TEST_F(DaeImportTest, MaterialsBecome3dEffectsWithTheirSamplersAndImages) {

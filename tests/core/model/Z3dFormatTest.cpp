@@ -309,3 +309,87 @@ TEST(Z3dParsing, FilesLargerThanTheLimitAreRefusedUnread) {
     EXPECT_FALSE(ParseZ3dFile(big.data(), big.size(), file, why));
     EXPECT_NE(std::string(why.CStr()).find("larger"), std::string::npos) << why.CStr();
 }
+
+TEST(Z3dParsing, FilesWhoseRecordsWouldTakeFarMoreMemoryThanTheirBytesAreRefusedBeforeParsing) {
+    // A record of two bytes (an empty channel, vertex or bone name) costs a whole object; the objects
+    // of a file may take sixteen times its size, and a megabyte over.
+    auto repeated = [](const std::string& record, size_t times) {
+        std::string out;
+        out.reserve(record.size() * times);
+        for (size_t i = 0; i < times; ++i)
+            out += record;
+        return out;
+    };
+    const size_t many = 1 << 20;
+    const std::string emptyChannel = Field(2, std::string());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"an animation of empty channels", Field(1, Field(1, "a") + repeated(emptyChannel, many)), false},
+        {"a mesh of empty vertices", Field(3, Field(1, "m") + repeated(Field(2, std::string()), many)),
+         false},
+        {"a skin of empty bone names",
+         Field(4, Field(1, "s") + Field(3, MeshBody("m")) + repeated(Field(4, std::string()), many)), false},
+        // A group of fields the format lacks is walked to its end: the records behind it count.
+        {"empty channels behind a group",
+         Field(1, Field(1, "a") + Tag(20, 3) + Field(5, "x") + Tag(20, 4) + repeated(emptyChannel, many)),
+         false},
+        {"channels of four bytes", Field(1, Field(1, "a") + repeated(Field(2, VarintField(9, 0)), many)),
+         false},
+        {"channels of eight bytes",
+         Field(1, Field(1, "a") + repeated(Field(2, repeated(VarintField(9, 0), 3)), many)), true},
+        {"a few thousand empty channels", Field(1, Field(1, "a") + repeated(emptyChannel, 4000)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsProtoBuf::Z3dFile file;
+        str why;
+        EXPECT_EQ(ParseZ3dFile(c.bytes.data(), c.bytes.size(), file, why), c.parses);
+        if (!c.parses) {
+            EXPECT_NE(std::string(why.CStr()).find("memory"), std::string::npos) << why.CStr();
+            EXPECT_EQ(file.ByteSizeLong(), 0u); // refused before anything was made
+        }
+    }
+}
+
+TEST(Z3dParsing, EveryNestedMessageAndRepeatedStringIsMeasured) {
+    const std::string vec4 = Field(1, std::string());
+    const std::string quat = Field(1, vec4);                                  // 2 objects
+    const std::string channel = Field(2, quat) + Field(3, "") + Field(4, ""); // 1 + 2 + 1 + 1
+    const std::string animation = Field(1, Field(1, "a") + Field(2, channel) + Field(2, channel));
+    const std::string effect = Field(7, Field(4, Field(3, "") + Field(5, Field(1, ""))));
+    const std::string model = Field(5, Field(2, Field(1, "m") + Field(3, effect)) +
+                                           Field(3, Field(2, Field(6, quat))) + Field(4, ""));
+    const std::string skin = Field(4, Field(1, "s") + Field(2, "") + Field(3, MeshBody("m")) + Field(4, "a") +
+                                          Field(4, "b") + Field(5, ""));
+    // Numbers, single strings, packed lists and fields the format lacks make no objects.
+    const std::string plain = Field(3, Field(1, "m") + Field(4, "\x01\x02") + Field(9, Field(2, "")));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t objects;
+    };
+    const Case cases[] = {
+        {"animation", animation, 1 + 2 * 5},
+        // model, mesh entry, effect, next pass, its 3D effect, colour, material, colour; skeleton,
+        // bone, quaternion, vector; transform
+        {"model", model, 13},
+        // skin, skin record, mesh, vertex, position, two bone names, bind matrix
+        {"skin", skin, 8},
+        {"plain", plain, 1},
+        {"empty", std::string(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZ3dObjects objects;
+        EXPECT_TRUE(MeasureZ3dObjects(c.bytes.data(), c.bytes.size(), objects));
+        EXPECT_EQ(objects.count, c.objects);
+        // Each object takes at least the size of the smallest message or string.
+        EXPECT_GE(objects.memory, objects.count * sizeof(TsProtoBuf::Effect2d));
+    }
+    TZ3dObjects objects;
+    EXPECT_FALSE(MeasureZ3dObjects("\x12\x05\x0a", 3, objects)); // a length past the end
+}

@@ -167,6 +167,36 @@ TEST_F(TScriptTest, ScriptFilesLoadAsSourceOnly) {
     EXPECT_EQ(script.GetGlobalNumber("answer"), 16);
 }
 
+// Lua text held in memory (typed at the console, an animation's key-frame text, a particle effect's
+// statements) is source too: a text of bytecode is refused by each way it is run.
+TEST_F(TScriptTest, TextsHeldInMemoryLoadAsSourceOnly) {
+    str bytecode;
+    {
+        TScript dumper;
+        ASSERT_EQ(dumper.DoLuaString("dumped = string.dump(function() answer = 7 end)"), 0);
+        lua_getglobal(dumper.GetLuaState(), "dumped");
+        // Up to its first zero byte, as any text the engine holds.
+        bytecode = LuaToStr(dumper.GetLuaState(), -1);
+        ASSERT_EQ(bytecode.CStr()[0], LUA_SIGNATURE[0]);
+    }
+    const size_t before =
+        support::TTraceLogCapture::CountIn(ReadLog(), "attempt to load chunk with wrong mode");
+    TScript script;
+    EXPECT_NE(script.DoLuaString(bytecode), 0);
+    EXPECT_NE(script.DoCachedLuaString(bytecode), 0);
+    EXPECT_EQ(script.GetGlobalNumber("answer"), 0);
+    TParticleScript particles(false);
+    EXPECT_FALSE(particles.DoString(bytecode));
+    EXPECT_EQ(support::TTraceLogCapture::CountIn(ReadLog(), "attempt to load chunk with wrong mode") - before,
+              3u)
+        << ReadLog();
+    // Source still runs each way.
+    EXPECT_EQ(script.DoLuaString("answer = 7"), 0);
+    EXPECT_EQ(script.DoCachedLuaString("answer = answer + 1"), 0);
+    EXPECT_EQ(script.GetGlobalNumber("answer"), 8);
+    EXPECT_TRUE(particles.DoString("answer = 1"));
+}
+
 TEST_F(TScriptTest, CompiledChunksAreAssets) {
     TAssetManager manager;
     std::string path = WriteScript("asset.lua", "return 1\n");

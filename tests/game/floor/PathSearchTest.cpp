@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,13 @@ TEST(PathSearchTest, TheVenueIsTheScriptsCurrentVenue) {
     KAStart grid(TVec2(35, 35));
     grid.BlockCells(TVec2(4, 8), TVec2(4, 8));
     EXPECT_EQ(Show(grid.Search(TVec2(2, 8), TVec2(4, 8))), "(2,8)(3,8)(4,8)");
+    // A script's venue far outside int is held inside it: some other venue, with no edits.
+    for (const double venue : {1e300, -1e300, std::nan("")}) {
+        rig.SetGlobalNumber("gCurrentVenue", venue);
+        KAStart other(TVec2(35, 35));
+        other.BlockCells(TVec2(4, 8), TVec2(4, 8));
+        EXPECT_EQ(Show(other.Search(TVec2(2, 8), TVec2(4, 8))), "empty") << venue;
+    }
 }
 
 } // namespace

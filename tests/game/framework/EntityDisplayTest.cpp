@@ -96,6 +96,33 @@ TEST_F(EntityDisplayTest, AddingToAnotherParentTakesTheChildOutOfTheFirst) {
     EXPECT_TRUE(second->GetChildren()->empty());
 }
 
+TEST_F(EntityDisplayTest, AChildIsFiledOnceHoweverItComesBack) {
+    // Removed and added again, moved away and back, or added again after its parent's owner
+    // emptied the map: each time the child has exactly one entry, last among its layer.
+    auto root = Make<Probe>("root", &log);
+    auto other = Make<Probe>("other", &log);
+    auto a = Make<Probe>("a", &log), b = Make<Probe>("b", &log);
+    root->AddChild(a, 1);
+    root->AddChild(b, 1);
+    root->RemoveChild(a);
+    root->AddChild(a, 1);
+    other->AddChild(b, 1);
+    root->AddChild(b, 1);
+    root->Draw(0);
+    EXPECT_EQ(log, (TLog{"root:draw", "a:draw", "b:draw"}));
+
+    root->GetChildren()->clear();
+    root->AddChild(b, 1);
+    root->AddChild(a, 1);
+    root->AddChild(b, 1);
+    log.clear();
+    root->Draw(0);
+    EXPECT_EQ(log, (TLog{"root:draw", "a:draw", "b:draw"}));
+    root->RemoveChild(a);
+    root->RemoveChild(b);
+    EXPECT_TRUE(root->GetChildren()->empty());
+}
+
 TEST_F(EntityDisplayTest, WorldPositionsAddUpTheParents) {
     auto root = Make<KEntityDisplay>();
     auto parent = Make<KEntityDisplay>();

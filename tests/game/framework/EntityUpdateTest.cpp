@@ -6,6 +6,10 @@
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
 
+#include <climits>
+#include <string>
+#include <vector>
+
 namespace TS50::test {
 namespace {
 
@@ -88,6 +92,24 @@ TEST_F(EntityUpdateTest, MessagesFireInThePassWhoseClockPassesTheirDueTime) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FiringClocks(c.count, c.delay, c.steps), c.clocks) << c.count << " " << c.delay;
+}
+
+TEST_F(EntityUpdateTest, DelaysBeyondTheClocksRangeMeanNeverOrAtOnce) {
+    // A delay from a data file may be anything: past the end of the clock's range it never comes,
+    // before its start it is already due.
+    KMessages messages;
+    std::vector<std::string> fired;
+    messages.Advance(1000);
+    messages.Add(
+        -1, "never", [&fired] { fired.push_back("never"); }, INT32_MAX);
+    messages.Add(
+        1, "now", [&fired] { fired.push_back("now"); }, INT32_MIN);
+    for (int pass = 0; pass < 3; ++pass) {
+        messages.Advance(16);
+        messages.Update();
+    }
+    EXPECT_EQ(fired, (std::vector<std::string>{"now"}));
+    EXPECT_EQ(messages.GetActive().front()->due, INT32_MAX);
 }
 
 TEST_F(EntityUpdateTest, FinishedMessagesAreDroppedOnTheFollowingPass) {

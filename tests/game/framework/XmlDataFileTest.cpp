@@ -84,6 +84,51 @@ TEST_F(XmlDataFileTest, IncludeCyclesAreRefusedWithALogLine) {
     EXPECT_EQ(Children(twice->root), (Names{"x=b2", "x=b2"}));
 }
 
+TEST_F(XmlDataFileTest, WhatOneDocumentMergesFromItsIncludesIsBounded) {
+    // i<n> holds n entries naming the file given.
+    const auto includes = [](int n, const std::string& file) {
+        std::string text = "<version><includes>";
+        for (int i = 0; i < n; ++i)
+            text += "<i>" + file + "</i>";
+        return text + "</includes><x v='" + file + "'/></version>";
+    };
+    std::string big = "<version>";
+    for (size_t i = 0; i < KTinyXmlAux::kMaxIncludedNodes / 3; ++i)
+        big += "<y/>";
+    assets.Write("big.xml", big + "</version>");
+    assets.Write("leaf.xml", "<version><x v='leaf'/></version>");
+    // Three files of twenty includes each would load 8,420 files and merge 8,000 copies of leaf.
+    assets.Write("n1.xml", includes(20, "n2"));
+    assets.Write("n2.xml", includes(20, "leaf"));
+    const int most = static_cast<int>(KTinyXmlAux::kMaxIncludedFiles);
+    const struct {
+        const char* name;
+        std::string main;
+        bool refused;
+        size_t merged; // elements merged into the root, the root's own x included
+    } cases[] = {
+        {"as many includes as allowed", includes(most, "leaf"), false, size_t(most) + 1},
+        {"one include more", includes(most + 1, "leaf"), true, size_t(most) + 2},
+        {"nested includes multiplying", includes(20, "n1"), true, 0},
+        {"nodes past the bound", includes(3, "big"), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logged = log.Count("from its includes;");
+        auto data = Load(c.main);
+        str message;
+        EXPECT_EQ(XmlGetLoadError(*data, message), c.refused) << message.CStr();
+        EXPECT_EQ(log.Count("from its includes;") - logged, c.refused ? 1u : 0u) << log.Text();
+        if (c.merged) EXPECT_EQ(Children(data->root).size(), c.merged);
+        if (c.refused) {
+            EXPECT_NE(std::string(message.CStr()).find("Error on "), std::string::npos) << message.CStr();
+            EXPECT_LE(data->includedFiles, KTinyXmlAux::kMaxIncludedFiles + 1);
+            EXPECT_LE(data->includedNodes,
+                      KTinyXmlAux::kMaxIncludedNodes + KTinyXmlAux::kMaxIncludedNodes / 3 + 2);
+        }
+    }
+}
+
 TEST_F(XmlDataFileTest, LinkNodesAreReplacedByTheChildrenOfTheirBlock) {
     auto data = Load("<version>"
                      "<level><linkNode id='common'/><x v='own'/></level>"

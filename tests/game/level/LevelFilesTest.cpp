@@ -245,8 +245,9 @@ TEST_F(LevelFilesTest, GoalsWalkingSpeedScoresAndPricesReachTheirParts) {
     EXPECT_TRUE(economy->GetItemUpgrade(3)->IsOnSale());
     EXPECT_FALSE(economy->GetItemUpgrade(5)) << "no fifth item";
     EXPECT_EQ(KLoadGameData::ParseSaleLevels("4"), (std::set<int>{4}));
-    EXPECT_EQ(KLoadGameData::ParseSaleLevels("0,7,-2,0"), (std::set<int>{0, 7}))
-        << "the last piece always counts";
+    EXPECT_EQ(KLoadGameData::ParseSaleLevels("0,7,-2,0"), (std::set<int>{7}));
+    EXPECT_EQ(KLoadGameData::ParseSaleLevels("-4"), (std::set<int>{})) << "the last piece is a level too";
+    EXPECT_EQ(KLoadGameData::ParseSaleLevels("3,0,5"), (std::set<int>{3, 5}));
 }
 
 } // namespace
