@@ -2,7 +2,9 @@
 # Re-makes every stored level record of tests/records/records.txt with the scripted player, several
 # at once: `make records` (after building the player), or directly
 #   tools/levelplayer/make-records.sh <build folder> [jobs] [name regex]
-# Each record is written to tests/records/<name>.txt only when its level ended as its row expects.
+# Each record is written to tests/records/<name>.txt only when its level ended as its row expects;
+# with RECORDS_ANY_RESULT=1 whatever the result (to learn the scores that set the goals, see
+# tools/levelplayer/set-goals.py: the records stay good once the goals are set from them).
 set -u
 build=${1:-build/test}
 jobs=${2:-3}
@@ -16,10 +18,10 @@ make_one() {
     local name=$1 level=$2 prior=$3 checks=$4
     shift 4
     local options=("$@") expectLoss=()
-    [[ ",$checks," == *,lose,* ]] && expectLoss=(--allow-loss)
+    [[ ",$checks," == *,lose,* || -n "${RECORDS_ANY_RESULT:-}" ]] && expectLoss=(--allow-loss)
     local out
     out=$(mktemp -d)
-    # The player needs what the game does, not its pixels: nothing is drawn.
+    # The player draws the frames it looks at into a picture of its own; the screen stays dark.
     if TS_DRAWING_OFF=1 ASAN_OPTIONS=detect_leaks=0 "$player" "$level" "$out/record.txt" --prior-score="$prior" \
         "${expectLoss[@]}" "${options[@]}" --home="$out/home" >"$out/log.txt" 2>&1; then
         cp "$out/record.txt" "$root/tests/records/$name.txt"
@@ -31,7 +33,7 @@ make_one() {
     fi
 }
 export -f make_one
-export player root
+export player root RECORDS_ANY_RESULT
 
 grep -v '^#' "$table" | awk 'NF >= 4' | awk -v only="$only" '$1 ~ only' |
     xargs -P "$jobs" -L 1 bash -c 'make_one "$@"' _

@@ -556,8 +556,10 @@ bool PlayPolicy::See(Move& move) {
 std::optional<Move> PlayPolicy::Seen(std::optional<Move> move, int frames) {
     if (!move) return std::nullopt;
     // The same move made again and again changed nothing: a person tries something else a while.
-    const std::string said = move->what + (move->target.Empty() ? "" : std::to_string(reinterpret_cast<uintptr_t>(
-                                                                           move->target.pieces.front())));
+    const std::string said =
+        move->what + (move->target.Empty()
+                          ? ""
+                          : std::to_string(reinterpret_cast<uintptr_t>(move->target.pieces.front())));
     if (const auto rested = m_resting.find(said); rested != m_resting.end()) {
         if (m_frame < rested->second) return std::nullopt;
         m_resting.erase(rested);
@@ -582,12 +584,14 @@ std::optional<Move> PlayPolicy::BuyCheapest(KDynamicShop& shop) {
     for (const int item : shop.GetShownItems()) {
         const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
         const std::shared_ptr<KItemUpgrade> upgrade = icon ? icon->GetItem() : nullptr;
-        if (!upgrade || !upgrade->IsUnlocked() || m_refused.count(item) || upgrade->GetPrice() > shop.GetBudget())
+        if (!upgrade || !upgrade->IsUnlocked() || m_refused.count(item) ||
+            upgrade->GetPrice() > shop.GetBudget())
             continue;
         if (cheapest < 0 || upgrade->GetPrice() < lowest) cheapest = item, lowest = upgrade->GetPrice();
     }
     if (cheapest < 0) return std::nullopt;
-    std::optional<Move> move = Seen(Click(AimAt(shop.GetIcon(cheapest)), "", "buy item " + std::to_string(cheapest)), 3);
+    std::optional<Move> move =
+        Seen(Click(AimAt(shop.GetIcon(cheapest)), "", "buy item " + std::to_string(cheapest)), 3);
     if (!move) return std::nullopt;
     m_lastTried = cheapest;
     m_budgetBefore = shop.GetBudget();
@@ -627,7 +631,8 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     // The upgrade shop before the level: the purchases asked for, then "Done" and "Yes".
     if (KDynamicShop* shop = Shop(); shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) {
         if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup())
-            return Seen(ClickButton(YesButton(*question), "", "confirm the shop is done"), 3).value_or(Move());
+            return Seen(ClickButton(YesButton(*question), "", "confirm the shop is done"), 3)
+                .value_or(Move());
         // Level 3's lesson runs in the shop; another level's lesson waits for the day.
         if (tutorial && !m_options.skipTutorial && (step.rfind("buy_", 0) == 0 || step == "click_done"))
             return Seen(FollowShopLesson(*shop, step), 3).value_or(Move());

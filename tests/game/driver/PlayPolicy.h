@@ -97,4 +97,3 @@ private:
     std::set<int> m_refused;
     int m_waitFrames = 0;
 };
-

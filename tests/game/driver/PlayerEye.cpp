@@ -103,13 +103,17 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
         for (int x = 0; x < w; ++x) {
             int& d = depth[static_cast<size_t>(y * w + x)];
             d = shown[static_cast<size_t>((y + sight.top) * kWidth + x + sight.left)] ? INT_MAX / 2 : 0;
-            if (d) d = std::min({d, at(x - 1, y) + 1, at(x, y - 1) + 1, at(x - 1, y - 1) + 1, at(x + 1, y - 1) + 1});
+            if (d)
+                d = std::min(
+                    {d, at(x - 1, y) + 1, at(x, y - 1) + 1, at(x - 1, y - 1) + 1, at(x + 1, y - 1) + 1});
         }
     int deepest = 0;
     for (int y = h - 1; y >= 0; --y)
         for (int x = w - 1; x >= 0; --x) {
             int& d = depth[static_cast<size_t>(y * w + x)];
-            if (d) d = std::min({d, at(x + 1, y) + 1, at(x, y + 1) + 1, at(x + 1, y + 1) + 1, at(x - 1, y + 1) + 1});
+            if (d)
+                d = std::min(
+                    {d, at(x + 1, y) + 1, at(x, y + 1) + 1, at(x + 1, y + 1) + 1, at(x - 1, y + 1) + 1});
             deepest = std::max(deepest, d);
         }
     // Deep in the largest clear part of the thing: where something stands in front of its middle,
@@ -136,7 +140,8 @@ bool PlayerEye::WriteMarked(const std::string& path, const std::vector<Sight>& s
     if (png.pixels.empty()) return false;
     png.width = kWidth, png.height = kHeight;
     auto put = [&](int x, int y, uint32_t colour) {
-        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) png.pixels[static_cast<size_t>(y * kWidth + x)] = colour;
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+            png.pixels[static_cast<size_t>(y * kWidth + x)] = colour;
     };
     for (const Sight& sight : sights) {
         if (!sight.Seen()) continue;

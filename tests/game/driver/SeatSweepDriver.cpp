@@ -86,7 +86,8 @@ struct TablePlace {
     std::shared_ptr<KTable> table;
     int x = 0, y = 0, chairs = 0;
     std::string Name() const {
-        return "table for " + std::to_string(chairs) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        return "table for " + std::to_string(chairs) + " at (" + std::to_string(x) + "," + std::to_string(y) +
+               ")";
     }
 };
 
@@ -112,8 +113,8 @@ int BoxOverlap(const PlayerEye::Sight& a, const PlayerEye::Sight& b) {
 }
 
 std::string Box(const PlayerEye::Sight& s) {
-    return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) + "," +
-           std::to_string(s.bottom) + ")";
+    return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
+           "," + std::to_string(s.bottom) + ")";
 }
 
 int FrontWanted(KCustomer& customer) {
@@ -214,13 +215,15 @@ void SeatSweep::Prepare(KStage& stage) {
         handler->AddCustomerData(type);
     }
     KGameGlobal::GetInstance()->SetGlobal("check_out_time", "300");
-    for (const std::shared_ptr<KMapObject>& object : stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, -1))
         if (auto table = std::dynamic_pointer_cast<KTable>(object); table && !table->IsDisabled()) {
             const TVec2 at = table->GetPosition();
             m_tables.push_back({table, static_cast<int>(at.x), static_cast<int>(at.y),
                                 static_cast<int>(table->GetChairs().size())});
         }
-    for (const std::shared_ptr<KMapObject>& object : stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, -1))
         if (auto cabinet = std::dynamic_pointer_cast<KCabinet>(object)) {
             m_place = cabinet->GetNumber();
             break;
@@ -242,10 +245,12 @@ void SeatSweep::Prepare(KStage& stage) {
                 group.members.push_back(member);
             }
             handler->ScheduleGroup(group);
-            m_groupIndex[static_cast<size_t>(look)].push_back(static_cast<int>(handler->GetGroups().size()) - 1);
+            m_groupIndex[static_cast<size_t>(look)].push_back(static_cast<int>(handler->GetGroups().size()) -
+                                                              1);
         }
     // The player walks quickly: the sweep is about where she is sent, not how long she takes.
-    if (auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get()); players && players->GetPlayer())
+    if (auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+        players && players->GetPlayer())
         players->GetPlayer()->SetSpeed(players->GetPlayer()->GetSpeed() * 4);
     ScriptedUser::Say("sweeping level " + std::to_string(m_level) + ": " + std::to_string(m_tables.size()) +
                       " tables from showcase " + std::to_string(m_place));
@@ -315,13 +320,15 @@ void SeatSweep::LookAtSeated(KStage&) {
     for (const std::weak_ptr<KCustomer>& weak : m_seated)
         if (Customer customer = weak.lock()) seated.push_back(customer);
     const bool allAsk = std::all_of(seated.begin(), seated.end(), [](const Customer& c) {
-        return c->GetStateMachine()->GetCurrent() != KCustomer::kSeated || FrontWanted(*c) == KCustomer::kStartOrder;
+        return c->GetStateMachine()->GetCurrent() != KCustomer::kSeated ||
+               FrontWanted(*c) == KCustomer::kStartOrder;
     });
     if (!allAsk && m_frames < kSeatFrames) return;
     PlayerEye& eye = m_policy->Eye();
     eye.NewFrame();
     std::vector<PlayerEye::Sight> figures;
-    for (const Customer& customer : seated) figures.push_back(eye.Look(*customer->GetLooks()));
+    for (const Customer& customer : seated)
+        figures.push_back(eye.Look(*customer->GetLooks()));
     std::vector<PlayerEye::Sight> marks;
     for (size_t i = 0; i < seated.size(); ++i) {
         const Customer& customer = seated[i];
@@ -337,8 +344,9 @@ void SeatSweep::LookAtSeated(KStage&) {
             const char* name;
             KEntityDisplay* entity;
         };
-        const Part parts[] = {{"request bubble", wanted.empty() ? nullptr : wanted.front().get()},
-                              {"patience hearts", customer->GetHearts() ? customer->GetHearts()->GetHolder().get() : nullptr}};
+        const Part parts[] = {
+            {"request bubble", wanted.empty() ? nullptr : wanted.front().get()},
+            {"patience hearts", customer->GetHearts() ? customer->GetHearts()->GetHolder().get() : nullptr}};
         for (const Part& part : parts) {
             const PlayerEye::Sight sight = part.entity ? eye.Look(*part.entity) : PlayerEye::Sight();
             if (!sight.Seen()) {
@@ -347,8 +355,8 @@ void SeatSweep::LookAtSeated(KStage&) {
             }
             marks.push_back(sight);
             if (const int distance = BoxDistance(sight, figure); distance > kBeside)
-                Fault(Where(customer) + ": her " + part.name + " " + Box(sight) + " is " + std::to_string(distance) +
-                      " px from her figure " + Box(figure));
+                Fault(Where(customer) + ": her " + part.name + " " + Box(sight) + " is " +
+                      std::to_string(distance) + " px from her figure " + Box(figure));
             for (size_t j = 0; j < seated.size(); ++j)
                 if (j != i && figures[j].Seen() && BoxOverlap(sight, figures[j]) > kOverlapSlack)
                     Fault(Where(customer) + ": her " + part.name + " " + Box(sight) + " lies over " +
@@ -356,8 +364,8 @@ void SeatSweep::LookAtSeated(KStage&) {
         }
     }
     if (const char* folder = std::getenv("TS_SWEEP_SIGHTS"))
-        eye.WriteMarked(std::string(folder) + "/level" + std::to_string(m_level) + "-look" + std::to_string(m_look) +
-                            ".png",
+        eye.WriteMarked(std::string(folder) + "/level" + std::to_string(m_level) + "-look" +
+                            std::to_string(m_look) + ".png",
                         marks);
     m_phase = Phase::kServing;
     m_frames = 0;
@@ -365,12 +373,14 @@ void SeatSweep::LookAtSeated(KStage&) {
 
 void SeatSweep::Serve(KStage& stage) {
     ++m_frames;
-    const bool served = std::none_of(m_seated.begin(), m_seated.end(), [](const std::weak_ptr<KCustomer>& weak) {
-        const Customer customer = weak.lock();
-        return customer && customer->GetStateMachine()->GetCurrent() != KCustomer::kLeaving;
-    });
+    const bool served =
+        std::none_of(m_seated.begin(), m_seated.end(), [](const std::weak_ptr<KCustomer>& weak) {
+            const Customer customer = weak.lock();
+            return customer && customer->GetStateMachine()->GetCurrent() != KCustomer::kLeaving;
+        });
     bool bags = false;
-    for (const TablePlace& place : m_tables) bags = bags || place.table->HasBagOnChair();
+    for (const TablePlace& place : m_tables)
+        bags = bags || place.table->HasBagOnChair();
     auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
     const bool handsFree = players && players->GetPlayer() && players->GetPlayer()->CountFreeHands() == 2;
     if (served && !bags && handsFree) {
@@ -386,13 +396,15 @@ void SeatSweep::Serve(KStage& stage) {
         return;
     }
     if (m_frames > kServeFrames) {
-        Fault("level " + std::to_string(m_level) + " look " + std::to_string(m_look) + ": the service never ended");
+        Fault("level " + std::to_string(m_level) + " look " + std::to_string(m_look) +
+              ": the service never ended");
         m_phase = Phase::kDone;
         return;
     }
     const PlayPolicy::Move move = m_policy->Next(stage, static_cast<int>(LevelSession::LevelMilliseconds()));
     if (move.kind == PlayPolicy::Move::kNone) return;
-    const std::string said = move.what + " at " + std::to_string(move.x / 4) + "," + std::to_string(move.y / 4);
+    const std::string said =
+        move.what + " at " + std::to_string(move.x / 4) + "," + std::to_string(move.y / 4);
     m_repeats = said == m_lastMove ? m_repeats + 1 : 1;
     m_lastMove = said;
     if (m_repeats == kRepeatsTaken)
@@ -430,7 +442,8 @@ void SeatSweep::Frame(KStage& stage) {
 // The levels whose map files hold, together, every table place of the venue: the fewest, lowest
 // numbered first, read from the program's own level files.
 std::vector<int> CoveringLevels(int venue) {
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets/levels";
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets/levels";
     const std::regex table(R"(<(chair\d?)>\s*<loc>\s*<x>([-\d.]+)</x>\s*<y>([-\d.]+)</y>)");
     std::vector<std::set<std::string>> tables;
     std::set<std::string> all;
@@ -441,7 +454,8 @@ std::vector<int> CoveringLevels(int venue) {
         text << in.rdbuf();
         const std::string map = text.str();
         std::set<std::string> places;
-        for (auto it = std::sregex_iterator(map.begin(), map.end(), table); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(map.begin(), map.end(), table); it != std::sregex_iterator();
+             ++it)
             places.insert((*it)[1].str() + "@" + (*it)[2].str() + "," + (*it)[3].str());
         all.insert(places.begin(), places.end());
         tables.push_back(places);
@@ -454,7 +468,8 @@ std::vector<int> CoveringLevels(int venue) {
         size_t gain = 0;
         for (int i = 0; i < 12; ++i) {
             size_t added = 0;
-            for (const std::string& place : tables[static_cast<size_t>(i)]) added += covered.count(place) ? 0 : 1;
+            for (const std::string& place : tables[static_cast<size_t>(i)])
+                added += covered.count(place) ? 0 : 1;
             if (added > gain) gain = added, best = i;
         }
         if (best < 0) break;
@@ -471,7 +486,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]).rfind("--cover=", 0) == 0) {
         const int venue = std::atoi(argv[1] + 8);
         if (venue < 1 || venue > 5) return 2;
-        for (int level : CoveringLevels(venue)) std::printf("%d\n", level);
+        for (int level : CoveringLevels(venue))
+            std::printf("%d\n", level);
         return 0;
     }
     const int level = argc == 2 ? std::atoi(argv[1]) : 0;

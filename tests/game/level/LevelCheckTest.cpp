@@ -399,13 +399,14 @@ private:
             if (before != m_goal.end() && (level - 1) % kLevelsPerVenue != 0 && goal * 3 < before->second * 2)
                 Add(level, rule::kGoals, LevelFile(level), "goal",
                     std::to_string(goal) + " is below two thirds of level " + std::to_string(level - 1) +
-                        "'s goal " + std::to_string(before->second) + ": the day is far easier than the one before");
+                        "'s goal " + std::to_string(before->second) +
+                        ": the day is far easier than the one before");
             if (level % kLevelsPerVenue != 0) continue;
             const auto first = m_goal.find(level - kLevelsPerVenue + 1);
             if (first != m_goal.end() && goal < first->second)
                 Add(level, rule::kGoals, LevelFile(level), "goal",
-                    std::to_string(goal) + " is below the venue's first goal " + std::to_string(first->second) +
-                        " (level " + std::to_string(first->first) + ")");
+                    std::to_string(goal) + " is below the venue's first goal " +
+                        std::to_string(first->second) + " (level " + std::to_string(first->first) + ")");
         }
     }
 
@@ -905,8 +906,8 @@ struct sFixture {
         rig.Prefs().SetString("name", "Ada", 0, true);
         rig.Prefs().SetCurrentUser(0);
         const auto level = [&](const std::string& goalText) {
-            return "<level><globalGame>" + globals + "</globalGame>" + goalText + player + "<customersData>" + types +
-                   "</customersData><customers>" + groups + "</customers><disasters>" + disasters +
+            return "<level><globalGame>" + globals + "</globalGame>" + goalText + player + "<customersData>" +
+                   types + "</customersData><customers>" + groups + "</customers><disasters>" + disasters +
                    "</disasters></level>";
         };
         rig.WriteFile("levels/level4.xml", !levelText.empty() ? levelText : level(goals));
@@ -1120,7 +1121,8 @@ const sRuleCase kRuleCases[] = {
     {"FastServiceInSeconds",
      rule::kTimes,
      [](sFixture& f) { Replace(f.globals, "6000</timeFastService>", "6</timeFastService>"); },
-     {"level4.xml, the level global timeFastService: is 6 ms, outside 1000-30000 (milliseconds, not seconds)"}},
+     {"level4.xml, the level global timeFastService: is 6 ms, outside 1000-30000 (milliseconds, not "
+      "seconds)"}},
     {"CheckoutWaitMissing",
      rule::kTimes,
      [](sFixture& f) { Replace(f.globals, "<check_out_time>2000</check_out_time>", ""); },
