@@ -1109,8 +1109,8 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
 
     // The target is cut into bands, one a row (and a column) of blocks, meeting at the rounded
     // pixel where the blocks meet, and the outer ones reaching two pixels past the rectangle (the
-    // half-pixel offset). A block is drawn when it or a block next to it is needed: sixteen texels
-    // more than the filtering reaches, which covers the rounding down to an eighth of the size.
+    // half-pixel offset). The cover's blocks reach a block further than the filtering: sixteen
+    // texels, which covers the rounding down to an eighth of the size.
     const float textureWidth = static_cast<float>(texture->Width());
     const float textureHeight = static_cast<float>(texture->Height());
     if (std::fabs(right - left) < 0.125f * std::fabs(uAt[1] - uAt[0]) * textureWidth ||
@@ -1160,32 +1160,22 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
         const int b = edges[last + 1];
         return std::pair<int, int>{std::min(a, b), std::max(a, b)};
     };
-    auto needed = [&](int column, int row) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int c = column + dx;
-                const int r = row + dy;
-                if (c >= 0 && r >= 0 && c < static_cast<int>(columns) && r < static_cast<int>(rows) &&
-                    cells[static_cast<size_t>(r) * columns + c])
-                    return true;
-            }
-        return false;
+    auto needed = [&](uint32_t column, uint32_t row) {
+        return cells[static_cast<size_t>(row) * columns + column] != 0;
     };
     // Runs of drawn blocks in each row; a run under the same run of the row before extends it.
     rects.clear();
-    size_t drawn = 0;
     std::vector<std::pair<TGfxRect, uint32_t>> open; // the rectangle and the run's first column
     for (uint32_t row = 0; row < rows; ++row) {
         std::vector<std::pair<TGfxRect, uint32_t>> next;
         for (uint32_t column = 0; column < columns;) {
-            if (!needed(static_cast<int>(column), static_cast<int>(row))) {
+            if (!needed(column, row)) {
                 ++column;
                 continue;
             }
             const uint32_t start = column;
-            while (column < columns && needed(static_cast<int>(column), static_cast<int>(row)))
+            while (column < columns && needed(column, row))
                 ++column;
-            drawn += column - start;
             const auto [x0, x1] = span(xEdges, start, column - 1);
             const auto [y0, y1] = span(yEdges, row, row);
             TGfxRect run{x0, y0, x1, y1};
@@ -1205,8 +1195,8 @@ bool TGlDevice::FindDrawnRects(const void* vertices, uint32_t count, uint32_t st
     }
     for (const auto& r : open)
         rects.push_back(r.first);
-    // Every block drawn: one draw as it was.
-    if (drawn == static_cast<size_t>(columns) * rows || rects.size() > 64) return false;
+    // Too many pieces: one draw as it was.
+    if (rects.size() > 64) return false;
     std::vector<TGfxRect> clipped;
     for (const TGfxRect& r : rects) {
         const TGfxRect c{std::max(r.left, bounds.left), std::max(r.top, bounds.top),

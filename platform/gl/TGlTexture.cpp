@@ -313,6 +313,30 @@ void TGlTexture::FindCover(const Level& level) {
             mark(start - kReach, x - 1 + kReach, y - kReach, y + kReach);
         }
     }
+    // A block is drawn when it or a block next to it has alpha near: its edges on the target are
+    // rounded, to whole pixels of a draw as small as an eighth of the picture.
+    auto alphaNear = [&](uint32_t column, uint32_t row) {
+        for (uint32_t r = row > 0 ? row - 1 : 0; r <= std::min(row + 1, rows - 1); ++r)
+            for (uint32_t c = column > 0 ? column - 1 : 0; c <= std::min(column + 1, columns - 1); ++c)
+                if (m_cover[static_cast<size_t>(r) * columns + c]) return true;
+        return false;
+    };
+    std::vector<uint8_t> drawn(m_cover.size(), 0);
+    size_t drawnCount = 0;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column)
+            if (alphaNear(column, row)) {
+                drawn[static_cast<size_t>(row) * columns + column] = 1;
+                ++drawnCount;
+            }
+    // Every block drawn: nothing to leave out, and the device draws the picture whole at once
+    // without looking at where it lands (most pictures, and every small one, are so).
+    if (drawnCount == drawn.size()) {
+        m_cover.clear();
+        m_coverColumns = 0;
+        return;
+    }
+    m_cover = std::move(drawn);
 }
 
 bool TGlTexture::GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const {

@@ -51,9 +51,10 @@ public:
     uint32_t PrivateDepth(struct TGlFunctions& gl);
     // Sampler parameters last set on the GL texture (so they are set only when they change).
     int appliedParams[4] = {-1, -1, -1, -1};
-    // Which blocks of kCoverBlock x kCoverBlock texels a draw may need: those with a texel of some
-    // alpha within two texels (the reach of filtering, across the edges for wrapping). Known for a
-    // texture with alpha and one level, from the pixels last sent; false when not known.
+    // Which blocks of kCoverBlock x kCoverBlock texels a draw needs: those with a texel of some alpha
+    // within two texels (the reach of filtering, across the edges for wrapping), and the blocks next
+    // to them. Known for a texture with alpha and one level, from the pixels last sent; false when not
+    // known or when every block is needed.
     static constexpr uint32_t kCoverBlock = 16;
     bool GetCover(const uint8_t*& cells, uint32_t& columns, uint32_t& rows) const;
     // The rectangles the device last found for a draw of this texture (the draw's place on the target
@@ -126,7 +127,7 @@ private:
     uint32_t m_name = 0;
     uint32_t m_depth = 0;
     TReadBack m_readBack;
-    std::vector<uint8_t> m_cover; // one cell a block, rows of m_coverColumns; empty when not known
+    std::vector<uint8_t> m_cover; // one cell a block, rows of m_coverColumns; empty when not known or full
     uint32_t m_coverColumns = 0;
     void FindCover(const Level& level);
 };

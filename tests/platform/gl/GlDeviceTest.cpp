@@ -828,6 +828,59 @@ TEST_F(GlDeviceTest, ARectangleDrawnAgainInTheSamePlaceTakesItsNewPixelsAndClip)
     EXPECT_EQ(draw(false, screen), filled) << "unclipped again";
 }
 
+// The blocks a picture's draw needs are found once, when its pixels are sent: those with alpha
+// near and the blocks next to them. A picture that needs every block (most, and every small one)
+// has nothing to leave out, so its draws go whole without the device looking at where they land.
+TEST_F(GlDeviceTest, OnlyAPictureWithBlocksToLeaveOutHasACover) {
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        // The texels with alpha: [left, right) x [top, bottom); none elsewhere.
+        int alphaLeft, alphaTop, alphaRight, alphaBottom;
+        bool leavesOut;       // some block is not needed
+        uint32_t drawnBlocks; // the blocks needed, then
+    };
+    const Case cases[] = {
+        {"small, alpha everywhere", 32, 32, 0, 0, 32, 32, false, 0},
+        {"three blocks square, alpha in the middle one", 48, 48, 20, 20, 28, 28, false, 0},
+        {"alpha at a corner, reached across the edges", 64, 64, 0, 0, 1, 1, false, 0},
+        {"alpha inside the first block", 64, 64, 8, 8, 9, 9, true, 4},
+        {"a wide picture, alpha in a patch", 256, 128, 100, 40, 140, 70, true, 25},
+        {"no alpha at all", 64, 64, 0, 0, 0, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<TGfxTexture> pixels;
+        ASSERT_EQ(
+            device->CreateTexture(c.width, c.height, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels),
+            Gfx::OK);
+        TGfxLockedRect locked;
+        ASSERT_EQ(pixels->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = 0; y < static_cast<int>(c.height); ++y)
+            for (int x = 0; x < static_cast<int>(c.width); ++x) {
+                const bool alpha =
+                    x >= c.alphaLeft && x < c.alphaRight && y >= c.alphaTop && y < c.alphaBottom;
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] =
+                    alpha ? 0x80C86432u : 0x00C86432u;
+            }
+        pixels->UnlockRect(0);
+        BeginFrame(0xFF4080C0);
+        impl->SetTexture(textures.Make(pixels, c.width, c.height));
+        Quad(0, 0, kWidth, kHeight, 0xFFFFFFFF);
+        impl->EndScene();
+
+        const uint8_t* cells = nullptr;
+        uint32_t columns = 0;
+        uint32_t rows = 0;
+        const bool known = static_cast<TGlTexture&>(*pixels).GetCover(cells, columns, rows);
+        ASSERT_EQ(known, c.leavesOut) << c.name;
+        if (!known) continue;
+        EXPECT_EQ(columns * TGlTexture::kCoverBlock, c.width) << c.name;
+        EXPECT_EQ(rows * TGlTexture::kCoverBlock, c.height) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(std::count(cells, cells + columns * rows, uint8_t{1})), c.drawnBlocks)
+            << c.name;
+    }
+}
+
 TEST_F(GlDeviceTest, LitGeometryTakesTheMaterialAndLightColours) {
     impl->OnDeviceEvent(kDeviceResetBegin);
     impl->OnDeviceEvent(kDeviceResetDone); // builds the normalisation cube of the shading path
