@@ -93,7 +93,7 @@ void StartTerminationWatcher() {
 }
 
 // The main loop: deferred events first on every turn; a frame whenever the queue is empty and
-// after every second timer event in a row.
+// after every second timer event in a row (the frame timer keeps at most one waiting).
 class TMainLoop {
 public:
     TMainLoop(TSdlPlatformData& data, TSingleInstance* instance) : m_data(data), m_instance(instance) {}
@@ -109,6 +109,7 @@ public:
             if (SDL_PollEvent(&event)) {
                 if (event.type == m_data.GetQuitEventType()) return event.user.code;
                 if (event.type == m_data.GetTimerEventType()) {
+                    m_data.TakeTimerTick();
                     if (++timerCount == 2) {
                         timerCount = 0;
                         RenderFrame();

@@ -9,6 +9,7 @@
 #include "platform/sdl/WindowManagerPresence.h"
 
 #include <SDL_opengl.h>
+#include <atomic>
 #include <vector>
 
 namespace TS50 {
@@ -21,10 +22,16 @@ constexpr Uint32 kFrameTimerMs = 250;
 // Decoration sizes to assume where the window system cannot tell (Windows' usual metrics).
 constexpr TWindowFrame kDefaultFrame{2, 2, 4, 4, 23};
 
+// Set while a tick of the frame timer waits in the queue. Ticks do not pile up behind a slow frame,
+// as a window timer's do not: a backlog of them would stand before the input that came meanwhile,
+// and every two of them render a frame before that input is seen.
+std::atomic<bool> gTickPending{false};
+
 Uint32 PushTimerEvent(Uint32 interval, void* param) {
+    if (gTickPending.exchange(true)) return interval;
     SDL_Event event{};
     event.type = static_cast<Uint32>(reinterpret_cast<uintptr_t>(param));
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) != 1) gTickPending.store(false);
     return interval;
 }
 } // namespace
@@ -205,8 +212,13 @@ void TSdlPlatformData::PostQuit(int exitCode) {
     SDL_PushEvent(&event);
 }
 
+void TSdlPlatformData::TakeTimerTick() {
+    gTickPending.store(false);
+}
+
 void TSdlPlatformData::StartFrameTimer() {
     if (m_timer) SDL_RemoveTimer(m_timer);
+    gTickPending.store(false);
     m_timer = SDL_AddTimer(kFrameTimerMs, &PushTimerEvent,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(m_timerEvent)));
 }

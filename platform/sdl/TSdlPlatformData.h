@@ -17,6 +17,9 @@ public:
     // SDL event types this object posts to itself.
     Uint32 GetTimerEventType() const { return m_timerEvent; }
     Uint32 GetQuitEventType() const { return m_quitEvent; }
+    // The loop took the frame timer's tick from the queue: the timer may post the next one (at most
+    // one waits at a time).
+    void TakeTimerTick();
 
     // Translates one SDL event into engine input (the window procedure).
     void HandleEvent(const SDL_Event& event);

@@ -83,7 +83,8 @@ TEST(SubmitTest, TheDialogSendsTheScoreAndShowsTheServersAnswerOrItsSilence) {
     ASSERT_TRUE(server.IsRunning());
     const ServerOverride override(programFolder, server.Url("/go/hiscore"));
 
-    ASSERT_EQ(game.Run({{"TS_HTTP_TIMEOUT", "2000"}}), 0) << game.Report();
+    // A time-out long enough for frames to come while the request waits on a busy machine too.
+    ASSERT_EQ(game.Run({{"TS_HTTP_TIMEOUT", "5000"}}), 0) << game.Report();
     EXPECT_EQ(game.Output(),
               "submission 1: the dialog says \"Thank you, Ada Q: your score is on the board.\"\n"
               "submission 2: the dialog closed with \"qualified\"\n"

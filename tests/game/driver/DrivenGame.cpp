@@ -3,6 +3,7 @@
 #include "tests/support/StoredFrame.h"
 #include "tests/support/TTestFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,21 +39,51 @@ int DrivenGame::RunOnScreen(const std::string& screen, const Environment& enviro
     return Spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 " + screen, m_program}, withX);
 }
 
+namespace {
+// This process's environment with the variables given set (or replaced): the child's alone, so that
+// one run's variables (the X display's driver, the data home) do not reach the next test's.
+std::vector<std::string> ChildEnvironment(const DrivenGame::Environment& changes) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+    for (const auto& [name, value] : changes) {
+        auto found = std::find_if(variables.begin(), variables.end(),
+                                  [&name = name](const auto& variable) { return variable.first == name; });
+        if (found != variables.end())
+            found->second = value;
+        else
+            variables.emplace_back(name, value);
+    }
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : variables)
+        texts.push_back(name + "=" + value);
+    return texts;
+}
+} // namespace
+
 int DrivenGame::Spawn(std::vector<std::string> arguments, const Environment& environment) {
-    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
+    Environment changes{{"XDG_DATA_HOME", (m_home / "data").string()},
+                        {"XDG_RUNTIME_DIR", (m_home / "run").string()}};
     // The GL driver's own blocks are reported by the leak checker at exit; address and
     // undefined-behaviour checks stay on.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    changes.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    if (!std::getenv("SDL_VIDEODRIVER")) changes.emplace_back("SDL_VIDEODRIVER", "offscreen");
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    std::vector<std::string> variables = ChildEnvironment(changes);
 #ifndef __SANITIZE_THREAD__
     // A driven program checks no leaks, so its renderer may draw with all its threads, as it does
     // for a player; under ThreadSanitizer it keeps to one.
-    unsetenv("LP_NUM_THREADS");
+    std::erase_if(variables, [](const std::string& text) { return text.rfind("LP_NUM_THREADS=", 0) == 0; });
 #endif
-    for (const auto& [name, value] : environment)
-        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string output = (m_home / "output.txt").string(), errors = (m_home / "errors.txt").string();
@@ -63,7 +94,7 @@ int DrivenGame::Spawn(std::vector<std::string> arguments, const Environment& env
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -2000;
     int status = 0;

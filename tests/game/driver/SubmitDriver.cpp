@@ -4,9 +4,9 @@
 // yet. In the dialog it types a name and presses the submit button, three times: the high-score
 // server named by "hiscoreserver.txt" answers with a message, then accepts the score, then says
 // nothing at all. What the dialog shows, or how it closed, is printed; while the third request
-// waits the game must keep drawing. It then opens the options from the main menu, leaves them and
-// quits. TS_HTTP_TIMEOUT sets the request time-out (milliseconds). A step that never completes
-// ends the program with code 3.
+// waits the game must keep drawing: frames come while the dialog says it is connecting. It then
+// opens the options from the main menu, leaves them and quits. TS_HTTP_TIMEOUT sets the request
+// time-out (milliseconds). A step that never completes ends the program with code 3.
 #include "core/files/FilePaths.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/Settings.h"
@@ -83,15 +83,19 @@ enum class Step {
 constexpr int kSubmissions = 3;
 // Frames a dialog is left alone before it is clicked, so that it has settled.
 constexpr int kSettleFrames = 10;
-// The longest pause between two frames that still counts as a game that keeps drawing.
-constexpr auto kResponsive = std::chrono::milliseconds(1000);
+// The silent server's request ends by the time-out, not at once.
+constexpr auto kTimedOut = std::chrono::milliseconds(1000);
+// Frames that must come while the dialog says it is connecting. A request that held the game up
+// would show that line only from its end to the dialog's next poll (20 ms): one frame, or none.
+constexpr int kFramesWhileWaiting = 2;
 
 Step gStep = Step::NewPlayerAsked;
 ScriptedUser gUser;
 int gSubmission = 0;
 int gSettled = 0;
-std::chrono::steady_clock::time_point gLastFrame, gSubmitted;
-std::chrono::steady_clock::duration gLongestPause{};
+std::chrono::steady_clock::time_point gSubmitted;
+// Frames drawn while the current request waited, the dialog saying it is connecting.
+int gFramesWaiting = 0;
 
 TWindowScript* Script() {
     TWindowManager* manager = TWindowManager::PeekInstance();
@@ -114,8 +118,6 @@ void Prepare() {
 
 void Drive() {
     const auto now = std::chrono::steady_clock::now();
-    if (gStep == Step::Submitted && now - gLastFrame > gLongestPause) gLongestPause = now - gLastFrame;
-    gLastFrame = now;
     switch (gStep) {
     case Step::NewPlayerAsked:
         Prepare();
@@ -140,19 +142,22 @@ void Drive() {
         if (TextOf(Child(Dialog(), "nameedit")) == "Ada Q" && ClickOn(Child(Dialog(), "submittoserver"))) {
             ++gSubmission;
             gSubmitted = now;
-            gLongestPause = {};
+            gFramesWaiting = 0;
             gStep = Step::Submitted;
         }
         break;
     case Step::Submitted: {
         TWindow* error = Child(Dialog(), "submiterror");
+        if (TWindow* connecting = Child(Dialog(), "submitconnect"); connecting && connecting->IsShown())
+            ++gFramesWaiting;
         const std::string said = "submission " + std::to_string(gSubmission) + ": ";
         if (error && error->IsShown()) {
             ScriptedUser::Say(said + "the dialog says \"" + TextOf(error) + "\"");
             if (gSubmission == kSubmissions)
-                ScriptedUser::Say(gLongestPause < kResponsive && now - gSubmitted > kResponsive
+                ScriptedUser::Say(gFramesWaiting >= kFramesWhileWaiting && now - gSubmitted > kTimedOut
                                       ? "the game kept drawing while it waited"
-                                      : "the game stalled while it waited");
+                                      : "the game stalled while it waited (" +
+                                            std::to_string(gFramesWaiting) + " frames)");
             ClickOn(Child(Dialog(), "submiterrorok"));
             gStep = Step::Answered;
         } else if (!Dialog() && RootOnTop() && Ended()) {

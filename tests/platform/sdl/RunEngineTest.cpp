@@ -209,6 +209,18 @@ TEST(RunEngine, KeysAndTextBecomeEngineEvents) {
     EXPECT_EQ(events, expected);
 }
 
+// Input that comes while a frame is slow is handled before the next frame: the frame timer's ticks
+// missed meanwhile do not pile up ahead of it (each pair of them would render a frame first).
+TEST(RunEngine, InputAfterASlowFrameComesBeforeTheNextFrame) {
+    TGameProcess game({"--multiple", "options=slowframe=1&closeafter=20"});
+    const std::vector<std::string> lines = game.ReadAll();
+    EXPECT_EQ(game.Wait(), 0);
+    const size_t enter = IndexOf(lines, "event 7 13"), second = IndexOf(lines, "update 2");
+    ASSERT_LT(enter, lines.size());
+    ASSERT_LT(second, lines.size());
+    EXPECT_LT(enter, second);
+}
+
 // A termination request during start-up (before the main loop) ends the program at once.
 TEST(RunEngine, TerminationBeforeTheLoopEndsTheProgram) {
     TGameProcess game({"--multiple", "options=holdinit=1"});

@@ -1,7 +1,8 @@
 // A minimal game: it opens a small window, counts frames, and after "closeafter" frames (a
 // setting, 3 by default; 0 never) asks its own window to close, as a user would. With "holdinit"
-// its init waits 20 seconds first. Every callback
-// and every shutdown step it can see is printed on one line of standard output.
+// its init waits 20 seconds first. With "slowframe" its first frame takes 1.5 s, long enough for
+// several ticks of the frame timer, and then presses Enter; the second frame says "update 2".
+// Every callback and every shutdown step it can see is printed on one line of standard output.
 #include "core/system/Settings.h"
 #include "core/system/TDeviceListener.h"
 #include "core/system/TPlatform.h"
@@ -81,6 +82,17 @@ void TypeKeys() {
 void Update(float) {
     if (++gFrames == 1) Say("update");
     if (gFrames == 1 && GetSettingBool("typekeys")) TypeKeys();
+    if (GetSettingBool("slowframe")) {
+        if (gFrames == 2) Say("update 2");
+        if (gFrames == 1) {
+            SDL_Delay(1500);
+            SDL_Event enter{};
+            enter.type = SDL_KEYDOWN;
+            enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
+            enter.key.keysym.sym = SDLK_RETURN;
+            SDL_PushEvent(&enter);
+        }
+    }
     if (gFrames == gCloseAfter) {
         SDL_Event close{};
         close.type = SDL_WINDOWEVENT;
