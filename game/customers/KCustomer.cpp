@@ -431,6 +431,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(667, 202);
         else if (at(875, 122))
             p = TVec2(650, 202);
+        else if (at(855, 202)) // the back right single chair: served from in front of its table
+            p = TVec2(t.x - half, t.y + v2 + 66);
         else if (at(895, 497))
             p = TVec2(810, 475);
         else if (at(432, 122))

@@ -46,6 +46,12 @@ const sBagStandRule kBagStandRules[] = {
      }},
     {2, [](const TVec2& p, int) { return At(p, 895, 122); },
      [](const TVec2&, int, int) { return TVec2(667, 202); }},
+    // The single chair at the back right: in front of its table, as the cells beside it are the
+    // table for two's and the wall's.
+    {2, [](const TVec2& p, int) { return At(p, 855, 202); },
+     [](const TVec2& p, int w, int) {
+         return TVec2(p.x - Float(w) * 0.5f, p.y + 66 + Float(Global("v2_table_stand_y")));
+     }},
     {2, [](const TVec2& p, int) { return At(p, 875, 122); },
      [](const TVec2&, int, int) { return TVec2(626, 202); }},
     {2, [](const TVec2& p, int) { return At(p, 895, 497); },

@@ -18,6 +18,10 @@ make_one() {
     local name=$1 level=$2 prior=$3 checks=$4
     shift 4
     local options=("$@") expectLoss=()
+    # A record buys in the upgrade shop only what its row names: the campaign plays the records one
+    # after another in one player's progress, where what a level bought stays, and each record is
+    # made from a new player's.
+    [[ " $* " == *" --buy="* ]] || options+=(--buy-nothing)
     [[ ",$checks," == *,lose,* || -n "${RECORDS_ANY_RESULT:-}" ]] && expectLoss=(--allow-loss)
     local out
     out=$(mktemp -d)

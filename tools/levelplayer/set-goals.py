@@ -12,8 +12,9 @@ file under content/levels gets
     superexpert = 105 %
 
 rounded to tens, so that a day played as well as the scripted player plays it earns two stars and
-a better one three. Within a venue no level's goal falls below two thirds of the level before it
-(the curve the level checker holds): such a goal is raised to that, and must still be below the
+a better one three. Within a venue no level's goal falls below two thirds of the level before it,
+and the venue's last goal is not below its first (the curve the level checker holds): such a goal
+is raised to that, with expert halfway between it and super-expert, and must still be below the
 player's score, or the script stops with the level named.
 """
 import pathlib
@@ -44,10 +45,16 @@ def main(path):
         goals = {name: rounded(scores[level] * share) for name, share in FRACTIONS.items()}
         if previous is not None and goals["goal"] * 3 < previous * 2:
             goals["goal"] = rounded(previous * 2 / 3 + 5)
-            if goals["goal"] > scores[level]:
-                sys.exit(f"level {level}: the player's {scores[level]} is below two thirds of level "
-                         f"{level - 1}'s goal {previous}")
+        if level % 12 == 0 and goals["goal"] < first:
+            goals["goal"] = first
+        if goals["goal"] >= scores[level]:
+            sys.exit(f"level {level}: the player's {scores[level]} is not above the goal {goals['goal']} "
+                     "the venue's curve asks")
+        # A goal raised for the curve keeps expert halfway to super-expert, above it.
+        goals["expert"] = max(goals["expert"], rounded((goals["goal"] + goals["superexpert"]) / 2))
         previous = goals["goal"]
+        if level % 12 == 1:
+            first = goals["goal"]
         file = LEVELS / f"level{level}.xml"
         text = file.read_text()
         for name, value in goals.items():
