@@ -18,9 +18,9 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/level/KTutorialLustrin.h"
-#include "game/meta/KEconomyHandler.h"
-#include "game/meta/KGameGlobal.h"
-#include "game/meta/KItemUpgrade.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KGameGlobal.h"
+#include "game/progress/KItemUpgrade.h"
 #include "game/sprites/KFxFactory.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
 #include "game/framework/CursorKind.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 
 #include <cmath>

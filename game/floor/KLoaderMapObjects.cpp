@@ -9,7 +9,7 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 
 #include <cmath>
 #include <utility>

@@ -14,7 +14,7 @@
 #include "game/floor/KTobin.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KRectRender.h"

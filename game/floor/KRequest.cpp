@@ -6,7 +6,7 @@
 #include "game/floor/KHeldSubtypes.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/CursorKind.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"

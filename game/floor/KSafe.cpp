@@ -4,7 +4,7 @@
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
 #include "game/framework/CursorKind.h"
-#include "game/meta/KShopDrag.h"
+#include "game/progress/KShopDrag.h"
 #include "game/sprites/KGameSprite.h"
 
 namespace TS50 {

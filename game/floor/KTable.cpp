@@ -17,7 +17,7 @@
 #include "game/floor/KTobin.h"
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxFactory.h"
 #include "game/sprites/KFxSprite.h"

@@ -3,8 +3,8 @@
 #include "game/framework/GameStrings.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KStage.h"
-#include "game/meta/KEconomyHandler.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KGameGlobal.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 #include "game/level/KLevelPlayer.h"
 #include "game/level/KStage.h"
 #include "game/level/LevelTexts.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"

@@ -10,8 +10,8 @@
 #include "game/level/KLevelCustomers.h"
 #include "game/level/KLevelPlayer.h"
 #include "game/level/KStage.h"
-#include "game/meta/KEconomyHandler.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KGameGlobal.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,7 +10,7 @@
 #include "game/framework/GameStrings.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/shell/KExtendedButton.h"
 
 #include <cstdint>

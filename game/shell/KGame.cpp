@@ -6,7 +6,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 
 namespace TS50 {
 

@@ -1,6 +1,6 @@
 // Prints the median and the worst time of one path search, in microseconds, on two 35 x 35 walk
-// grids: venue 1's, blocked from its rendered walk image as the floor blocks it (the most open of
-// the venues the game has so far), with searches between pairs of free cells, and a maze of
+// grids: venue 1's, blocked from its rendered walk image as the floor blocks it (an open floor
+// plan), with searches between pairs of free cells, and a maze of
 // one-cell corridors, searched from corner to corner and from the middle to the corners. The goal
 // is under 0.5 ms a search. The worst search is the slowest start and goal at its best of the
 // rounds; the slowest single timing is printed too, but on a busy machine it measures the scheduler.

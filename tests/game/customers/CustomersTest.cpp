@@ -19,9 +19,9 @@
 #include "game/level/KLevelParts.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
-#include "game/meta/KShopDrag.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/progress/KShopDrag.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "game/framework/GameStrings.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KGameMain.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"

@@ -26,7 +26,7 @@
 #include "game/level/KLevelParts.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"

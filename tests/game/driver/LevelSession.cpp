@@ -9,7 +9,7 @@
 #include "core/window/TWindowManager.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"

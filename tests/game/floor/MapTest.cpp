@@ -8,7 +8,7 @@
 #include "game/floor/KRequest.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KStage.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
 #include "tests/support/game/TGameRig.h"

@@ -13,7 +13,7 @@
 #include "game/floor/KMap.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 

@@ -12,7 +12,7 @@
 #include "game/level/KReplay.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/game/TGameRig.h"

@@ -4,7 +4,7 @@
 #include "game/level/KGameData.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KStage.h"
-#include "game/meta/KEconomyHandler.h"
+#include "game/progress/KEconomyHandler.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>

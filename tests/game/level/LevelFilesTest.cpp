@@ -8,9 +8,9 @@
 #include "game/level/KLevelHud.h"
 #include "game/level/KLoadGameData.h"
 #include "game/level/KStage.h"
-#include "game/meta/KEconomyHandler.h"
-#include "game/meta/KGameGlobal.h"
-#include "game/meta/KItemUpgrade.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KGameGlobal.h"
+#include "game/progress/KItemUpgrade.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 

@@ -21,7 +21,7 @@
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"

@@ -5,7 +5,7 @@
 #include "core/system/TPrefsDB.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KPopUpScore.h"

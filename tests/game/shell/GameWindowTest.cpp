@@ -11,7 +11,7 @@
 #include "game/fx/TFxSpriteAnimTask.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/shell/KGame.h"
 #include "game/shell/KWindow.h"
 #include "game/sprites/KFxFactory.h"

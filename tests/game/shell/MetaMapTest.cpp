@@ -11,7 +11,7 @@
 #include "core/window/TButton.h"
 #include "core/window/TImage.h"
 #include "game/framework/GameStrings.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/shell/KDialogMetaMap.h"
 #include "game/shell/KExtendedButton.h"
 

@@ -26,8 +26,6 @@
 namespace TS50 {
 namespace {
 
-// Filled by subsystems not built yet; each leaves this list when its wiring arrives.
-const std::set<std::string> kLaterSubsystems = {};
 // Bound by the object itself while it lives: the renderer and the window script.
 const std::set<std::string> kSelfBound = {"textureHost", "textureResolver", "loaderHost", "gameStateBinder"};
 
@@ -38,16 +36,11 @@ bool IsBound(const char* name) {
     return false;
 }
 
-TEST(EngineWiring, TheProgramFillsEverySlotButThoseOfSubsystemsStillToCome) {
+TEST(EngineWiring, TheProgramFillsEverySlotTheEngineCalls) {
     WireEngineServices();
     for (const auto& slot : TEngineServices::Get().Slots()) {
         if (kSelfBound.count(slot.name)) continue;
-        if (kLaterSubsystems.count(slot.name))
-            EXPECT_FALSE(slot.bound) << slot.name
-                                     << " is wired now: take it off the list of later subsystems";
-        else
-            EXPECT_TRUE(slot.bound) << slot.name
-                                    << " is called by the engine but the program leaves it empty";
+        EXPECT_TRUE(slot.bound) << slot.name << " is called by the engine but the program leaves it empty";
     }
 }
 

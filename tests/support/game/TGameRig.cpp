@@ -20,7 +20,7 @@
 #include "game/level/KLevelParts.h"
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/sprites/KFxFactory.h"
 #include "tests/support/game/TLevelRecorders.h"
 

@@ -1,4 +1,4 @@
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"

@@ -2,7 +2,7 @@
 // the scripts' functions and keys that would break SQL spliced into a statement.
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
-#include "game/meta/KGameGlobal.h"
+#include "game/progress/KGameGlobal.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>

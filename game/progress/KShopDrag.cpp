@@ -1,4 +1,4 @@
-#include "game/meta/KShopDrag.h"
+#include "game/progress/KShopDrag.h"
 
 #include <utility>
 

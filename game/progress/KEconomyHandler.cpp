@@ -1,11 +1,11 @@
-#include "game/meta/KEconomyHandler.h"
+#include "game/progress/KEconomyHandler.h"
 
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
-#include "game/meta/KGameGlobal.h"
-#include "game/meta/KItemUpgrade.h"
+#include "game/progress/KGameGlobal.h"
+#include "game/progress/KItemUpgrade.h"
 
 #include <algorithm>
 #include <climits>

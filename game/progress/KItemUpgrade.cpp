@@ -1,4 +1,4 @@
-#include "game/meta/KItemUpgrade.h"
+#include "game/progress/KItemUpgrade.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 // results stored only when better, the stars the town may still spend, and an upgrade item's flags
 // against the level it was made for.
 #include "core/system/TPrefsDB.h"
-#include "game/meta/KEconomyHandler.h"
-#include "game/meta/KGameGlobal.h"
-#include "game/meta/KItemUpgrade.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KGameGlobal.h"
+#include "game/progress/KItemUpgrade.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
