@@ -12,10 +12,9 @@ file under content/levels gets
     superexpert = 105 %
 
 rounded to tens, so that a day played as well as the scripted player plays it earns two stars and
-a better one three. Within a venue no level's goal falls below two thirds of the level before it,
-and the venue's last goal is not below its first (the curve the level checker holds): such a goal
-is raised to that, with expert halfway between it and super-expert, and must still be below the
-player's score, or the script stops with the level named.
+a better one three. Within a venue a goal is lowered where needed so that none is above one and a
+half times the next day's and the first is not above the last (the curve the level checker holds):
+lowering a goal keeps it below the player's score, so every record still wins.
 """
 import pathlib
 import re
@@ -38,33 +37,28 @@ def main(path):
     missing = [level for level in range(1, 61) if level not in scores]
     if missing:
         sys.exit("no score for levels " + ", ".join(map(str, missing)))
-    previous = None
+    goals = {}
+    for first in range(1, 61, 12):
+        venue = range(first, first + 12)
+        for level in venue:
+            goals[level] = {name: rounded(scores[level] * share) for name, share in FRACTIONS.items()}
+        # From the venue's last day back, no goal above one and a half times the next day's (no day
+        # more than that easier than the one before it), and the first not above the last.
+        for level in reversed(venue[:-1]):
+            cap = int(goals[level + 1]["goal"] * 1.5) // 10 * 10
+            goals[level]["goal"] = min(goals[level]["goal"], cap)
+        goals[first]["goal"] = min(goals[first]["goal"], goals[first + 11]["goal"])
     for level in range(1, 61):
-        if (level - 1) % 12 == 0:
-            previous = None
-        goals = {name: rounded(scores[level] * share) for name, share in FRACTIONS.items()}
-        if previous is not None and goals["goal"] * 3 < previous * 2:
-            goals["goal"] = rounded(previous * 2 / 3 + 5)
-        if level % 12 == 0 and goals["goal"] < first:
-            goals["goal"] = first
-        if goals["goal"] >= scores[level]:
-            sys.exit(f"level {level}: the player's {scores[level]} is not above the goal {goals['goal']} "
-                     "the venue's curve asks")
-        # A goal raised for the curve keeps expert halfway to super-expert, above it.
-        goals["expert"] = max(goals["expert"], rounded((goals["goal"] + goals["superexpert"]) / 2))
-        previous = goals["goal"]
-        if level % 12 == 1:
-            first = goals["goal"]
+        g = goals[level]
         file = LEVELS / f"level{level}.xml"
         text = file.read_text()
-        for name, value in goals.items():
+        for name, value in g.items():
             text, count = re.subn(rf"<{name}>\d+</{name}>", f"<{name}>{value}</{name}>", text, count=1)
             if count != 1:
                 sys.exit(f"{file}: no <{name}>")
         file.write_text(text)
-        print(f"level {level}: score {scores[level]}: goal {goals['goal']} expert {goals['expert']} "
-              f"superexpert {goals['superexpert']}")
-
+        print(f"level {level}: score {scores[level]}: goal {g['goal']} expert {g['expert']} "
+              f"superexpert {g['superexpert']}")
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
