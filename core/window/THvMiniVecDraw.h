@@ -51,7 +51,7 @@ public:
     static constexpr int kBatchVertices = 256;
     static constexpr int kSmallBatchVertices = 64; // for devices that show nothing with the large batch
     static constexpr int kCalibrationWidth = 800;
-    static constexpr int kCalibrationHeight = 512;
+    static constexpr int kCalibrationHeight = 64;
     static constexpr int kCalibrationTests = 128;
     static constexpr int kSlots = 4;
     static constexpr int kOutlineStyle = 255;

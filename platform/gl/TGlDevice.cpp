@@ -386,15 +386,93 @@ TGfxResult TGlDevice::Present() {
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(m_window, &width, &height);
-        m_state.BindDrawFramebuffer(0);
-        m_state.Enable(GL_SCISSOR_TEST, false);
-        m_state.ColorMask(0xF);
-        m_screen.Show(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        m_fixedStatesDirty = true;
+        ShowScreen(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     }
     SDL_GL_SwapWindow(m_window);
     LimitFramesInFlight();
     return Gfx::OK;
+}
+
+void TGlDevice::ShowScreen(uint32_t windowWidth, uint32_t windowHeight) {
+    m_state.BindDrawFramebuffer(0);
+    m_state.Enable(GL_SCISSOR_TEST, false);
+    m_state.ColorMask(0xF);
+    m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT);
+    m_fixedStatesDirty = true;
+    const GLuint texture = m_screen.ColorTexture();
+    if (!texture || windowWidth == 0 || windowHeight == 0) return;
+    // The program, vertex layout and sampling of the 2D sprites, which the frame has drawn already;
+    // only the blending is off, so that the frame's own alpha does not show.
+    uint32_t stage[Gfx::kStageStateCount] = {};
+    stage[Gfx::TSS_COLOROP] = Gfx::TOP_MODULATE;
+    stage[Gfx::TSS_COLORARG1] = Gfx::TA_TEXTURE;
+    stage[Gfx::TSS_COLORARG2] = Gfx::TA_CURRENT;
+    stage[Gfx::TSS_ALPHAOP] = Gfx::TOP_MODULATE;
+    stage[Gfx::TSS_ALPHAARG1] = Gfx::TA_TEXTURE;
+    stage[Gfx::TSS_ALPHAARG2] = Gfx::TA_CURRENT;
+    const auto key =
+        TGlFixedPrograms::TKey::Of(false, false, false, true, stage, true, Gfx::CMP_GREATEREQUAL);
+    TGlProgram* program = m_fixed.Get(m_gl, key, m_error);
+    if (!program) return;
+    m_state.UseProgram(program->Name());
+    // Its uniforms are this copy's now: the next draw with the program sends its own again.
+    StatesChanged();
+    const float w = static_cast<float>(windowWidth);
+    const float h = static_cast<float>(windowHeight);
+    // Window pixels (rows from the top) to clip space, for row vectors.
+    TGfxMatrix projection{};
+    projection.m[0][0] = 2.0f / w;
+    projection.m[1][1] = -2.0f / h;
+    projection.m[2][2] = 1.0f;
+    projection.m[3][0] = -1.0f;
+    projection.m[3][1] = 1.0f;
+    projection.m[3][3] = 1.0f;
+    const TGfxMatrix identity{};
+    program->SetMatrix(m_gl, Glsl::kFixedWorld, &identity.m[0][0]);
+    program->SetMatrix(m_gl, Glsl::kFixedView, &identity.m[0][0]);
+    program->SetMatrix(m_gl, Glsl::kFixedProjection, &projection.m[0][0]);
+    const float viewport[4] = {0.0f, 0.0f, w, h};
+    program->SetVec4(m_gl, Glsl::kFixedViewport, viewport);
+    program->SetFloat(m_gl, Glsl::kFixedFlipY, 1.0f);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    program->SetVec4(m_gl, Glsl::kFixedTextureFactor, white);
+    program->SetFloat(m_gl, Glsl::kFixedAlphaRef, 0.0f);
+    program->SetInt(m_gl, Glsl::kFixedTexture, 0);
+
+    m_state.Enable(GL_BLEND, false);
+    m_state.Enable(GL_DEPTH_TEST, false);
+    m_state.DepthMask(false);
+    m_state.Enable(GL_CULL_FACE, false);
+    m_state.PolygonMode(GL_FILL);
+    m_state.Viewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
+    m_state.DepthRange(0.0f, 1.0f);
+    m_state.BindTexture(0, GL_TEXTURE_2D, texture);
+
+    // Pixel centres are on whole numbers: the quad's edges lie half a pixel before them. The
+    // screen's rows run bottom up, so its top row is at v = 1.
+    const TRect area = m_screen.AreaIn(windowWidth, windowHeight);
+    const float left = static_cast<float>(area.left) - 0.5f, right = static_cast<float>(area.right) - 0.5f;
+    const float top = static_cast<float>(area.top) - 0.5f, bottom = static_cast<float>(area.bottom) - 0.5f;
+    struct TCopyVertex {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    const TCopyVertex quad[4] = {{left, top, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+                                 {right, top, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+                                 {left, bottom, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                 {right, bottom, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f}};
+    m_state.BindVertexArray(m_vao);
+    const GLint first = StreamVertices(quad, 4, sizeof(TCopyVertex));
+    // The sprites' vertex format, for this draw only; the next draw lays its own out again.
+    const uint32_t fvf = m_fvf;
+    std::shared_ptr<TGfxResource> declaration = std::move(m_declaration);
+    m_fvf = Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
+    SetVertexLayout(sizeof(TCopyVertex), m_vertices->Name(), m_vertices->Generation());
+    m_fvf = fvf;
+    m_declaration = std::move(declaration);
+    m_gl.DrawArrays(GL_TRIANGLE_STRIP, first, 4);
 }
 
 void TGlDevice::LimitFramesInFlight() {

@@ -160,6 +160,8 @@ private:
     void ForgetGlState();
     void CollectGarbage();
     void LimitFramesInFlight();
+    // Draws the screen drawn apart into the window's buffer, scaled to fit, with black around it.
+    void ShowScreen(uint32_t windowWidth, uint32_t windowHeight);
     // Drawing is off and the target is the screen.
     bool ScreenOff() const;
     // The rectangles of the target outside which a draw of one textured rectangle changes no pixel
@@ -253,7 +255,7 @@ private:
     uint32_t m_screenHeight = 0;
     // Where the screen is drawn: 0 is the window's own buffer, else the screen buffer's.
     uint32_t m_screenFramebuffer = 0;
-    TGlScreenBuffer m_screen{m_gl};
+    TGlScreenBuffer m_screen{m_gl, m_state};
     std::shared_ptr<TGlSurface> m_backBuffer;
     std::shared_ptr<TGlSurface> m_screenDepth;
     std::shared_ptr<TGlSurface> m_target;

@@ -3,11 +3,15 @@
 // take turns: a fresh user folder (every run starts from an empty one), and a user folder where a
 // player was already made (made once, before the rounds). With --peer DIR the peer engine's hello
 // world in DIR (bench/render/quads/hello) takes its turn in every round too, timed the same way to
-// its first presented frame; the case that starts a round changes from round to round. Runs inherit
+// its first presented frame. With --like DIR the like-for-like peer in DIR (bench/game/shell/peer:
+// the peer engine loading what the game loads and drawing the menu's first frame, from the assets
+// beside the probe) takes its turn as well. The case that starts a round changes from round to
+// round. Runs inherit
 // the display (SDL_VIDEODRIVER, else DISPLAY, else SDL's offscreen driver) and OpenAL Soft's
-// null output. Prints every run, then the medians over the rounds with the ratios to the peer.
+// null output. Prints every run, then the medians over the rounds with the ratios to the peer's
+// hello world and to the like-for-like peer.
 //
-//   bench_game_shell_startup [rounds] [--peer DIR] [--probe PROGRAM]      (7 rounds by default)
+//   bench_game_shell_startup [rounds] [--peer DIR] [--like DIR] [--probe PROGRAM]   (7 rounds by default)
 //
 // --probe starts another build's probe (bench_menu_probe beside its lustrin), to compare builds.
 #include <algorithm>
@@ -101,10 +105,13 @@ double LoadAverage() {
 int main(int argc, char** argv) {
     int rounds = 7;
     std::string peer;
+    std::string like;
     std::string probe = TS_MENU_PROBE;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc)
             peer = argv[++i];
+        else if (std::strcmp(argv[i], "--like") == 0 && i + 1 < argc)
+            like = argv[++i];
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
     const fs::path base = fs::temp_directory_path() / ("lustrin-startup-" + std::to_string(getpid()));
     const fs::path fresh = base / "fresh", player = base / "player", hello = base / "peer";
+    const std::string assets = (fs::absolute(probe).parent_path() / "assets").string();
 
     // The player's folder: one start makes the player.
     MakeHome(player);
@@ -123,22 +131,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Case cases[3] = {
-        {"fresh user folder", {}, {}}, {"player already made", {}, {}}, {"peer hello world", {}, {}}};
-    const int caseCount = peer.empty() ? 2 : 3;
+    Case cases[4] = {{"fresh user folder", {}, {}},
+                     {"player already made", {}, {}},
+                     {"peer hello world", {}, {}},
+                     {"peer like for like", {}, {}}};
+    // The cases run in a round, by their index in cases.
+    std::vector<int> running = {0, 1};
+    if (!peer.empty()) running.push_back(2);
+    if (!like.empty()) running.push_back(3);
+    const int caseCount = static_cast<int>(running.size());
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d, load average %.2f\n", round + 1, LoadAverage());
         for (int k = 0; k < caseCount; ++k) {
-            const int c = (round + k) % caseCount;
+            const int c = running[(round + k) % caseCount];
             Run run;
             if (c == 0) {
                 MakeHome(fresh);
                 run = Once(fresh, {probe, "--multiple"});
             } else if (c == 1) {
                 run = Once(player, {probe, "--multiple"});
-            } else {
+            } else if (c == 2) {
                 MakeHome(hello);
                 run = Once(hello, {"love", peer});
+            } else {
+                MakeHome(hello);
+                run = Once(hello, {"love", like, assets});
             }
             if (run.milliseconds < 0) {
                 std::fprintf(stderr, "%s: no first frame\n", cases[c].name);
@@ -154,14 +171,21 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(base);
 
-    std::printf("\nmedians of %d rounds\n%-20s %10s %10s %9s %9s\n", rounds, "case", "ms", "peak MB",
-                "ms x peer", "MB x peer");
-    const double peerMs = caseCount == 3 ? Median(cases[2].times) : 0;
-    const double peerMb = caseCount == 3 ? Median(cases[2].peaks) : 0;
-    for (int c = 0; c < caseCount; ++c) {
-        const double ms = Median(cases[c].times), mb = Median(cases[c].peaks);
-        std::printf("%-20s %10.1f %10.1f %9.2f %9.2f\n", cases[c].name, ms, mb,
-                    peerMs > 0 ? ms / peerMs : 0.0, peerMb > 0 ? mb / peerMb : 0.0);
+    std::printf("\nmedians of %d rounds\n%-20s %10s %10s %9s %9s %9s %9s\n", rounds, "case", "ms", "peak MB",
+                "ms x peer", "MB x peer", "ms x like", "MB x like");
+    auto medians = [&](int c, double& ms, double& mb) {
+        ms = cases[c].times.empty() ? 0 : Median(cases[c].times);
+        mb = cases[c].peaks.empty() ? 0 : Median(cases[c].peaks);
+    };
+    double peerMs, peerMb, likeMs, likeMb;
+    medians(2, peerMs, peerMb);
+    medians(3, likeMs, likeMb);
+    for (int c : running) {
+        double ms, mb;
+        medians(c, ms, mb);
+        std::printf("%-20s %10.1f %10.1f %9.2f %9.2f %9.2f %9.2f\n", cases[c].name, ms, mb,
+                    peerMs > 0 ? ms / peerMs : 0.0, peerMb > 0 ? mb / peerMb : 0.0,
+                    likeMs > 0 ? ms / likeMs : 0.0, likeMb > 0 ? mb / likeMb : 0.0);
     }
     return 0;
 }
