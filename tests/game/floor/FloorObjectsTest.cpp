@@ -1061,7 +1061,7 @@ TEST(FloorObjectRules, ThePlayerTakesABagFromBesideItsTable) {
     const sCase cases[] = {
         {1, 3, {300, 400}, 120, {240, 450}},
         {2, 14, {895, 122}, 121, {667, 202}},
-        {2, 14, {855, 202}, 96, {807, 288}}, // in front of the back right single chair
+        {2, 14, {855, 202}, 96, {807, 288}},     // in front of the back right single chair
         {2, 14, {700, 300}, 121, {639.5f, 310}}, // w x 0.5 keeps the half pixel
         {2, 14, {500, 200}, 121, {621, 205}},
         {2, 14, {300, 300}, 121, {239.5f, 320}},
