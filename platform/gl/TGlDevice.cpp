@@ -241,9 +241,9 @@ TGlDevice::~TGlDevice() {
     m_gl.DeleteVertexArrays(1, &m_vao);
 }
 
-bool TGlDevice::BuildPrograms() {
-    // The programs of 2D drawing, with a texture and without, are made now: they show whether the
-    // fixed-function sources build at all, and the first frames need them.
+// The fixed-function program of the 2D sprites: the texture (or none) times the vertex colour,
+// the alpha test on (greater or equal), Gouraud colours from transformed vertices, no lighting.
+TGlFixedPrograms::TKey TGlDevice::SpriteProgramKey(bool texture) {
     uint32_t stage[Gfx::kStageStateCount] = {};
     stage[Gfx::TSS_COLOROP] = Gfx::TOP_MODULATE;
     stage[Gfx::TSS_COLORARG1] = Gfx::TA_TEXTURE;
@@ -251,10 +251,14 @@ bool TGlDevice::BuildPrograms() {
     stage[Gfx::TSS_ALPHAOP] = Gfx::TOP_MODULATE;
     stage[Gfx::TSS_ALPHAARG1] = Gfx::TA_TEXTURE;
     stage[Gfx::TSS_ALPHAARG2] = Gfx::TA_CURRENT;
+    return TGlFixedPrograms::TKey::Of(false, false, false, texture, stage, true, Gfx::CMP_GREATEREQUAL);
+}
+
+bool TGlDevice::BuildPrograms() {
+    // The programs of 2D drawing, with a texture and without, are made now: they show whether the
+    // fixed-function sources build at all, and the first frames need them.
     for (bool texture : {true, false}) {
-        const auto key =
-            TGlFixedPrograms::TKey::Of(false, false, false, texture, stage, true, Gfx::CMP_GREATEREQUAL);
-        if (!m_fixed.Get(m_gl, key, m_error)) return false;
+        if (!m_fixed.Get(m_gl, SpriteProgramKey(texture), m_error)) return false;
     }
     return true;
 }
@@ -404,16 +408,7 @@ void TGlDevice::ShowScreen(uint32_t windowWidth, uint32_t windowHeight) {
     if (!texture || windowWidth == 0 || windowHeight == 0) return;
     // The program, vertex layout and sampling of the 2D sprites, which the frame has drawn already;
     // only the blending is off, so that the frame's own alpha does not show.
-    uint32_t stage[Gfx::kStageStateCount] = {};
-    stage[Gfx::TSS_COLOROP] = Gfx::TOP_MODULATE;
-    stage[Gfx::TSS_COLORARG1] = Gfx::TA_TEXTURE;
-    stage[Gfx::TSS_COLORARG2] = Gfx::TA_CURRENT;
-    stage[Gfx::TSS_ALPHAOP] = Gfx::TOP_MODULATE;
-    stage[Gfx::TSS_ALPHAARG1] = Gfx::TA_TEXTURE;
-    stage[Gfx::TSS_ALPHAARG2] = Gfx::TA_CURRENT;
-    const auto key =
-        TGlFixedPrograms::TKey::Of(false, false, false, true, stage, true, Gfx::CMP_GREATEREQUAL);
-    TGlProgram* program = m_fixed.Get(m_gl, key, m_error);
+    TGlProgram* program = m_fixed.Get(m_gl, SpriteProgramKey(true), m_error);
     if (!program) return;
     m_state.UseProgram(program->Name());
     // Its uniforms are this copy's now: the next draw with the program sends its own again.

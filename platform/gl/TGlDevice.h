@@ -152,6 +152,7 @@ private:
     // The layout's buffer when it reads the bulk buffer (the stream's generations count from 1).
     static constexpr uint32_t kBulkLayout = 0;
 
+    static TGlFixedPrograms::TKey SpriteProgramKey(bool texture);
     bool BuildPrograms();
     void DefaultStates();
     // Something the fixed states or the uniforms are made from changed.
