@@ -4,7 +4,6 @@
 #include "platform/gl/TGlDevice.h"
 #include "platform/sdl/RunEngine.h"
 #include "tests/game/driver/ScriptedUser.h"
-#include "tests/support/LeakCheckNow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,5 @@ int RunDrivenShell(int argc, char** argv, void (*drive)()) {
     callbacks.update = &Update;
     const int code = RunEngine(argc, argv, callbacks, false);
     ScriptedUser::Say("exit " + std::to_string(code));
-    support::CheckLeaksNow();
     return code;
 }

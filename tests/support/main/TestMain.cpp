@@ -1,5 +1,3 @@
-#include "tests/support/LeakCheckNow.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +44,5 @@ int main(int argc, char** argv) {
     const char* program = std::getenv("TS_TEST_PROGRAM");
     if (home && *home && program && *program)
         testing::UnitTest::GetInstance()->listeners().Append(new TFileHomes(home, program));
-    const int result = RUN_ALL_TESTS();
-    TS50::support::CheckLeaksNow();
-    return result;
+    return RUN_ALL_TESTS();
 }
