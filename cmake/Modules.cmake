@@ -193,6 +193,13 @@ function(ts_check_modules)
     endforeach()
 endfunction()
 
+# The address sanitizer's options for every test run. Its hook on dynamic thread-local storage
+# takes a block that happens to start 16 bytes into a page for one with an old C library's header
+# and records the two words before it as a range; the leak check's tracer then reads that range and
+# crashes after a test has passed, always in the same program, as the heap happens to fall. This C
+# library has no such header: the blocks are plain heap memory and are scanned as heap.
+set(TS_ASAN_TEST_OPTIONS detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0)
+
 # ts_test(NAME OBJECTS target... [ENV VAR=value...])
 # A GoogleTest program test_NAME from the given object libraries and the tests' shared main; every
 # case is one ctest test. Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and
@@ -206,7 +213,7 @@ function(ts_test name)
     set(env
         SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
         TS_TEST_HOME=${CMAKE_BINARY_DIR}/test-home TS_TEST_PROGRAM=${name}
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        ASAN_OPTIONS=${TS_ASAN_TEST_OPTIONS}
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt
         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1

@@ -20,7 +20,7 @@ run_one() {
   local corpus="$build/fuzz/corpus/$name" findings="$build/fuzz/findings/$name" log="$build/fuzz/logs/$name.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   # A slow input counts as a finding (-timeout), and so does one that needs more than 2.5 GB.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
     "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "$@" >"$log" 2>&1
