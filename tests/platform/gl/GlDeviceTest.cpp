@@ -694,6 +694,49 @@ TEST_F(GlDeviceTest, ALargePictureFilledAheadIsDrawnAndReadAsFilled) {
     }
 }
 
+// A large picture of one colour is kept in GL as one texel of it: drawn, stretched and moved by
+// parts of a pixel, it shows what the same picture kept whole shows, it reads back whole, and
+// changed in one pixel it is sent whole again.
+TEST_F(GlDeviceTest, APictureOfOneColourDrawsAndReadsBackAsTheWholePicture) {
+    constexpr int kSide = 256;
+    constexpr uint32_t kColour = 0x80C04020u;
+    const std::vector<uint32_t> whole(kSide * kSide, kColour);
+    auto make = [&](uint32_t usage) {
+        std::shared_ptr<TGfxTexture> texture;
+        EXPECT_EQ(
+            device->CreateTexture(kSide, kSide, 1, usage, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
+            Gfx::OK);
+        TGfxLockedRect locked;
+        EXPECT_EQ(texture->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, whole.data(), kSide * 4u);
+        texture->UnlockRect(0);
+        return texture;
+    };
+    // A dynamic picture is never packed: it is sent whole.
+    const std::shared_ptr<TGfxTexture> single = make(0), kept = make(Gfx::USAGE_DYNAMIC);
+    auto draw = [&](const std::shared_ptr<TGfxTexture>& texture) {
+        BeginFrame(0xFF204060u);
+        impl->SetTexture(textures.Make(texture, kSide, kSide));
+        Quad(3.25f, -2.5f, 40.75f, 20.5f, 0xFFFFFFFFu);
+        return Capture();
+    };
+    const std::vector<uint32_t> shown = draw(single);
+    EXPECT_EQ(shown, draw(kept));
+    EXPECT_NE(Rgb(shown[10 * kWidth + 10]), 0x204060u);
+    EXPECT_EQ(ReadTexture(*single, kSide, kSide), whole);
+
+    const TGfxRect part{5, 5, 6, 6};
+    TGfxLockedRect locked;
+    ASSERT_EQ(single->LockRect(0, locked, &part, 0), Gfx::OK);
+    *static_cast<uint32_t*>(locked.bits) = 0xFF00FF00u;
+    single->UnlockRect(0);
+    BeginFrame(0xFF000000u);
+    impl->SetTexture(textures.Make(single, kSide, kSide));
+    Quad(0, 0, kSide, kSide, 0xFFFFFFFFu);
+    EXPECT_EQ(Rgb(Capture()[5 * kWidth + 5]), 0x00FF00u);
+}
+
 // A large picture filled whole waits packed, but one drawn into again (a rectangle at a time, each
 // through a lock of the whole picture, as the grid overlays are) stays unpacked: packing it at every
 // unlock cost the whole picture's packing and unpacking for each rectangle.
