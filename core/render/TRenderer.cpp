@@ -664,14 +664,16 @@ void TRenderer::FillOnTarget(int left, int top, int right, int bottom, const TVe
     if (!screen) impl.SetViewportScale(scaleOn, 1.0f);
     const bool began2d = !was2d && Begin2d();
 
-    // The fill replaces the pixels with the colour and, with alpha writes on, an opaque alpha (no
-    // texture gives the stage a texel of opaque white). On the 2D plane's own transforms that is a
-    // clear of the rectangle: the same pixels without a draw, and so without a program of its own
-    // in the driver.
+    // The fill replaces the pixels' colour and, with alpha writes on, gives them an opaque alpha (no
+    // texture gives the stage a texel of opaque white); without, their alpha stays. On the 2D
+    // plane's own transforms that is a clear of the rectangle: the same pixels without a draw, and
+    // so without a program of its own in the driver.
     const TRendererState& s = *m_state;
     const bool plane = IsIn2d() && s.worldDefault && s.viewDefault && s.projectionDefault;
-    if (plane && !(screen && scaleOn) && impl.GetPendingStates().alphaWrite == kSwitchOn) {
-        impl.ClearRect(TGfxRect{left, top, right, bottom}, PackVertexColor(1.0f, color.x, color.y, color.z));
+    if (plane && !(screen && scaleOn)) {
+        const bool alpha = impl.GetPendingStates().alphaWrite == kSwitchOn;
+        impl.ClearRect(TGfxRect{left, top, right, bottom}, PackVertexColor(1.0f, color.x, color.y, color.z),
+                       alpha);
     } else {
         const TRect viewport = GetViewport();
         TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(right, bottom), TVec2(left, bottom)};

@@ -1096,7 +1096,7 @@ void TRendererImpl::ClearDepth(float z) {
     m_device->SetViewport(kept);
 }
 
-void TRendererImpl::ClearRect(const TGfxRect& rect, uint32_t color) {
+void TRendererImpl::ClearRect(const TGfxRect& rect, uint32_t color, bool alpha) {
     if (!IsDeviceAvailable()) return;
     TGfxViewport kept;
     m_device->GetViewport(kept);
@@ -1114,8 +1114,10 @@ void TRendererImpl::ClearRect(const TGfxRect& rect, uint32_t color) {
     area.height = static_cast<uint32_t>(bottom - top);
     TGfxResult result = m_device->SetViewport(area);
     if (Gfx::Failed(result)) LogError(result, 32);
+    if (!alpha) SetRS(Gfx::RS_COLORWRITEENABLE, 0x7);
     result = m_device->Clear(Gfx::CLEAR_TARGET, color, 1.0f, 0);
     if (Gfx::Failed(result)) LogError(result, 33);
+    if (!alpha) SetRS(Gfx::RS_COLORWRITEENABLE, 0xF);
     m_device->SetViewport(kept);
 }
 

@@ -598,7 +598,7 @@ TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t st
     if (flags & Gfx::CLEAR_TARGET) {
         float c[4];
         UnpackColor(color, c);
-        m_state.ColorMask(0xF);
+        m_state.ColorMask(m_renderStates[Gfx::RS_COLORWRITEENABLE]);
         m_gl.ClearColor(c[0], c[1], c[2], c[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }

@@ -62,11 +62,34 @@ TEST_F(FillRectTest, ScreenFillIsClippedToTheViewport) {
     renderer->EndDraw();
 }
 
-TEST_F(FillRectTest, FillKeepingTheTargetsAlphaIsDrawnInsideTheViewport) {
-    renderer->SetViewport(TRect(100, 0, 400, 300));
+TEST_F(FillRectTest, FillKeepingTheTargetsAlphaClearsOnlyTheColour) {
     ASSERT_TRUE(renderer->BeginDraw());
     ASSERT_TRUE(renderer->Begin2d());
+    renderer->GetImpl().SetBlendMode(kBlendAdditive);
     renderer->GetImpl().SetAlphaWrite(false);
+    device->ClearCalls();
+    renderer->FillRect(TRect(0, 0, 10, 10), TVec4(0, 0, 0, 0));
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(Clears(), (std::vector<std::vector<int64_t>>{{0, 0, 10, 10, 0xFF000000}}));
+    // The colour's channels only, while it clears.
+    std::vector<std::string> masks;
+    for (const TGfxCall& call : device->Calls())
+        if ((call.op == "SetRenderState" && call.args[0] == Gfx::RS_COLORWRITEENABLE) || call.op == "Clear")
+            masks.push_back(call.ToString());
+    EXPECT_EQ(masks, (std::vector<std::string>{"SetRenderState 168 7", "Clear 1 4278190080 0",
+                                               "SetRenderState 168 15"}));
+    EXPECT_EQ(renderer->GetImpl().GetPendingStates().blendMode, 2);
+    EXPECT_TRUE(renderer->IsIn2d());
+    renderer->End2d();
+    renderer->EndDraw();
+}
+
+TEST_F(FillRectTest, FillUnderAnotherProjectionIsDrawnAndLeavesStatesAsTheyWere) {
+    ASSERT_TRUE(renderer->BeginDraw());
+    ASSERT_TRUE(renderer->Begin2d());
+    // A viewport changed inside the 2D plane keeps the plane's projection until it begins again.
+    renderer->SetViewport(TRect(100, 0, 400, 300));
+    renderer->GetImpl().SetBlendMode(kBlendAdditive);
     device->ClearCalls();
     renderer->FillRect(TRect(-50, 10, 50, 20), TVec4(1, 0, 0, 1));
     const std::vector<TGfxCall> draws = Draws();
@@ -78,22 +101,6 @@ TEST_F(FillRectTest, FillKeepingTheTargetsAlphaIsDrawnInsideTheViewport) {
     std::memcpy(&first, draws[0].data.data(), sizeof(first));
     EXPECT_EQ(first.color, 0xFFFF0000u);
     EXPECT_TRUE(Clears().empty());
-    renderer->End2d();
-    renderer->EndDraw();
-}
-
-TEST_F(FillRectTest, FillReplacesTheTargetAndLeavesStatesAsTheyWere) {
-    ASSERT_TRUE(renderer->BeginDraw());
-    ASSERT_TRUE(renderer->Begin2d());
-    renderer->GetImpl().SetBlendMode(kBlendAdditive);
-    renderer->GetImpl().SetAlphaWrite(true);
-    device->ClearCalls();
-    renderer->FillRect(TRect(0, 0, 10, 10), TVec4(0, 0, 0, 0));
-    // Alpha written: the fill's alpha is opaque, as the drawn fill's texel-less stage gives it.
-    EXPECT_EQ(Clears(), (std::vector<std::vector<int64_t>>{{0, 0, 10, 10, 0xFF000000}}));
-    renderer->GetImpl().SetAlphaWrite(false);
-    renderer->FillRect(TRect(0, 0, 10, 10), TVec4(0, 0, 0, 0));
-    EXPECT_EQ(Draws().size(), 1u);
     EXPECT_EQ(renderer->GetImpl().GetAppliedStates().blendMode, 5);
     EXPECT_EQ(renderer->GetImpl().GetPendingStates().blendMode, 2);
     EXPECT_TRUE(renderer->IsIn2d());

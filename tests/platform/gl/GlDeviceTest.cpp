@@ -300,6 +300,19 @@ TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     EXPECT_EQ(Rgb(screen[17 * kWidth + 23]), 0x0000FFu);
 }
 
+TEST_F(GlDeviceTest, AClearTakesTheColourWriteMask) {
+    std::shared_ptr<TTexture> texture;
+    const std::shared_ptr<TGfxTexture> target = DrawTarget(0x80000000, texture);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(impl->BeginRenderTarget(texture));
+    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0x7);
+    device->Clear(Gfx::CLEAR_TARGET, 0xFF445566, 1.0f, 0);
+    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
+    impl->EndRenderTarget();
+    // The colour cleared, the alpha kept.
+    EXPECT_EQ(ReadTarget(*target, 16, 8)[0], 0x80445566u);
+}
+
 TEST_F(GlDeviceTest, DrawingIsIdenticalAfterASimulatedLoss) {
     std::shared_ptr<TGfxTexture> pixels;
     ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
