@@ -39,7 +39,8 @@ public:
     virtual TGfxResult EndScene() = 0;
     virtual TGfxResult Present() = 0;
     // Clears the current viewport of the render target (colour as 0xAARRGGBB), the depth buffer and
-    // the stencil, by the Gfx::CLEAR_* flags; the scissor rectangle limits it while the scissor test is on.
+    // the stencil, by the Gfx::CLEAR_* flags; the scissor rectangle limits it while the scissor test is on,
+    // and the colour write mask (RS_COLORWRITEENABLE) the colour's channels.
     virtual TGfxResult Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
 
     // --- States ---

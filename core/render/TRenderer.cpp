@@ -664,17 +664,29 @@ void TRenderer::FillOnTarget(int left, int top, int right, int bottom, const TVe
     if (!screen) impl.SetViewportScale(scaleOn, 1.0f);
     const bool began2d = !was2d && Begin2d();
 
-    const TRect viewport = GetViewport();
-    TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(right, bottom), TVec2(left, bottom)};
-    T2dVertex vertices[4];
-    BuildQuadVertices(TVec2(-viewport.left, -viewport.top), vertices, corners, TVec4(0, 0, 0, 0), TMat3(),
-                      color.w, color.x, color.y, color.z);
-    impl.SetTexture(nullptr);
-    impl.SetBlendMode(TEffect::kBlendReplace);
-    impl.SetAlphaTest(0);
-    impl.SetDepthWrite(false);
-    impl.SetDepthTest(false);
-    impl.DrawPrimitives(kTriangleFan, TVertexSet::k2d, vertices, 4);
+    // The fill replaces the pixels' colour and, with alpha writes on, gives them an opaque alpha (no
+    // texture gives the stage a texel of opaque white); without, their alpha stays. On the 2D
+    // plane's own transforms that is a clear of the rectangle: the same pixels without a draw, and
+    // so without a program of its own in the driver.
+    const TRendererState& s = *m_state;
+    const bool plane = IsIn2d() && s.worldDefault && s.viewDefault && s.projectionDefault;
+    if (plane && !(screen && scaleOn)) {
+        const bool alpha = impl.GetPendingStates().alphaWrite == kSwitchOn;
+        impl.ClearRect(TGfxRect{left, top, right, bottom}, PackVertexColor(1.0f, color.x, color.y, color.z),
+                       alpha);
+    } else {
+        const TRect viewport = GetViewport();
+        TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(right, bottom), TVec2(left, bottom)};
+        T2dVertex vertices[4];
+        BuildQuadVertices(TVec2(-viewport.left, -viewport.top), vertices, corners, TVec4(0, 0, 0, 0), TMat3(),
+                          color.w, color.x, color.y, color.z);
+        impl.SetTexture(nullptr);
+        impl.SetBlendMode(TEffect::kBlendReplace);
+        impl.SetAlphaTest(0);
+        impl.SetDepthWrite(false);
+        impl.SetDepthTest(false);
+        impl.DrawPrimitives(kTriangleFan, TVertexSet::k2d, vertices, 4);
+    }
 
     if (began2d) End2d();
     impl.SetViewportScale(scaleOn, scale);

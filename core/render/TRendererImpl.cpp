@@ -1096,6 +1096,31 @@ void TRendererImpl::ClearDepth(float z) {
     m_device->SetViewport(kept);
 }
 
+void TRendererImpl::ClearRect(const TGfxRect& rect, uint32_t color, bool alpha) {
+    if (!IsDeviceAvailable()) return;
+    TGfxViewport kept;
+    m_device->GetViewport(kept);
+    const int dx = m_inRenderTarget ? 0 : m_letterboxX;
+    const int dy = m_inRenderTarget ? 0 : m_letterboxY;
+    const int left = std::max(rect.left + dx, static_cast<int>(kept.x));
+    const int top = std::max(rect.top + dy, static_cast<int>(kept.y));
+    const int right = std::min(rect.right + dx, static_cast<int>(kept.x + kept.width));
+    const int bottom = std::min(rect.bottom + dy, static_cast<int>(kept.y + kept.height));
+    if (right <= left || bottom <= top) return;
+    TGfxViewport area = kept;
+    area.x = static_cast<uint32_t>(left);
+    area.y = static_cast<uint32_t>(top);
+    area.width = static_cast<uint32_t>(right - left);
+    area.height = static_cast<uint32_t>(bottom - top);
+    TGfxResult result = m_device->SetViewport(area);
+    if (Gfx::Failed(result)) LogError(result, 32);
+    if (!alpha) SetRS(Gfx::RS_COLORWRITEENABLE, 0x7);
+    result = m_device->Clear(Gfx::CLEAR_TARGET, color, 1.0f, 0);
+    if (Gfx::Failed(result)) LogError(result, 33);
+    if (!alpha) SetRS(Gfx::RS_COLORWRITEENABLE, 0xF);
+    m_device->SetViewport(kept);
+}
+
 void TRendererImpl::SetOrthoProjection(float nearZ, float farZ) {
     const TGfxRect& v = m_viewportRect;
     const TGfxRect& s = m_screenRect;

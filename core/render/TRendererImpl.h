@@ -137,6 +137,11 @@ public:
     void SetClipRect(const TGfxRect& rect);
     TGfxRect GetClipRect() const { return m_clipRect; }
     void ClearDepth(float z);
+    // Clears the rectangle of the target's pixels (right and bottom left out) to the colour
+    // (0xAARRGGBB), within the device's viewport and, while it is on, the scissor: the pixels a quad
+    // drawn there would cover. On the screen the letterbox offset moves it, as it moves a draw.
+    // Without `alpha` the pixels keep their alpha.
+    void ClearRect(const TGfxRect& rect, uint32_t color, bool alpha);
     void SetOrthoProjection(float nearZ, float farZ);
     void SetTransform(uint32_t kind, const TGfxMatrix& matrix);
     // False (matrix unchanged) without a device.

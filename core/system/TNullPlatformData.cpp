@@ -24,7 +24,7 @@ void TNullPlatformData::GetClientSize(int& width, int& height) const {
     TPlatformData::GetClientSize(width, height);
 }
 
-bool TNullPlatformData::CreateGameWindow(const str&, int, int) {
+bool TNullPlatformData::CreateGameWindow(const str&, int, int, bool) {
     ++windowsCreated;
     m_window = true;
     return true;

@@ -34,7 +34,7 @@ public:
     void GetPrimaryDisplaySize(int& width, int& height) override;
     void GetCurrentDisplayModeSize(int& width, int& height) override;
     TWindowFrame GetWindowFrame() override { return frame; }
-    bool CreateGameWindow(const str& title, int width, int height) override;
+    bool CreateGameWindow(const str& title, int width, int height, bool fullScreen) override;
     bool HasWindow() const override { return m_window; }
     bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) override;
     bool HasDevice() const override { return m_device; }

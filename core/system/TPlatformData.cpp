@@ -200,7 +200,8 @@ void TPlatformData::ApplyDisplayMode(int width, int height, bool fullScreen, boo
         ComputeLetterbox(width, height, displayWidth, displayHeight, m_backBufferWidth, m_backBufferHeight);
     }
     if (!HasWindow()) {
-        if (!CreateGameWindow(GetSetting(Setting::kWindowTitle), m_backBufferWidth, m_backBufferHeight)) {
+        if (!CreateGameWindow(GetSetting(Setting::kWindowTitle), m_backBufferWidth, m_backBufferHeight,
+                              fullScreen)) {
             TraceLog("Cannot create the game window.");
             PostQuit(-1);
             return;

@@ -188,7 +188,9 @@ public:
     // The display mode of the adapter the window uses (the primary one before it exists).
     virtual void GetCurrentDisplayModeSize(int& width, int& height) = 0;
     virtual TWindowFrame GetWindowFrame() = 0;
-    virtual bool CreateGameWindow(const str& title, int width, int height) = 0;
+    // fullScreen is what the window is made for first: a full-screen window may be made without a
+    // depth and stencil buffer of its own, as the screen is mostly drawn apart from it there.
+    virtual bool CreateGameWindow(const str& title, int width, int height, bool fullScreen) = 0;
     virtual bool HasWindow() const = 0;
     // Creates or changes the device; false on failure. multisample gets the level it ended with.
     virtual bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) = 0;

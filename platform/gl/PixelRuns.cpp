@@ -48,6 +48,12 @@ std::vector<uint32_t> Pack(const uint32_t* pixels, size_t count) {
     return words;
 }
 
+bool IsSingle(const uint32_t* words, size_t size, size_t count, uint32_t& pixel) {
+    if (size != 2 || !(words[0] & kRun) || (words[0] & ~kRun) != count) return false;
+    pixel = words[1];
+    return true;
+}
+
 bool Unpack(const uint32_t* words, size_t size, uint32_t* pixels, size_t count) {
     size_t in = 0;
     size_t out = 0;

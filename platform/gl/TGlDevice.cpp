@@ -207,6 +207,12 @@ TGlDevice::TGlDevice(SDL_Window* window)
         m_gl.GenFramebuffers(1, &m_drawFramebuffer);
         m_gl.GenFramebuffers(1, &m_readFramebuffer);
         m_gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        if (m_window) {
+            GLint depth = GL_NONE;
+            m_gl.GetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+            m_windowDepth = depth != GL_NONE;
+        }
     }
     int width = 0;
     int height = 0;
@@ -503,7 +509,7 @@ void TGlDevice::FitScreen() {
     const uint32_t screenHeight = own ? m_screenHeight : drawableHeight;
     m_backBuffer->Resize(screenWidth, screenHeight);
     m_screenDepth->Resize(screenWidth, screenHeight);
-    const bool apart = screenWidth != drawableWidth || screenHeight != drawableHeight;
+    const bool apart = screenWidth != drawableWidth || screenHeight != drawableHeight || !m_windowDepth;
     if (apart && m_valid) {
         m_screenFramebuffer = m_screen.Prepare(screenWidth, screenHeight);
     } else {
@@ -592,7 +598,7 @@ TGfxResult TGlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t st
     if (flags & Gfx::CLEAR_TARGET) {
         float c[4];
         UnpackColor(color, c);
-        m_state.ColorMask(0xF);
+        m_state.ColorMask(m_renderStates[Gfx::RS_COLORWRITEENABLE]);
         m_gl.ClearColor(c[0], c[1], c[2], c[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }

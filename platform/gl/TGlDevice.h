@@ -256,6 +256,8 @@ private:
     uint32_t m_screenHeight = 0;
     // Where the screen is drawn: 0 is the window's own buffer, else the screen buffer's.
     uint32_t m_screenFramebuffer = 0;
+    // Whether the window's buffer has a depth buffer; without one the screen is always drawn apart.
+    bool m_windowDepth = true;
     TGlScreenBuffer m_screen{m_gl, m_state};
     std::shared_ptr<TGlSurface> m_backBuffer;
     std::shared_ptr<TGlSurface> m_screenDepth;

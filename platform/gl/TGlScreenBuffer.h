@@ -12,11 +12,11 @@ struct TGlFunctions;
 class TGlStateCache;
 
 // The game's screen when the window's own buffer has another size (full screen on a display larger
-// than the game): the frame is drawn at the game's size into this framebuffer, whose rows run
-// bottom up like the window's, and is then shown scaled to fit the window, keeping its shape,
-// centred, with black around it. Its colour is a texture, so that the device shows it with its own
-// textured program: the driver's own copy (a blit) builds a program of the driver's at every start.
-// Its names are deleted while the context is current.
+// than the game) or no depth buffer (a window made for full screen): the frame is drawn at the game's size
+// into this framebuffer, whose rows run bottom up like the window's, and is then shown scaled to fit the
+// window, keeping its shape, centred, with black around it. Its colour is a texture, so that the device shows
+// it with its own textured program: the driver's own copy (a blit) builds a program of the driver's at every
+// start. Its names are deleted while the context is current.
 class TGlScreenBuffer {
 public:
     TGlScreenBuffer(TGlFunctions& gl, TGlStateCache& state) : m_gl(gl), m_state(state) {}

@@ -213,15 +213,22 @@ uint32_t TGlTexture::Prepare(TGlFunctions& gl, TGlStateCache& state, uint32_t un
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level& level = m_levels[i];
         if ((!level.dirty && !created) || level.writing || level.released) continue;
-        if (!level.packed.empty() && !Unpack(level)) continue;
+        if (i == 0) m_single = IsSingle(level);
+        if (!m_single && !level.packed.empty() && !Unpack(level)) continue;
         if (!uploaded) {
             state.BindTexture(unit, GL_TEXTURE_2D, m_name);
             gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
             uploaded = true;
         }
-        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
-                      static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0, format.format,
-                      format.type, level.pixels.get());
+        if (m_single) {
+            gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), 1, 1, 0, format.format,
+                          format.type, &m_singlePixel);
+            level.packed = {};
+        } else {
+            gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format.internalFormat),
+                          static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0,
+                          format.format, format.type, level.pixels.get());
+        }
         level.dirty = false;
         if (i == 0) FindCover(level);
         // The driver keeps what was sent: a texture that is seldom changed does not keep it twice. A
@@ -247,7 +254,10 @@ bool TGlTexture::Reclaim(uint32_t index, Level& level) {
     TPixels pixels = AllocatePixels(static_cast<size_t>(level.width) * level.height * bytes);
     if (!pixels) return false;
     // A level never written holds zeros in GL too.
-    if (level.written) {
+    if (m_single && index == 0) {
+        std::fill_n(reinterpret_cast<uint32_t*>(pixels.get()),
+                    static_cast<size_t>(level.width) * level.height, m_singlePixel);
+    } else if (level.written) {
         TGlFormat format;
         const TReadBack& gl = m_readBack;
         if (!m_name || !gl.context || gl.context != SDL_GL_GetCurrentContext() || !gl.getTexImage ||
@@ -268,12 +278,25 @@ bool TGlTexture::Reclaim(uint32_t index, Level& level) {
     return true;
 }
 
+bool TGlTexture::IsSingle(const Level& level) {
+    if (m_levels.size() != 1 || AutoMipmaps() || Gfx::BytesPerPixel(m_format) != 4 || level.packed.empty())
+        return false;
+    uint32_t pixel = 0;
+    if (!PixelRuns::IsSingle(level.packed.data(), level.packed.size(),
+                             static_cast<size_t>(level.width) * level.height, pixel))
+        return false;
+    // A transparent one is left to the cover, which leaves all of it out.
+    if (m_format == Gfx::FMT_A8R8G8B8 && (pixel >> 24) == 0) return false;
+    m_singlePixel = pixel;
+    return true;
+}
+
 void TGlTexture::FindCover(const Level& level) {
     m_cover.clear();
     m_coverColumns = 0;
     drawnRectsMemo.known = false;
     if (m_format != Gfx::FMT_A8R8G8B8 || m_levels.size() != 1 || AutoMipmaps() ||
-        (m_usage & Gfx::USAGE_DYNAMIC))
+        (m_usage & Gfx::USAGE_DYNAMIC) || m_single)
         return;
     constexpr int kReach = 2;
     const int width = static_cast<int>(level.width);

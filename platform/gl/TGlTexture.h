@@ -112,6 +112,8 @@ private:
     };
     // Makes a released level's pixels again; false when they cannot be read on this thread.
     bool Reclaim(uint32_t index, Level& level);
+    // Whether the level, packed, is one colour to keep as one texel (m_singlePixel gets it).
+    bool IsSingle(const Level& level);
     // Packs a large level written whole, when that saves enough; keeps it as it is otherwise.
     void Pack(Level& level) const;
     // Unpacks a packed level back into its pixels; false when there is no memory.
@@ -127,6 +129,10 @@ private:
     uint32_t m_name = 0;
     uint32_t m_depth = 0;
     TReadBack m_readBack;
+    // A single level of one colour (and not transparent) is kept in GL as one texel of it: sampled
+    // anywhere it gives that colour, as the whole picture would.
+    bool m_single = false;
+    uint32_t m_singlePixel = 0;
     std::vector<uint8_t> m_cover; // one cell a block, rows of m_coverColumns; empty when not known or full
     uint32_t m_coverColumns = 0;
     void FindCover(const Level& level);

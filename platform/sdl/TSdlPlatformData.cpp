@@ -90,8 +90,8 @@ bool TSdlPlatformData::MakeWindow(int width, int height, int multisample) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, m_windowDepth ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, m_windowDepth ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample > 0 ? multisample : 0);
     // Centred from the start: a window shown at the size it was made for needs no move.
@@ -114,8 +114,13 @@ void TSdlPlatformData::DestroyWindow() {
     m_window = nullptr;
 }
 
-bool TSdlPlatformData::CreateGameWindow(const str& title, int width, int height) {
+bool TSdlPlatformData::CreateGameWindow(const str& title, int width, int height, bool fullScreen) {
     m_title = title;
+    // Full screen on a display of another size draws the screen apart, into buffers of the device's
+    // own: a depth and stencil buffer the size of the display would only take memory. Where the
+    // window takes the screen after all (a display of the screen's size, or windowed later on), the
+    // device draws it apart as well.
+    m_windowDepth = !fullScreen;
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     return MakeWindow(width, height, 0);
 }
@@ -129,6 +134,8 @@ bool TSdlPlatformData::ApplyDeviceSettings(const TDeviceSettings& settings, int&
         int width = 0, height = 0;
         SDL_GetWindowSize(m_window, &width, &height);
         DestroyWindow();
+        // Samples serve only a screen drawn in the window itself, which needs the depth buffer.
+        if (settings.multisample > 0) m_windowDepth = true;
         if (!MakeWindow(width, height, settings.multisample)) {
             MakeWindow(width, height, 0);
             return false;

@@ -38,7 +38,7 @@ public:
     void GetPrimaryDisplaySize(int& width, int& height) override;
     void GetCurrentDisplayModeSize(int& width, int& height) override;
     TWindowFrame GetWindowFrame() override;
-    bool CreateGameWindow(const str& title, int width, int height) override;
+    bool CreateGameWindow(const str& title, int width, int height, bool fullScreen) override;
     bool HasWindow() const override { return m_window != nullptr; }
     bool ApplyDeviceSettings(const TDeviceSettings& settings, int& multisample) override;
     bool HasDevice() const override { return m_context != nullptr; }
@@ -74,6 +74,8 @@ private:
     Uint32 m_quitEvent = 0;
     str m_title;
     int m_windowMultisample = 0;
+    // Whether the window has a depth and stencil buffer of its own (see CreateGameWindow).
+    bool m_windowDepth = true;
     int m_contextMultisample = 0;
     // Full screen where no window manager runs: a window without borders over the display.
     bool m_coversDisplay = false;

@@ -5,7 +5,7 @@
 
 namespace TS50::support {
 
-SDL_Window* TGlTestWindow::Open(const char* title, int width, int height) {
+SDL_Window* TGlTestWindow::Open(const char* title, int width, int height, bool depth) {
     static SDL_Window* window = nullptr;
     static SDL_GLContext context = nullptr;
     if (context) return window;
@@ -16,8 +16,8 @@ SDL_Window* TGlTestWindow::Open(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
     if (!window) window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         ADD_FAILURE() << SDL_GetError();

@@ -127,8 +127,11 @@ TEST_F(FrameStatisticsTest, OverlayIsDrawnWhileToggledOn) {
     device->ClearCalls();
     frame();
     frame();
-    // Each overlay frame fills the black box under the text.
-    EXPECT_EQ(Draws().size(), 2u);
+    // Each overlay frame fills the black box under the text: a clear of it.
+    size_t boxes = 0;
+    for (const TGfxCall& call : device->Calls())
+        boxes += call.op == "Clear" && call.args[0] == Gfx::CLEAR_TARGET ? 1 : 0;
+    EXPECT_EQ(boxes, 2u);
     EXPECT_FALSE(renderer->ToggleDebugOverlay());
     frame();
     ASSERT_EQ(shown.size(), 2u);

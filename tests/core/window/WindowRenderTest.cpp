@@ -24,8 +24,10 @@ protected:
 
     int FillDraws() {
         int draws = 0;
+        // A fill of the whole screen is a clear of its colour.
         for (const TGfxCall& call : DrawFrame())
-            if (call.op.rfind("Draw", 0) == 0) ++draws;
+            if (call.op.rfind("Draw", 0) == 0 || (call.op == "Clear" && call.args[0] == Gfx::CLEAR_TARGET))
+                ++draws;
         return draws;
     }
 };

@@ -1,5 +1,6 @@
 // Rectangle outlines drawn into a texture through the renderer (over the recording device): four
-// bars of the line width, nothing for a rectangle reaching past the screen.
+// bars of the line width, each a fill (a clear of its rectangle), nothing for a rectangle reaching
+// past the screen.
 #include "game/sprites/KRectRender.h"
 
 #include "tests/support/RendererTest.h"
@@ -12,13 +13,14 @@ namespace {
 
 class RectRenderTest : public support::RendererTest {
 protected:
-    // Each fill's rectangle, from the corners of its drawn fan.
+    // Each fill's rectangle: the device's viewport while it cleared the colour there.
     std::vector<TRect> Fills() const {
         std::vector<TRect> rects;
-        for (const TGfxCall& draw : Draws()) {
-            T2dVertex v[4];
-            std::memcpy(v, draw.data.data(), sizeof v);
-            rects.emplace_back(int(v[0].x), int(v[0].y), int(v[2].x), int(v[2].y));
+        std::vector<int64_t> v;
+        for (const TGfxCall& call : device->Calls()) {
+            if (call.op == "SetViewport") v = call.args;
+            if (call.op == "Clear" && call.args[0] == Gfx::CLEAR_TARGET && v.size() >= 4)
+                rects.emplace_back(int(v[0]), int(v[1]), int(v[0] + v[2]), int(v[1] + v[3]));
         }
         return rects;
     }
@@ -45,6 +47,7 @@ TEST_F(RectRenderTest, FourBarsInsideTheScreenOnly) {
     outline->SetPosition(TVec2(950, 60));
     outline->DrawInto(target);
     EXPECT_EQ(outline->GetRect().right, 1035);
+    EXPECT_TRUE(Fills().empty());
     EXPECT_TRUE(Draws().empty());
 }
 

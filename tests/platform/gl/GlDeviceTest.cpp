@@ -300,6 +300,19 @@ TEST_F(GlDeviceTest, RenderToTextureAndReadItBack) {
     EXPECT_EQ(Rgb(screen[17 * kWidth + 23]), 0x0000FFu);
 }
 
+TEST_F(GlDeviceTest, AClearTakesTheColourWriteMask) {
+    std::shared_ptr<TTexture> texture;
+    const std::shared_ptr<TGfxTexture> target = DrawTarget(0x80000000, texture);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(impl->BeginRenderTarget(texture));
+    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0x7);
+    device->Clear(Gfx::CLEAR_TARGET, 0xFF445566, 1.0f, 0);
+    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
+    impl->EndRenderTarget();
+    // The colour cleared, the alpha kept.
+    EXPECT_EQ(ReadTarget(*target, 16, 8)[0], 0x80445566u);
+}
+
 TEST_F(GlDeviceTest, DrawingIsIdenticalAfterASimulatedLoss) {
     std::shared_ptr<TGfxTexture> pixels;
     ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, pixels), Gfx::OK);
@@ -692,6 +705,49 @@ TEST_F(GlDeviceTest, ALargePictureFilledAheadIsDrawnAndReadAsFilled) {
             expected[10 * kSide + kLeft + 20] = c.texel(kLeft + 20, 10);
         }
     }
+}
+
+// A large picture of one colour is kept in GL as one texel of it: drawn, stretched and moved by
+// parts of a pixel, it shows what the same picture kept whole shows, it reads back whole, and
+// changed in one pixel it is sent whole again.
+TEST_F(GlDeviceTest, APictureOfOneColourDrawsAndReadsBackAsTheWholePicture) {
+    constexpr int kSide = 256;
+    constexpr uint32_t kColour = 0x80C04020u;
+    const std::vector<uint32_t> whole(kSide * kSide, kColour);
+    auto make = [&](uint32_t usage) {
+        std::shared_ptr<TGfxTexture> texture;
+        EXPECT_EQ(
+            device->CreateTexture(kSide, kSide, 1, usage, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture),
+            Gfx::OK);
+        TGfxLockedRect locked;
+        EXPECT_EQ(texture->LockRect(0, locked, nullptr, 0), Gfx::OK);
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, whole.data(), kSide * 4u);
+        texture->UnlockRect(0);
+        return texture;
+    };
+    // A dynamic picture is never packed: it is sent whole.
+    const std::shared_ptr<TGfxTexture> single = make(0), kept = make(Gfx::USAGE_DYNAMIC);
+    auto draw = [&](const std::shared_ptr<TGfxTexture>& texture) {
+        BeginFrame(0xFF204060u);
+        impl->SetTexture(textures.Make(texture, kSide, kSide));
+        Quad(3.25f, -2.5f, 40.75f, 20.5f, 0xFFFFFFFFu);
+        return Capture();
+    };
+    const std::vector<uint32_t> shown = draw(single);
+    EXPECT_EQ(shown, draw(kept));
+    EXPECT_NE(Rgb(shown[10 * kWidth + 10]), 0x204060u);
+    EXPECT_EQ(ReadTexture(*single, kSide, kSide), whole);
+
+    const TGfxRect part{5, 5, 6, 6};
+    TGfxLockedRect locked;
+    ASSERT_EQ(single->LockRect(0, locked, &part, 0), Gfx::OK);
+    *static_cast<uint32_t*>(locked.bits) = 0xFF00FF00u;
+    single->UnlockRect(0);
+    BeginFrame(0xFF000000u);
+    impl->SetTexture(textures.Make(single, kSide, kSide));
+    Quad(0, 0, kSide, kSide, 0xFFFFFFFFu);
+    EXPECT_EQ(Rgb(Capture()[5 * kWidth + 5]), 0x00FF00u);
 }
 
 // A large picture filled whole waits packed, but one drawn into again (a rectangle at a time, each
