@@ -4,6 +4,10 @@
 
 namespace TS50 {
 
+// When a record reads its media: at once, or only when it is first asked for
+// (KGameLibrary::GetAsset) or the loading screen's walk passes its row.
+enum class KMediaRead { kAtOnce, kWhenAsked };
+
 // One entry of the game's asset library: its kind, its name (the key in the library) and the
 // group of the list row that made it (empty for none). Subclasses hold the engine object.
 class KGameAsset {
@@ -30,7 +34,8 @@ public:
 
     // Looks the engine object up again by name and keeps it (the library's resource rebuild).
     virtual void Refresh() {}
-    // True while the engine object is missing (its file was not there when the record was made).
+    // True while the engine object is missing (its file was not there when the record was made, or
+    // the record was made to read it when asked).
     virtual bool IsMissing() const { return false; }
 
 private:

@@ -4,8 +4,9 @@
 
 namespace TS50 {
 
-KGameAssetAnimation::KGameAssetAnimation(const str& name)
-    : KGameAsset(kAnimation, name), m_animation(TAnimatedTexture::Get(name, true)) {}
+KGameAssetAnimation::KGameAssetAnimation(const str& name, KMediaRead read) : KGameAsset(kAnimation, name) {
+    if (read == KMediaRead::kAtOnce) Refresh();
+}
 
 KGameAssetAnimation::~KGameAssetAnimation() = default;
 

@@ -8,10 +8,10 @@ namespace TS50 {
 
 class TAnimatedTexture;
 
-// An animation of the library: the animated texture of its name, loaded at once.
+// An animation of the library: the animated texture of its name, loaded at once when it is read.
 class KGameAssetAnimation : public KGameAsset {
 public:
-    explicit KGameAssetAnimation(const str& name);
+    explicit KGameAssetAnimation(const str& name, KMediaRead read = KMediaRead::kAtOnce);
     ~KGameAssetAnimation() override;
 
     std::shared_ptr<TAnimatedTexture> GetAnimation() const { return m_animation; }

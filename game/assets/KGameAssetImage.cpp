@@ -4,7 +4,9 @@
 
 namespace TS50 {
 
-KGameAssetImage::KGameAssetImage(const str& name) : KGameAsset(kImage, name), m_image(TTexture::Get(name)) {}
+KGameAssetImage::KGameAssetImage(const str& name, KMediaRead read) : KGameAsset(kImage, name) {
+    if (read == KMediaRead::kAtOnce) Refresh();
+}
 
 KGameAssetImage::~KGameAssetImage() = default;
 

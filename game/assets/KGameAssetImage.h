@@ -11,7 +11,7 @@ class TTexture;
 // A picture of the library: the texture of its name.
 class KGameAssetImage : public KGameAsset {
 public:
-    explicit KGameAssetImage(const str& name);
+    explicit KGameAssetImage(const str& name, KMediaRead read = KMediaRead::kAtOnce);
     ~KGameAssetImage() override;
 
     // Empty when no image file was found.

@@ -4,11 +4,16 @@
 
 namespace TS50 {
 
-KGameAssetSound::KGameAssetSound(const str& name, int mode) : KGameAsset(mode, name) {
-    if (mode == kEffectMode)
-        m_sound = TSound::Get(name + "?group=0,inmemory", false);
-    else if (mode == kMusicMode)
-        m_sound = TSound::Get(name + "?group=1,music=1", false);
+KGameAssetSound::KGameAssetSound(const str& name, int mode, KMediaRead read) : KGameAsset(mode, name) {
+    if (read == KMediaRead::kAtOnce) Refresh();
+}
+
+void KGameAssetSound::Refresh() {
+    m_read = true;
+    if (GetKind() == kEffectMode)
+        m_sound = TSound::Get(GetName() + "?group=0,inmemory", false);
+    else if (GetKind() == kMusicMode)
+        m_sound = TSound::Get(GetName() + "?group=1,music=1", false);
 }
 
 KGameAssetSound::~KGameAssetSound() = default;

@@ -16,14 +16,18 @@ public:
     static constexpr int kMusicMode = 2;
 
     // Any other mode gets no sound.
-    KGameAssetSound(const str& name, int mode);
+    KGameAssetSound(const str& name, int mode, KMediaRead read = KMediaRead::kAtOnce);
     ~KGameAssetSound() override;
 
     // Empty when no file was found.
     std::shared_ptr<TSound> GetSound() const { return m_sound; }
+    void Refresh() override;
+    // Only until the sound was first looked for: a missing file is not looked for at every ask.
+    bool IsMissing() const override { return !m_read; }
 
 private:
     std::shared_ptr<TSound> m_sound;
+    bool m_read = false;
 };
 
 } // namespace TS50

@@ -49,9 +49,9 @@ bool KGameLibrary::IsAnimationOf(const KDataParser::Row& row, const str& group) 
     return BelongsToGroup(row, group) && row.size() > 1 && row[1] == str("animation");
 }
 
-void KGameLibrary::ApplyRow(const KDataParser::Row& row, const str& group) {
+void KGameLibrary::ApplyRow(const KDataParser::Row& row, const str& group, KMediaRead read) {
     if (row.size() < 2) return;
-    AddAsset(row[0], row[1], group);
+    AddAsset(row[0], row[1], group, read);
     if (row.size() > 2 && row[2] == str("color")) m_colourList.push_back(row[0]);
 }
 
@@ -65,16 +65,22 @@ void KGameLibrary::Load(const str& listFile, const str& group) {
     for (const KDataParser::Row& row : *reader.GetRows())
         if (BelongsToGroup(row, group)) ApplyRow(row, group);
     m_listName = listFile;
-    m_preparedAhead.clear();
 }
 
-void KGameLibrary::PrepareAnimationsAhead(const str& listFile, const str& group) {
+void KGameLibrary::Register(const str& listFile, const str& group) {
     KDataParser reader;
     reader.ReadFile(listFile);
     for (const KDataParser::Row& row : *reader.GetRows())
-        if (IsAnimationOf(row, group))
-            if (std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::PrepareAhead(row[0]))
-                m_preparedAhead.push_back(std::move(animation));
+        if (BelongsToGroup(row, group)) ApplyRow(row, group, KMediaRead::kWhenAsked);
+    m_listName = listFile;
+}
+
+std::shared_ptr<KGameAsset> KGameLibrary::UnreadGeneralRecord(const KDataParser::Row& row) const {
+    if (row.empty() || !BelongsToGroup(row, str())) return nullptr;
+    auto found = m_assets->find(row[0]);
+    if (found == m_assets->end() || !found->second->GetGroup().IsEmpty() || !found->second->IsMissing())
+        return nullptr;
+    return found->second;
 }
 
 void KGameLibrary::BeginLoad(const str& listFile, const str&) {
@@ -82,16 +88,25 @@ void KGameLibrary::BeginLoad(const str& listFile, const str&) {
     m_reader->ReadFile(listFile);
     m_rows = m_reader->GetRows();
     m_cursor = 0;
+    m_preparedAhead.clear();
+    for (const KDataParser::Row& row : *m_rows)
+        if (IsAnimationOf(row, str()) && UnreadGeneralRecord(row))
+            if (std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::PrepareAhead(row[0]))
+                m_preparedAhead.push_back(std::move(animation));
 }
 
 bool KGameLibrary::LoadNext(const str& listFile, const str& group) {
     if (!m_rows || m_cursor >= m_rows->size()) {
         m_listName = listFile;
+        m_preparedAhead.clear();
         return false;
     }
     // A copy: the row's action may read further lists through other readers.
     const KDataParser::Row row = (*m_rows)[m_cursor++];
-    if (BelongsToGroup(row, group)) ApplyRow(row, group);
+    if (std::shared_ptr<KGameAsset> unread = UnreadGeneralRecord(row))
+        unread->Refresh();
+    else if (BelongsToGroup(row, group))
+        ApplyRow(row, group);
     return true;
 }
 
@@ -130,22 +145,22 @@ std::shared_ptr<TSound> KGameLibrary::GetSound(const str& name) {
     return sound ? sound->GetSound() : nullptr;
 }
 
-void KGameLibrary::AddAsset(const str& path, const str& kind, const str& group) {
+void KGameLibrary::AddAsset(const str& path, const str& kind, const str& group, KMediaRead read) {
     if (kind == str("image"))
-        AddImage(path, group);
+        AddImage(path, group, read);
     else if (kind == str("animation"))
-        AddAnimation(path, group);
+        AddAnimation(path, group, read);
     else if (kind == str("sound"))
-        AddSound(path, group);
+        AddSound(path, group, read);
     else if (kind == str("music"))
-        AddMusic(path, group);
+        AddMusic(path, group, read);
     else if (kind == str("map"))
         AddMap(path, group);
     else if (kind == str("folder"))
-        AddFolder(path, group);
+        AddFolder(path, group, read);
 }
 
-void KGameLibrary::AddFolder(const str& folder, const str& group) {
+void KGameLibrary::AddFolder(const str& folder, const str& group, KMediaRead read) {
     // The files below the folder itself: "pack" must not also take "package/...".
     str prefix = folder;
     if (!prefix.IsEmpty() && prefix.CharAt(prefix.Length() - 1) != '/') prefix += str("/");
@@ -155,7 +170,7 @@ void KGameLibrary::AddFolder(const str& folder, const str& group) {
         if (kind.IsEmpty()) continue;
         str stem = WithoutLastFour(file);
         if (kind == str("animation")) stem += str(".xml");
-        AddAsset(stem, kind, group);
+        AddAsset(stem, kind, group, read);
     }
 }
 
@@ -175,20 +190,20 @@ void KGameLibrary::Insert(const std::shared_ptr<KGameAsset>& asset, const str& g
     m_assets->emplace(asset->GetName(), asset); // the first asset of a name stays
 }
 
-void KGameLibrary::AddImage(const str& path, const str& group) {
-    Insert(std::make_shared<KGameAssetImage>(path), group);
+void KGameLibrary::AddImage(const str& path, const str& group, KMediaRead read) {
+    Insert(std::make_shared<KGameAssetImage>(path, read), group);
 }
 
-void KGameLibrary::AddAnimation(const str& path, const str& group) {
-    Insert(std::make_shared<KGameAssetAnimation>(path), group);
+void KGameLibrary::AddAnimation(const str& path, const str& group, KMediaRead read) {
+    Insert(std::make_shared<KGameAssetAnimation>(path, read), group);
 }
 
-void KGameLibrary::AddSound(const str& path, const str& group) {
-    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kEffectMode), group);
+void KGameLibrary::AddSound(const str& path, const str& group, KMediaRead read) {
+    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kEffectMode, read), group);
 }
 
-void KGameLibrary::AddMusic(const str& path, const str& group) {
-    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kMusicMode), group);
+void KGameLibrary::AddMusic(const str& path, const str& group, KMediaRead read) {
+    Insert(std::make_shared<KGameAssetSound>(path, KGameAssetSound::kMusicMode, read), group);
 }
 
 void KGameLibrary::AddMap(const str& path, const str& group) {

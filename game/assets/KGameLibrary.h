@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/str.h"
+#include "game/assets/KGameAsset.h"
 #include "game/assets/KResourceBuilding.h"
 #include "game/framework/KDataParser.h"
 
@@ -38,13 +39,16 @@ public:
 
     // Adds every row of the list that belongs to the group, in file order.
     void Load(const str& listFile, const str& group);
-    // Has the list's animations decoded on the loader's helpers before Load (while the window and
-    // the device are made at start-up); Load then loads them.
-    void PrepareAnimationsAhead(const str& listFile, const str& group);
-    // Reads the list for LoadNext, which is given the group.
+    // Adds the group's rows as records that read their media only when first asked for or when
+    // a walk of LoadNext passes their row: the start makes the general rows' records so, and the
+    // first frame does not wait for pictures and sounds it does not show.
+    void Register(const str& listFile, const str& group);
+    // Reads the list for LoadNext, which is given the group. The animations of the general rows
+    // that are not read yet are decoded on the loader's helpers meanwhile.
     void BeginLoad(const str& listFile, const str& group);
-    // Loads the row under the cursor when it belongs to the group and moves on: true while a
-    // row was consumed, false at the end.
+    // Loads the row under the cursor when it belongs to the group, or reads its record's media
+    // when it is a general row not read yet, and moves on: true while a row was consumed, false at
+    // the end.
     bool LoadNext(const str& listFile, const str& group);
     // Removes every asset of the group (and its names from the colour list).
     void UnloadGroup(const str& group);
@@ -59,11 +63,11 @@ public:
     std::shared_ptr<TSound> GetSound(const str& name);
 
     // One row's action.
-    void AddAsset(const str& path, const str& kind, const str& group);
-    void AddImage(const str& path, const str& group);
-    void AddAnimation(const str& path, const str& group);
-    void AddSound(const str& path, const str& group);
-    void AddMusic(const str& path, const str& group);
+    void AddAsset(const str& path, const str& kind, const str& group, KMediaRead read = KMediaRead::kAtOnce);
+    void AddImage(const str& path, const str& group, KMediaRead read = KMediaRead::kAtOnce);
+    void AddAnimation(const str& path, const str& group, KMediaRead read = KMediaRead::kAtOnce);
+    void AddSound(const str& path, const str& group, KMediaRead read = KMediaRead::kAtOnce);
+    void AddMusic(const str& path, const str& group, KMediaRead read = KMediaRead::kAtOnce);
     void AddMap(const str& path, const str& group);
     // The kind a file in a folder row stands for: "image", "animation", "map", "sound" or "".
     static str KindOfFile(const str& fileName);
@@ -79,8 +83,10 @@ private:
     static bool BelongsToGroup(const KDataParser::Row& row, const str& group);
     // An "animation" row of the group.
     static bool IsAnimationOf(const KDataParser::Row& row, const str& group);
-    void ApplyRow(const KDataParser::Row& row, const str& group);
-    void AddFolder(const str& folder, const str& group);
+    void ApplyRow(const KDataParser::Row& row, const str& group, KMediaRead read = KMediaRead::kAtOnce);
+    // The record of a general row that has not read its media yet, else empty.
+    std::shared_ptr<KGameAsset> UnreadGeneralRecord(const KDataParser::Row& row) const;
+    void AddFolder(const str& folder, const str& group, KMediaRead read);
     void Insert(const std::shared_ptr<KGameAsset>& asset, const str& group);
 
     std::shared_ptr<AssetMap> m_assets;
@@ -89,7 +95,7 @@ private:
     std::shared_ptr<KDataParser> m_reader;
     std::shared_ptr<KDataParser::Rows> m_rows;
     size_t m_cursor = 0;
-    // Held from PrepareAnimationsAhead until Load.
+    // Decoding on the loader's helpers, held until the walk of LoadNext ends.
     std::vector<std::shared_ptr<TAnimatedTexture>> m_preparedAhead;
 };
 

@@ -67,7 +67,6 @@ const WindowClass kWindowClasses[] = {
 
 void StartGameServices() {
     TSettings* settings = TSettings::Create();
-    KGameLibrary::GetInstance()->PrepareAnimationsAhead("assets.csv", str());
     settings->Init();
     // The players' progress lives in the settings object's database.
     KGameGlobal::BindPrefs(settings->GetPrefs());
@@ -109,8 +108,10 @@ void StartGameServices() {
 }
 
 void CreateGameSingletons() {
-    // First the library: the cursor's images are among its assets.
-    KGameLibrary::GetInstance()->Load("assets.csv", str());
+    // First the library: the cursor's images are among its assets. Each general row's media is read
+    // when it is first asked for or behind the loading screen, so the menu's first frame waits only
+    // for what it shows.
+    KGameLibrary::GetInstance()->Register("assets.csv", str());
     InitCursors();
     gCursorKind = kCursorNormal;
     UpdateCursor();

@@ -2,6 +2,7 @@
 // colour list, the first row of a name winning, row-by-row loading and dropping a group.
 #include "GameAssetTestSupport.h"
 
+#include "core/render/TTexture.h"
 #include "core/sound/TSound.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TAnimatedTextureLink.h"
@@ -150,6 +151,34 @@ TEST_F(GameLibraryTest, APictureWrittenAfterTheListWasReadIsFoundWhenAskedFor) {
     WritePicture("ui/late.png", 4, 4);
     assets.Index();
     EXPECT_TRUE(library->GetImage("ui/late"));
+}
+
+TEST_F(GameLibraryTest, RegisteredRowsReadTheirMediaWhenAskedForOrWhenTheLoadingWalkPassesThem) {
+    assets.Write("start.csv", "ui/button,image\nfx/star.xml,animation\nmusic/menu,music\nui/gone,sound\n"
+                              "ui/hud.map,map,,venue\n");
+    assets.Index();
+    library->Register("start.csv", "");
+    EXPECT_EQ(Listing(), (Lines{"fx/star.xml:4:", "music/menu:2:", "ui/button:3:", "ui/gone:1:"}));
+    EXPECT_FALSE(TTexture::Find("ui/button")) << "no picture read while the records are made";
+    EXPECT_FALSE(TAnimatedTexture::FindRegistered("fx/star.xml"));
+    EXPECT_FALSE(TSound::Find("music/menu?group=1,music=1"));
+
+    // Asked for: read then, and kept.
+    const std::shared_ptr<TTexture> button = library->GetImage("ui/button");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(TTexture::Find("ui/button"), button);
+    EXPECT_FALSE(library->GetSound("ui/gone")) << "no such file";
+    EXPECT_FALSE(library->GetAssets()->at("ui/gone")->IsMissing()) << "a missing sound is looked for once";
+
+    // The loading walk of a venue reads the general rows nobody asked for yet, and its own rows.
+    library->BeginLoad("start.csv", "venue");
+    while (library->LoadNext("start.csv", "venue")) {
+    }
+    for (const char* name : {"fx/star.xml", "music/menu", "ui/button", "ui/gone", "ui/hud"})
+        EXPECT_FALSE(library->GetAssets()->at(name)->IsMissing()) << name;
+    EXPECT_TRUE(TAnimatedTexture::FindRegistered("fx/star.xml"));
+    EXPECT_TRUE(TSound::Find("music/menu?group=1,music=1"));
+    EXPECT_EQ(library->GetImage("ui/button"), button) << "read once";
 }
 
 TEST_F(GameLibraryTest, KindsOfFilesInAFolder) {
