@@ -111,14 +111,20 @@ THttpResult Failure(THttpResult::TOutcome outcome, int code, const char* text) {
 
 } // namespace
 
-TCurlTransport::TCurlTransport() : m_initialised(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+TCurlTransport::TCurlTransport() = default;
 
 TCurlTransport::~TCurlTransport() {
-    if (m_initialised) curl_global_cleanup();
+    if (m_initialised.load()) curl_global_cleanup();
+}
+
+bool TCurlTransport::Initialised() {
+    std::call_once(m_initOnce,
+                   [this] { m_initialised.store(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK); });
+    return m_initialised.load();
 }
 
 THttpResult TCurlTransport::Perform(const THttpRequest& request, THttpReceiver& receiver) {
-    if (!m_initialised) return Failure(THttpResult::kFailed, CURLE_FAILED_INIT, "libcurl is not initialised");
+    if (!Initialised()) return Failure(THttpResult::kFailed, CURLE_FAILED_INIT, "libcurl is not initialised");
     TTransfer transfer{&receiver};
     TEasyRequest easy(request, transfer);
     if (!easy.IsReady()) return Failure(THttpResult::kFailed, CURLE_FAILED_INIT, "no curl handle");

@@ -2,6 +2,9 @@
 
 #include "core/online/THttpTransport.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace TS50 {
 
 // HTTP and HTTPS through libcurl: one easy handle per request, driven on the calling worker
@@ -11,7 +14,8 @@ namespace TS50 {
 // that declares a body longer than the request allows is refused before it is read.
 class TCurlTransport : public THttpTransport {
 public:
-    // Initialises libcurl for the process; make it on the main thread before any request.
+    // libcurl is initialised for the process at the first request, on whichever worker makes it:
+    // a start that sends nothing does not pay for it.
     TCurlTransport();
     ~TCurlTransport() override;
     TCurlTransport(const TCurlTransport&) = delete;
@@ -20,7 +24,10 @@ public:
     THttpResult Perform(const THttpRequest& request, THttpReceiver& receiver) override;
 
 private:
-    bool m_initialised;
+    bool Initialised();
+
+    std::once_flag m_initOnce;
+    std::atomic<bool> m_initialised{false};
 };
 
 } // namespace TS50

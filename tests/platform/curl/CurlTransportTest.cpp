@@ -119,6 +119,24 @@ TEST_F(CurlTransportTest, AGetAndAPostReachTheServiceAsSent) {
     EXPECT_EQ(requests[1].at("form.game_data"), "a=1&b=2 %\nline two");
 }
 
+TEST_F(CurlTransportTest, TwoWorkersMakingTheFirstRequestsAtOnceBothReachTheService) {
+    // libcurl is set up by whichever request comes first; here two start together.
+    TLoopbackServer server(folder.Path(), Options());
+    ASSERT_TRUE(server.IsRunning());
+    TSimpleHttp first(&transport);
+    TSimpleHttp second(&transport);
+    for (TSimpleHttp* http : {&first, &second}) {
+        http->SetRequest(server.Url("/servlet/postSettings").c_str(), false, "");
+        http->Start(1);
+    }
+    for (TSimpleHttp* http : {&first, &second}) {
+        ASSERT_TRUE(WaitUntilEnded(*http));
+        EXPECT_EQ(http->GetStatus(), TSimpleHttp::kFinished) << log.Text();
+        EXPECT_STREQ(http->GetData(), "<postsettings/>");
+    }
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 TEST_F(CurlTransportTest, HttpsIsVerifiedAgainstTheTrustedAuthorities) {
     TTestCertificates certificates(folder.Path());
     ASSERT_TRUE(certificates.made) << "openssl could not make the test certificates";
