@@ -5,7 +5,7 @@
 #
 # 1. Start-up: bench_game_shell_startup, the game (from a fresh user folder and with a player
 #    already made), the peer's hello world (bench/render/quads/hello) and the like-for-like peer
-#    (bench/game/shell/peer: what the game loads, and the menu's first frame) taking turns in
+#    (bench/game/shell/peer: the game's general library, and the menu's first frame) taking turns in
 #    every round; time from process start to the first presented frame, and the peak memory.
 # 2. A level: bench_game_level_replay (level LEVEL, 3 unless set, FRAMES frames, 300 unless set) and
 #    the like-for-like peer (bench/game/level/peer: the level's pictures, its layers and 200

@@ -4,12 +4,11 @@
 // player was already made (made once, before the rounds). With --peer DIR the peer engine's hello
 // world in DIR (bench/render/quads/hello) takes its turn in every round too, timed the same way to
 // its first presented frame. With --like DIR the like-for-like peer in DIR (bench/game/shell/peer:
-// the peer engine loading what the game loads and drawing the menu's first frame, from the assets
-// beside the probe) takes its turn as well. The case that starts a round changes from round to
-// round. Runs inherit
-// the display (SDL_VIDEODRIVER, else DISPLAY, else SDL's offscreen driver) and OpenAL Soft's
-// null output. Prints every run, then the medians over the rounds with the ratios to the peer's
-// hello world and to the like-for-like peer.
+// the peer engine loading the game's general library and drawing the menu's first frame, from the
+// assets beside the probe) takes its turn as well. The case that starts a round changes from round
+// to round. Runs inherit the display (SDL_VIDEODRIVER, else DISPLAY, else SDL's offscreen driver)
+// and OpenAL Soft's null output. Prints every run, then the medians over the rounds with the ratios
+// to the peer's hello world and to the like-for-like peer.
 //
 //   bench_game_shell_startup [rounds] [--peer DIR] [--like DIR] [--probe PROGRAM]   (7 rounds by default)
 //

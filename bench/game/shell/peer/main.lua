@@ -1,7 +1,8 @@
--- The game's start-up written for the peer engine, like for like: it loads what the game loads
--- before its main menu's first frame (the catalogue's rows without a group: pictures, the
--- animations' sheets, the sound effects decoded and the music streamed; then the menu's own
--- pictures, the cursor and the two faces of its words), draws the menu's first frame as the game
+-- The game's start-up written for the peer engine, like for like: it loads the game's general
+-- library as a plain program of the engine loads its media, all at once before its first frame
+-- (the catalogue's rows without a group: pictures, the animations' sheets, the sound effects
+-- decoded and the music streamed; then the menu's own pictures, the cursor and the two faces of
+-- its words; the game itself reads most of those rows only when they are first needed), draws the menu's first frame as the game
 -- does (at 1024x768, scaled to fit the screen and centred) and, once that frame has been
 -- presented, prints "menu <peak resident set in kB>" (the line of the game's start-up probe) and
 -- ends.
@@ -50,7 +51,7 @@ local function sound(name, kind)
     return source
 end
 
--- The catalogue's rows without a group, as the game's library loads them at start.
+-- The catalogue's rows without a group, which the game's library reads by the first level.
 local function loadLibrary()
     for line in io.lines(assets .. "/assets.csv") do
         if not line:match("^%*") then
