@@ -75,12 +75,12 @@ void KGameLibrary::Register(const str& listFile, const str& group) {
     m_listName = listFile;
 }
 
-std::shared_ptr<KGameAsset> KGameLibrary::UnreadGeneralRecord(const KDataParser::Row& row) const {
-    if (row.empty() || !BelongsToGroup(row, str())) return nullptr;
+std::shared_ptr<KGameAsset> KGameLibrary::UnreadRecord(const KDataParser::Row& row) const {
+    if (row.empty()) return nullptr;
     auto found = m_assets->find(row[0]);
-    if (found == m_assets->end() || !found->second->GetGroup().IsEmpty() || !found->second->IsMissing())
-        return nullptr;
-    return found->second;
+    if (found == m_assets->end() || !found->second->IsMissing()) return nullptr;
+    const str rowGroup = row.size() > 3 ? row[3] : str();
+    return found->second->GetGroup() == rowGroup ? found->second : nullptr;
 }
 
 void KGameLibrary::BeginLoad(const str& listFile, const str&) {
@@ -90,7 +90,7 @@ void KGameLibrary::BeginLoad(const str& listFile, const str&) {
     m_cursor = 0;
     m_preparedAhead.clear();
     for (const KDataParser::Row& row : *m_rows)
-        if (IsAnimationOf(row, str()) && UnreadGeneralRecord(row))
+        if (IsAnimationOf(row, str()) && UnreadRecord(row))
             if (std::shared_ptr<TAnimatedTexture> animation = TAnimatedTexture::PrepareAhead(row[0]))
                 m_preparedAhead.push_back(std::move(animation));
 }
@@ -103,7 +103,8 @@ bool KGameLibrary::LoadNext(const str& listFile, const str& group) {
     }
     // A copy: the row's action may read further lists through other readers.
     const KDataParser::Row row = (*m_rows)[m_cursor++];
-    if (std::shared_ptr<KGameAsset> unread = UnreadGeneralRecord(row))
+    const bool walked = BelongsToGroup(row, group) || BelongsToGroup(row, str());
+    if (std::shared_ptr<KGameAsset> unread = walked ? UnreadRecord(row) : nullptr)
         unread->Refresh();
     else if (BelongsToGroup(row, group))
         ApplyRow(row, group);

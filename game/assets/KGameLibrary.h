@@ -47,8 +47,8 @@ public:
     // that are not read yet are decoded on the loader's helpers meanwhile.
     void BeginLoad(const str& listFile, const str& group);
     // Loads the row under the cursor when it belongs to the group, or reads its record's media
-    // when it is a general row not read yet, and moves on: true while a row was consumed, false at
-    // the end.
+    // when the row, of the group or a general one, made a record that has not read it yet, and
+    // moves on: true while a row was consumed, false at the end.
     bool LoadNext(const str& listFile, const str& group);
     // Removes every asset of the group (and its names from the colour list).
     void UnloadGroup(const str& group);
@@ -84,8 +84,9 @@ private:
     // An "animation" row of the group.
     static bool IsAnimationOf(const KDataParser::Row& row, const str& group);
     void ApplyRow(const KDataParser::Row& row, const str& group, KMediaRead read = KMediaRead::kAtOnce);
-    // The record of a general row that has not read its media yet, else empty.
-    std::shared_ptr<KGameAsset> UnreadGeneralRecord(const KDataParser::Row& row) const;
+    // The record the row made that has not read its media yet (registered, or its file missing),
+    // else empty.
+    std::shared_ptr<KGameAsset> UnreadRecord(const KDataParser::Row& row) const;
     void AddFolder(const str& folder, const str& group, KMediaRead read);
     void Insert(const std::shared_ptr<KGameAsset>& asset, const str& group);
 

@@ -155,10 +155,12 @@ TEST_F(GameLibraryTest, APictureWrittenAfterTheListWasReadIsFoundWhenAskedFor) {
 
 TEST_F(GameLibraryTest, RegisteredRowsReadTheirMediaWhenAskedForOrWhenTheLoadingWalkPassesThem) {
     assets.Write("start.csv", "ui/button,image\nfx/star.xml,animation\nmusic/menu,music\nui/gone,sound\n"
-                              "ui/hud.map,map,,venue\n");
+                              "ui/hud.map,map,,venue\npack/b,image,,venue\n");
     assets.Index();
     library->Register("start.csv", "");
     EXPECT_EQ(Listing(), (Lines{"fx/star.xml:4:", "music/menu:2:", "ui/button:3:", "ui/gone:1:"}));
+    library->Register("start.csv", "venue");
+    EXPECT_FALSE(TTexture::Find("pack/b"));
     EXPECT_FALSE(TTexture::Find("ui/button")) << "no picture read while the records are made";
     EXPECT_FALSE(TAnimatedTexture::FindRegistered("fx/star.xml"));
     EXPECT_FALSE(TSound::Find("music/menu?group=1,music=1"));
@@ -170,11 +172,12 @@ TEST_F(GameLibraryTest, RegisteredRowsReadTheirMediaWhenAskedForOrWhenTheLoading
     EXPECT_FALSE(library->GetSound("ui/gone")) << "no such file";
     EXPECT_FALSE(library->GetAssets()->at("ui/gone")->IsMissing()) << "a missing sound is looked for once";
 
-    // The loading walk of a venue reads the general rows nobody asked for yet, and its own rows.
+    // The loading walk of a venue reads the general rows nobody asked for yet, and its own rows,
+    // registered or not.
     library->BeginLoad("start.csv", "venue");
     while (library->LoadNext("start.csv", "venue")) {
     }
-    for (const char* name : {"fx/star.xml", "music/menu", "ui/button", "ui/gone", "ui/hud"})
+    for (const char* name : {"fx/star.xml", "music/menu", "ui/button", "ui/gone", "ui/hud", "pack/b"})
         EXPECT_FALSE(library->GetAssets()->at(name)->IsMissing()) << name;
     EXPECT_TRUE(TAnimatedTexture::FindRegistered("fx/star.xml"));
     EXPECT_TRUE(TSound::Find("music/menu?group=1,music=1"));
