@@ -60,6 +60,7 @@ function(ts_fuzz name)
         add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name} ${seed_dirs})
         set_tests_properties(fuzz_${name}_replay PROPERTIES
             TIMEOUT 300
+            LABELS fuzz
             ENVIRONMENT "ASAN_OPTIONS=${TS_ASAN_TEST_OPTIONS};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
     endif()
 endfunction()

@@ -200,13 +200,13 @@ endfunction()
 # library has no such header: the blocks are plain heap memory and are scanned as heap.
 set(TS_ASAN_TEST_OPTIONS detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0)
 
-# ts_test(NAME OBJECTS target... [ENV VAR=value...])
+# ts_test(NAME OBJECTS target... [LABEL label] [ENV VAR=value...])
 # A GoogleTest program test_NAME from the given object libraries and the tests' shared main; every
-# case is one ctest test. Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and
+# case is one ctest test, labelled LABEL (`ctest -L game/meta/shop` runs that folder's tests). Tests run headless: SDL's offscreen driver, OpenAL Soft's null device, and
 # a private data folder so that no test touches the user's saves. The main gives each test source
 # file its folder test-home/NAME_<file>, so that cases of different files never share one.
 function(ts_test name)
-    cmake_parse_arguments(T "" "" "OBJECTS;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL" "OBJECTS;ENV" ${ARGN})
     add_executable(test_${name})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(test_${name} PRIVATE ${T_OBJECTS} ts_test_main GTest::gtest GTest::gmock Threads::Threads)
@@ -232,7 +232,7 @@ function(ts_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300 LABELS "${T_LABEL}")
 endfunction()
 
 # ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME. Its sources
@@ -286,7 +286,9 @@ endfunction()
 # One test program test_PREFIX for the folder's .cpp files: fewer, larger programs link faster than
 # one per file. Each file still compiles as a target of its own, test_PREFIX_<file> (an object
 # library), so that a CMakeLists.txt gives one file its definitions, libraries and dependencies by
-# that name. The folder's files are held to DEPS (ts_check_includes).
+# that name. The folder's files are held to DEPS (ts_check_includes). The cases are labelled with
+# the folder they test (tests/core/system: "core/system"); the whole-program tests of tests/game
+# with "program".
 function(ts_test_each prefix)
     cmake_parse_arguments(E "" "" "DEPS;ENV" ${ARGN})
     file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -307,7 +309,11 @@ function(ts_test_each prefix)
         _ts_test_header_reuse(${target})
         list(APPEND targets ${target})
     endforeach()
-    ts_test(${prefix} OBJECTS ${targets} ENV ${E_ENV})
+    file(RELATIVE_PATH tested ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    if(tested STREQUAL "game")
+        set(tested program)
+    endif()
+    ts_test(${prefix} OBJECTS ${targets} LABEL ${tested} ENV ${E_ENV})
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     ts_check_includes("ts_test_each(${prefix})" TARGETS ${targets} FILES ${files} ${headers} DEPS ${E_DEPS})
 endfunction()
