@@ -52,6 +52,17 @@ bool TZ3dFile::Read() {
     }
     file.Close();
 
+    // Measured before anything is parsed or built: every object a load makes, and what it keeps.
+    TZ3dObjects objects;
+    const size_t keyBytes = static_cast<size_t>(GetBaseName().ByteLength()) + 2;
+    if (MeasureZ3dObjects(bytes.data(), bytes.size(), objects, keyBytes) &&
+        objects.load > Z3dLoadAllowance(bytes.size())) {
+        TraceLog(str::Printf("TZ3dFile : %s refused: loading it would cost as much as %zu bytes of memory, "
+                             "where a file of %zu bytes may cost %zu (%zu times its size and %zu)",
+                             name, objects.load, bytes.size(), Z3dLoadAllowance(bytes.size()),
+                             kZ3dLoadMemoryPerByte, kZ3dLoadFreeMemory));
+        return false;
+    }
     auto message = std::make_unique<TsProtoBuf::Z3dFile>();
     str why;
     if (!ParseZ3dFile(bytes.data(), bytes.size(), *message, why)) {

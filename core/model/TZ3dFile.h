@@ -13,8 +13,9 @@ namespace TS50 {
 
 // A container read from the engine's own ".z3d" format: one Z3dFile message, read whole and
 // parsed in one call, whose scene messages become the container's objects. A file that cannot be
-// read, or is damaged, truncated or incomplete, is refused whole (load state 2, nothing built or
-// registered) with a trace-log line saying why. A container reads its file once.
+// read, or is damaged, truncated or incomplete, or whose load would take more memory than its size
+// allows (Z3dLoadAllowance, measured before anything is parsed), is refused whole (load state 2,
+// nothing built or registered) with a trace-log line saying why. A container reads its file once.
 class TZ3dFile : public TContainerFileImpl {
 public:
     explicit TZ3dFile(const str& fileName) : m_fileName(fileName) {}

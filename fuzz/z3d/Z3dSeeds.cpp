@@ -2,12 +2,15 @@
 // reader must refuse or repair (an index beyond its vertices, a vertex without a normal, two
 // meshes of one name, a skin without its mesh; skins whose influences do not fit their bones or
 // vertices, a skeleton whose parent comes after its child, channels short of keys, keys without a
-// duration, a skin bound to bones its skeleton lacks); and files of empty records, each of which
-// would cost a whole object.
+// duration, a skin bound to bones its skeleton lacks); files of empty records, each of which
+// would cost a whole object; and the costly shapes of records whose objects outweigh their bytes,
+// each padded to just within the parser's bound (over the bound of a load) and to just within the
+// bound of a load.
 #include "core/model/MessageConversion.h"
 #include "core/model/TMeshImpl.h"
 #include "core/model/proto/z3dfile.pb.h"
 #include "tools/z3dwrite/TZ3dWriter.h"
+#include "tools/z3dwrite/Z3dCostlyFiles.h"
 #include "tools/z3dwrite/Z3dScenes.h"
 
 #include <fstream>
@@ -148,5 +151,16 @@ int main(int argc, char** argv) {
         names->add_bone_names();
     }
     Write(folder + "/empty-records.z3d", empties.SerializePartialAsString());
+
+    // Read by the harness as "fuzz.z3d": its objects' keys begin with "fuzz".
+    const size_t costly = 16 << 10;
+    for (const std::string& shape : CostlyZ3dShapeNames()) {
+        const size_t parsed = PaddingWithinZ3dBound(TZ3dBound::kParse, shape, costly, 4);
+        const size_t loaded = PaddingWithinZ3dBound(TZ3dBound::kLoad, shape, costly, 4);
+        // Each shape as the parser lets it through must be over the bound of a load.
+        if (parsed >= loaded) return 1;
+        Write(folder + "/" + shape + ".z3d", MakeCostlyZ3dFile(shape, costly, parsed));
+        Write(folder + "/" + shape + "-within.z3d", MakeCostlyZ3dFile(shape, costly, loaded));
+    }
     return 0;
 }

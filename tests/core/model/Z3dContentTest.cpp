@@ -10,7 +10,9 @@
 #include "core/model/TMeshImpl.h"
 #include "core/model/TModel.h"
 #include "core/model/TModelLink.h"
+#include "core/model/TSkeletalAnimation.h"
 #include "core/model/TZ3dFile.h"
+#include "core/model/Z3dParsing.h"
 #include "core/model/proto/z3dfile.pb.h"
 #include "core/render/T2dEffect.h"
 #include "core/render/TRenderer.h"
@@ -23,6 +25,7 @@
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 #include "tools/z3dwrite/TZ3dWriter.h"
+#include "tools/z3dwrite/Z3dCostlyFiles.h"
 #include "tools/z3dwrite/Z3dScenes.h"
 
 #include <gtest/gtest.h>
@@ -521,6 +524,78 @@ TEST_F(ContainerTest, AFileThatCannotBeReadWholeIsRefusedWholeWithALogLine) {
     unnamed->EnsureLoaded();
     EXPECT_EQ(unnamed->GetLoadState(), kLoadFailed);
     EXPECT_TRUE(unnamed->GetMeshes().IsEmpty());
+}
+
+// --- What a load may take ----------------------------------------------------------------------------
+
+TEST_F(ContainerTest, AFileWhoseLoadWouldOutgrowItsBoundIsRefusedWholeAndOneJustWithinLoadsWhole) {
+    const size_t bytes = 32 << 10;
+    for (const std::string& shape : CostlyZ3dShapeNames()) {
+        SCOPED_TRACE(shape);
+        // Names of one length, whose keys cost the same.
+        const std::string base = "user:models/" + shape;
+        // Records the parser's bound of its messages alone lets through are over the bound of a load;
+        // padded by one byte less than enough, too.
+        const size_t parsed = PaddingWithinZ3dBound(TZ3dBound::kParse, shape, bytes, base.size() + 5);
+        const size_t padding = PaddingWithinZ3dBound(TZ3dBound::kLoad, shape, bytes, base.size() + 5);
+        ASSERT_LT(parsed + 1, padding);
+        struct Variant {
+            const char* suffix;
+            size_t padding;
+        };
+        for (const Variant& v :
+             {Variant{"-hard", parsed}, Variant{"-over", padding - 1}, Variant{"-fits", padding}}) {
+            SCOPED_TRACE(v.suffix);
+            const std::string file = MakeCostlyZ3dFile(shape, bytes, v.padding);
+            ASSERT_LE(file.size(), bytes);
+            WriteFile(shape + v.suffix + ".z3d", file);
+            const str name = (base + v.suffix + ".z3d").c_str();
+            std::shared_ptr<TContainerFile> container = TContainerFile::Load(name, true);
+            ASSERT_TRUE(container);
+            const std::string key = base + v.suffix;
+            TsProtoBuf::Z3dFile message;
+            ASSERT_TRUE(message.ParseFromString(file));
+
+            if (v.padding < padding) {
+                EXPECT_EQ(container->GetLoadState(), kLoadFailed);
+                EXPECT_TRUE(container->GetAnimations().IsEmpty() && container->GetModels().IsEmpty() &&
+                            container->GetMeshes().IsEmpty());
+                for (const char* object : {"<walk>", "<model>", "<m>"})
+                    EXPECT_EQ(manager->FindAsset((key + object).c_str()), nullptr) << object;
+                const std::string line =
+                    std::string("TZ3dFile : ") + name.CStr() + " refused: loading it would cost as much as ";
+                const std::string bound =
+                    str::Printf("where a file of %zu bytes may cost %zu (%zu times its size and %zu)",
+                                file.size(), Z3dLoadAllowance(file.size()), kZ3dLoadMemoryPerByte,
+                                kZ3dLoadFreeMemory)
+                        .CStr();
+                EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+                EXPECT_NE(LogText().find(bound), std::string::npos) << LogText();
+                continue;
+            }
+            ASSERT_EQ(container->GetLoadState(), kLoaded);
+            if (shape == "channels") {
+                auto walk = std::dynamic_pointer_cast<TSkeletalAnimation>(container->FindAnimation("walk"));
+                ASSERT_TRUE(walk);
+                EXPECT_EQ(walk->GetChannels().size(),
+                          static_cast<size_t>(message.skeletal_animations(0).channels_size()));
+                EXPECT_EQ(manager->FindAsset((key + "<walk>").c_str()), walk);
+                continue;
+            }
+            std::shared_ptr<TModel> model = container->FindModel("model");
+            ASSERT_TRUE(model);
+            EXPECT_EQ(manager->FindAsset((key + "<model>").c_str()), model);
+            TModel::TMeshDataList& entries = model->GetMeshDataList();
+            ASSERT_EQ(entries.Size(), message.models(0).mesh_data_size());
+            for (auto it = entries.Begin(); !(it == entries.End()); ++it) {
+                int passes = 0;
+                for (const TEffect* pass = it->effect.get(); pass; pass = pass->GetNextPass().get())
+                    ++passes;
+                EXPECT_EQ(passes, shape == "passes" ? 8 : shape == "textures" ? 1 : 0);
+                if (it->effect) EXPECT_FALSE(it->effect->GetTexture());
+            }
+        }
+    }
 }
 
 // --- With the loader thread -------------------------------------------------------------------------

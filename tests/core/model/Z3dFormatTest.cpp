@@ -393,3 +393,46 @@ TEST(Z3dParsing, EveryNestedMessageAndRepeatedStringIsMeasured) {
     TZ3dObjects objects;
     EXPECT_FALSE(MeasureZ3dObjects("\x12\x05\x0a", 3, objects)); // a length past the end
 }
+
+TEST(Z3dParsing, TheLoadEstimateCountsWhatEachFieldKeeps) {
+    auto load = [](const std::string& bytes, size_t keyBytes = 0) {
+        TZ3dObjects objects;
+        EXPECT_TRUE(MeasureZ3dObjects(bytes.data(), bytes.size(), objects, keyBytes));
+        // Never less than the file and its parsed objects.
+        EXPECT_GE(objects.load, bytes.size() + objects.memory);
+        return objects.load;
+    };
+    const size_t k = 1000;
+    auto channelNamed = [](size_t length) {
+        return Field(1, Field(1, "a") + Field(2, Field(1, std::string(length, 'b'))));
+    };
+    auto meshWith = [](const std::string& extra) { return Field(3, MeshBody("m", extra)); };
+    std::string twoByteIndices;
+    for (size_t i = 0; i < k / 2; ++i)
+        twoByteIndices += "\x81\x01";
+    struct Case {
+        const char* what;
+        size_t more, less, atLeast;
+    };
+    const Case cases[] = {
+        // The file's bytes, the parser's string and the animation's copy.
+        {"a name, by its bytes", load(channelNamed(k)), load(channelNamed(0)), 3 * k},
+        // The file's bytes and the parser's.
+        {"an unknown field, by its bytes", load(Field(9, std::string(k, 'x'))), load(Field(9, "")), 2 * k},
+        {"a group, by its bytes", load(Tag(9, 3) + Field(1, std::string(k, 'x')) + Tag(9, 4)),
+         load(Tag(9, 3) + Tag(9, 4)), 2 * k},
+        // The parser's four bytes and the mesh's two of each index, beside the file's one or two.
+        {"indices, by their elements", load(meshWith(Field(4, std::string(k, '\x01')))),
+         load(meshWith(Field(4, twoByteIndices))), k / 2 * 6},
+        // A value outside its enum is kept as an unknown field.
+        {"an enum out of range", load(meshWith(VarintField(5, 7))), load(meshWith(VarintField(5, 6))), 2},
+        // Each registered object's key holds the base name.
+        {"the keys' base name", load(Field(3, MeshBody("m")) + Field(1, Field(1, "a")), k),
+         load(Field(3, MeshBody("m")) + Field(1, Field(1, "a"))), 2 * k},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.more, c.less);
+        EXPECT_GE(c.more - c.less, c.atLeast);
+    }
+}
