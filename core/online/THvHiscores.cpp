@@ -133,6 +133,8 @@ void THvHiscores::LoadServerLibrary() {
     auto library = std::make_unique<TServerLibrary>();
     library->module = link->OpenLibrary(folder, kServerLibraryName);
     if (!library->module) return;
+    // The folder can be set on the command line: the log says where the library came from.
+    TraceLog(str::Printf("%s loaded from %s (setting \"programdir\").", kServerLibraryName, folder.CStr()));
     auto find = [&](auto& entry, const char* name) {
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library->module->GetSymbol(name));
         return entry != nullptr;

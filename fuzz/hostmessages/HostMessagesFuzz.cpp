@@ -2,7 +2,8 @@
 // the game sets, in any order and with any values. Byte 0 picks the editions (bit 0 Ixo, bit 1
 // Quorv, bit 2 Yat) and bit 3 a start with "-pq=" on the command line; then one line each: "key=value" sets a
 // game-state key (the page's messages are "windowmessage=<number>", the command line "cmdline=..."), "?key"
-// reads one, "!" asks the restart, menu and mute questions, and "+<ms>" moves the clock on.
+// reads one, "!" asks the restart, menu and mute questions, and "+<ms>" moves the clock on (a
+// negative step leaves it where it is).
 //
 // Every text goes out whole (chunks of 8 bytes up to and with its zero), is one the game sends,
 // and the time the page held the game paused never runs backwards.
@@ -71,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string line(script.substr(start, end - start));
             start = end + 1;
             if (line.rfind('+', 0) == 0) {
-                // The clock stops short of wrapping, which a day of play never comes near.
-                const uint64_t step = std::strtoul(line.substr(1, 7).c_str(), nullptr, 10);
-                gNow = static_cast<uint32_t>(std::min<uint64_t>(gNow + step, 0x7fffffff));
+                // The step is read as the link reads the page's numbers; the clock never goes back,
+                // and stops short of wrapping, which a day of play never comes near.
+                const int64_t step = std::max(0, std::atoi(line.substr(1, 7).c_str()));
+                gNow = static_cast<uint32_t>(std::min<int64_t>(gNow + step, 0x7fffffff));
             } else if (line.rfind('?', 0) == 0) {
                 state->GetState(line.substr(1).c_str());
             } else if (line == "!") {

@@ -2,39 +2,76 @@
 
 #include "core/base/TTraceLog.h"
 #include "platform/posix/LibraryCollation.h"
+#include "platform/posix/TDynamicLibrary.h"
 
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace TS50 {
 
-std::string WhoElseCanWrite(const std::string& path) {
+namespace {
+
+std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
-    if (!realpath(path.c_str(), buffer)) return path + " does not exist";
-    struct stat info {};
-    if (stat(buffer, &info) != 0) return std::string(buffer) + " cannot be examined";
-    if (info.st_mode & (S_IWGRP | S_IWOTH)) return std::string(buffer) + " is writable by other users";
-    if (info.st_uid != 0 && info.st_uid != geteuid()) return std::string(buffer) + " belongs to another user";
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// The folders from the root down to the resolved path, and the path itself.
+std::vector<std::string> StepsDown(const std::string& real) {
+    std::vector<std::string> steps{"/"};
+    for (size_t at = real.find('/', 1);; at = real.find('/', at + 1)) {
+        if (at == std::string::npos) {
+            if (real != "/") steps.push_back(real);
+            return steps;
+        }
+        steps.push_back(real.substr(0, at));
+    }
+}
+
+// Why someone else could change the file or folder at the resolved path, naming the first file or
+// folder on its way that lets them; empty when nobody can.
+std::string WhoElseCanChange(const std::string& real) {
+    // Whoever can change a folder on the way can put another file in the place of the one below.
+    for (const std::string& step : StepsDown(real)) {
+        struct stat info {};
+        if (stat(step.c_str(), &info) != 0) return step + " cannot be examined";
+        // In a folder with the sticky bit (a shared folder such as /tmp) others may add entries but
+        // not rename or remove ours.
+        const bool shared = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !shared) return step + " is writable by other users";
+        if (info.st_uid != 0 && info.st_uid != geteuid()) return step + " belongs to another user";
+    }
     return std::string();
 }
 
-namespace {
-
-// OpenLibraryModule when neither the folder nor the file can be changed by anyone else; the log
-// names what was refused as `what`.
+// OpenLibraryModule when nobody else can change the file or a folder on its way; the log names
+// what was refused as `what`, and why.
 std::unique_ptr<TLibraryModule> OpenUnchangeable(const str& folder, const str& fileName, const char* what) {
+    auto refuse = [&](const std::string& reason) -> std::unique_ptr<TLibraryModule> {
+        TraceLog(str::Printf("%s %s refused: %s", what, fileName.CStr(), reason.c_str()));
+        return nullptr;
+    };
+    const std::string name = fileName.CStr();
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return refuse("\"" + name + "\" is not a plain file name");
     std::string directory = folder.CStr();
     if (!directory.empty() && directory.back() != '/') directory += '/';
-    for (const std::string& path : {directory, directory + fileName.CStr()}) {
-        const std::string reason = WhoElseCanWrite(path);
-        if (!reason.empty()) {
-            TraceLog(str::Printf("%s %s refused: %s", what, fileName.CStr(), reason.c_str()));
-            return nullptr;
-        }
-    }
-    return OpenLibraryModule(folder, fileName);
+    const std::string path = directory + name;
+    const std::string realFolder = RealPath(directory);
+    if (realFolder.empty()) return refuse(directory + " does not exist");
+    const std::string realFile = RealPath(path);
+    if (realFile.empty()) return refuse(path + " does not exist");
+    if (!TDynamicLibrary::IsInsideFolder(realFile, realFolder))
+        return refuse(path + " is a link that leads outside " + directory);
+    const std::string reason = WhoElseCanChange(realFile);
+    if (!reason.empty()) return refuse(reason);
+    // The resolved path is loaded: nobody else can change a folder on its way, so it still leads to
+    // the file examined, whatever becomes of the links that led to it.
+    const size_t slash = realFile.rfind('/');
+    return OpenLibraryModule(realFile.substr(0, slash + 1).c_str(), realFile.substr(slash + 1).c_str());
 }
 
 } // namespace

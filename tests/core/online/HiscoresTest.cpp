@@ -577,6 +577,11 @@ TEST_F(HiscoresTest, AStubLibraryInTheProgramFolderTakesTheRequests) {
         auto client = Client();
         EXPECT_EQ(opened, (std::vector<std::string>{(assets / "program/hvservlet_stub.so").string()}));
         ASSERT_TRUE(client->HasServerLibrary());
+        // The folder comes from a setting the command line can change: the log names it.
+        EXPECT_EQ(log.Count("hvservlet_stub.so loaded from " + (assets / "program/").string() +
+                            " (setting \"programdir\")."),
+                  1u)
+            << log.Text();
         // The library is local: a password may go to it whatever the server's address.
         ASSERT_TRUE(client->Submit("acct", "pw", false, THvHiscores::kSubmitScore));
         str error;

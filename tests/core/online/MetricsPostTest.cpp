@@ -197,7 +197,7 @@ TEST_F(MetricsPostTest, WhatReachesTheServiceFollowsTheSettingsAndTheFiles) {
     }
 }
 
-// An error page in place of the post settings leaves the file on disk as it was.
+// An error page (a 500 answer) in place of the post settings leaves the file on disk as it was.
 TEST_F(MetricsPostTest, AFailedDownloadKeepsThePostSettingsFile) {
     const std::string kept = "<p><disablepostmetrics until=\"20000101\"/></p>";
     std::ofstream(folder / "postsettings.xml") << kept;
@@ -210,6 +210,7 @@ TEST_F(MetricsPostTest, AFailedDownloadKeepsThePostSettingsFile) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].at("answer"), "broken");
     EXPECT_EQ(TTestFolder::ReadText(folder / "postsettings.xml"), kept);
+    EXPECT_EQ(log.Count("HTTP status 500: the reply was not kept"), 1u) << log.Text();
     EXPECT_EQ(requests[1].at("request"), "POST /broken/servlet/exitStats");
 }
 

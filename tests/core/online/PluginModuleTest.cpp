@@ -166,6 +166,7 @@ TEST_F(PluginModuleTest, ModulesLoadOnlyWhereNoOtherUserCanChangeThem) {
         fs::perms mode;
     } writable[] = {
         {"the folder", module.parent_path(), fs::perms(0777)},
+        {"a folder above it", module.parent_path().parent_path(), fs::perms(0777)},
         {"the folder, by its group", module.parent_path(), fs::perms(0775)},
         {"the module", module, fs::perms(0666)},
     };
@@ -175,7 +176,7 @@ TEST_F(PluginModuleTest, ModulesLoadOnlyWhereNoOtherUserCanChangeThem) {
         EXPECT_EQ(online.LoadPlugin(str(module.c_str())), nullptr) << w.what;
         fs::permissions(w.path, before);
     }
-    EXPECT_EQ(log.Count("is writable by other users"), 3u) << log.Text();
+    EXPECT_EQ(log.Count("is writable by other users"), 4u) << log.Text();
     EXPECT_NE(online.LoadPlugin(str(module.c_str())), nullptr);
 }
 
