@@ -8,7 +8,7 @@ namespace TS50::support {
 
 namespace fs = std::filesystem;
 
-TAssetFolder::TAssetFolder(const std::string& topic) : m_folder(topic) {
+TAssetFolder::TAssetFolder(const std::string& topic, TFolderHome home) : m_folder(topic, home) {
     m_folder.MountEngineFolders();
     fs::create_directories(Root());
     Index();

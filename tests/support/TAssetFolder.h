@@ -12,7 +12,7 @@ namespace TS50::support {
 // <folder>/user. The index is emptied again when the folder goes.
 class TAssetFolder {
 public:
-    explicit TAssetFolder(const std::string& topic = "assets");
+    explicit TAssetFolder(const std::string& topic = "assets", TFolderHome home = TFolderHome::DataHome);
     ~TAssetFolder();
     TAssetFolder(const TAssetFolder&) = delete;
     TAssetFolder& operator=(const TAssetFolder&) = delete;

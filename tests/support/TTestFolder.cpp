@@ -14,9 +14,10 @@ namespace TS50::support {
 
 namespace fs = std::filesystem;
 
-TTestFolder::TTestFolder(const std::string& topic) {
+TTestFolder::TTestFolder(const std::string& topic, TFolderHome home) {
     static std::atomic<int> counter{0};
-    m_path = DataHome() / (topic + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path below = home == TFolderHome::SharedTemporary ? fs::path("/tmp") : DataHome();
+    m_path = below / (topic + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     Clear();
 }
 

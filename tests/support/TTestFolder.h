@@ -5,12 +5,17 @@
 
 namespace TS50::support {
 
+// Where a test folder lies: below the test program's data home, or below the shared temporary folder
+// /tmp (sticky, under folders only the system may change), for a folder whose whole path must pass
+// the checks a library's loader makes, whatever folders the checkout lies in.
+enum class TFolderHome { DataHome, SharedTemporary };
+
 // A fresh folder of this test's own, removed with everything in it when the folder object goes.
 // It lies below the test program's data home ($XDG_DATA_HOME, which every test program gets apart),
 // named after a topic and the process: ctest runs the cases of one program side by side.
 class TTestFolder {
 public:
-    explicit TTestFolder(const std::string& topic = "test");
+    explicit TTestFolder(const std::string& topic = "test", TFolderHome home = TFolderHome::DataHome);
     ~TTestFolder();
     TTestFolder(const TTestFolder&) = delete;
     TTestFolder& operator=(const TTestFolder&) = delete;

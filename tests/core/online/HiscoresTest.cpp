@@ -138,7 +138,7 @@ protected:
         return cipher.DecryptString(LastForm()[parameter].c_str()).CStr();
     }
 
-    TAssetFolder assets{"hiscores"};
+    TAssetFolder assets{"hiscores", support::TFolderHome::SharedTemporary};
     TTraceLogCapture log{assets / "log"};
     TFakeHttpTransport transport;
     TOnlineLink link{transport, nullptr};

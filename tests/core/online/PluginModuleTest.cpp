@@ -66,7 +66,7 @@ protected:
         return program / name;
     }
 
-    support::TTestFolder folder{"plugins"};
+    support::TTestFolder folder{"plugins", support::TFolderHome::SharedTemporary};
     support::TTraceLogCapture log{folder / "log"};
 };
 

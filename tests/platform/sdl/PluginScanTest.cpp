@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PluginScan, OnlyWholeModulesOfAFolderNobodyElseCanChangeAreLoaded) {
-    support::TTestFolder folder("pluginscan");
+    support::TTestFolder folder("pluginscan", support::TFolderHome::SharedTemporary);
     folder.MountEngineFolders();
     support::TTraceLogCapture log(folder / "log");
     const fs::path program = folder / "program";

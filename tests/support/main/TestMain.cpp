@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -40,6 +41,9 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The folders and files the tests make get the same modes whatever the user's umask: the
+    // library loader refuses a path that others can write to.
+    umask(022);
     const char* home = std::getenv("TS_TEST_HOME");
     const char* program = std::getenv("TS_TEST_PROGRAM");
     if (home && *home && program && *program)
