@@ -20,6 +20,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameState.h"
@@ -361,7 +362,7 @@ void KCustomer::OnClick() {
 
     // The checkout's clicks: a second click while the checkout shows takes the bag at once.
     const auto isCheckout = [](const std::shared_ptr<KRequest>& request) {
-        return request && request->GetKind() == kCheckout;
+        return request && request->GetKind() == kRequestCheckout;
     };
     if (m_checkoutClicks > 0) ++m_checkoutClicks;
     if ((!m_requests.empty() && isCheckout(m_requests.front()) && m_wanted.empty()) ||
@@ -498,8 +499,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
 // ---- Requests ------------------------------------------------------------------------------
 
 std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
-    auto request = std::make_shared<KRequest>(kSeat, -1, 0, "elements/request/customer/elementsit", 0, 1,
-                                              GetSharedThis());
+    auto request = std::make_shared<KRequest>(kRequestSeat, -1, 0, "elements/request/customer/elementsit", 0,
+                                              1, GetSharedThis());
     m_requests.push_back(request);
     const std::weak_ptr<KCustomer> self = GetSharedCustomer();
     AddMessage(
@@ -513,7 +514,7 @@ std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
 
 std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
     auto request = std::make_shared<KRequest>(
-        kStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
+        kRequestStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -521,8 +522,8 @@ std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
 std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int count, int pref) {
     const int venue = ScriptInt("gCurrentVenue");
     auto request = std::make_shared<KRequest>(
-        kJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel), count, 1,
-        GetSharedThis());
+        kRequestJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel),
+        count, 1, GetSharedThis());
     request->SetLastOfVisit(true);
     m_requests.push_back(request);
     m_checkout->AddJewel(jewel, pref);
@@ -532,7 +533,7 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
     const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : Global("check_out_time");
     auto request = std::make_shared<KRequest>(
-        kCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
+        kRequestCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -580,7 +581,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
     m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request), m_requests.end());
 
     const int state = m_state->GetCurrent();
-    if (request->GetKind() == kSeat && m_groupPosition != 1) return;
+    if (request->GetKind() == kRequestSeat && m_groupPosition != 1) return;
     if (state != kWaiting) request->SetBubbleStyle(1);
     if (state <= kWalkingBack) {
         const std::shared_ptr<KCustomer> first = group.empty() ? GetSharedCustomer() : group.front();
@@ -616,7 +617,7 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const int kind = request->GetKind();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
-    if (kind != kSeat) {
+    if (kind != kRequestSeat) {
         if (LevelClock() - m_requestShownAt <= Global("timeFastService")) AddHearts(kFastServiceHearts);
         if (IsTutorialActive() && TutorialStepNumber() < 10 && level == 1 &&
             stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
@@ -626,15 +627,15 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     request->UpdateCounter();
     m_bubbleUp = false;
     m_bubbleRaised = false;
-    if (kind != kSeat) PlayMood(kRequestDown);
+    if (kind != kRequestSeat) PlayMood(kRequestDown);
     if (const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr)
         player->ReleaseReservation(kind, request->GetSubtype());
     if (request->GetCount() <= request->GetDone()) {
         RemoveRequest(request);
         if (m_wanted.empty()) ScheduleRequests();
-        if (kind != kSeat) OnRequestDone(request);
+        if (kind != kRequestSeat) OnRequestDone(request);
     }
-    if (kind == kCheckout) {
+    if (kind == kRequestCheckout) {
         const int venue = Venue();
         if (KGameGlobal::GetInstance()->AchieveMedal(5, venue) && stage) stage->ShowMedalPopup(5, venue);
         PlayMood(kHappy);
@@ -649,10 +650,11 @@ void KCustomer::OnRequestDone(const std::shared_ptr<KRequest>& request) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (stage) {
         const int kind = request->GetKind();
-        const int action = kind == kCheckout     ? kScoreCheckout
-                           : kind == kStartOrder ? kScoreStartOrder
-                                                 : kScoreJewel;
-        const int extra = kind == kCheckout ? std::max(1, (m_hearts ? m_hearts->GetValue() : 0) / 2) : 0;
+        const int action = kind == kRequestCheckout     ? kScoreCheckout
+                           : kind == kRequestStartOrder ? kScoreStartOrder
+                                                        : kScoreJewel;
+        const int extra =
+            kind == kRequestCheckout ? std::max(1, (m_hearts ? m_hearts->GetValue() : 0) / 2) : 0;
         stage->AddActionScore(action, 1, str(), true, extra, GetPosition() + kScoreOffset);
     }
     if (m_wanted.empty() && m_requests.empty()) FinishService();
@@ -679,7 +681,8 @@ void KCustomer::PickUpGroup() {
     const std::shared_ptr<KCustomer> self = GetSharedCustomer();
     for (const std::shared_ptr<KCustomer>& member : Group()) {
         const int state = member->m_state->GetCurrent();
-        if (!member->m_wanted.empty() && member->m_wanted.front()->GetKind() == kSeat && state != kPickedUp) {
+        if (!member->m_wanted.empty() && member->m_wanted.front()->GetKind() == kRequestSeat &&
+            state != kPickedUp) {
             member->m_state->HandleEvent(kPickUpEvent);
             SetDepth(kDragLayer);
             SetHighlightedTables(true);
@@ -924,7 +927,8 @@ void KCustomer::OnSeated() {
         1, str(),
         [self] {
             const std::shared_ptr<KCustomer> customer = self.lock();
-            if (customer && !customer->m_wanted.empty() && customer->m_wanted.front()->GetKind() == kSeat)
+            if (customer && !customer->m_wanted.empty() &&
+                customer->m_wanted.front()->GetKind() == kRequestSeat)
                 customer->GiveItem(customer->m_wanted.front(), true);
         },
         0);

@@ -16,6 +16,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KSafe.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
@@ -36,9 +37,6 @@ namespace {
 
 int gMissingJewels = 0;
 
-constexpr int kKeysKind = 13;
-constexpr int kDeliveryKind = 4;
-constexpr int kJewelKind = 1;
 constexpr int kTutorialAdvanceDelay = 250;
 constexpr int kRefillEffectTime = 2000;
 constexpr float kCarriedSignScale = 0.7f;
@@ -542,7 +540,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
         }
     }
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-    if (IsThiefBalloonVisible() && player && player->HoldsItemOfType(kKeysKind))
+    if (IsThiefBalloonVisible() && player && player->HoldsItemOfType(kRequestKeys))
         return KMapObject::OnMouseDown(x, y);
 
     const int item = KShopDrag::GetDraggedItem();
@@ -670,7 +668,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
     const int last = GetLastFilledStand();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-    if (HasEmptyStand() && player && player->HoldsItemOfType(kDeliveryKind)) return nullptr;
+    if (HasEmptyStand() && player && player->HoldsItemOfType(kRequestDelivery)) return nullptr;
     if (last == -1 || IsBusy()) return nullptr;
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     // In the first lesson the first stand keeps its jewel.
@@ -684,7 +682,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
             sign->ScaleDrawTransform(kCarriedSignScale);
             picture->AddChild(sign, 0);
         }
-    auto item = std::make_shared<KCarryingItem>(kJewelKind, GetNumber(), 0, std::move(picture));
+    auto item = std::make_shared<KCarryingItem>(kRequestJewel, GetNumber(), 0, std::move(picture));
     const int colour = m_jewels[static_cast<size_t>(last)]->GetColour();
     item->SetGrade(colour == 2 || colour == 3 ? colour : 1);
     item->SetSourceStand(last);
@@ -705,10 +703,10 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
 
 std::vector<std::shared_ptr<KRequest>> KCabinet::GetWantedItems() {
     if (IsThiefBalloonVisible())
-        return {std::make_shared<KRequest>(kKeysKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
+        return {std::make_shared<KRequest>(kRequestKeys, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
     if (!HasEmptyStand()) return {};
     auto delivery =
-        std::make_shared<KRequest>(kDeliveryKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
+        std::make_shared<KRequest>(kRequestDelivery, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
     delivery->SetPlayerBusy(true);
     delivery->SetHandOverTime(0);
     return {delivery};
@@ -718,14 +716,14 @@ bool KCabinet::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (IsThiefBalloonVisible()) {
         const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-        if (!player || !player->HoldsItemOfType(kKeysKind)) return false;
+        if (!player || !player->HoldsItemOfType(kRequestKeys)) return false;
         SetThiefBalloonVisible(false);
         stage->LeaveDisaster();
         ShowLaser();
         player->SetSkipTake(true);
         return true;
     }
-    if (!request || request->GetKind() != kDeliveryKind) return false;
+    if (!request || request->GetKind() != kRequestDelivery) return false;
     Refill(1);
     m_busy = true;
     AddMessage(

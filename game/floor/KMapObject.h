@@ -3,6 +3,7 @@
 #include "core/base/TRect.h"
 #include "core/base/TVec2.h"
 #include "core/base/str.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KEntityInput.h"
 
 #include <array>
@@ -27,8 +28,9 @@ class KMapObject : public KEntityInput {
 public:
     enum {
         kTypeCustomer = 0,
-        kTypeSafe = 4,
-        kTypeBag = 5,
+        // A grabbable object hands out items of its own type: the safe's deliveries, the bags.
+        kTypeSafe = kRequestDelivery,
+        kTypeBag = kRequestBag,
         kTypeAssistant = 7,
         kTypeCabinet = 8,
         kTypeTable = 10

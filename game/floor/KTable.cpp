@@ -15,6 +15,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
@@ -31,7 +32,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kBagKind = 5;
 const char* const kBagName = "mybag";
 const char* const kSitFolder = "animations/fluidfx/customersit/";
 const TVec2 kSeatEffectLift(0, 100);
@@ -333,7 +333,7 @@ void KTable::PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDispla
     const std::shared_ptr<KLoaderMapObjects> factory = map ? map->GetLoaderMapObjects() : nullptr;
     if (const std::shared_ptr<KTobin> assistant = factory ? factory->GetAssistant() : nullptr)
         assistant->AddWantedItem(
-            std::make_shared<KRequest>(kBagKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
+            std::make_shared<KRequest>(kRequestBag, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
     if (parent) parent->AddChild(bag, 0);
     bag->CreateVisuals(map);
     bag->SetName(kBagName);

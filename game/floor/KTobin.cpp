@@ -11,6 +11,7 @@
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
@@ -187,11 +188,11 @@ std::shared_ptr<KCarryingItem> KTobin::TakeItem() {
         const std::shared_ptr<KFloorStage> stage = GetStage();
         const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
         if (StepIs(tutorial, "click_tobinn")) tutorial->AdvanceStep();
-        return std::make_shared<KCarryingItem>(13, -1, -1, std::move(picture));
+        return std::make_shared<KCarryingItem>(kRequestKeys, -1, -1, std::move(picture));
     }
     if (Venue() == kKingVenue && HasCabinetWithEmptyStand())
         return std::make_shared<KCarryingItem>(
-            4, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
+            kRequestDelivery, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
@@ -48,9 +49,6 @@ namespace {
 using Move = PlayPolicy::Move;
 using Aim = PlayPolicy::Aim;
 using Customer = std::shared_ptr<KCustomer>;
-
-// Request and item kinds as the floor's objects use them.
-enum : int { kJewel = 1, kSeat = 3, kDelivery = 4, kBag = 5, kStartOrder = 11, kCheckout = 12, kKeys = 13 };
 
 // What every rule looks at.
 struct Floor {
@@ -162,7 +160,7 @@ std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options&
     if (options.ignoreThief) return std::nullopt;
     const std::shared_ptr<KMapObject> attacked = floor.stage.GetAttackedCabinet();
     if (!attacked) return std::nullopt;
-    if (Held(floor, kKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
+    if (Held(floor, kRequestKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
     const std::shared_ptr<KTobin> assistant = Assistant(floor);
     if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() > 0)
         return Click(AimAtAssistant(assistant), "click_tobinn", "fetch the keys");
@@ -171,13 +169,13 @@ std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options&
 
 // Bags go to the assistant as soon as one is in hand.
 std::optional<Move> DeliverBags(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kBag)) return std::nullopt;
+    if (!Held(floor, kRequestBag)) return std::nullopt;
     return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
 }
 
 // A delivery from the safe goes into a cabinet with an empty stand.
 std::optional<Move> StockCabinet(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kDelivery)) return std::nullopt;
+    if (!Held(floor, kRequestDelivery)) return std::nullopt;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
         if (cabinet->HasEmptyStand() && !cabinet->IsBusy())
             return Click(AimAt(cabinet), "click_cabinet", "refill a cabinet");
@@ -189,9 +187,9 @@ std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::O
     for (const Customer& customer : Customers(floor)) {
         if (!Seated(customer)) continue;
         const int kind = FrontWanted(*customer);
-        if (kind == kStartOrder || kind == kCheckout)
+        if (kind == kRequestStartOrder || kind == kRequestCheckout)
             return Click(AimAtFigure(*customer), "click_customer",
-                         kind == kStartOrder ? "take an order" : "check a customer out");
+                         kind == kRequestStartOrder ? "take an order" : "check a customer out");
     }
     return std::nullopt;
 }
@@ -200,14 +198,14 @@ std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::O
 std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
     for (const Customer& customer : Customers(floor)) {
         int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
-        if (Held(floor, kJewel, jewel))
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
+        if (Held(floor, kRequestJewel, jewel))
             return Click(AimAtFigure(*customer), "click_customer", "hand a jewel over");
     }
     if (floor.player->CountFreeHands() == 0) return std::nullopt;
     for (const Customer& customer : Customers(floor)) {
         int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
         for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
             if ((jewel < 0 || cabinet->GetNumber() == jewel) && cabinet->GetLastFilledStand() >= 0 &&
                 !cabinet->IsBusy() && cabinet != floor.stage.GetAttackedCabinet())
@@ -233,7 +231,7 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
     if (!floor.customers) return std::nullopt;
     for (const Customer& customer : Customers(floor)) {
         if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting) continue;
-        if (FrontWanted(*customer) != kSeat) continue;
+        if (FrontWanted(*customer) != kRequestSeat) continue;
         size_t members = 0;
         for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
             if (std::find(group.begin(), group.end(), customer) != group.end()) members = group.size();
@@ -281,7 +279,7 @@ std::optional<Move> TakeBag(const Floor& floor, const PlayPolicy::Options&) {
 
 // A cabinet with an empty stand: a delivery from the safe.
 std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&) {
-    if (floor.player->CountFreeHands() == 0 || Held(floor, kDelivery)) return std::nullopt;
+    if (floor.player->CountFreeHands() == 0 || Held(floor, kRequestDelivery)) return std::nullopt;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
         if (cabinet->HasEmptyStand() && !cabinet->IsUpgrading())
             return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, -1)), "click_safe",
@@ -301,7 +299,7 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
     const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
     if (!lesson || !lesson->IsActive()) return std::nullopt;
     const std::string step = lesson->GetCurrentStepId().CStr();
-    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kJewel))
+    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kRequestJewel))
         return std::nullopt;
     int wanted = -1;
     for (const Customer& customer : Customers(floor))

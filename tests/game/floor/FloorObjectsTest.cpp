@@ -19,6 +19,7 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/fx/TFxSprite.h"
@@ -303,7 +304,7 @@ TEST_F(FloorObjectsTest, ACabinetHandsOutFromItsLastStandAndRefillsFromItsFirst)
 
     const std::shared_ptr<KCarryingItem> red = cabinet->TakeItem();
     ASSERT_TRUE(red);
-    EXPECT_EQ(red->GetType(), 1);
+    EXPECT_EQ(red->GetType(), kRequestJewel);
     EXPECT_EQ(red->GetSubtype(), 1);
     EXPECT_EQ(red->GetGrade(), 2);
     EXPECT_EQ(red->GetSourceStand(), 1);
@@ -365,7 +366,7 @@ TEST_F(FloorObjectsTest, TheSafeGlowsWhileAnyCabinetMissesAJewel) {
     // Each wants a delivery, which keeps it busy until its next step.
     const std::vector<std::shared_ptr<KRequest>> wanted = first->GetWantedItems();
     ASSERT_EQ(wanted.size(), 1u);
-    EXPECT_EQ(wanted[0]->GetKind(), 4);
+    EXPECT_EQ(wanted[0]->GetKind(), kRequestDelivery);
     EXPECT_TRUE(wanted[0]->IsPlayerBusy());
     EXPECT_TRUE(first->GiveItem(wanted[0], false));
     EXPECT_TRUE(first->IsBusy());
@@ -375,10 +376,10 @@ TEST_F(FloorObjectsTest, TheSafeGlowsWhileAnyCabinetMissesAJewel) {
     EXPECT_EQ(KCabinet::GetMissingJewels(), 1);
     EXPECT_TRUE(safe->IsRequestHighlightShown()) << "the second still misses its jewel";
 
-    EXPECT_TRUE(second->GiveItem(Request(4), false));
+    EXPECT_TRUE(second->GiveItem(Request(kRequestDelivery), false));
     rig.Step();
     EXPECT_FALSE(safe->IsRequestHighlightShown());
-    EXPECT_FALSE(second->GiveItem(Request(5), false)) << "only deliveries";
+    EXPECT_FALSE(second->GiveItem(Request(kRequestBag), false)) << "only deliveries";
     EXPECT_TRUE(second->GetWantedItems().empty());
 
     // Any cabinet that goes takes the count with it.
@@ -420,7 +421,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
 
     // The player carrying a delivery to a cabinet with an empty stand takes no jewel.
     Build<KCabinet>("cabinet2", "2", 0, 0, {700, 268})->TakeItem();
-    auto other = std::dynamic_pointer_cast<KCabinet>(map->GetMapObject(8, 2));
+    auto other = std::dynamic_pointer_cast<KCabinet>(map->GetMapObject(KMapObject::kTypeCabinet, 2));
     stage->player = std::make_shared<TRecordingFloorPlayer>();
     stage->player->held = {4};
     EXPECT_FALSE(other->TakeItem());
@@ -449,11 +450,11 @@ TEST_F(FloorObjectsTest, TheKeysDriveTheThiefOffACabinetShowingItsBalloon) {
     Floor(8);
     auto cabinet = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    EXPECT_FALSE(cabinet->GiveItem(Request(13), false)) << "no balloon asks for keys";
+    EXPECT_FALSE(cabinet->GiveItem(Request(kRequestKeys), false)) << "no balloon asks for keys";
     cabinet->SetThiefBalloonVisible(true);
     const std::vector<std::shared_ptr<KRequest>> wanted = cabinet->GetWantedItems();
     ASSERT_EQ(wanted.size(), 1u);
-    EXPECT_EQ(wanted[0]->GetKind(), 13);
+    EXPECT_EQ(wanted[0]->GetKind(), kRequestKeys);
     EXPECT_FALSE(cabinet->GiveItem(wanted[0], false)) << "the player has no keys";
     stage->player->held = {13};
     EXPECT_TRUE(cabinet->GiveItem(wanted[0], false));
@@ -578,7 +579,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     for (const std::shared_ptr<KBag>& bag : bags) {
         const std::shared_ptr<KCarryingItem> item = bag->TakeItem();
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetType(), 5);
+        EXPECT_EQ(item->GetType(), kRequestBag);
         EXPECT_FALSE(bag->TakeItem()) << "once";
     }
     EXPECT_EQ(table->GetFreeSeats(), 6) << "three seats back";
@@ -637,7 +638,7 @@ TEST_F(FloorObjectsTest, TheAssistantHandsOutTheKeysAndInVenueFiveDeliveries) {
     stage->tutorial->step = "click_tobinn";
     const std::shared_ptr<KCarryingItem> keys = assistant->TakeItem();
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->GetType(), 13);
+    EXPECT_EQ(keys->GetType(), kRequestKeys);
     EXPECT_EQ(stage->tutorial->advances, 1);
     EXPECT_TRUE(assistant->IsDisasterBalloonVisible()) << "the player hides it";
 
@@ -649,9 +650,9 @@ TEST_F(FloorObjectsTest, TheAssistantHandsOutTheKeysAndInVenueFiveDeliveries) {
     cabinet->TakeItem();
     const std::shared_ptr<KCarryingItem> delivery = king->TakeItem();
     ASSERT_TRUE(delivery);
-    EXPECT_EQ(delivery->GetType(), 4);
+    EXPECT_EQ(delivery->GetType(), kRequestDelivery);
     map->ShowTobinDisasterBubble(true);
-    EXPECT_EQ(king->TakeItem()->GetType(), 13) << "the keys first";
+    EXPECT_EQ(king->TakeItem()->GetType(), kRequestKeys) << "the keys first";
     stage->player = std::make_shared<TRecordingFloorPlayer>();
     stage->player->held = {5};
     king->GetWantedItems();
@@ -668,7 +669,7 @@ TEST_F(FloorObjectsTest, TheSafeHandsANewDeliveryOnEveryVisit) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
     for (const auto& item : {first, second}) {
-        EXPECT_EQ(item->GetType(), 4);
+        EXPECT_EQ(item->GetType(), kRequestDelivery);
         EXPECT_EQ(item->GetSubtype(), -1);
         EXPECT_EQ(item->GetCount(), -1);
     }
@@ -696,7 +697,7 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     EXPECT_TRUE(once->IsTaken());
     EXPECT_TRUE(once->IsDisabled());
     EXPECT_FALSE(once->TakeItem()) << "taken";
-    EXPECT_FALSE(once->GiveItem(Request(4), false)) << "not 100 ms yet";
+    EXPECT_FALSE(once->GiveItem(Request(kRequestDelivery), false)) << "not 100 ms yet";
     map->ResetHighlights(4, -1);
     EXPECT_FALSE(once->IsTaken());
     EXPECT_FALSE(once->IsDisabled());
@@ -706,7 +707,7 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     map->ResetHighlights(4, -1);
     EXPECT_TRUE(once->IsTaken());
     rig.RunFor(100 + TGameRig::kStep);
-    EXPECT_TRUE(once->GiveItem(Request(1), false)) << "any request, 100 ms on";
+    EXPECT_TRUE(once->GiveItem(Request(kRequestJewel), false)) << "any request, 100 ms on";
     EXPECT_FALSE(once->IsTaken());
 }
 
@@ -1090,7 +1091,8 @@ TEST(FloorObjectsLevel, ANewSetUpReleasesTheOldFloorFirst) {
     rig.Load();
     const std::shared_ptr<KStage> stage = rig.LoadLevel(1);
     const std::weak_ptr<KMap> first = stage->GetMap();
-    auto cabinet = std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(8, 1));
+    auto cabinet =
+        std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, 1));
     ASSERT_TRUE(cabinet);
     cabinet->TakeItem();
     cabinet.reset();
@@ -1102,7 +1104,8 @@ TEST(FloorObjectsLevel, ANewSetUpReleasesTheOldFloorFirst) {
     for (const auto& [layer, child] : *stage->GetChildren())
         if (std::dynamic_pointer_cast<KMap>(child)) ++floors;
     EXPECT_EQ(floors, 1u);
-    std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(8, 1))->TakeItem();
+    std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, 1))
+        ->TakeItem();
     EXPECT_EQ(KCabinet::GetMissingJewels(), 1) << "counted on the new floor";
 }
 
@@ -1115,13 +1118,13 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     map->AddChild(customer, 0);
     customer->SetPosition(TVec2(300, 300));
 
-    const auto record = std::make_shared<KRequest>(4, -1, 0, "", 3, 1, customer);
+    const auto record = std::make_shared<KRequest>(kRequestDelivery, -1, 0, "", 3, 1, customer);
     record->Show();
     EXPECT_FALSE(record->GetBubble() || record->GetCounter()) << "a record has no bubble";
     EXPECT_FALSE(record->OnMouseDown(300, 300));
 
-    const auto jewels =
-        std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 3, 3, customer);
+    const auto jewels = std::make_shared<KRequest>(kRequestJewel, 2, 0,
+                                                   "elements/request/customer/elementsit", 3, 3, customer);
     customer->AddChild(jewels, 0);
     jewels->SetDone(1);
     jewels->Show();
@@ -1133,8 +1136,8 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     jewels->Show();
     EXPECT_EQ(jewels->GetBubble(), bubble) << "one bubble";
     EXPECT_EQ(jewels->GetCounter()->GetText(), str("1"));
-    const auto single =
-        std::make_shared<KRequest>(3, -1, 0, "elements/request/customer/elementsit", 1, 1, customer);
+    const auto single = std::make_shared<KRequest>(kRequestSeat, -1, 0,
+                                                   "elements/request/customer/elementsit", 1, 1, customer);
     single->Show();
     EXPECT_FALSE(single->GetCounter());
 
@@ -1156,8 +1159,9 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     const TVec2 at = bubble->GetWorldPosition();
     EXPECT_TRUE(jewels->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(customer->clicks, 1);
-    const auto orphan = std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 1, 1,
-                                                   std::make_shared<TFloorCustomer>());
+    const auto orphan =
+        std::make_shared<KRequest>(kRequestJewel, 2, 0, "elements/request/customer/elementsit", 1, 1,
+                                   std::make_shared<TFloorCustomer>());
     orphan->Show();
     EXPECT_FALSE(orphan->OnMouseDown(0, 0)) << "its owner is gone";
 }
