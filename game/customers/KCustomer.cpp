@@ -21,6 +21,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameState.h"
@@ -652,7 +653,7 @@ void KCustomer::OnRequestDone(const std::shared_ptr<KRequest>& request) {
         const int kind = request->GetKind();
         const int action = kind == kRequestCheckout     ? kScoreCheckout
                            : kind == kRequestStartOrder ? kScoreStartOrder
-                                                        : kScoreJewel;
+                                                        : kScoreRequest;
         const int extra =
             kind == kRequestCheckout ? std::max(1, (m_hearts ? m_hearts->GetValue() : 0) / 2) : 0;
         stage->AddActionScore(action, 1, str(), true, extra, GetPosition() + kScoreOffset);
@@ -938,7 +939,7 @@ void KCustomer::OnSeated() {
     const int upgrade = chair->GetUpgradeLevel();
     AddHearts(ChairReward(upgrade));
     if (upgrade > 0 && stage)
-        stage->AddActionScore(kScoreChair, upgrade, str(), true, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreSeating, upgrade, str(), true, 0, GetPosition() + kScoreOffset);
     MoveHeartsToTable();
     m_seated = true;
     const std::shared_ptr<KStage> level = std::dynamic_pointer_cast<KStage>(stage);
@@ -1164,7 +1165,7 @@ void KCustomer::LeaveAngry() {
     if (const std::shared_ptr<KTable> table = GetTable()) table->FreeSeat();
     Leave();
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kScoreAngry, 0, str(), true, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreLostCustomer, 0, str(), true, 0, GetPosition() + kScoreOffset);
     if (m_state->GetPrevious() != kSeated)
         if (const std::shared_ptr<KCustomerHandler> handler = Handler())
             handler->FreeWaitingPlace(self, m_state->GetCurrent() == kLeaving);

@@ -30,14 +30,6 @@ class KTable;
 class KCustomer : public KMapObject, public KFloorCustomer {
 public:
     enum TEvent : int { kBackEvent = 0, kRefusedEvent = 1, kPickUpEvent = 2, kSeatEvent = 3 };
-    // Score actions.
-    enum : int {
-        kScoreJewel = 0,
-        kScoreCheckout = 2,
-        kScoreAngry = 6,
-        kScoreChair = 9,
-        kScoreStartOrder = 10
-    };
     static constexpr int kDragLayer = 10000;
     static constexpr int kSeatLayer = 128;
     static constexpr int kCheckoutPayDelay = 2000;

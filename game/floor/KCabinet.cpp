@@ -17,6 +17,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KSafe.h"
 #include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
@@ -45,8 +46,6 @@ const char* const kFillEffect = "fillefect";
 const char* const kSpeedClock = "cab_speed_clock";
 constexpr int kApplyEffectTime = 1000;
 constexpr int kEffectLayer = 9999;
-constexpr int kUpgradeScoreKind = 11;
-constexpr int kRefillScoreKind = 12;
 
 // The score index of a cabinet item: 1, 2, 3 for 8, 11, 12 and for 13, 14, 15; 0 for any other.
 int CabinetItemIndex(int item) {
@@ -630,7 +629,7 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
     const int index = CabinetItemIndex(m_pendingUpgrade);
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (upgraded && stage && index > 0 && m_pendingUpgrade <= 12)
-        stage->AddActionScore(kUpgradeScoreKind, index, str(), true, 0, GetPosition());
+        stage->AddActionScore(kScoreCabinetUpgrade, index, str(), true, 0, GetPosition());
     RemoveUpgradingEffect();
     RaiseMissingJewels();
     m_busy = false;
@@ -641,7 +640,7 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
 void KCabinet::ApplyRefillBoost(int item) {
     Refill(item == 13 ? 1 : 2);
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kRefillScoreKind, CabinetItemIndex(item), str(), true, 0, GetPosition());
+        stage->AddActionScore(kScoreCabinetRefill, CabinetItemIndex(item), str(), true, 0, GetPosition());
     KShopDrag::CancelDrag();
 }
 

@@ -12,6 +12,7 @@
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
 #include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
@@ -162,7 +163,7 @@ std::vector<std::shared_ptr<KRequest>> KTobin::GetWantedItems() {
 
 bool KTobin::GiveItem(const std::shared_ptr<KRequest>&, bool last) {
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kScoreBagJewels, 0, str(), last, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreBagOfJewels, 0, str(), last, 0, GetPosition() + kScoreOffset);
     PlaySound("audio/sfx/bag_to_tobin", false);
     std::shared_ptr<KFxSprite> effect =
         CreateFxSprite("animations/fluidfx/tobin/tobinbag.lua", true, TVec2(0, 0));

@@ -345,7 +345,7 @@ std::vector<std::shared_ptr<KMapObject>> KStage::GetGroupAtCabinet(int cabinet) 
 void KStage::AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor,
                             const TVec2& at) {
     if (!m_gameData) return;
-    const auto scoreKind = static_cast<KGameData::eScores>(kind);
+    const auto scoreKind = static_cast<eScoreKind>(kind);
     const int points = m_gameData->GetScorePoints(scoreKind, index);
     if (points == 0) return;
     const std::shared_ptr<KGameData::sScore> record = m_gameData->GetScoreRecord(scoreKind);
@@ -374,7 +374,7 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
     };
     int total = points;
     switch (kind) {
-    case KGameData::kBagOfJewels:
+    case kScoreBagOfJewels:
         if (show)
             ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
         if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
@@ -382,28 +382,28 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
             if (KGameGlobal::GetInstance()->AchieveMedal(2, venue)) ShowMedalPopup(2, venue);
         }
         break;
-    case KGameData::kCheckout: {
+    case kScoreCheckout: {
         if (!StringTableText("charge").IsEmpty()) chainText = labelled("charge");
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
-        const int tip = m_gameData->GetScorePoints(KGameData::kCheckoutFullPatience, index) * tipFactor;
+        const int tip = m_gameData->GetScorePoints(kScoreCheckoutFullPatience, index) * tipFactor;
         AddMessage(
             1, str(), [this, kind, tip, at, index] { ShowTipScore(kind, tip, at, index); },
             kCheckoutStepTime);
-        total = points + m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) + tip;
+        total = points + m_gameData->GetScorePoints(kScoreCheckoutLast, index) + tip;
         break;
     }
-    case KGameData::kCabinetUpgrade:
-    case KGameData::kCabinetRefill:
+    case kScoreCabinetUpgrade:
+    case kScoreCabinetRefill:
         if (!chained) chainText = str();
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
         break;
     default:
-        if (kind == KGameData::kRequest) chainText = labelled("jewel");
-        if (kind == KGameData::kStartOrder) chainText = labelled("attend");
-        if (kind == KGameData::kSeating) chainText = str();
-        if (kind == KGameData::kLostCustomer) chainText = StringTableText("customerlost");
+        if (kind == kScoreRequest) chainText = labelled("jewel");
+        if (kind == kScoreStartOrder) chainText = labelled("attend");
+        if (kind == kScoreSeating) chainText = str();
+        if (kind == kScoreLostCustomer) chainText = StringTableText("customerlost");
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained,
-                       kind == KGameData::kLostCustomer ? kRed : kWhite, at);
+                       kind == kScoreLostCustomer ? kRed : kWhite, at);
         break;
     }
     m_gameData->AddScore(total * multiplier);
@@ -411,7 +411,7 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
 
 void KStage::ShowTipScore(int kind, int points, const TVec2& at, int index) {
     ShowScorePopUp(kind, points, str(), str(), false, kWhite, at);
-    const int bonus = m_gameData ? m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) : 0;
+    const int bonus = m_gameData ? m_gameData->GetScorePoints(kScoreCheckoutLast, index) : 0;
     AddMessage(
         1, str(), [this, kind, bonus, at] { ShowCheckoutLastScore(kind, bonus, at); }, kCheckoutStepTime);
 }

@@ -3,6 +3,7 @@
 #include "core/base/TVec4.h"
 #include "core/base/str.h"
 #include "game/floor/KFloorStage.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KEntityInput.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ class KMapObject;
 class KStage : public KEntityInput, public KFloorStage {
 public:
     static constexpr int kLevelsPerVenue = 12;
-    // The score kind that no scoring has: the chain's start.
-    static constexpr int kNoScoreKind = 13;
+    // The score kind that no scoring has (one past the last): the chain's start.
+    static constexpr int kNoScoreKind = kScoreKinds;
     // The last scored index after a cabinet's refill broke the chain.
     static constexpr int kChainBroken = -3;
 

@@ -20,6 +20,7 @@
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
 #include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/fx/TFxSprite.h"
@@ -423,7 +424,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     Build<KCabinet>("cabinet2", "2", 0, 0, {700, 268})->TakeItem();
     auto other = std::dynamic_pointer_cast<KCabinet>(map->GetMapObject(KMapObject::kTypeCabinet, 2));
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    stage->player->held = {4};
+    stage->player->held = {kRequestDelivery};
     EXPECT_FALSE(other->TakeItem());
     stage->player->held = {};
     EXPECT_TRUE(other->TakeItem());
@@ -456,7 +457,7 @@ TEST_F(FloorObjectsTest, TheKeysDriveTheThiefOffACabinetShowingItsBalloon) {
     ASSERT_EQ(wanted.size(), 1u);
     EXPECT_EQ(wanted[0]->GetKind(), kRequestKeys);
     EXPECT_FALSE(cabinet->GiveItem(wanted[0], false)) << "the player has no keys";
-    stage->player->held = {13};
+    stage->player->held = {kRequestKeys};
     EXPECT_TRUE(cabinet->GiveItem(wanted[0], false));
     EXPECT_FALSE(cabinet->IsThiefBalloonVisible());
     EXPECT_EQ(stage->disastersLeft, 1);
@@ -588,7 +589,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     EXPECT_FALSE(table->HasBagOnChair()) << "the bags left their chairs";
 
     // The player brings two and then one more.
-    stage->player->held = {5, 5};
+    stage->player->held = {kRequestBag, kRequestBag};
     std::vector<std::shared_ptr<KRequest>> wanted = assistant->GetWantedItems();
     EXPECT_EQ(assistant->GetAnimation()->GetAnimationName(), str("clean"));
     EXPECT_FALSE(assistant->IsHighlightVisible());
@@ -599,7 +600,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     EXPECT_TRUE(assistant->GiveItem(wanted[2], true));
     ASSERT_EQ(stage->scores.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(stage->scores[i].kind, 8);
+        EXPECT_EQ(stage->scores[i].kind, kScoreBagOfJewels);
         EXPECT_EQ(stage->scores[i].index, 0);
         EXPECT_EQ(stage->scores[i].at, TVec2(260, 318));
     }
@@ -654,7 +655,7 @@ TEST_F(FloorObjectsTest, TheAssistantHandsOutTheKeysAndInVenueFiveDeliveries) {
     map->ShowTobinDisasterBubble(true);
     EXPECT_EQ(king->TakeItem()->GetType(), kRequestKeys) << "the keys first";
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    stage->player->held = {5};
+    stage->player->held = {kRequestBag};
     king->GetWantedItems();
     EXPECT_NE(king->GetAnimation()->GetAnimationName(), str("clean")) << "never in venue 5";
 }
@@ -862,14 +863,17 @@ TEST_P(CabinetDropTest, TakesItsItemsAndFinishesOnTime) {
 INSTANTIATE_TEST_SUITE_P(
     Items, CabinetDropTest,
     ::testing::Values(
-        sCabinetDropCase{"item 11 on one stand", "1", 0, 11, 5000, true, 2, 2, 11, 2},
-        sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1, 8, -1, true, 2, 2, 11,
-                         1},
-        sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, 12, 1000, true, 3, 3, 11, 3},
+        sCabinetDropCase{"item 11 on one stand", "1", 0, 11, 5000, true, 2, 2, kScoreCabinetUpgrade, 2},
+        sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1, 8, -1, true, 2, 2,
+                         kScoreCabinetUpgrade, 1},
+        sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, 12, 1000, true, 3, 3,
+                         kScoreCabinetUpgrade, 3},
         sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, 12, 1000, false, 3, 3, 0, 0},
-        sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, 15, -1, true, 3, 2, 12, 3},
-        sCabinetDropCase{"item 14 refills two", "3", 2, 14, -1, true, 3, 3, 12, 2},
-        sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0, 13, -1, true, 2, 2, 12, 1}),
+        sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, 15, -1, true, 3, 2,
+                         kScoreCabinetRefill, 3},
+        sCabinetDropCase{"item 14 refills two", "3", 2, 14, -1, true, 3, 3, kScoreCabinetRefill, 2},
+        sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0, 13, -1, true, 2, 2,
+                         kScoreCabinetRefill, 1}),
     [](const ::testing::TestParamInfo<sCabinetDropCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -898,7 +902,7 @@ TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem
     // A delivery from the safe meanwhile clears its own busy mark on the next step, and the
     // cabinet still takes no second upgrade.
     cabinet->HideJewel(0);
-    EXPECT_TRUE(cabinet->GiveItem(Request(4), false));
+    EXPECT_TRUE(cabinet->GiveItem(Request(kRequestDelivery), false));
     rig.Step();
     EXPECT_TRUE(cabinet->IsBusy()) << "still upgrading";
     KShopDrag::SetDraggedItem(8);
