@@ -32,6 +32,7 @@
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -1005,13 +1006,14 @@ void KCustomer::MoveHeartsToTable() {
 
 void KCustomer::ApplyShopUpgrade(int item) {
     const int state = m_state->GetCurrent();
-    if (state >= kSeated || !m_hearts || (item != 1 && item != 2 && item != 9)) {
+    if (state >= kSeated || !m_hearts ||
+        (item != kUpgradeTea && item != kUpgradeChocolates && item != kUpgradeBouquet)) {
         KShopDrag::DropDraggedItem();
         return;
     }
-    const int amount = item == 2 ? 6 : 4;
+    const int amount = item == kUpgradeChocolates ? 6 : 4;
     KShopDrag::CancelDrag();
-    if (item == 1) {
+    if (item == kUpgradeTea) {
         const std::vector<std::shared_ptr<KCustomer>> group = Group();
         for (const std::shared_ptr<KCustomer>& member : group)
             member->AddHearts(amount);

@@ -23,6 +23,7 @@
 #include "game/fx/FxScript.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -47,17 +48,18 @@ const char* const kSpeedClock = "cab_speed_clock";
 constexpr int kApplyEffectTime = 1000;
 constexpr int kEffectLayer = 9999;
 
-// The score index of a cabinet item: 1, 2, 3 for 8, 11, 12 and for 13, 14, 15; 0 for any other.
+// The score index of a cabinet item: 1, 2, 3 for the bronze, silver and gold stands and for the
+// one-jewel pouch, the two-jewel pouch and the casket; 0 for any other.
 int CabinetItemIndex(int item) {
     switch (item) {
-    case 8:
-    case 13:
+    case kUpgradeBronzeStand:
+    case kUpgradeOneJewel:
         return 1;
-    case 11:
-    case 14:
+    case kUpgradeSilverStand:
+    case kUpgradeTwoJewels:
         return 2;
-    case 12:
-    case 15:
+    case kUpgradeGoldStand:
+    case kUpgradeCasket:
         return 3;
     default:
         return 0;
@@ -547,17 +549,17 @@ bool KCabinet::OnMouseDown(int x, int y) {
     case KShopDrag::kNothing:
         gCursorKind = kCursorPress;
         return KMapObject::OnMouseDown(x, y);
-    case 8:
-    case 11:
-    case 12:
+    case kUpgradeBronzeStand:
+    case kUpgradeSilverStand:
+    case kUpgradeGoldStand:
         if (m_size < kMaxStands) {
             StartUpgrade(item);
             return true;
         }
         break;
-    case 13:
-    case 14:
-    case 15:
+    case kUpgradeOneJewel:
+    case kUpgradeTwoJewels:
+    case kUpgradeCasket:
         ApplyRefillBoost(item);
         return true;
     default:
@@ -628,7 +630,7 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
     ApplySize(n, upgraded);
     const int index = CabinetItemIndex(m_pendingUpgrade);
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    if (upgraded && stage && index > 0 && m_pendingUpgrade <= 12)
+    if (upgraded && stage && index > 0 && m_pendingUpgrade <= kUpgradeGoldStand)
         stage->AddActionScore(kScoreCabinetUpgrade, index, str(), true, 0, GetPosition());
     RemoveUpgradingEffect();
     RaiseMissingJewels();
@@ -638,7 +640,7 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
 }
 
 void KCabinet::ApplyRefillBoost(int item) {
-    Refill(item == 13 ? 1 : 2);
+    Refill(item == kUpgradeOneJewel ? 1 : 2);
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
         stage->AddActionScore(kScoreCabinetRefill, CabinetItemIndex(item), str(), true, 0, GetPosition());
     KShopDrag::CancelDrag();

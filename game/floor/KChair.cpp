@@ -16,6 +16,7 @@
 #include "game/fx/TFxSprite.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -38,14 +39,14 @@ int Global(const char* name) {
 
 // The chair level a dragged upgrade gives, 0 when it gives nothing.
 int UpgradeTo(int item, int level) {
-    if (item == 5 && level == 0) return 1;
-    if (item == 6 && level < 2) return 2;
-    if (item == 7 && level < 3) return 3;
+    if (item == kUpgradeCushion && level == 0) return 1;
+    if (item == kUpgradeArmchair && level < 2) return 2;
+    if (item == kUpgradeThrone && level < 3) return 3;
     return 0;
 }
 
 bool IsChairItem(int item) {
-    return item == 5 || item == 6 || item == 7;
+    return item == kUpgradeCushion || item == kUpgradeArmchair || item == kUpgradeThrone;
 }
 
 void SetTextureFrom(const std::shared_ptr<KGameSprite>& target, const str& image) {

@@ -63,8 +63,8 @@ public:
     void RemoveUpgradeHighlight();
     // The two effects of putting a chair upgrade to use.
     void PlayUpgradeEffects(int item);
-    // Applies the dragged chair upgrade (5, 6 or 7) when it raises the chair's level, else hands
-    // any other dragged item back to the shop.
+    // Applies the dragged chair upgrade (cushion, armchair or throne) when it raises the chair's
+    // level, else hands any other dragged item back to the shop.
     void ApplyShopItem();
 
     const std::shared_ptr<KGameSprite>& GetChairImage() const { return m_chairImage; }

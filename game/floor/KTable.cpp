@@ -19,6 +19,7 @@
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxFactory.h"
 #include "game/sprites/KFxSprite.h"
@@ -306,7 +307,8 @@ void KTable::ShowChairUpgradeTargets(int item) {
     for (const std::shared_ptr<KChair>& chair : m_chairBlocks.front()) {
         if (chair->IsOccupied()) continue;
         const int level = chair->GetUpgradeLevel();
-        if ((item == 5 && level == 0) || (item == 6 && level <= 1) || (item == 7 && level <= 2))
+        if ((item == kUpgradeCushion && level == 0) || (item == kUpgradeArmchair && level <= 1) ||
+            (item == kUpgradeThrone && level <= 2))
             chair->ShowUpgradeHighlight();
     }
 }

@@ -147,8 +147,8 @@ public:
     // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
     void ShowPlayerHighlight();
     void HidePlayerHighlight();
-    // The glow on the cabinets that can take a dragged cabinet item: a new stand (refill false,
-    // items 8, 11, 12) or a refill (true, items 13 and above).
+    // The glow on the cabinets that can take a dragged cabinet item: a new stand (refill false)
+    // or a refill (true).
     void HighlightCabinets(bool refill);
     void UnhighlightCabinets();
     // The glow on the free chairs a dragged chair upgrade (5, 6, 7) still raises.

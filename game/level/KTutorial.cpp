@@ -17,6 +17,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorialLustrin.h"
 #include "game/level/LevelTexts.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -489,7 +490,7 @@ std::shared_ptr<KEntityInput> KTutorial::FindStepTarget(int x, int y) {
     }
     if (rest == "8" || rest == "3") {
         const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kShopName, -1));
-        if (shop && shop->IsItemButtonHit(rest == "8" ? 8 : 3, x, y)) {
+        if (shop && shop->IsItemButtonHit(rest == "8" ? kUpgradeBronzeStand : kUpgradeSlippers, x, y)) {
             if (lesson) lesson->ReportAction(rest == "8" ? "click_cabinet" : "click_marla");
             shop->OnMouseDown(x, y);
         }

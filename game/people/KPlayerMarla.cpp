@@ -25,6 +25,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -55,8 +56,9 @@ struct sBoost {
     int duration;
     int effect;
 };
-// Item 10 shows the longest boost's effect, as its long clock would suggest.
-constexpr sBoost kBoosts[] = {{3, 40000, 1}, {4, 90000, 2}, {10, 140000, 2}};
+// The sandal shows the longest boost's effect, as its long clock would suggest.
+constexpr sBoost kBoosts[] = {
+    {kUpgradeSlippers, 40000, 1}, {kUpgradeWatch, 90000, 2}, {kUpgradeSandal, 140000, 2}};
 
 const sBoost* FindBoost(int item) {
     for (const sBoost& boost : kBoosts)

@@ -26,6 +26,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -64,7 +65,7 @@ constexpr int kBarEffectParticles = 30;
 // The lesson of level 3 and its free items; the arrows also move on level 5.
 constexpr int kShopLessonLevel = 3;
 constexpr int kScrollingLessonLevel = 5;
-constexpr int kFreeLessonItems[] = {8, 3};
+constexpr int kFreeLessonItems[] = {kUpgradeBronzeStand, kUpgradeSlippers};
 // A set-aside lesson lets only "done" be pressed below this budget.
 constexpr int kSetAsideBudget = 1000;
 const char* const kRememberedUpgrades = "last_level_upgrades";
@@ -149,7 +150,11 @@ void KDynamicShop::SetMessagePopupOpen(bool open) {
 }
 
 KDynamicShop::KDynamicShop(std::weak_ptr<KStage> owner)
-    : m_itemOrder{8, 3, 5, 1, 4, 6, 7, 11, 10, 2, 13, 12, 9, 14, 15}, m_owner(std::move(owner)) {
+    : m_itemOrder{kUpgradeBronzeStand, kUpgradeSlippers,   kUpgradeCushion,  kUpgradeTea,
+                  kUpgradeWatch,       kUpgradeArmchair,   kUpgradeThrone,   kUpgradeSilverStand,
+                  kUpgradeSandal,      kUpgradeChocolates, kUpgradeOneJewel, kUpgradeGoldStand,
+                  kUpgradeBouquet,     kUpgradeTwoJewels,  kUpgradeCasket},
+      m_owner(std::move(owner)) {
     if (const std::shared_ptr<KStage> stage = GetOwner()) m_level = stage->GetLevelNumber();
     SetName(kShopName);
 }
@@ -184,6 +189,10 @@ str KDynamicShop::ItemName(int item) {
     return str::Printf("item%d", item);
 }
 
+str KDynamicShop::IconName(int item) {
+    return str::Printf("upgrade_icon_%d", item);
+}
+
 bool KDynamicShop::HoldsLevelPaused() const {
     return m_popup && m_popup->IsVisible();
 }
@@ -214,7 +223,7 @@ void KDynamicShop::Init() {
     AddChild(m_bar, 0);
 
     const std::shared_ptr<KEconomyHandler> economy = GetEconomy();
-    for (int item = 1; item <= kItemCount; ++item) {
+    for (int item = 1; item <= kUpgradeItems; ++item) {
         const int index = item - 1;
         const std::shared_ptr<KItemUpgrade> record = economy ? economy->GetItemUpgrade(item) : nullptr;
         const str name = ItemName(item);
@@ -228,7 +237,7 @@ void KDynamicShop::Init() {
         const str up = affordable ? base : base + "disable";
         const str over = affordable ? base + "rollover" : base + "disable";
         auto icon = std::make_shared<KItemUpgradeButton>(up, over, up, str(), str(), TVec2(0, 0));
-        icon->SetName(str::Printf("upgrade_icon_%d", item));
+        icon->SetName(IconName(item));
         icon->SetItem(record);
         icon->Init();
         m_iconList.push_back(icon);
@@ -314,7 +323,7 @@ void KDynamicShop::Init() {
     // The first view: the lesson's first two items, then what is unlocked and affordable at its full
     // price, filled up with the rest in carousel order.
     std::vector<int> front, back;
-    for (int k = 0; k < kItemCount; ++k) {
+    for (int k = 0; k < kUpgradeItems; ++k) {
         const int item = m_itemOrder[static_cast<size_t>(k)];
         const std::shared_ptr<KItemUpgradeButton> icon = GetIcon(item);
         const std::shared_ptr<KItemUpgrade>& record = m_items[static_cast<size_t>(item - 1)];
@@ -384,7 +393,7 @@ void KDynamicShop::HideAllIcons() {
 
 std::vector<int> KDynamicShop::GetShownItems() const {
     std::vector<std::pair<float, int>> shown;
-    for (int item = 1; item <= kItemCount; ++item)
+    for (int item = 1; item <= kUpgradeItems; ++item)
         if (const std::shared_ptr<KItemUpgradeButton> icon = GetIcon(item); icon && icon->IsVisible())
             shown.emplace_back(icon->GetPosition().x, item);
     std::sort(shown.begin(), shown.end());
@@ -399,10 +408,10 @@ void KDynamicShop::ScrollNext() {
     if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
         return;
     if (m_messageOpen) return;
-    m_carouselStart = m_carouselStart % kItemCount + 1;
+    m_carouselStart = m_carouselStart % kUpgradeItems + 1;
     std::vector<int> items;
     for (int k = 0; k < kVisibleIcons; ++k)
-        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kItemCount)]);
+        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kUpgradeItems)]);
     ShowIcons(items);
 }
 
@@ -411,10 +420,10 @@ void KDynamicShop::ScrollBack() {
     if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
         return;
     if (m_messageOpen) return;
-    m_carouselStart = m_carouselStart == 1 ? kItemCount : m_carouselStart - 1;
+    m_carouselStart = m_carouselStart == 1 ? kUpgradeItems : m_carouselStart - 1;
     std::vector<int> items;
     for (int k = 0; k < kVisibleIcons; ++k)
-        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kItemCount)]);
+        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kUpgradeItems)]);
     ShowIcons(items);
 }
 
@@ -525,7 +534,7 @@ void KDynamicShop::SetControlsEnabled(bool enabled) {
 }
 
 bool KDynamicShop::IsItemIconHit(int item, int x, int y) {
-    const auto icon = std::dynamic_pointer_cast<KButton>(FindChild(str::Printf("upgrade_icon_%d", item), 2));
+    const auto icon = std::dynamic_pointer_cast<KButton>(FindChild(IconName(item), 2));
     return icon && icon->IsVisible() && icon->HitTest(x, y);
 }
 
@@ -559,10 +568,10 @@ bool KDynamicShop::OnMouseMove(int x, int y) {
         case 2:
             return true;
         case 3:
-            if (!IsItemIconHit(8, x, y)) return true;
+            if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
             break;
         case 4:
-            if (!IsItemIconHit(3, x, y)) return true;
+            if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
             break;
         case 5:
             return PassToDoneButtonOnly(x, y, false);
@@ -598,10 +607,10 @@ bool KDynamicShop::OnMouseDown(int x, int y) {
         case 2:
             return true;
         case 3:
-            if (!IsItemIconHit(8, x, y)) return true;
+            if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
             break;
         case 4:
-            if (!IsItemIconHit(3, x, y)) return true;
+            if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
             break;
         case 5:
             return PassToDoneButtonOnly(x, y, true);
@@ -656,24 +665,25 @@ void KDynamicShop::ShowTargets(int item) {
     const std::shared_ptr<KStage> stage = GetOwner();
     if (!stage) return;
     switch (item) {
-    case 3:
-    case 4:
-    case 10:
+    case kUpgradeSlippers:
+    case kUpgradeWatch:
+    case kUpgradeSandal:
         stage->ShowPlayerHighlight();
         break;
-    case 5:
-    case 6:
-    case 7:
+    case kUpgradeCushion:
+    case kUpgradeArmchair:
+    case kUpgradeThrone:
         stage->HighlightTables(item);
         break;
-    case 1:
-    case 2:
-    case 9:
+    case kUpgradeTea:
+    case kUpgradeChocolates:
+    case kUpgradeBouquet:
         if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
             customers->ShowUpgradeTargets();
         break;
     default:
-        if (item == 8 || item >= 11) stage->HighlightCabinets(item >= 13);
+        if (item == kUpgradeBronzeStand || item >= kUpgradeSilverStand)
+            stage->HighlightCabinets(item >= kUpgradeOneJewel);
         break;
     }
 }
@@ -682,24 +692,24 @@ void KDynamicShop::HideTargets(int item) {
     const std::shared_ptr<KStage> stage = GetOwner();
     if (!stage) return;
     switch (item) {
-    case 3:
-    case 4:
-    case 10:
+    case kUpgradeSlippers:
+    case kUpgradeWatch:
+    case kUpgradeSandal:
         stage->HidePlayerHighlight();
         break;
-    case 5:
-    case 6:
-    case 7:
+    case kUpgradeCushion:
+    case kUpgradeArmchair:
+    case kUpgradeThrone:
         stage->UnhighlightTables();
         break;
-    case 1:
-    case 2:
-    case 9:
+    case kUpgradeTea:
+    case kUpgradeChocolates:
+    case kUpgradeBouquet:
         if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
             customers->HideUpgradeTargets();
         break;
     default:
-        if (item == 8 || item >= 11) stage->UnhighlightCabinets();
+        if (item == kUpgradeBronzeStand || item >= kUpgradeSilverStand) stage->UnhighlightCabinets();
         break;
     }
 }
@@ -788,7 +798,7 @@ void KDynamicShop::RestoreLastLevelUpgrades() {
     const str text = script->GetGlobalString(kRememberedUpgrades);
     int items = 0;
     for (const auto& [number, count] : ParseRememberedUpgrades(text)) {
-        if (number < 1 || number > kItemCount || count < 1 || count > kMaxUnits || items == kBarSlots ||
+        if (number < 1 || number > kUpgradeItems || count < 1 || count > kMaxUnits || items == kBarSlots ||
             !m_items[static_cast<size_t>(number - 1)]) {
             TraceLog(str::Printf("The remembered upgrades skip item %d with %d units (\"%s\").", number,
                                  count, text.CStr()));
@@ -806,8 +816,8 @@ void KDynamicShop::OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon
         const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
         if (tutorial && tutorial->IsActive()) {
             const str step = tutorial->GetCurrentStepId();
-            if (step == str("buy_8") && icon->GetName() != str("upgrade_icon_8")) return;
-            if (step == str("buy_3") && icon->GetName() != str("upgrade_icon_3")) return;
+            if (step == str("buy_8") && icon->GetName() != IconName(kUpgradeBronzeStand)) return;
+            if (step == str("buy_3") && icon->GetName() != IconName(kUpgradeSlippers)) return;
         }
     }
     if (m_messageOpen) return;
@@ -867,8 +877,8 @@ void KDynamicShop::AddToBar(int index, bool addToExisting, bool free, bool noDel
                             m_level == kShopLessonLevel && IsFreeLessonItem(index + 1);
     if (free || lessonFree) {
         if (tutorial && tutorial->IsActive()) m_tutorialPurchase = true;
-        if (GetUnitsOfItem("item8") >= 2) {
-            m_item8Locked = true;
+        if (GetUnitsOfItem(ItemName(kUpgradeBronzeStand)) >= 2) {
+            m_lessonStandLocked = true;
             RefreshIconStates();
         }
     } else {
@@ -948,7 +958,8 @@ void KDynamicShop::RefreshIconStates() {
         if (!icon) continue;
         const std::shared_ptr<KItemUpgrade> item = icon->GetItem();
         bool enabled = false;
-        if (IsShopLessonActive() && item && item->GetName() == str("item8") && m_item8Locked)
+        if (IsShopLessonActive() && item && item->GetName() == ItemName(kUpgradeBronzeStand) &&
+            m_lessonStandLocked)
             enabled = false;
         else
             enabled = item && item->IsUnlocked() && m_budget - EffectivePrice(*item) >= 0;
@@ -1030,8 +1041,8 @@ bool KDynamicShop::SellBackFromBar(int x, int y) {
     const str name = item->GetName();
     const int units = --m_unitsOfItem[name];
     const int price = EffectivePrice(*item);
-    // The lesson's last free unit of item 8 or 3 goes back for nothing; every other unit is refunded
-    // at today's price, free ones included.
+    // The lesson's last free unit of the bronze stand or the slippers goes back for nothing; every
+    // other unit is refunded at today's price, free ones included.
     const bool lessonUnit = m_tutorialPurchase && units == 0 && IsFreeLessonItem(item->GetNumber());
     if (!lessonUnit) {
         m_budget += price;

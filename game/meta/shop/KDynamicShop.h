@@ -2,6 +2,7 @@
 
 #include "core/base/str.h"
 #include "game/level/KLevelPanel.h"
+#include "game/progress/UpgradeItem.h"
 
 #include <array>
 #include <functional>
@@ -26,11 +27,11 @@ class KStage;
 // level's budget on upgrades for the shop floor, seven of the fifteen items at a time in a carousel.
 // Each press on an icon buys one unit into the bar of four slots below; a unit can be sold back
 // from the bar for what it costs now. "Done" closes the pop-up, lets the level run and shows its
-// intro; the bar stays. On level 3 the step tutorial teaches the shop: items 8 and 3 come first and
-// cost nothing, and no purchase is checked against the budget while a step tutorial is active.
+// intro; the bar stays. On level 3 the step tutorial teaches the shop: the bronze stand and the
+// slippers come first and cost nothing, and no purchase is checked against the budget while a step
+// tutorial is active.
 class KDynamicShop : public KLevelPanel {
 public:
-    static constexpr int kItemCount = 15;
     static constexpr int kVisibleIcons = 7;
     static constexpr int kBarSlots = 4;
     static constexpr int kMaxUnits = 9;
@@ -163,6 +164,8 @@ private:
     std::shared_ptr<KDynamicShop> GetSharedShop();
     // The item's name whether or not the venue has the item.
     static str ItemName(int item);
+    // The name of the item's icon in the carousel.
+    static str IconName(int item);
     std::shared_ptr<KButton> MakeButton(const char* up, const char* over, const char* down, bool mirrored,
                                         const char* placement, void (KDynamicShop::*action)());
     std::shared_ptr<KGameTextSprite> MakePopupText(const str& key, const char* placement);
@@ -181,7 +184,7 @@ private:
     // Whether the rule of the tutorial's steps lets the done button alone take the point.
     bool PassToDoneButtonOnly(int x, int y, bool press);
 
-    std::array<int, kItemCount> m_itemOrder;
+    std::array<int, kUpgradeItems> m_itemOrder;
     std::weak_ptr<KStage> m_owner;
     std::shared_ptr<KFxSprite> m_barEffect;
     std::vector<std::shared_ptr<KItemUpgrade>> m_items;
@@ -211,7 +214,7 @@ private:
     bool m_carryingFromBar = false;
     int m_budget = 0;
     bool m_messageOpen = false;
-    bool m_item8Locked = false;
+    bool m_lessonStandLocked = false;
     bool m_tutorialPurchase = false;
     int m_carouselStart = 1;
 };

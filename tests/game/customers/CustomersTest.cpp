@@ -23,6 +23,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -424,14 +425,14 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     int drops = 0;
     KShopDrag::BindShop([] {}, [&] { ++drops; });
 
-    KShopDrag::SetDraggedItem(1);
+    KShopDrag::SetDraggedItem(kUpgradeTea);
     groups[1][0]->OnClick();
     EXPECT_EQ(drops, 1) << "a seated customer hands the item back to the shop";
     EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
 
     groups[0][0]->GetHearts()->SetValue(9);
     groups[2][0]->GetHearts()->SetValue(3);
-    KShopDrag::SetDraggedItem(2);
+    KShopDrag::SetDraggedItem(kUpgradeChocolates);
     groups[0][1]->OnClick();
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
     EXPECT_EQ(drops, 1);

@@ -28,6 +28,7 @@
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
@@ -319,26 +320,28 @@ enum class UpgradeKind { kCustomers, kPlayer, kChairs, kCabinets, kNone };
 
 UpgradeKind KindOfUpgrade(int item) {
     switch (item) {
-    case 1:
-    case 2:
-    case 9:
+    case kUpgradeTea:
+    case kUpgradeChocolates:
+    case kUpgradeBouquet:
         return UpgradeKind::kCustomers;
-    case 3:
-    case 4:
-    case 10:
+    case kUpgradeSlippers:
+    case kUpgradeWatch:
+    case kUpgradeSandal:
         return UpgradeKind::kPlayer;
-    case 5:
-    case 6:
-    case 7:
+    case kUpgradeCushion:
+    case kUpgradeArmchair:
+    case kUpgradeThrone:
         return UpgradeKind::kChairs;
     default:
-        return item == 8 || (item >= 11 && item <= 15) ? UpgradeKind::kCabinets : UpgradeKind::kNone;
+        return item == kUpgradeBronzeStand || (item >= kUpgradeSilverStand && item <= kUpgradeCasket)
+                   ? UpgradeKind::kCabinets
+                   : UpgradeKind::kNone;
     }
 }
 
 // The chair level the item raises a chair to, or 0 when it does not raise one at that level.
 int RaisedChairLevel(int item, int level) {
-    const int raised = item - 4;
+    const int raised = item - kUpgradeCushion + 1;
     return level < raised ? raised : 0;
 }
 
@@ -378,7 +381,7 @@ std::optional<Move> ChairTarget(const Floor& floor, int item) {
 
 // A free cabinet that can grow (items 8, 11, 12) or has an empty stand (the refills, 13 to 15).
 std::optional<Move> CabinetTarget(const Floor& floor, int item) {
-    const bool refill = item >= 13;
+    const bool refill = item >= kUpgradeOneJewel;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
         if (cabinet->IsBusy() || cabinet == floor.stage.GetAttackedCabinet()) continue;
         if (refill ? !cabinet->HasEmptyStand() : cabinet->GetSize() >= 3) continue;
@@ -454,7 +457,7 @@ std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
 // Level 3's lesson in the upgrade shop: the item its step names is bought (free while it runs),
 // then "Done" closes the shop.
 std::optional<Move> FollowShopLesson(const KDynamicShop& shop, const std::string& step) {
-    for (const int item : {8, 3})
+    for (const int item : {kUpgradeBronzeStand, kUpgradeSlippers})
         if (step == "buy_" + std::to_string(item)) {
             const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
             if (!icon || !icon->IsVisible()) return std::nullopt;

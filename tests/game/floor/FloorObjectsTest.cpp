@@ -27,6 +27,7 @@
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -414,7 +415,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     // A dragged shop item it cannot use goes back to the shop's own drop.
     int drops = 0;
     KShopDrag::BindShop(nullptr, [&] { ++drops; });
-    KShopDrag::SetDraggedItem(9);
+    KShopDrag::SetDraggedItem(kUpgradeBouquet);
     EXPECT_TRUE(cabinet->OnMouseDown(250, 250));
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
@@ -518,7 +519,7 @@ TEST_F(FloorObjectsTest, TheAssistantIsHitInsideHisBoxToItsRightAndBottomEdges) 
     // While the shop drags an item the plain cursor shows and the move is taken.
     EXPECT_FALSE(assistant->OnMouseMove(600, 250));
     EXPECT_EQ(gCursorKind, kCursorOver);
-    KShopDrag::SetDraggedItem(3);
+    KShopDrag::SetDraggedItem(kUpgradeSlippers);
     EXPECT_TRUE(assistant->OnMouseMove(600, 250));
     EXPECT_EQ(gCursorKind, kCursorNormal);
 }
@@ -683,7 +684,7 @@ TEST_F(FloorObjectsTest, TheSafeHandsANewDeliveryOnEveryVisit) {
     rig.Draw();
     EXPECT_FALSE(safe->OnMouseMove(500, 80));
     EXPECT_EQ(gCursorKind, kCursorOver);
-    KShopDrag::SetDraggedItem(13);
+    KShopDrag::SetDraggedItem(kUpgradeOneJewel);
     EXPECT_TRUE(safe->OnMouseMove(500, 80)) << "taken while the shop drags";
     EXPECT_EQ(gCursorKind, kCursorNormal);
 }
@@ -726,7 +727,7 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
     const TVec2 at = plain->GetChairImage()->GetWorldPosition();
     EXPECT_EQ(plain->GetHighlightImage()->GetWorldPosition(), at + TVec2(0, 5));
-    KShopDrag::SetDraggedItem(7);
+    KShopDrag::SetDraggedItem(kUpgradeThrone);
     EXPECT_TRUE(plain->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(plain->GetUpgradeLevel(), 3) << "straight to the throne";
     EXPECT_EQ(plain->GetImagePath(), str("elements/venues/venue1/chairs/chair3"));
@@ -745,25 +746,25 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     lua_pop(L, 1);
 
     // An upgrade that does not raise the chair still plays, and goes back to the shop.
-    KShopDrag::SetDraggedItem(5);
+    KShopDrag::SetDraggedItem(kUpgradeCushion);
     plain->ApplyShopItem();
     EXPECT_EQ(plain->GetUpgradeLevel(), 3);
     EXPECT_EQ(drops, 1);
-    KShopDrag::SetDraggedItem(1);
+    KShopDrag::SetDraggedItem(kUpgradeTea);
     plain->ApplyShopItem();
     EXPECT_EQ(drops, 2) << "a customers' item";
 
     // A click on an occupied chair reaches its customer, whatever the shop drags.
     auto sitting = std::make_shared<TFloorCustomer>();
     plain->SetCustomer(sitting);
-    KShopDrag::SetDraggedItem(6);
+    KShopDrag::SetDraggedItem(kUpgradeArmchair);
     EXPECT_TRUE(table->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(sitting->clicks, 1);
-    EXPECT_EQ(KShopDrag::GetDraggedItem(), 6);
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), kUpgradeArmchair);
     EXPECT_FALSE(table->OnMouseDown(30, 30)) << "nothing outside the chairs";
 
     // The upgrade targets: free chairs the item still raises.
-    table->ShowChairUpgradeTargets(7);
+    table->ShowChairUpgradeTargets(kUpgradeThrone);
     EXPECT_FALSE(plain->GetUpgradeHighlight()) << "occupied";
     EXPECT_FALSE(stored->GetUpgradeHighlight()) << "a throne already";
     plain->SetCustomer(std::weak_ptr<KMapObject>());
@@ -773,8 +774,8 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     EXPECT_FALSE(plain->IsHighlightVisible());
 }
 
-// A chair item carried over the floor lights each free chair it still raises: item 5 a plain chair
-// only, item 6 up to the cushioned one, item 7 all but the throne.
+// A chair item carried over the floor lights each free chair it still raises: the cushion a plain
+// chair only, the armchair up to the cushioned one, the throne all but the throne.
 TEST_F(FloorObjectsTest, ChairItemsLightTheFreeChairsTheyStillRaise) {
     Floor(1);
     auto table = Build<KTable>("chair2", "", 0, 0, {300, 400});
@@ -784,14 +785,18 @@ TEST_F(FloorObjectsTest, ChairItemsLightTheFreeChairsTheyStillRaise) {
         int raisedWith; // 0: as built
         int level;
         bool five, six, seven;
-    } cases[] = {{0, 0, true, true, true}, {5, 1, false, true, true}, {6, 2, false, false, true}};
+    } cases[] = {{0, 0, true, true, true},
+                 {kUpgradeCushion, 1, false, true, true},
+                 {kUpgradeArmchair, 2, false, false, true}};
     for (const auto& c : cases) {
         if (c.raisedWith) {
             KShopDrag::SetDraggedItem(c.raisedWith);
             chair->ApplyShopItem();
         }
         ASSERT_EQ(chair->GetUpgradeLevel(), c.level);
-        for (const auto& [item, lit] : {std::pair{5, c.five}, std::pair{6, c.six}, std::pair{7, c.seven}}) {
+        for (const auto& [item, lit] :
+             {std::pair{kUpgradeCushion, c.five}, std::pair{kUpgradeArmchair, c.six},
+              std::pair{kUpgradeThrone, c.seven}}) {
             table->ShowChairUpgradeTargets(item);
             EXPECT_EQ(static_cast<bool>(chair->GetUpgradeHighlight()), lit)
                 << item << " on level " << c.level;
@@ -862,18 +867,20 @@ TEST_P(CabinetDropTest, TakesItsItemsAndFinishesOnTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, CabinetDropTest,
-    ::testing::Values(
-        sCabinetDropCase{"item 11 on one stand", "1", 0, 11, 5000, true, 2, 2, kScoreCabinetUpgrade, 2},
-        sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1, 8, -1, true, 2, 2,
-                         kScoreCabinetUpgrade, 1},
-        sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, 12, 1000, true, 3, 3,
-                         kScoreCabinetUpgrade, 3},
-        sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, 12, 1000, false, 3, 3, 0, 0},
-        sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, 15, -1, true, 3, 2,
-                         kScoreCabinetRefill, 3},
-        sCabinetDropCase{"item 14 refills two", "3", 2, 14, -1, true, 3, 3, kScoreCabinetRefill, 2},
-        sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0, 13, -1, true, 2, 2,
-                         kScoreCabinetRefill, 1}),
+    ::testing::Values(sCabinetDropCase{"item 11 on one stand", "1", 0, kUpgradeSilverStand, 5000, true, 2, 2,
+                                       kScoreCabinetUpgrade, 2},
+                      sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1,
+                                       kUpgradeBronzeStand, -1, true, 2, 2, kScoreCabinetUpgrade, 1},
+                      sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, kUpgradeGoldStand,
+                                       1000, true, 3, 3, kScoreCabinetUpgrade, 3},
+                      sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, kUpgradeGoldStand,
+                                       1000, false, 3, 3, 0, 0},
+                      sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, kUpgradeCasket,
+                                       -1, true, 3, 2, kScoreCabinetRefill, 3},
+                      sCabinetDropCase{"item 14 refills two", "3", 2, kUpgradeTwoJewels, -1, true, 3, 3,
+                                       kScoreCabinetRefill, 2},
+                      sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0,
+                                       kUpgradeOneJewel, -1, true, 2, 2, kScoreCabinetRefill, 1}),
     [](const ::testing::TestParamInfo<sCabinetDropCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -884,10 +891,10 @@ TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem
     auto cabinet = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
     int cancels = 0, drops = 0;
     KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
-    KShopDrag::SetDraggedItem(11);
+    KShopDrag::SetDraggedItem(kUpgradeSilverStand);
     ASSERT_TRUE(cabinet->OnMouseDown(250, 250));
     EXPECT_TRUE(cabinet->IsBusy());
-    EXPECT_EQ(cabinet->GetPendingUpgrade(), 11);
+    EXPECT_EQ(cabinet->GetPendingUpgrade(), kUpgradeSilverStand);
     const auto clock = std::dynamic_pointer_cast<KClockAnim>(cabinet->FindChild("cab_speed_clock", -1));
     ASSERT_TRUE(clock);
     EXPECT_EQ(clock->GetDuration(), 5000);
@@ -905,9 +912,9 @@ TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem
     EXPECT_TRUE(cabinet->GiveItem(Request(kRequestDelivery), false));
     rig.Step();
     EXPECT_TRUE(cabinet->IsBusy()) << "still upgrading";
-    KShopDrag::SetDraggedItem(8);
+    KShopDrag::SetDraggedItem(kUpgradeBronzeStand);
     EXPECT_FALSE(cabinet->OnMouseDown(250, 250));
-    EXPECT_EQ(KShopDrag::GetDraggedItem(), 8) << "the item stays with the shop";
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), kUpgradeBronzeStand) << "the item stays with the shop";
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(cabinet->TakeItem()) << "hands out nothing while upgrading";
     KShopDrag::SetDraggedItem(KShopDrag::kNothing);

@@ -16,6 +16,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -376,7 +377,7 @@ TEST_F(PlayerTest, TheTutorialTakesOneClickAtATimeAndABoostMovesLevelThreeOn) {
         handler->AddAction(true, TVec2(200, 260), target, TVec2(0, 0));
         EXPECT_EQ(queue->GetCount(), 1u) << "the lock went with the finished action";
 
-        KShopDrag::SetDraggedItem(3);
+        KShopDrag::SetDraggedItem(kUpgradeSlippers);
         const TVec2 at = player->GetPosition();
         EXPECT_TRUE(player->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
         EXPECT_EQ(tutorial->advances, level == 3 ? 1 : 0);
@@ -496,13 +497,13 @@ TEST_F(PlayerTest, OverlappingBoostsEndAtTheLevelsSpeed) {
     stage->HidePlayerHighlight();
     EXPECT_FALSE(player->GetUpgradeHighlight());
     const float level = 0.2f, boosted = 0.26f;
-    KShopDrag::SetDraggedItem(3);
+    KShopDrag::SetDraggedItem(kUpgradeSlippers);
     EXPECT_TRUE(player->OnMouseDown(x, y));
     EXPECT_FLOAT_EQ(player->GetSpeed(), boosted);
     rig.RunFor(1100);
     EXPECT_TRUE(player->FindChild("bar_speed_clock", 2)) << "the speed clock a second after the drop";
     rig.RunFor(20000 - 1100);
-    KShopDrag::SetDraggedItem(4);
+    KShopDrag::SetDraggedItem(kUpgradeWatch);
     EXPECT_TRUE(player->OnMouseDown(x, y));
     EXPECT_FLOAT_EQ(player->GetSpeed(), boosted);
     rig.RunFor(25000);
