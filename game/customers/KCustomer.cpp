@@ -32,6 +32,7 @@
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
@@ -639,7 +640,8 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     }
     if (kind == kRequestCheckout) {
         const int venue = Venue();
-        if (KGameGlobal::GetInstance()->AchieveMedal(5, venue) && stage) stage->ShowMedalPopup(5, venue);
+        if (KGameGlobal::GetInstance()->AchieveMedal(kMedalCheckouts, venue) && stage)
+            stage->ShowMedalPopup(kMedalCheckouts, venue);
         PlayMood(kHappy);
     }
     PlaySound(kServedSound, false);

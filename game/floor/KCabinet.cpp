@@ -23,6 +23,7 @@
 #include "game/fx/FxScript.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
@@ -434,7 +435,8 @@ void KCabinet::Refill(int n) {
         kRefillEffectTime);
     PlaySound("audio/sfx/showcase_refill", false);
     const int venue = Venue();
-    if (KGameGlobal::GetInstance()->AchieveMedal(4, venue) && stage) stage->ShowMedalPopup(4, venue);
+    if (KGameGlobal::GetInstance()->AchieveMedal(kMedalRefills, venue) && stage)
+        stage->ShowMedalPopup(kMedalRefills, venue);
 }
 
 void KCabinet::ShowThiefBubbles() {

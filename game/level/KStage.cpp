@@ -42,6 +42,7 @@
 #include "game/level/LevelTexts.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -379,7 +380,8 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
             ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
         if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
             const int venue = KMap::VenueOfLevel(m_level);
-            if (KGameGlobal::GetInstance()->AchieveMedal(2, venue)) ShowMedalPopup(2, venue);
+            if (KGameGlobal::GetInstance()->AchieveMedal(kMedalBagChain, venue))
+                ShowMedalPopup(kMedalBagChain, venue);
         }
         break;
     case kScoreCheckout: {

@@ -25,6 +25,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
@@ -577,8 +578,9 @@ void KPlayerMarla::GiveRequestOnTime(const std::shared_ptr<KRequest>& request,
         customer && item && item->GetType() == kRequestJewel) {
         if (item->GetGrade() == 3) {
             const int venue = Venue();
-            if (KGameGlobal::GetInstance()->AchieveMedal(1, venue))
-                if (const std::shared_ptr<KStage> stage = m_stage.lock()) stage->ShowMedalPopup(1, venue);
+            if (KGameGlobal::GetInstance()->AchieveMedal(kMedalFineJewels, venue))
+                if (const std::shared_ptr<KStage> stage = m_stage.lock())
+                    stage->ShowMedalPopup(kMedalFineJewels, venue);
         }
         customer->RecordJewelGrade(item->GetGrade());
     }

@@ -5,6 +5,7 @@
 #include "core/system/TPrefsDB.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/progress/MedalKind.h"
 
 #include <climits>
 #include <cmath>
@@ -136,17 +137,17 @@ bool KGameGlobal::AchieveMedal(int type, int venue) {
     const int threshold = GetGlobalInt(str::Printf("medal%d", type), 0);
     const char* counter = nullptr;
     switch (type) {
-    case 1:
+    case kMedalFineJewels:
         counter = kProgressJewelsMedal;
         break;
-    case 4:
+    case kMedalRefills:
         counter = kProgressRefillMedal;
         break;
-    case 5:
+    case kMedalCheckouts:
         counter = kProgressChargeMedal;
         break;
-    case 2:
-    case 3:
+    case kMedalBagChain:
+    case kMedalTownSoldOut:
         break;
     default:
         return false;

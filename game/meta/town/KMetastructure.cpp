@@ -16,6 +16,7 @@
 #include "game/meta/town/KTownItemList.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -45,7 +46,6 @@ const char* const kButtonDown = "buttons/buttondown";
 const char* const kFirstItem = "0";
 
 constexpr int kArrowDown = 2;
-constexpr int kMedalTownSoldOut = 3;
 constexpr int kScrollLevels[] = {3, 15, 27, 39, 51};
 constexpr int kTutorialLevel = 3;
 

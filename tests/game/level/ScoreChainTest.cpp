@@ -7,6 +7,7 @@
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KPopUpScore.h"
@@ -196,11 +197,11 @@ TEST_F(ScoreChainTest, BagsScoreWithoutAPopUpAndTheirChainEarnsMedalTwo) {
     stage->AddActionScore(kScoreBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
     EXPECT_EQ(data->GetScore() - before, 5 + 10);
     EXPECT_TRUE(stage->GetTransientEntities().empty());
-    EXPECT_FALSE(globals->IsMedalAchieved(1, 2)) << "no \"medal2\"";
+    EXPECT_FALSE(globals->IsMedalAchieved(1, kMedalBagChain)) << "no \"medal2\"";
 
     globals->SetGlobal("medal2", "3");
     stage->AddActionScore(kScoreBagOfJewels, 0, str(), true, 0, TVec2(200, 300));
-    EXPECT_TRUE(globals->IsMedalAchieved(1, 2)) << "the third in a row";
+    EXPECT_TRUE(globals->IsMedalAchieved(1, kMedalBagChain)) << "the third in a row";
     EXPECT_EQ(stage->GetTransientEntities().size(), 1u);
 }
 
