@@ -20,6 +20,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
@@ -345,8 +346,9 @@ void KCustomer::OnClick() {
     if (IsTutorialActive()) {
         const int step = TutorialStepNumber();
         const size_t members = Group().size();
-        if ((level == 2 && step > 2 && members == 1) || (level != 5 && step < 3 && members > 1) ||
-            (level == 5 && members < 2))
+        if ((level == kLessonSafe && step > kLessonSecondStep && members == 1) ||
+            (level != kLessonSwap && step <= kLessonSecondStep && members > 1) ||
+            (level == kLessonSwap && members < 2))
             return;
     }
     const int item = KShopDrag::GetDraggedItem();
@@ -576,7 +578,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
     const std::vector<std::shared_ptr<KCustomer>> group = Group();
-    if (IsTutorialActive() && level == 1 && group.size() == 1) {
+    if (IsTutorialActive() && level == kLessonServing && group.size() == 1) {
         const str step = stage->GetFloorTutorial()->GetCurrentStepId();
         if (step == "continue" || step == "drag_customer" || step == "click_customer") AdvanceTutorial();
     }
@@ -622,8 +624,8 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const int level = stage ? stage->GetLevelNumber() : 0;
     if (kind != kRequestSeat) {
         if (LevelClock() - m_requestShownAt <= Global("timeFastService")) AddHearts(kFastServiceHearts);
-        if (IsTutorialActive() && TutorialStepNumber() < 10 && level == 1 &&
-            stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
+        if (IsTutorialActive() && TutorialStepNumber() < kServingStepClosingNotes &&
+            level == kLessonServing && stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
             AdvanceTutorial();
     }
     request->SetDone(request->GetDone() + 1);
@@ -823,11 +825,11 @@ bool KCustomer::OnMouseUp(int x, int y) {
     if (!table) refused = true;
     if (!refused && IsTutorialActive()) {
         const int level = floorStage ? floorStage->GetLevelNumber() : 0;
-        if (level == 2) {
+        if (level == kLessonSafe) {
             refused = table->GetSubtype() < 3;
-        } else if (level == 1) {
+        } else if (level == kLessonServing) {
             refused = table->GetSubtype() > 1;
-        } else if (level == 5) {
+        } else if (level == kLessonSwap) {
             const std::shared_ptr<KChair> own = GetChair();
             refused = !own || own->GetUpgradeLevel() == 0;
             if (refused) floorStage->GetFloorTutorial()->ShowTryAgain();
@@ -914,7 +916,8 @@ void KCustomer::OnSeated() {
     if (IsTutorialActive()) {
         const int level = stage->GetLevelNumber();
         const bool dragStep = stage->GetFloorTutorial()->GetCurrentStepId() == "drag_customer";
-        if (dragStep && (group.size() == 1 || (group.size() == 2 && (level == 2 || level == 5))))
+        if (dragStep &&
+            (group.size() == 1 || (group.size() == 2 && (level == kLessonSafe || level == kLessonSwap))))
             AdvanceTutorial();
     }
     // Seated away from the thief's cabinet, the customer no longer waits under the balloon: its

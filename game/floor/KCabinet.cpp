@@ -16,6 +16,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KSafe.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
@@ -260,9 +261,10 @@ void KCabinet::CreateGraphics() {
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     const bool teaching = tutorial && tutorial->IsActive();
     const int level = Level();
-    if ((level == 1 && teaching) || (level == 3 && teaching) || (level == 7 && GetNumber() == 1)) {
+    if ((level == kLessonServing && teaching) || (level == kLessonShop && teaching) ||
+        (level == kLessonThief && GetNumber() == 1)) {
         SetTutorialClickable(true);
-        SetTutorialStep(level == 1 ? 8 : 0);
+        SetTutorialStep(level == kLessonServing ? kServingCabinetStep : 0);
     }
     UpdateStandOffset();
     ApplySize(m_size, false);
@@ -488,7 +490,7 @@ void KCabinet::ShowLaser() {
     }
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && tutorial->IsActive() && Level() == 7) tutorial->AdvanceStep();
+    if (tutorial && tutorial->IsActive() && Level() == kLessonThief) tutorial->AdvanceStep();
 }
 
 bool KCabinet::HitTest(int x, int y) {
@@ -525,16 +527,16 @@ bool KCabinet::OnMouseDown(int x, int y) {
         const int level = Level();
         const str step = tutorial->GetCurrentStepId();
         bool refused = false;
-        if (level == 1 || level == 2) {
+        if (level == kLessonServing || level == kLessonSafe) {
             refused = !(step == str("click_cabinet") || step == str("click_safe"));
-        } else if (level == 3) {
+        } else if (level == kLessonShop) {
             if (GetNumber() == 2) {
                 tutorial->ReportAction(str());
                 tutorial->AdvanceStep();
             } else {
                 refused = true;
             }
-        } else if (level == 5) {
+        } else if (level == kLessonSwap) {
             refused = true;
         }
         if (refused) {
@@ -675,7 +677,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
     if (last == -1 || IsBusy()) return nullptr;
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     // In the first lesson the first stand keeps its jewel.
-    if (tutorial && tutorial->IsActive() && Level() == 1 && last < 1) return nullptr;
+    if (tutorial && tutorial->IsActive() && Level() == kLessonServing && last < 1) return nullptr;
 
     const int venue = Venue();
     std::shared_ptr<KGameSprite> picture = CreateSprite("elements/playermarla/carryingitems/elementitem");

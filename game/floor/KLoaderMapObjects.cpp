@@ -9,6 +9,7 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/progress/KGameGlobal.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kMaxChairs = 4;
 constexpr int kCabinetNames = 6;
-constexpr int kTutorialLevel = 7;
 
 int Global(const str& name) {
     return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
@@ -163,7 +163,7 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildAssistant(const TVec2& posit
     auto assistant = std::make_shared<KTobin>(position, stage);
     m_assistant = assistant;
     assistant->SetName("tobin");
-    if (stage->GetLevelNumber() == kTutorialLevel) {
+    if (stage->GetLevelNumber() == kLessonThief) {
         assistant->SetTutorialClickable(true);
         assistant->SetTutorialStep(0);
     }

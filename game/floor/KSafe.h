@@ -9,9 +9,6 @@ namespace TS50 {
 // cabinets make its request highlight pulse while jewels are missing.
 class KSafe : public KMapObjectGrab {
 public:
-    // In venue 1 the tutorial lets presses on the safe through at this step.
-    static constexpr int kTutorialStep = 12;
-
     KSafe(const str& image, const str& itemImage);
     ~KSafe() override;
 

@@ -15,6 +15,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -161,7 +162,8 @@ void KTable::AddChair(int n, int i) {
     }
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     if (tutorial && tutorial->IsActive() &&
-        ((i == n && (level == 5 || (level == 1 && n == 1))) || (i == n - 1 && level == 5))) {
+        ((i == n && (level == kLessonSwap || (level == kLessonServing && n == 1))) ||
+         (i == n - 1 && level == kLessonSwap))) {
         chair->SetTutorialClickable(true);
         chair->SetTutorialStep(0);
     }

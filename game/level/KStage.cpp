@@ -22,6 +22,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KTable.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -106,14 +107,13 @@ bool CheatSetting() {
 // The disasters: level 7 teaches the thief with a step tutorial a second after he is scheduled;
 // his warning shows 3 s before him and shimmers for 5 s; an empty cabinet is looked at again
 // every half second.
-constexpr int kThiefLessonLevel = 7;
 constexpr int32_t kThiefLessonDelay = 1000;
 constexpr int32_t kThiefAfterWarning = 3000;
 constexpr int32_t kWarningLife = 5000;
 constexpr int32_t kDisasterRetry = 500;
 
 bool HasStepTutorial(int level) {
-    return level == 1 || level == 2 || level == 3 || level == 5;
+    return level == kLessonServing || level == kLessonSafe || level == kLessonShop || level == kLessonSwap;
 }
 
 // The score pop-ups.
@@ -482,7 +482,7 @@ void KStage::ScheduleNextDisaster() {
             if (const std::shared_ptr<KStage> stage = self.lock()) stage->StartDisaster();
         },
         delay);
-    if (m_level == kThiefLessonLevel && delay == 0) {
+    if (m_level == kLessonThief && delay == 0) {
         m_tutorialPending = true;
         AddMessage(
             1, str(),
@@ -942,7 +942,7 @@ void KStage::ReleaseCustomerHandler() {
 }
 
 void KStage::OnUpdate(int32_t) {
-    if (m_stepTutorial && m_stepTutorial->IsActive() && m_stepTutorial->GetStep() == 1 &&
+    if (m_stepTutorial && m_stepTutorial->IsActive() && m_stepTutorial->GetStep() == kLessonFirstStep &&
         !m_stepTutorial->IsPopupShown())
         m_stepTutorial->ShowPopup();
     if (m_customerHandler) m_customerHandler->UpdateProgress();

@@ -16,6 +16,7 @@
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -186,7 +187,7 @@ void KPlayerMarla::AddAction(bool adjustMark, const TVec2& stand, const std::sha
                              const TVec2& markOffset) {
     const std::shared_ptr<KStage> stage = m_stage.lock();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && tutorial->IsActive() && stage->GetLevelNumber() == 1) {
+    if (tutorial && tutorial->IsActive() && stage->GetLevelNumber() == kLessonServing) {
         if (m_tutorialLock) return;
         m_tutorialLock = true;
     }
@@ -779,7 +780,7 @@ bool KPlayerMarla::OnMouseDown(int x, int y) {
     PlaySound("audio/sfx/complete_customer_upgrade_request", false);
     const std::shared_ptr<KStage> stage = m_stage.lock();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && stage->GetLevelNumber() == 3 && tutorial->IsActive()) {
+    if (tutorial && stage->GetLevelNumber() == kLessonShop && tutorial->IsActive()) {
         tutorial->ReportAction(str());
         tutorial->AdvanceStep();
     }

@@ -12,6 +12,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -62,9 +63,7 @@ constexpr int kScreenHalfWidth = 512;
 constexpr int kScreenHalfHeight = 384;
 constexpr int kBarEffectTime = 2000;
 constexpr int kBarEffectParticles = 30;
-// The lesson of level 3 and its free items; the arrows also move on level 5.
-constexpr int kShopLessonLevel = 3;
-constexpr int kScrollingLessonLevel = 5;
+// The shop's lesson's free items; the arrows also move in the swap lesson.
 constexpr int kFreeLessonItems[] = {kUpgradeBronzeStand, kUpgradeSlippers};
 // A set-aside lesson lets only "done" be pressed below this budget.
 constexpr int kSetAsideBudget = 1000;
@@ -182,7 +181,7 @@ std::shared_ptr<KEconomyHandler> KDynamicShop::GetEconomy() const {
 
 bool KDynamicShop::IsShopLessonActive() const {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    return tutorial && tutorial->IsActive() && m_level == kShopLessonLevel;
+    return tutorial && tutorial->IsActive() && m_level == kLessonShop;
 }
 
 str KDynamicShop::ItemName(int item) {
@@ -313,10 +312,10 @@ void KDynamicShop::Init() {
     for (int slot = 1; slot <= kBarSlots; ++slot)
         m_slotFree[slot] = true;
 
-    if (m_level == kShopLessonLevel)
+    if (m_level == kLessonShop)
         if (const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial()) {
             tutorial->SetActive(true);
-            tutorial->SetStep(1);
+            tutorial->SetStep(kLessonFirstStep);
             tutorial->ShowPopup();
         }
 
@@ -405,8 +404,7 @@ std::vector<int> KDynamicShop::GetShownItems() const {
 
 void KDynamicShop::ScrollNext() {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
-        return;
+    if (tutorial && tutorial->IsActive() && m_level != kLessonShop && m_level != kLessonSwap) return;
     if (m_messageOpen) return;
     m_carouselStart = m_carouselStart % kUpgradeItems + 1;
     std::vector<int> items;
@@ -417,8 +415,7 @@ void KDynamicShop::ScrollNext() {
 
 void KDynamicShop::ScrollBack() {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
-        return;
+    if (tutorial && tutorial->IsActive() && m_level != kLessonShop && m_level != kLessonSwap) return;
     if (m_messageOpen) return;
     m_carouselStart = m_carouselStart == 1 ? kUpgradeItems : m_carouselStart - 1;
     std::vector<int> items;
@@ -562,18 +559,18 @@ bool KDynamicShop::PassToDoneButtonOnly(int x, int y, bool press) {
 
 bool KDynamicShop::OnMouseMove(int x, int y) {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (m_level == kShopLessonLevel && tutorial && tutorial->IsActive() && !tutorial->IsSetAside()) {
+    if (m_level == kLessonShop && tutorial && tutorial->IsActive() && !tutorial->IsSetAside()) {
         switch (tutorial->GetStep()) {
-        case 1:
-        case 2:
+        case kLessonFirstStep:
+        case kShopStepSecondNote:
             return true;
-        case 3:
+        case kShopStepBuyStand:
             if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
             break;
-        case 4:
+        case kShopStepBuySlippers:
             if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
             break;
-        case 5:
+        case kShopStepDone:
             return PassToDoneButtonOnly(x, y, false);
         default:
             break;
@@ -601,18 +598,18 @@ bool KDynamicShop::OnMouseDown(int x, int y) {
         pending = stage && stage->IsTutorialPending();
     } else if (tutorial->IsSetAside()) {
         if (m_budget < kSetAsideBudget) return PassToDoneButtonOnly(x, y, true);
-    } else if (m_level == kShopLessonLevel) {
+    } else if (m_level == kLessonShop) {
         switch (tutorial->GetStep()) {
-        case 1:
-        case 2:
+        case kLessonFirstStep:
+        case kShopStepSecondNote:
             return true;
-        case 3:
+        case kShopStepBuyStand:
             if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
             break;
-        case 4:
+        case kShopStepBuySlippers:
             if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
             break;
-        case 5:
+        case kShopStepDone:
             return PassToDoneButtonOnly(x, y, true);
         default:
             break;
@@ -812,7 +809,7 @@ void KDynamicShop::RestoreLastLevelUpgrades() {
 
 void KDynamicShop::OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon) {
     if (!icon) return;
-    if (m_level == kShopLessonLevel) {
+    if (m_level == kLessonShop) {
         const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
         if (tutorial && tutorial->IsActive()) {
             const str step = tutorial->GetCurrentStepId();
@@ -874,7 +871,7 @@ void KDynamicShop::AddToBar(int index, bool addToExisting, bool free, bool noDel
 
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
     const bool lessonFree = tutorial && tutorial->IsActive() && !tutorial->IsSetAside() &&
-                            m_level == kShopLessonLevel && IsFreeLessonItem(index + 1);
+                            m_level == kLessonShop && IsFreeLessonItem(index + 1);
     if (free || lessonFree) {
         if (tutorial && tutorial->IsActive()) m_tutorialPurchase = true;
         if (GetUnitsOfItem(ItemName(kUpgradeBronzeStand)) >= 2) {

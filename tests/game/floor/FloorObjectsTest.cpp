@@ -19,6 +19,7 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
@@ -437,7 +438,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     stage->tutorial->step = "welcome";
     auto lesson = Build<KCabinet>("cabinet1", "2", 0, 0, {300, 268});
     EXPECT_TRUE(lesson->IsTutorialClickable());
-    EXPECT_EQ(lesson->GetTutorialStep(), 8);
+    EXPECT_EQ(lesson->GetTutorialStep(), kServingCabinetStep);
     EXPECT_FALSE(lesson->OnMouseDown(250, 250));
     EXPECT_EQ(gCursorKind, KCabinet::kBusyCursorKind);
     stage->tutorial->step = "click_cabinet";
@@ -679,7 +680,7 @@ TEST_F(FloorObjectsTest, TheSafeHandsANewDeliveryOnEveryVisit) {
     EXPECT_EQ(safe->GetCurrentSprite(), safe->GetNormalSprite());
     EXPECT_EQ(stage->tutorial->reported, (std::vector<str>{"click_cabinet", "click_cabinet"}));
     EXPECT_TRUE(safe->IsTutorialClickable());
-    EXPECT_EQ(safe->GetTutorialStep(), KSafe::kTutorialStep);
+    EXPECT_EQ(safe->GetTutorialStep(), kSafeStep);
 
     rig.Draw();
     EXPECT_FALSE(safe->OnMouseMove(500, 80));
