@@ -76,10 +76,6 @@ int ScriptInt(const char* name) {
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
 }
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 TVec2 SpecPosition(const str& id) {
     const KDataDrawSpecification::sSpecification spec =
         KDataDrawSpecification::GetInstance()->GetSpecification(id);
@@ -212,10 +208,10 @@ void KCustomer::CreateGraphics() {
     m_body->AddChild(looks, 0);
     looks->Init();
     const str zone = GetTypeIndex() == 0 ? str("cusopera") : str("cus");
-    m_zoneLeft = Global(str::Printf("zone%s_xfixleft", zone.CStr()));
-    m_zoneUp = Global(str::Printf("zone%s_yfixup", zone.CStr()));
-    m_zoneRight = Global(str::Printf("zone%s_xfixright", zone.CStr()));
-    m_zoneDown = Global(str::Printf("zone%s_yfixdown", zone.CStr()));
+    m_zoneLeft = GlobalInt(str::Printf("zone%s_xfixleft", zone.CStr()));
+    m_zoneUp = GlobalInt(str::Printf("zone%s_yfixup", zone.CStr()));
+    m_zoneRight = GlobalInt(str::Printf("zone%s_xfixright", zone.CStr()));
+    m_zoneDown = GlobalInt(str::Printf("zone%s_yfixdown", zone.CStr()));
     const std::shared_ptr<KGameAnimatedSprite> standing = looks->GetStandingBody().lock();
     const std::shared_ptr<TAnimatedSprite> sprite = standing ? standing->GetAnimation() : nullptr;
     const std::shared_ptr<TAnimatedTexture> texture = sprite ? sprite->GetAnimatedTexture() : nullptr;
@@ -424,8 +420,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
     const auto at = [&t](float x, float y) { return t.x == x && t.y == y; };
-    const float v1 = static_cast<float>(Global("v1_table_stand_y"));
-    const float v2 = static_cast<float>(Global("v2_table_stand_y"));
+    const float v1 = static_cast<float>(GlobalInt("v1_table_stand_y"));
+    const float v2 = static_cast<float>(GlobalInt("v2_table_stand_y"));
     TVec2 p = t;
     switch (venue) {
     case 1:
@@ -454,8 +450,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
         else if (at(735, 516) || at(710, 516) || at(695, 515) || at(690, 513))
             p = TVec2(t.x - half, t.y + v2 + 100);
         else if (at(810, 122))
-            p = TVec2(t.x + static_cast<float>(Global("xfix_table_v2_810_122")) - half,
-                      t.y + v2 + static_cast<float>(Global("yfix_table_v2_810_122")));
+            p = TVec2(t.x + static_cast<float>(GlobalInt("xfix_table_v2_810_122")) - half,
+                      t.y + v2 + static_cast<float>(GlobalInt("yfix_table_v2_810_122")));
         else if (at(700, 122) || at(690, 122))
             p = TVec2(t.x - (half - 20), t.y + v2 - 10);
         else
@@ -536,7 +532,7 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 }
 
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
-    const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : Global("check_out_time");
+    const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
     auto request = std::make_shared<KRequest>(
         kRequestCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
     m_requests.push_back(request);
@@ -623,7 +619,7 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
     if (kind != kRequestSeat) {
-        if (LevelClock() - m_requestShownAt <= Global("timeFastService")) AddHearts(kFastServiceHearts);
+        if (LevelClock() - m_requestShownAt <= GlobalInt("timeFastService")) AddHearts(kFastServiceHearts);
         if (IsTutorialActive() && TutorialStepNumber() < kServingStepClosingNotes &&
             level == kLessonServing && stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
             AdvanceTutorial();
@@ -787,8 +783,8 @@ void KCustomer::PreviewSeats(const std::shared_ptr<KChair>& chair) {
     for (const std::shared_ptr<KCustomer>& member : group)
         if (member->m_clicked) grabbed = member->m_groupPosition;
     const int layer = Venue() == 3 && table->GetPosition() == TVec2(820, 300) ? kSeatLayer + 1 : kSeatLayer;
-    const TVec2 fix(static_cast<float>(Global("customerdrag_xfix")),
-                    static_cast<float>(Global("customerdrag_yfix")));
+    const TVec2 fix(static_cast<float>(GlobalInt("customerdrag_xfix")),
+                    static_cast<float>(GlobalInt("customerdrag_yfix")));
     for (const std::shared_ptr<KCustomer>& member : group) {
         std::shared_ptr<KChair> seat;
         for (int position : PreviewCandidates(c, n, grabbed, member->m_groupPosition))
@@ -1005,7 +1001,7 @@ void KCustomer::MoveHeartsToTable() {
     const std::shared_ptr<KMap> floor = stage ? stage->GetFloor() : nullptr;
     if (!m_hearts || !floor) return;
     if (const std::shared_ptr<KEntityDisplay> parent = m_hearts->GetParent()) parent->RemoveChild(m_hearts);
-    floor->AddChild(m_hearts, Global("table_depth") + 1);
+    floor->AddChild(m_hearts, GlobalInt("table_depth") + 1);
     m_hearts->SetPosition(GetSeatedHeartsOffset());
 }
 
@@ -1040,7 +1036,7 @@ void KCustomer::ApplyShopUpgrade(int item) {
 }
 
 void KCustomer::ShowPatienceUpgradeEffect(int amount, int groupSize) {
-    TVec2 offset(25.0f, static_cast<float>(Global("htsfx_y")));
+    TVec2 offset(25.0f, static_cast<float>(GlobalInt("htsfx_y")));
     if (groupSize == 2 || groupSize == 3) offset.x += 25.0f;
     const std::shared_ptr<KCustomerPs> looks = GetLooks();
     const TVec2 at = (looks ? looks->GetPosition() : TVec2(0, 0)) + offset;
@@ -1060,8 +1056,8 @@ void KCustomer::ShowPatienceUpgradeEffect(int amount, int groupSize) {
 
 void KCustomer::ShowUpgradeHighlight() {
     const int size = static_cast<int>(Group().size());
-    const TVec2 at(static_cast<float>(Global(str::Printf("customer_upgrade_fx_x_%d", size)) + 20),
-                   static_cast<float>(Global(str::Printf("customer_upgrade_fx_y_%d", size))));
+    const TVec2 at(static_cast<float>(GlobalInt(str::Printf("customer_upgrade_fx_x_%d", size)) + 20),
+                   static_cast<float>(GlobalInt(str::Printf("customer_upgrade_fx_y_%d", size))));
     m_upgradeHighlight = CreateFxSpriteTimed("animations/fluidfx/upgrade/upgrade_hl.lua", -1, true,
                                              kUpgradeFxLayer, true, GetSharedThis(), at, nullptr);
 }

@@ -68,10 +68,6 @@ int CabinetItemIndex(int item) {
     }
 }
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 bool At(const TVec2& p, float x, float y) {
     return p.x == x && p.y == y;
 }
@@ -162,9 +158,9 @@ const sWalkBlockRule kWalkBlockRules[] = {
      }},
     {3, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
-         const float start = static_cast<float>(Global("venue3_startblock_offset_x"));
-         const float end = static_cast<float>(Global("venue3_endblock_offset_x"));
-         out = {Global("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
+         const float start = static_cast<float>(GlobalInt("venue3_startblock_offset_x"));
+         const float end = static_cast<float>(GlobalInt("venue3_endblock_offset_x"));
+         out = {GlobalInt("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
                 TVec2(at.x - start - 40, at.y)};
      }},
     {3, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
@@ -377,8 +373,8 @@ void KCabinet::UpdateStandOffset() {
         SetStandPoint(0, TVec2(0, 0));
         return;
     }
-    SetStandPoint(0, TVec2(static_cast<float>(Global(str("x_off_std_cab_") + x)),
-                           static_cast<float>(Global(str("y_off_std_cab_") + y))));
+    SetStandPoint(0, TVec2(static_cast<float>(GlobalInt(str("x_off_std_cab_") + x)),
+                           static_cast<float>(GlobalInt(str("y_off_std_cab_") + y))));
 }
 
 int KCabinet::GetLastFilledStand() const {
@@ -486,7 +482,7 @@ void KCabinet::ShowLaser() {
                 const std::shared_ptr<KGameAnimatedSprite> done = laser.lock();
                 if (done && GetNormalSprite()) GetNormalSprite()->RemoveChild(done);
             },
-            Global("timeRemoveLaser"));
+            GlobalInt("timeRemoveLaser"));
     }
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
@@ -498,10 +494,10 @@ bool KCabinet::HitTest(int x, int y) {
     const int w = static_cast<int>(size.x);
     const int h = static_cast<int>(size.y);
     const str zone = str::Printf("zonecab%d", m_size);
-    const int left = Global(zone + "_xfixleft");
-    const int up = Global(zone + "_yfixup");
-    const int right = Global(zone + "_xfixright");
-    const int down = Global(zone + "_yfixdown");
+    const int left = GlobalInt(zone + "_xfixleft");
+    const int up = GlobalInt(zone + "_yfixup");
+    const int right = GlobalInt(zone + "_xfixright");
+    const int down = GlobalInt(zone + "_yfixdown");
     const long long px = TruncPixel(GetPosition().x);
     const long long py = TruncPixel(GetPosition().y);
     return px - w + left <= x && x < px + right && py - h / 2 + up <= y && y < py + down;
@@ -575,7 +571,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
 
 void KCabinet::StartUpgrade(int item) {
     m_pendingUpgrade = item;
-    const int delay = Global(str::Printf("delayupgcab_%d", item));
+    const int delay = GlobalInt(str::Printf("delayupgcab_%d", item));
     if (delay > 0) StartUpgradeEffect(item);
     const int next = m_size + 1;
     AddMessage(

@@ -22,13 +22,9 @@ namespace {
 constexpr int kMaxChairs = 4;
 constexpr int kCabinetNames = 6;
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 TVec2 GlobalPlace(const char* x, const char* y, int venue) {
-    return TVec2(static_cast<float>(Global(str::Printf(x, venue))),
-                 static_cast<float>(Global(str::Printf(y, venue))));
+    return TVec2(static_cast<float>(GlobalInt(str::Printf(x, venue))),
+                 static_cast<float>(GlobalInt(str::Printf(y, venue))));
 }
 
 // A cabinet's layer: the first row of its venue that holds, else its own depth.
@@ -40,7 +36,7 @@ struct sCabinetLayerRule {
 
 const sCabinetLayerRule kCabinetLayerRules[] = {
     {1, [](const TVec2&, int number) { return number == 4; }, [](const TVec2&) { return 126; }},
-    {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return Global("cabinet_depth3"); }},
+    {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return GlobalInt("cabinet_depth3"); }},
     {4, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
     {5, [](const TVec2&, int) { return true; }, [](const TVec2& at) { return TruncPixel(at.y + 20); }},
 };
@@ -121,7 +117,7 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildTable(const TVec2& position,
     }
     const int chairs = number == 0 ? 1 : number;
     auto table = std::make_shared<KTable>(m_venue, chairs, position);
-    map->AddChild(table, Global("table_depth"));
+    map->AddChild(table, GlobalInt("table_depth"));
     table->SetMapAndStage(map, stage);
     const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
     globals->SetUserInt("number_tables", globals->GetUserInt("number_tables", 0) + 1);
@@ -190,8 +186,8 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildSafe(const TVec2&, const str
     for (const sSafeStand& stand : kSafeStands) {
         if (stand.venue != m_venue) continue;
         safe->SetStandIndex(stand.index == -1 ? standIndex : stand.index);
-        safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(Global(stand.x)),
-                                                        static_cast<float>(Global(stand.y)))
+        safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(GlobalInt(stand.x)),
+                                                        static_cast<float>(GlobalInt(stand.y)))
                                                 : stand.fixed);
     }
     safe->SetKindName("safe");

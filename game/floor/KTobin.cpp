@@ -30,10 +30,6 @@ namespace {
 constexpr int kAnimationLayer = -50;
 const TVec2 kScoreOffset(90, 0);
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 bool StepIs(const std::shared_ptr<KFloorTutorial>& tutorial, const char* id) {
     return tutorial && tutorial->IsActive() && tutorial->GetCurrentStepId() == str(id);
 }
@@ -47,10 +43,10 @@ KTobin::KTobin(const TVec2& position, std::weak_ptr<KFloorStage> stage) {
     SetType(kTypeAssistant);
     SetKindName("tobin");
     const int venue = Venue();
-    m_hitX1 = Global(str::Printf("v%d_tobin_hit_x1", venue));
-    m_hitY1 = Global(str::Printf("v%d_tobin_hit_y1", venue));
-    m_hitX2 = Global(str::Printf("v%d_tobin_hit_x2", venue));
-    m_hitY2 = Global(str::Printf("v%d_tobin_hit_y2", venue));
+    m_hitX1 = GlobalInt(str::Printf("v%d_tobin_hit_x1", venue));
+    m_hitY1 = GlobalInt(str::Printf("v%d_tobin_hit_y1", venue));
+    m_hitX2 = GlobalInt(str::Printf("v%d_tobin_hit_x2", venue));
+    m_hitY2 = GlobalInt(str::Printf("v%d_tobin_hit_y2", venue));
 }
 
 KTobin::~KTobin() = default;

@@ -95,11 +95,6 @@ int AlignmentFlags(const TiXmlElement* flags) {
     return value;
 }
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 } // namespace
 
 KTutorial::KTutorial() : KEntityInput(str(), 0, true, TVec2(0, 0), {}), m_currentState(kTutorialIdle) {}
@@ -379,7 +374,7 @@ void KTutorial::AddPopup(const str& name, std::shared_ptr<KEntityDisplay> popup,
 
 void KTutorial::OnUpdate(int32_t milliseconds) {
     if (m_betweenLevelsStepped) return;
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script || LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) != kLessonTown)
         return;
     const auto screen = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kBetweenLevelsName, -1));

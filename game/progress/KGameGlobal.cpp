@@ -23,11 +23,6 @@ constexpr int kLevelsPerVenue = 12;
 const char* const kLuaNames[] = {"needLoad", "getNumberOfStars", "isVenueStarted", "isMedalAchieved",
                                  "getLastPlayVenue"};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 int Truncated(double value) {
     if (!(value > INT_MIN)) return value > 0 ? INT_MAX : INT_MIN;
     if (!(value < INT_MAX)) return INT_MAX;
@@ -71,7 +66,7 @@ int KGameGlobal::GetCurrentPlayer() {
 }
 
 void KGameGlobal::RegisterLuaFunctions() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     lua_State* L = script->GetOwnState();
     RegisterLuaFunction(L, "needLoad", this, &KGameGlobal::NeedLoad);
@@ -82,7 +77,7 @@ void KGameGlobal::RegisterLuaFunctions() {
 }
 
 void KGameGlobal::ClearLuaFunctions() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     for (const char* name : kLuaNames)
         ClearLuaFunctionOf(script->GetOwnState(), name, this);
@@ -167,7 +162,7 @@ bool KGameGlobal::AchieveMedal(int type, int venue) {
 }
 
 bool KGameGlobal::NeedLoad() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return true;
     const int loadAssets = Truncated(script->GetGlobalNumber("gLoadAssets"));
     const str lastLoad = script->GetGlobalString("gLastLevelLoad");
@@ -191,12 +186,16 @@ bool KGameGlobal::IsMedalAchieved(int venue, int type) {
 }
 
 double KGameGlobal::GetLastPlayVenue() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     double result = script ? script->GetGlobalNumber("gCurrentVenue") : 0;
     const double navigating = script ? script->GetGlobalNumber("gNavigatingMetamap") : 0;
     const int last = GetUserInt("lastLevel", 0);
     if (navigating == 0 && last > 0) result = (last - 1) / kLevelsPerVenue + 1;
     return result;
+}
+
+int GlobalInt(const str& name) {
+    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
 }
 
 } // namespace TS50

@@ -73,4 +73,7 @@ private:
     bool m_inGame = true;
 };
 
+// A level global as an integer (GetGlobalInt with the default 0) of the store, made when missing.
+int GlobalInt(const str& name);
+
 } // namespace TS50

@@ -63,11 +63,6 @@ str StringTableText(const str& label) {
     return strings && strings->HasString(label) ? strings->GetString(label) : label;
 }
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 // The level's pause button, wherever the shown screen keeps it.
 void HidePauseButton() {
     TWindowManager* manager = TWindowManager::PeekInstance();
@@ -166,7 +161,7 @@ void KMetastructure::ChooseContinueTarget() {
         m_continueTarget = "goEndGameScreen";
     } else if (next == kLevelsPerVenue * m_venue + 1) {
         m_continueTarget = "goGameNextVenue";
-        if (TWindowScript* script = Script()) {
+        if (TWindowScript* script = TWindowManager::PeekScript()) {
             script->SetGlobalNumber("gNextVenueMetamap", 1);
             script->SetGlobalNumber("gFromMetastructure", 1);
         }
