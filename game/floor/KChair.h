@@ -50,6 +50,8 @@ public:
     bool CanSeatGroup(const std::vector<std::shared_ptr<KMapObject>>& group) const;
 
     int GetUpgradeLevel() const { return m_upgradeLevel; }
+    // The level a chair item raises a chair of that level to; 0 when it raises nothing.
+    static int LevelRaisedBy(int item, int level);
     const str& GetImagePath() const { return m_imagePath; }
     void SetCustomer(std::weak_ptr<KMapObject> customer) { m_customer = std::move(customer); }
     std::shared_ptr<KMapObject> GetCustomer() const { return m_customer.lock(); }

@@ -20,7 +20,6 @@
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
-#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxFactory.h"
 #include "game/sprites/KFxSprite.h"
@@ -38,17 +37,8 @@ const char* const kBagName = "mybag";
 const char* const kSitFolder = "animations/fluidfx/customersit/";
 const TVec2 kSeatEffectLift(0, 100);
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 int ScriptInt(const char* name) {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
 }
 
@@ -65,7 +55,7 @@ struct sBlockRow {
 
 const sBlockRow kVenue3First[] = {
     {[](const TVec2& at, int) { return At(at, 840, 555); },
-     [](KTable::sWalkBlock& b) { b.topLeft.x += static_cast<float>(Global("offset_table_block3x")); }},
+     [](KTable::sWalkBlock& b) { b.topLeft.x += static_cast<float>(GlobalInt("offset_table_block3x")); }},
     {[](const TVec2& at, int) { return At(at, 60, 555); }, [](KTable::sWalkBlock& b) { b.topLeft.y += 80; }},
     {[](const TVec2& at, int chairs) { return at.x <= 200 && chairs < 3; },
      [](KTable::sWalkBlock& b) {
@@ -227,17 +217,17 @@ bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, 
         block.extraRows = 2;
         break;
     case 3: {
-        const float d = static_cast<float>(Global("offset_table_block3"));
+        const float d = static_cast<float>(GlobalInt("offset_table_block3"));
         block.topLeft += TVec2(d, -d);
         ApplyFirst(kVenue3First, at, chairs, block);
         ApplyFirst(kVenue3Second, at, chairs, block);
         break;
     }
     case 4:
-        block.topLeft += TVec2(static_cast<float>(Global("offset_table_block4x")),
-                               static_cast<float>(Global("offset_table_block4y")));
-        block.bottomRight += TVec2(static_cast<float>(Global("offset_table_block4xend")),
-                                   static_cast<float>(Global("offset_table_block4yend")));
+        block.topLeft += TVec2(static_cast<float>(GlobalInt("offset_table_block4x")),
+                               static_cast<float>(GlobalInt("offset_table_block4y")));
+        block.bottomRight += TVec2(static_cast<float>(GlobalInt("offset_table_block4xend")),
+                                   static_cast<float>(GlobalInt("offset_table_block4yend")));
         break;
     case 5:
         block.extraColumns = At(at, 890, 500) ? 2 : 1;
@@ -267,7 +257,8 @@ bool KTable::PlaySitEffects(const std::vector<std::shared_ptr<KMapObject>>& grou
         const auto* customer = dynamic_cast<const KFloorCustomer*>(member.get());
         const std::shared_ptr<KChair> chair = customer ? customer->GetChair() : nullptr;
         const int upgrade = chair ? chair->GetUpgradeLevel() : 0;
-        if (TWindowScript* script = Script()) script->SetGlobalString("last_fx_folder", kSitFolder);
+        if (TWindowScript* script = TWindowManager::PeekScript())
+            script->SetGlobalString("last_fx_folder", kSitFolder);
         std::vector<std::shared_ptr<KFxSprite>> effects;
         if (upgrade > 0) {
             if (auto fx = CreateFxSpriteTimed(str(kSitFolder) + "fireworks_bottom_left.lua", -1, false, 0,
@@ -308,10 +299,7 @@ void KTable::ShowChairUpgradeTargets(int item) {
     if (m_chairBlocks.empty()) return;
     for (const std::shared_ptr<KChair>& chair : m_chairBlocks.front()) {
         if (chair->IsOccupied()) continue;
-        const int level = chair->GetUpgradeLevel();
-        if ((item == kUpgradeCushion && level == 0) || (item == kUpgradeArmchair && level <= 1) ||
-            (item == kUpgradeThrone && level <= 2))
-            chair->ShowUpgradeHighlight();
+        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > 0) chair->ShowUpgradeHighlight();
     }
 }
 

@@ -94,11 +94,6 @@ const char* const kStarSoundNames[][2] = {{"star_reached", "sound_win1_2stars_to
                                           {"star_reached2", "sound_win1_2stars_tono"},
                                           {"star_reached3", "sound_win3stars_tono"}};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 // The developer switch of level play, read where the level is set up.
 bool CheatSetting() {
     return GetSettingBool(Setting::kCheat);
@@ -194,7 +189,7 @@ str KStage::RecordFileName(int level) {
 }
 
 bool KStage::Setup() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     return Setup(script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0);
 }
 
@@ -203,7 +198,7 @@ bool KStage::Setup(int level) {
     const KLevelParts& parts = KLevelParts::Get();
     m_level = level;
     // What the floor's objects read of the level agrees with it.
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         script->SetGlobalNumber("gCurrentLevel", m_level);
         script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(m_level));
     }
@@ -563,6 +558,10 @@ void KStage::ShowLevelIntro() {
     if (!image || m_introScheduled) return;
     m_introScheduled = true;
     // On the level's clock: a level held paused by the shop shows it once the shop lets go.
+    ShowIntroLater(image);
+}
+
+void KStage::ShowIntroLater(const std::shared_ptr<KGameSprite>& image) {
     const std::weak_ptr<KStage> self = GetSharedStage();
     AddMessage(
         1, str(),
@@ -580,13 +579,7 @@ void KStage::ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image) {
         return;
     }
     // Two cards over each other would show two Continue buttons and hide the intro's title.
-    const std::weak_ptr<KStage> self = GetSharedStage();
-    AddMessage(
-        1, str(),
-        [self, image] {
-            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroWhenFree(image);
-        },
-        kIntroDelay);
+    ShowIntroLater(image);
 }
 
 void KStage::ShowIntroPopup(const std::shared_ptr<KGameSprite>& image) {
@@ -680,7 +673,7 @@ void KStage::WinLevel(int starIndex, bool forced) {
     RemoveTransientEntities();
     if (const std::shared_ptr<KLevelPanel> shop = FindShop()) shop->SaveLastLevelUpgrades();
 
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     const int next =
         (script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : m_level) + 1;
     if (script) script->SetGlobalNumber("gCurrentLevel", next);
@@ -768,7 +761,7 @@ void KStage::SaveLevelResult() {
                                 (score >= Threshold(2) ? 1 : 0));
         economy->SaveSpentMoney();
     }
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->SetGlobalNumber("earned", KEconomyHandler::SumVenueScores(m_level));
 }
 
@@ -1020,7 +1013,7 @@ bool KStage::OnKeyDown(int key) {
         ForceWin(key == 'Q' ? 0 : key == 'W' ? 1 : 2);
         // The win moved "gCurrentLevel" on: that level opens as its door would open it, behind the
         // loading screen.
-        if (TWindowScript* script = Script())
+        if (TWindowScript* script = TWindowManager::PeekScript())
             script->CallFunction("playLevel",
                                  LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")));
         return true;

@@ -115,6 +115,8 @@ public:
     void ShowIntroPopup(const std::shared_ptr<KGameSprite>& image);
     // The intro once no lesson's note shows: while one does, it is asked again a moment later.
     void ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image);
+    // Asks ShowIntroWhenFree a moment later, on the level's clock.
+    void ShowIntroLater(const std::shared_ptr<KGameSprite>& image);
     void OnIntroContinue();
 
     // The level's end, looked for every running step until a result is shown: no customer left, no

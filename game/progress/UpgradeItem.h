@@ -30,4 +30,33 @@ enum eUpgradeItem : int {
 // How many items the shop sells, numbered from 1.
 constexpr int kUpgradeItems = 15;
 
+// What an item is dropped on.
+enum class eUpgradeTarget { kCustomers, kPlayer, kChairs, kShowcases, kNone };
+
+constexpr eUpgradeTarget UpgradeTargetOf(int item) {
+    switch (item) {
+    case kUpgradeTea:
+    case kUpgradeChocolates:
+    case kUpgradeBouquet:
+        return eUpgradeTarget::kCustomers;
+    case kUpgradeSlippers:
+    case kUpgradeWatch:
+    case kUpgradeSandal:
+        return eUpgradeTarget::kPlayer;
+    case kUpgradeCushion:
+    case kUpgradeArmchair:
+    case kUpgradeThrone:
+        return eUpgradeTarget::kChairs;
+    case kUpgradeBronzeStand:
+    case kUpgradeSilverStand:
+    case kUpgradeGoldStand:
+    case kUpgradeOneJewel:
+    case kUpgradeTwoJewels:
+    case kUpgradeCasket:
+        return eUpgradeTarget::kShowcases;
+    default:
+        return eUpgradeTarget::kNone;
+    }
+}
+
 } // namespace TS50

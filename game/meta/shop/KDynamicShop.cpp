@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <lua.hpp>
+#include <optional>
 #include <string>
 
 namespace TS50 {
@@ -70,11 +71,6 @@ constexpr int kSetAsideBudget = 1000;
 const char* const kRememberedUpgrades = "last_level_upgrades";
 // The level that starts a venue's upgrades afresh: units left at the end of the first venue go.
 constexpr int kForgetUpgradesLevel = 14;
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
 
 // The leading decimal digits' value, 0 when there are none; large values stop growing.
 int LeadingNumber(const std::string& text) {
@@ -557,24 +553,30 @@ bool KDynamicShop::PassToDoneButtonOnly(int x, int y, bool press) {
     return true;
 }
 
+std::optional<bool> KDynamicShop::ShopLessonAnswer(int step, int x, int y, bool press) {
+    switch (step) {
+    case kLessonFirstStep:
+    case kShopStepSecondNote:
+        return true;
+    case kShopStepBuyStand:
+        if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
+        break;
+    case kShopStepBuySlippers:
+        if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
+        break;
+    case kShopStepDone:
+        return PassToDoneButtonOnly(x, y, press);
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool KDynamicShop::OnMouseMove(int x, int y) {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
     if (m_level == kLessonShop && tutorial && tutorial->IsActive() && !tutorial->IsSetAside()) {
-        switch (tutorial->GetStep()) {
-        case kLessonFirstStep:
-        case kShopStepSecondNote:
-            return true;
-        case kShopStepBuyStand:
-            if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
-            break;
-        case kShopStepBuySlippers:
-            if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
-            break;
-        case kShopStepDone:
-            return PassToDoneButtonOnly(x, y, false);
-        default:
-            break;
-        }
+        if (const std::optional<bool> answer = ShopLessonAnswer(tutorial->GetStep(), x, y, false))
+            return *answer;
     }
     if (m_carriedItem >= 0 && m_carriedIcon)
         m_carriedIcon->SetWorldPosition(TVec2(static_cast<float>(x), static_cast<float>(y)));
@@ -599,21 +601,8 @@ bool KDynamicShop::OnMouseDown(int x, int y) {
     } else if (tutorial->IsSetAside()) {
         if (m_budget < kSetAsideBudget) return PassToDoneButtonOnly(x, y, true);
     } else if (m_level == kLessonShop) {
-        switch (tutorial->GetStep()) {
-        case kLessonFirstStep:
-        case kShopStepSecondNote:
-            return true;
-        case kShopStepBuyStand:
-            if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
-            break;
-        case kShopStepBuySlippers:
-            if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
-            break;
-        case kShopStepDone:
-            return PassToDoneButtonOnly(x, y, true);
-        default:
-            break;
-        }
+        if (const std::optional<bool> answer = ShopLessonAnswer(tutorial->GetStep(), x, y, true))
+            return *answer;
     }
     const bool onBar = m_bar && m_bar->HitTest(x, y, 1);
     if (!m_popup && !onBar) return false;
@@ -659,54 +648,44 @@ bool KDynamicShop::TakeFromBar(int x, int y) {
 }
 
 void KDynamicShop::ShowTargets(int item) {
-    const std::shared_ptr<KStage> stage = GetOwner();
-    if (!stage) return;
-    switch (item) {
-    case kUpgradeSlippers:
-    case kUpgradeWatch:
-    case kUpgradeSandal:
-        stage->ShowPlayerHighlight();
-        break;
-    case kUpgradeCushion:
-    case kUpgradeArmchair:
-    case kUpgradeThrone:
-        stage->HighlightTables(item);
-        break;
-    case kUpgradeTea:
-    case kUpgradeChocolates:
-    case kUpgradeBouquet:
-        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
-            customers->ShowUpgradeTargets();
-        break;
-    default:
-        if (item == kUpgradeBronzeStand || item >= kUpgradeSilverStand)
-            stage->HighlightCabinets(item >= kUpgradeOneJewel);
-        break;
-    }
+    SetTargetsShown(item, true);
 }
 
 void KDynamicShop::HideTargets(int item) {
+    SetTargetsShown(item, false);
+}
+
+void KDynamicShop::SetTargetsShown(int item, bool shown) {
     const std::shared_ptr<KStage> stage = GetOwner();
     if (!stage) return;
-    switch (item) {
-    case kUpgradeSlippers:
-    case kUpgradeWatch:
-    case kUpgradeSandal:
-        stage->HidePlayerHighlight();
+    switch (UpgradeTargetOf(item)) {
+    case eUpgradeTarget::kPlayer:
+        if (shown)
+            stage->ShowPlayerHighlight();
+        else
+            stage->HidePlayerHighlight();
         break;
-    case kUpgradeCushion:
-    case kUpgradeArmchair:
-    case kUpgradeThrone:
-        stage->UnhighlightTables();
+    case eUpgradeTarget::kChairs:
+        if (shown)
+            stage->HighlightTables(item);
+        else
+            stage->UnhighlightTables();
         break;
-    case kUpgradeTea:
-    case kUpgradeChocolates:
-    case kUpgradeBouquet:
-        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
-            customers->HideUpgradeTargets();
+    case eUpgradeTarget::kCustomers:
+        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler()) {
+            if (shown)
+                customers->ShowUpgradeTargets();
+            else
+                customers->HideUpgradeTargets();
+        }
         break;
-    default:
-        if (item == kUpgradeBronzeStand || item >= kUpgradeSilverStand) stage->UnhighlightCabinets();
+    case eUpgradeTarget::kShowcases:
+        if (shown)
+            stage->HighlightCabinets(item >= kUpgradeOneJewel);
+        else
+            stage->UnhighlightCabinets();
+        break;
+    case eUpgradeTarget::kNone:
         break;
     }
 }
@@ -764,7 +743,8 @@ void KDynamicShop::SaveLastLevelUpgrades() {
         text = text + str::Printf("%d,%d", entry->GetNumber(), GetUnitsOfItem(entry->GetName()));
         if (k != 0) text = text + "-";
     }
-    if (TWindowScript* script = Script()) script->SetGlobalString(kRememberedUpgrades, text);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        script->SetGlobalString(kRememberedUpgrades, text);
 }
 
 std::map<int, int> KDynamicShop::ParseRememberedUpgrades(const str& remembered) {
@@ -789,7 +769,7 @@ std::map<int, int> KDynamicShop::ParseRememberedUpgrades(const str& remembered) 
 }
 
 void KDynamicShop::RestoreLastLevelUpgrades() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     if (m_level == kForgetUpgradesLevel) script->SetGlobalString(kRememberedUpgrades, str());
     const str text = script->GetGlobalString(kRememberedUpgrades);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace TS50 {
@@ -96,8 +97,8 @@ public:
     // takes it ends the drag, and a click on the bar puts it back, free, without a delete button
     // when the item had left the bar.
     bool TakeFromBar(int x, int y);
-    // The glow on the objects an item applies to: the waiting customers (1, 2, 9), the player
-    // character (3, 4, 10), the chairs (5, 6, 7), the cabinets (8 and 11 on).
+    // The glow on the objects an item applies to (UpgradeTargetOf): the waiting customers, the
+    // player character, the chairs or the cabinets.
     void ShowTargets(int item);
     void HideTargets(int item);
     // The carried unit was used.
@@ -183,6 +184,11 @@ private:
     bool SellBackFromBar(int x, int y);
     // Whether the rule of the tutorial's steps lets the done button alone take the point.
     bool PassToDoneButtonOnly(int x, int y, bool press);
+    // What the shop's lesson answers for a move or press at its step; empty when the shop handles
+    // the point as usual.
+    std::optional<bool> ShopLessonAnswer(int step, int x, int y, bool press);
+    // The floor's glow on what the item is dropped on, or its end.
+    void SetTargetsShown(int item, bool shown);
 
     std::array<int, kUpgradeItems> m_itemOrder;
     std::weak_ptr<KStage> m_owner;

@@ -315,36 +315,6 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
 
 KDynamicShop* Shop();
 
-// Who an upgrade item is for.
-enum class UpgradeKind { kCustomers, kPlayer, kChairs, kCabinets, kNone };
-
-UpgradeKind KindOfUpgrade(int item) {
-    switch (item) {
-    case kUpgradeTea:
-    case kUpgradeChocolates:
-    case kUpgradeBouquet:
-        return UpgradeKind::kCustomers;
-    case kUpgradeSlippers:
-    case kUpgradeWatch:
-    case kUpgradeSandal:
-        return UpgradeKind::kPlayer;
-    case kUpgradeCushion:
-    case kUpgradeArmchair:
-    case kUpgradeThrone:
-        return UpgradeKind::kChairs;
-    default:
-        return item == kUpgradeBronzeStand || (item >= kUpgradeSilverStand && item <= kUpgradeCasket)
-                   ? UpgradeKind::kCabinets
-                   : UpgradeKind::kNone;
-    }
-}
-
-// The chair level the item raises a chair to, or 0 when it does not raise one at that level.
-int RaisedChairLevel(int item, int level) {
-    const int raised = item - kUpgradeCushion + 1;
-    return level < raised ? raised : 0;
-}
-
 // A waiting group, the one with the lowest meter first.
 std::optional<Move> PatienceTarget(const Floor& floor, int item) {
     for (const Customer& customer : Customers(floor)) {
@@ -369,7 +339,7 @@ std::optional<Move> ChairTarget(const Floor& floor, int item) {
         if (!table || table->IsDisabled()) continue;
         for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
             if (chair->IsOccupied() || chair->HasBag() || !chair->GetChairImage() ||
-                RaisedChairLevel(item, chair->GetUpgradeLevel()) == 0 ||
+                KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) == 0 ||
                 (best && best->GetUpgradeLevel() <= chair->GetUpgradeLevel()))
                 continue;
             best = chair;
@@ -394,16 +364,16 @@ std::optional<Move> CabinetTarget(const Floor& floor, int item) {
 
 // Where a unit of the item helps now.
 std::optional<Move> UpgradeTarget(const Floor& floor, int item) {
-    switch (KindOfUpgrade(item)) {
-    case UpgradeKind::kCustomers:
+    switch (UpgradeTargetOf(item)) {
+    case eUpgradeTarget::kCustomers:
         return PatienceTarget(floor, item);
-    case UpgradeKind::kPlayer:
+    case eUpgradeTarget::kPlayer:
         return SpeedTarget(floor, item);
-    case UpgradeKind::kChairs:
+    case eUpgradeTarget::kChairs:
         return ChairTarget(floor, item);
-    case UpgradeKind::kCabinets:
+    case eUpgradeTarget::kShowcases:
         return CabinetTarget(floor, item);
-    case UpgradeKind::kNone:
+    case eUpgradeTarget::kNone:
         break;
     }
     return std::nullopt;
