@@ -111,8 +111,8 @@ std::vector<std::shared_ptr<KMapObject>> AsMapObjects(const std::vector<std::sha
 KCustomer::KCustomer(std::weak_ptr<KCustomerHandler> handler, int typeIndex) : m_handler(std::move(handler)) {
     SetType(kTypeCustomer);
     SetSubtype(typeIndex);
-    SetStandIndex(2);
-    SetStandPoint(2, TVec2(0.0f, -10.0f));
+    SetStandIndex(kStandRight);
+    SetStandPoint(kStandRight, TVec2(0.0f, -10.0f));
     m_state = std::make_shared<KGameState>();
     m_state->AddTransition(kWaiting, kPickUpEvent, kPickedUp);
     m_state->AddTransition(kPickedUp, kSeatEvent, kSeated);
@@ -223,8 +223,8 @@ void KCustomer::CreateGraphics() {
     AddCheckoutRequest();
     ScheduleRequests();
 
-    const TVec2 stand = GetStandOffset(2);
-    SetStandPoint(2, TVec2(Venue() == 4 ? 50.0f : stand.x, 150.0f));
+    const TVec2 stand = GetStandOffset(kStandRight);
+    SetStandPoint(kStandRight, TVec2(Venue() == 4 ? 50.0f : stand.x, 150.0f));
 }
 
 void KCustomer::SetDepth(int layer) {

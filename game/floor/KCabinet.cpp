@@ -370,11 +370,11 @@ bool KCabinet::StandPointSuffixes(int venue, int level, const TVec2& at, int num
 void KCabinet::UpdateStandOffset() {
     str x, y;
     if (!StandPointSuffixes(Venue(), Level(), GetPosition(), GetNumber(), x, y)) {
-        SetStandPoint(0, TVec2(0, 0));
+        SetStandPoint(kStandBelow, TVec2(0, 0));
         return;
     }
-    SetStandPoint(0, TVec2(static_cast<float>(GlobalInt(str("x_off_std_cab_") + x)),
-                           static_cast<float>(GlobalInt(str("y_off_std_cab_") + y))));
+    SetStandPoint(kStandBelow, TVec2(static_cast<float>(GlobalInt(str("x_off_std_cab_") + x)),
+                                     static_cast<float>(GlobalInt(str("y_off_std_cab_") + y))));
 }
 
 int KCabinet::GetLastFilledStand() const {

@@ -55,12 +55,13 @@ struct sSafeStand {
     TVec2 fixed;
 };
 
+using enum KMapObject::eStandPoint;
 const sSafeStand kSafeStands[] = {
-    {1, 0, 0, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
-    {2, 3, 3, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
-    {3, 0, 0, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
-    {4, 3, 3, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
-    {5, -1, 0, nullptr, nullptr, TVec2(-30, 250)},
+    {1, kStandBelow, kStandBelow, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
+    {2, kStandLeft, kStandLeft, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
+    {3, kStandBelow, kStandBelow, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
+    {4, kStandLeft, kStandLeft, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
+    {5, -1, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
 };
 
 } // namespace
@@ -123,7 +124,7 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildTable(const TVec2& position,
     globals->SetUserInt("number_tables", globals->GetUserInt("number_tables", 0) + 1);
     table->CreateGraphics();
     table->GiveStageToChairs();
-    table->SetStandIndex(m_venue == 4 || (m_venue == 3 && position.x > 350) ? 2 : standIndex);
+    table->SetStandIndex(m_venue == 4 || (m_venue == 3 && position.x > 350) ? kStandRight : standIndex);
     return table;
 }
 

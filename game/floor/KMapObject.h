@@ -21,7 +21,7 @@ class KRequest;
 // Every object placed on the shop floor: its kind (type code and subtype, by which the floor
 // finds it), its pictures (a normal one, an optional highlight, an optional pulsing request
 // highlight), its footprint on the walk grid with four stand points where the player character
-// stands to use it (0 below, 1 above, 2 right, 3 left), the hit test and the click that sends the
+// stands to use it (below, above, right, left: eStandPoint), the hit test and the click that sends the
 // player character there, and the hand-over of items. Cells are counted relative to the object's
 // own cell; stand points are pixel offsets from its position.
 class KMapObject : public KEntityInput {
@@ -35,6 +35,8 @@ public:
         kTypeCabinet = 8,
         kTypeTable = 10
     };
+    // The stand points, by the index a map file gives ("standPos").
+    enum eStandPoint : int { kStandBelow = 0, kStandAbove = 1, kStandRight = 2, kStandLeft = 3 };
     static constexpr int kStandPoints = 4;
 
     KMapObject();

@@ -184,15 +184,15 @@ void KTable::CreateGraphics() {
         const TVec2 at = image->GetPosition();
         cells = TVec2(at.x / cell.x, at.y / cell.y);
     }
-    SetStandOffset(0, cells + TVec2(1, 0));
+    SetStandOffset(kStandBelow, cells + TVec2(1, 0));
     SetKindName("chair");
-    SetStandPoint(2, TVec2(GetStandOffset(2).x, 100));
+    SetStandPoint(kStandRight, TVec2(GetStandOffset(kStandRight).x, 100));
 
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
     if (venue == 3) {
-        SetStandPoint(3, TVec2(-60, GetStandOffset(3).y));
-        SetStandPoint(2, TVec2(60, GetStandOffset(2).y));
+        SetStandPoint(kStandLeft, TVec2(-60, GetStandOffset(kStandLeft).y));
+        SetStandPoint(kStandRight, TVec2(60, GetStandOffset(kStandRight).y));
     }
     const std::shared_ptr<KGameSprite>& image = GetNormalSprite();
     const std::shared_ptr<TTexture> texture =
@@ -329,7 +329,7 @@ void KTable::PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDispla
     if (parent) parent->AddChild(bag, 0);
     bag->CreateVisuals(map);
     bag->SetName(kBagName);
-    bag->SetStandPoint(0, GetPosition() + GetStandOffset(0) - bag->GetPosition());
+    bag->SetStandPoint(kStandBelow, GetPosition() + GetStandOffset(kStandBelow) - bag->GetPosition());
     bag->SetWorldPosition(position + TVec2(0, static_cast<float>(kBagLift)));
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr)
