@@ -22,7 +22,6 @@ class KJewel;
 class KCabinet : public KMapObject {
 public:
     static constexpr int kMaxStands = 3;
-    static constexpr int kBusyCursorKind = 5;
 
     // How a cabinet of a venue at a place blocks the walk grid.
     struct sWalkBlock {

@@ -409,7 +409,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     EXPECT_EQ(gCursorKind, kCursorPress);
     cabinet->SetBusy(true);
     cabinet->OnMouseMove(250, 250);
-    EXPECT_EQ(gCursorKind, KCabinet::kBusyCursorKind);
+    EXPECT_EQ(gCursorKind, kCursorNotAllowed);
     EXPECT_FALSE(cabinet->OnMouseDown(250, 250)) << "a busy cabinet leaves the press to what lies below";
     cabinet->SetBusy(false);
 
@@ -440,7 +440,7 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     EXPECT_TRUE(lesson->IsTutorialClickable());
     EXPECT_EQ(lesson->GetTutorialStep(), kServingCabinetStep);
     EXPECT_FALSE(lesson->OnMouseDown(250, 250));
-    EXPECT_EQ(gCursorKind, KCabinet::kBusyCursorKind);
+    EXPECT_EQ(gCursorKind, kCursorNotAllowed);
     stage->tutorial->step = "click_cabinet";
     EXPECT_TRUE(lesson->OnMouseDown(250, 250));
     EXPECT_TRUE(lesson->TakeItem());
