@@ -7,14 +7,14 @@ namespace TS50 {
 enum eLesson : int {
     // Seating a group, serving it and taking its bag to the assistant.
     kLessonServing = 1,
-    // A delivery from the safe for an empty showcase.
+    // Refilling an empty showcase from the safe.
     kLessonSafe = 2,
     // The upgrade shop, whose lesson runs through the shop before the level.
     kLessonShop = 3,
     // The town's lesson, in the town after the shop's level: its texts are "tutorial4_<step>" and
     // it runs while the level after that town is the current one.
     kLessonTown = 4,
-    // Swapping a waiting group onto a chair with an upgrade.
+    // Swapping the chairs of two seated customers.
     kLessonSwap = 5,
     // The thief, driven off with the assistant's keys.
     kLessonThief = 7,
@@ -34,7 +34,7 @@ enum eLessonStep : int {
 
     // A lesson's second step, its first action (the safe's lesson: the safe clicked).
     kLessonSecondStep = 2,
-    // The swap lesson's drag of a group.
+    // The swap lesson's drag of a customer onto another's chair.
     kSwapStepDrag = 2,
     // The serving lesson's notes after the bags: no customer moves it on from here.
     kServingStepClosingNotes = 10,

@@ -13,6 +13,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/floor/RequestKind.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
@@ -220,8 +221,8 @@ std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
 bool LessonTakesTable(KStage& stage, const KTable& table) {
     const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial();
     if (!lesson || !lesson->IsActive()) return true;
-    if (stage.GetLevelNumber() == 1) return table.GetSubtype() <= 1;
-    if (stage.GetLevelNumber() == 2) return table.GetSubtype() >= 3;
+    if (stage.GetLevelNumber() == kLessonServing) return table.GetSubtype() <= 1;
+    if (stage.GetLevelNumber() == kLessonSafe) return table.GetSubtype() >= 3;
     return true;
 }
 
