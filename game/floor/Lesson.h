@@ -44,7 +44,7 @@ enum eLessonStep : int {
     kTownStepBuy = 3,
     kTownStepLast = 4,
 
-    // The step from which the tutorial entity lets every press through; no lesson has that many
+    // The step at which the tutorial entity lets every press through; no lesson has that many
     // steps today.
     kLessonOpenStep = 13,
     // The steps the floor's objects note as theirs (the entity's tutorial step; nothing reads it
