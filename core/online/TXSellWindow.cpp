@@ -22,11 +22,6 @@ namespace {
 
 const char* const kLuaNames[] = {"SetupXSell", "LaunchGameLink"};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 bool LoadXml(const str& path, TiXmlDocument& document) {
     TFile file;
     if (!file.Open(path, kFileRead)) return false;
@@ -57,14 +52,14 @@ TText* TextNamed(TWindow& root, const str& name) {
 } // namespace
 
 TXSellWindow::TXSellWindow() {
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         script->RegisterFunction("SetupXSell", this, &TXSellWindow::SetupXSell);
         script->RegisterFunction("LaunchGameLink", this, &TXSellWindow::LaunchGameLink);
     }
 }
 
 TXSellWindow::~TXSellWindow() {
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         for (const char* name : kLuaNames)
             ClearLuaFunctionOf(script->GetOwnState(), name, this);
 }

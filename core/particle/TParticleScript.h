@@ -30,7 +30,6 @@ public:
     void SetPackagePath(const str& path);
 
 private:
-    void RestrictLoading();
     bool Report(int status, const char* stage, const char* what);
 
     lua_State* m_L;

@@ -97,6 +97,10 @@ TWindowManager* TWindowManager::PeekInstance() {
     return gInstance;
 }
 
+TWindowScript* TWindowManager::PeekScript() {
+    return gInstance ? gInstance->GetScript() : nullptr;
+}
+
 void TWindowManager::SetSwallowNextChar(bool swallow) {
     gSwallowNextChar = swallow;
 }

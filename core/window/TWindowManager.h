@@ -38,6 +38,8 @@ public:
 
     // The manager of this process (the one constructed last and not yet destroyed), or null.
     static TWindowManager* PeekInstance();
+    // The script of that manager; null while there is no manager or it has no script.
+    static TWindowScript* PeekScript();
 
     // --- Input and frames ---
     void HandleEvent(const TEvent& event);

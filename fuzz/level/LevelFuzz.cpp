@@ -9,6 +9,7 @@
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KGameLibrary.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KGameInput.h"
 #include "game/fx/TFxSpriteAnimTask.h"
 #include "game/level/KGameData.h"
@@ -86,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KLoadGameData(stage).ReadStoredMap(str(std::string(parts[2]).c_str()));
         const std::shared_ptr<KGameData> game = stage->GetGameData();
         if (!game || game->GetGoals().size() != 3) std::abort();
-        for (int kind = 0; kind < KGameData::kScoreKinds; ++kind)
+        for (int kind = 0; kind < kScoreKinds; ++kind)
             for (int slot : {-1, 0, 3, 1000})
-                game->GetScorePoints(KGameData::eScores(kind), slot);
+                game->GetScorePoints(eScoreKind(kind), slot);
         if (const std::shared_ptr<KEconomyHandler> economy = game->GetEconomyHandler())
             for (const auto& [number, item] : economy->GetItemUpgrades())
                 for (const int level : item->GetSaleLevels())

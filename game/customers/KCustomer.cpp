@@ -20,6 +20,9 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameState.h"
@@ -30,6 +33,8 @@
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -71,10 +76,6 @@ int ScriptInt(const char* name) {
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
 }
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 TVec2 SpecPosition(const str& id) {
     const KDataDrawSpecification::sSpecification spec =
         KDataDrawSpecification::GetInstance()->GetSpecification(id);
@@ -110,8 +111,8 @@ std::vector<std::shared_ptr<KMapObject>> AsMapObjects(const std::vector<std::sha
 KCustomer::KCustomer(std::weak_ptr<KCustomerHandler> handler, int typeIndex) : m_handler(std::move(handler)) {
     SetType(kTypeCustomer);
     SetSubtype(typeIndex);
-    SetStandIndex(2);
-    SetStandPoint(2, TVec2(0.0f, -10.0f));
+    SetStandIndex(kStandRight);
+    SetStandPoint(kStandRight, TVec2(0.0f, -10.0f));
     m_state = std::make_shared<KGameState>();
     m_state->AddTransition(kWaiting, kPickUpEvent, kPickedUp);
     m_state->AddTransition(kPickedUp, kSeatEvent, kSeated);
@@ -207,10 +208,10 @@ void KCustomer::CreateGraphics() {
     m_body->AddChild(looks, 0);
     looks->Init();
     const str zone = GetTypeIndex() == 0 ? str("cusopera") : str("cus");
-    m_zoneLeft = Global(str::Printf("zone%s_xfixleft", zone.CStr()));
-    m_zoneUp = Global(str::Printf("zone%s_yfixup", zone.CStr()));
-    m_zoneRight = Global(str::Printf("zone%s_xfixright", zone.CStr()));
-    m_zoneDown = Global(str::Printf("zone%s_yfixdown", zone.CStr()));
+    m_zoneLeft = GlobalInt(str::Printf("zone%s_xfixleft", zone.CStr()));
+    m_zoneUp = GlobalInt(str::Printf("zone%s_yfixup", zone.CStr()));
+    m_zoneRight = GlobalInt(str::Printf("zone%s_xfixright", zone.CStr()));
+    m_zoneDown = GlobalInt(str::Printf("zone%s_yfixdown", zone.CStr()));
     const std::shared_ptr<KGameAnimatedSprite> standing = looks->GetStandingBody().lock();
     const std::shared_ptr<TAnimatedSprite> sprite = standing ? standing->GetAnimation() : nullptr;
     const std::shared_ptr<TAnimatedTexture> texture = sprite ? sprite->GetAnimatedTexture() : nullptr;
@@ -222,8 +223,8 @@ void KCustomer::CreateGraphics() {
     AddCheckoutRequest();
     ScheduleRequests();
 
-    const TVec2 stand = GetStandOffset(2);
-    SetStandPoint(2, TVec2(Venue() == 4 ? 50.0f : stand.x, 150.0f));
+    const TVec2 stand = GetStandOffset(kStandRight);
+    SetStandPoint(kStandRight, TVec2(Venue() == 4 ? 50.0f : stand.x, 150.0f));
 }
 
 void KCustomer::SetDepth(int layer) {
@@ -341,8 +342,9 @@ void KCustomer::OnClick() {
     if (IsTutorialActive()) {
         const int step = TutorialStepNumber();
         const size_t members = Group().size();
-        if ((level == 2 && step > 2 && members == 1) || (level != 5 && step < 3 && members > 1) ||
-            (level == 5 && members < 2))
+        if ((level == kLessonSafe && step > kLessonSecondStep && members == 1) ||
+            (level != kLessonSwap && step <= kLessonSecondStep && members > 1) ||
+            (level == kLessonSwap && members < 2))
             return;
     }
     const int item = KShopDrag::GetDraggedItem();
@@ -361,7 +363,7 @@ void KCustomer::OnClick() {
 
     // The checkout's clicks: a second click while the checkout shows takes the bag at once.
     const auto isCheckout = [](const std::shared_ptr<KRequest>& request) {
-        return request && request->GetKind() == kCheckout;
+        return request && request->GetKind() == kRequestCheckout;
     };
     if (m_checkoutClicks > 0) ++m_checkoutClicks;
     if ((!m_requests.empty() && isCheckout(m_requests.front()) && m_wanted.empty()) ||
@@ -418,8 +420,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
     const auto at = [&t](float x, float y) { return t.x == x && t.y == y; };
-    const float v1 = static_cast<float>(Global("v1_table_stand_y"));
-    const float v2 = static_cast<float>(Global("v2_table_stand_y"));
+    const float v1 = static_cast<float>(GlobalInt("v1_table_stand_y"));
+    const float v2 = static_cast<float>(GlobalInt("v2_table_stand_y"));
     TVec2 p = t;
     switch (venue) {
     case 1:
@@ -448,8 +450,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
         else if (at(735, 516) || at(710, 516) || at(695, 515) || at(690, 513))
             p = TVec2(t.x - half, t.y + v2 + 100);
         else if (at(810, 122))
-            p = TVec2(t.x + static_cast<float>(Global("xfix_table_v2_810_122")) - half,
-                      t.y + v2 + static_cast<float>(Global("yfix_table_v2_810_122")));
+            p = TVec2(t.x + static_cast<float>(GlobalInt("xfix_table_v2_810_122")) - half,
+                      t.y + v2 + static_cast<float>(GlobalInt("yfix_table_v2_810_122")));
         else if (at(700, 122) || at(690, 122))
             p = TVec2(t.x - (half - 20), t.y + v2 - 10);
         else
@@ -498,8 +500,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
 // ---- Requests ------------------------------------------------------------------------------
 
 std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
-    auto request = std::make_shared<KRequest>(kSeat, -1, 0, "elements/request/customer/elementsit", 0, 1,
-                                              GetSharedThis());
+    auto request = std::make_shared<KRequest>(kRequestSeat, -1, 0, "elements/request/customer/elementsit", 0,
+                                              1, GetSharedThis());
     m_requests.push_back(request);
     const std::weak_ptr<KCustomer> self = GetSharedCustomer();
     AddMessage(
@@ -513,7 +515,7 @@ std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
 
 std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
     auto request = std::make_shared<KRequest>(
-        kStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
+        kRequestStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -521,8 +523,8 @@ std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
 std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int count, int pref) {
     const int venue = ScriptInt("gCurrentVenue");
     auto request = std::make_shared<KRequest>(
-        kJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel), count, 1,
-        GetSharedThis());
+        kRequestJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel),
+        count, 1, GetSharedThis());
     request->SetLastOfVisit(true);
     m_requests.push_back(request);
     m_checkout->AddJewel(jewel, pref);
@@ -530,9 +532,9 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 }
 
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
-    const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : Global("check_out_time");
+    const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
     auto request = std::make_shared<KRequest>(
-        kCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
+        kRequestCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -572,7 +574,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
     const std::vector<std::shared_ptr<KCustomer>> group = Group();
-    if (IsTutorialActive() && level == 1 && group.size() == 1) {
+    if (IsTutorialActive() && level == kLessonServing && group.size() == 1) {
         const str step = stage->GetFloorTutorial()->GetCurrentStepId();
         if (step == "continue" || step == "drag_customer" || step == "click_customer") AdvanceTutorial();
     }
@@ -580,7 +582,7 @@ void KCustomer::ShowRequest(const std::shared_ptr<KRequest>& request) {
     m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request), m_requests.end());
 
     const int state = m_state->GetCurrent();
-    if (request->GetKind() == kSeat && m_groupPosition != 1) return;
+    if (request->GetKind() == kRequestSeat && m_groupPosition != 1) return;
     if (state != kWaiting) request->SetBubbleStyle(1);
     if (state <= kWalkingBack) {
         const std::shared_ptr<KCustomer> first = group.empty() ? GetSharedCustomer() : group.front();
@@ -616,27 +618,28 @@ bool KCustomer::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const int kind = request->GetKind();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int level = stage ? stage->GetLevelNumber() : 0;
-    if (kind != kSeat) {
-        if (LevelClock() - m_requestShownAt <= Global("timeFastService")) AddHearts(kFastServiceHearts);
-        if (IsTutorialActive() && TutorialStepNumber() < 10 && level == 1 &&
-            stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
+    if (kind != kRequestSeat) {
+        if (LevelClock() - m_requestShownAt <= GlobalInt("timeFastService")) AddHearts(kFastServiceHearts);
+        if (IsTutorialActive() && TutorialStepNumber() < kServingStepClosingNotes &&
+            level == kLessonServing && stage->GetFloorTutorial()->GetCurrentStepId() == "click_customer")
             AdvanceTutorial();
     }
     request->SetDone(request->GetDone() + 1);
     request->UpdateCounter();
     m_bubbleUp = false;
     m_bubbleRaised = false;
-    if (kind != kSeat) PlayMood(kRequestDown);
+    if (kind != kRequestSeat) PlayMood(kRequestDown);
     if (const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr)
         player->ReleaseReservation(kind, request->GetSubtype());
     if (request->GetCount() <= request->GetDone()) {
         RemoveRequest(request);
         if (m_wanted.empty()) ScheduleRequests();
-        if (kind != kSeat) OnRequestDone(request);
+        if (kind != kRequestSeat) OnRequestDone(request);
     }
-    if (kind == kCheckout) {
+    if (kind == kRequestCheckout) {
         const int venue = Venue();
-        if (KGameGlobal::GetInstance()->AchieveMedal(5, venue) && stage) stage->ShowMedalPopup(5, venue);
+        if (KGameGlobal::GetInstance()->AchieveMedal(kMedalCheckouts, venue) && stage)
+            stage->ShowMedalPopup(kMedalCheckouts, venue);
         PlayMood(kHappy);
     }
     PlaySound(kServedSound, false);
@@ -649,10 +652,11 @@ void KCustomer::OnRequestDone(const std::shared_ptr<KRequest>& request) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (stage) {
         const int kind = request->GetKind();
-        const int action = kind == kCheckout     ? kScoreCheckout
-                           : kind == kStartOrder ? kScoreStartOrder
-                                                 : kScoreJewel;
-        const int extra = kind == kCheckout ? std::max(1, (m_hearts ? m_hearts->GetValue() : 0) / 2) : 0;
+        const int action = kind == kRequestCheckout     ? kScoreCheckout
+                           : kind == kRequestStartOrder ? kScoreStartOrder
+                                                        : kScoreRequest;
+        const int extra =
+            kind == kRequestCheckout ? std::max(1, (m_hearts ? m_hearts->GetValue() : 0) / 2) : 0;
         stage->AddActionScore(action, 1, str(), true, extra, GetPosition() + kScoreOffset);
     }
     if (m_wanted.empty() && m_requests.empty()) FinishService();
@@ -679,7 +683,8 @@ void KCustomer::PickUpGroup() {
     const std::shared_ptr<KCustomer> self = GetSharedCustomer();
     for (const std::shared_ptr<KCustomer>& member : Group()) {
         const int state = member->m_state->GetCurrent();
-        if (!member->m_wanted.empty() && member->m_wanted.front()->GetKind() == kSeat && state != kPickedUp) {
+        if (!member->m_wanted.empty() && member->m_wanted.front()->GetKind() == kRequestSeat &&
+            state != kPickedUp) {
             member->m_state->HandleEvent(kPickUpEvent);
             SetDepth(kDragLayer);
             SetHighlightedTables(true);
@@ -778,8 +783,8 @@ void KCustomer::PreviewSeats(const std::shared_ptr<KChair>& chair) {
     for (const std::shared_ptr<KCustomer>& member : group)
         if (member->m_clicked) grabbed = member->m_groupPosition;
     const int layer = Venue() == 3 && table->GetPosition() == TVec2(820, 300) ? kSeatLayer + 1 : kSeatLayer;
-    const TVec2 fix(static_cast<float>(Global("customerdrag_xfix")),
-                    static_cast<float>(Global("customerdrag_yfix")));
+    const TVec2 fix(static_cast<float>(GlobalInt("customerdrag_xfix")),
+                    static_cast<float>(GlobalInt("customerdrag_yfix")));
     for (const std::shared_ptr<KCustomer>& member : group) {
         std::shared_ptr<KChair> seat;
         for (int position : PreviewCandidates(c, n, grabbed, member->m_groupPosition))
@@ -816,11 +821,11 @@ bool KCustomer::OnMouseUp(int x, int y) {
     if (!table) refused = true;
     if (!refused && IsTutorialActive()) {
         const int level = floorStage ? floorStage->GetLevelNumber() : 0;
-        if (level == 2) {
+        if (level == kLessonSafe) {
             refused = table->GetSubtype() < 3;
-        } else if (level == 1) {
+        } else if (level == kLessonServing) {
             refused = table->GetSubtype() > 1;
-        } else if (level == 5) {
+        } else if (level == kLessonSwap) {
             const std::shared_ptr<KChair> own = GetChair();
             refused = !own || own->GetUpgradeLevel() == 0;
             if (refused) floorStage->GetFloorTutorial()->ShowTryAgain();
@@ -907,7 +912,8 @@ void KCustomer::OnSeated() {
     if (IsTutorialActive()) {
         const int level = stage->GetLevelNumber();
         const bool dragStep = stage->GetFloorTutorial()->GetCurrentStepId() == "drag_customer";
-        if (dragStep && (group.size() == 1 || (group.size() == 2 && (level == 2 || level == 5))))
+        if (dragStep &&
+            (group.size() == 1 || (group.size() == 2 && (level == kLessonSafe || level == kLessonSwap))))
             AdvanceTutorial();
     }
     // Seated away from the thief's cabinet, the customer no longer waits under the balloon: its
@@ -924,7 +930,8 @@ void KCustomer::OnSeated() {
         1, str(),
         [self] {
             const std::shared_ptr<KCustomer> customer = self.lock();
-            if (customer && !customer->m_wanted.empty() && customer->m_wanted.front()->GetKind() == kSeat)
+            if (customer && !customer->m_wanted.empty() &&
+                customer->m_wanted.front()->GetKind() == kRequestSeat)
                 customer->GiveItem(customer->m_wanted.front(), true);
         },
         0);
@@ -934,7 +941,7 @@ void KCustomer::OnSeated() {
     const int upgrade = chair->GetUpgradeLevel();
     AddHearts(ChairReward(upgrade));
     if (upgrade > 0 && stage)
-        stage->AddActionScore(kScoreChair, upgrade, str(), true, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreSeating, upgrade, str(), true, 0, GetPosition() + kScoreOffset);
     MoveHeartsToTable();
     m_seated = true;
     const std::shared_ptr<KStage> level = std::dynamic_pointer_cast<KStage>(stage);
@@ -994,19 +1001,20 @@ void KCustomer::MoveHeartsToTable() {
     const std::shared_ptr<KMap> floor = stage ? stage->GetFloor() : nullptr;
     if (!m_hearts || !floor) return;
     if (const std::shared_ptr<KEntityDisplay> parent = m_hearts->GetParent()) parent->RemoveChild(m_hearts);
-    floor->AddChild(m_hearts, Global("table_depth") + 1);
+    floor->AddChild(m_hearts, GlobalInt("table_depth") + 1);
     m_hearts->SetPosition(GetSeatedHeartsOffset());
 }
 
 void KCustomer::ApplyShopUpgrade(int item) {
     const int state = m_state->GetCurrent();
-    if (state >= kSeated || !m_hearts || (item != 1 && item != 2 && item != 9)) {
+    if (state >= kSeated || !m_hearts ||
+        (item != kUpgradeTea && item != kUpgradeChocolates && item != kUpgradeBouquet)) {
         KShopDrag::DropDraggedItem();
         return;
     }
-    const int amount = item == 2 ? 6 : 4;
+    const int amount = item == kUpgradeChocolates ? 6 : 4;
     KShopDrag::CancelDrag();
-    if (item == 1) {
+    if (item == kUpgradeTea) {
         const std::vector<std::shared_ptr<KCustomer>> group = Group();
         for (const std::shared_ptr<KCustomer>& member : group)
             member->AddHearts(amount);
@@ -1028,7 +1036,7 @@ void KCustomer::ApplyShopUpgrade(int item) {
 }
 
 void KCustomer::ShowPatienceUpgradeEffect(int amount, int groupSize) {
-    TVec2 offset(25.0f, static_cast<float>(Global("htsfx_y")));
+    TVec2 offset(25.0f, static_cast<float>(GlobalInt("htsfx_y")));
     if (groupSize == 2 || groupSize == 3) offset.x += 25.0f;
     const std::shared_ptr<KCustomerPs> looks = GetLooks();
     const TVec2 at = (looks ? looks->GetPosition() : TVec2(0, 0)) + offset;
@@ -1048,8 +1056,8 @@ void KCustomer::ShowPatienceUpgradeEffect(int amount, int groupSize) {
 
 void KCustomer::ShowUpgradeHighlight() {
     const int size = static_cast<int>(Group().size());
-    const TVec2 at(static_cast<float>(Global(str::Printf("customer_upgrade_fx_x_%d", size)) + 20),
-                   static_cast<float>(Global(str::Printf("customer_upgrade_fx_y_%d", size))));
+    const TVec2 at(static_cast<float>(GlobalInt(str::Printf("customer_upgrade_fx_x_%d", size)) + 20),
+                   static_cast<float>(GlobalInt(str::Printf("customer_upgrade_fx_y_%d", size))));
     m_upgradeHighlight = CreateFxSpriteTimed("animations/fluidfx/upgrade/upgrade_hl.lua", -1, true,
                                              kUpgradeFxLayer, true, GetSharedThis(), at, nullptr);
 }
@@ -1160,7 +1168,7 @@ void KCustomer::LeaveAngry() {
     if (const std::shared_ptr<KTable> table = GetTable()) table->FreeSeat();
     Leave();
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kScoreAngry, 0, str(), true, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreLostCustomer, 0, str(), true, 0, GetPosition() + kScoreOffset);
     if (m_state->GetPrevious() != kSeated)
         if (const std::shared_ptr<KCustomerHandler> handler = Handler())
             handler->FreeWaitingPlace(self, m_state->GetCurrent() == kLeaving);

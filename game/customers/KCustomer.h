@@ -25,22 +25,11 @@ class KTable;
 // enters with its group at a cabinet and waits; the player drags the group onto a table, then
 // serves what it asks for batch by batch (the start of its order, its jewels, the checkout), and
 // it pays 2000 ms after the checkout, leaving its bag on the chair. Its patience meter loses half
-// a heart at a time; when it empties the customer walks out angry. Its own state machine: 0
-// waiting, 1 picked up, 2 walking back, 3 seated, 4 leaving.
+// a heart at a time; when it empties the customer walks out angry. Its own state machine holds
+// the TState of its floor face: waiting, picked up, walking back, seated, leaving.
 class KCustomer : public KMapObject, public KFloorCustomer {
 public:
-    enum TState : int { kWaiting = 0, kPickedUp = 1, kWalkingBack = 2, kSeated = 3, kLeaving = 4 };
     enum TEvent : int { kBackEvent = 0, kRefusedEvent = 1, kPickUpEvent = 2, kSeatEvent = 3 };
-    // Request kinds.
-    enum : int { kJewel = 1, kSeat = 3, kStartOrder = 11, kCheckout = 12 };
-    // Score actions.
-    enum : int {
-        kScoreJewel = 0,
-        kScoreCheckout = 2,
-        kScoreAngry = 6,
-        kScoreChair = 9,
-        kScoreStartOrder = 10
-    };
     static constexpr int kDragLayer = 10000;
     static constexpr int kSeatLayer = 128;
     static constexpr int kCheckoutPayDelay = 2000;

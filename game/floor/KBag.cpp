@@ -19,10 +19,6 @@ namespace TS50 {
 
 namespace {
 
-int Global(const char* name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 float Float(int value) {
     return static_cast<float>(value);
 }
@@ -42,7 +38,7 @@ struct sBagStandRule {
 const sBagStandRule kBagStandRules[] = {
     {1, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) {
-         return TVec2(p.x - Float(w) * 0.5f, p.y + Float(Global("v1_table_stand_y")));
+         return TVec2(p.x - Float(w) * 0.5f, p.y + Float(GlobalInt("v1_table_stand_y")));
      }},
     {2, [](const TVec2& p, int) { return At(p, 895, 122); },
      [](const TVec2&, int, int) { return TVec2(667, 202); }},
@@ -50,7 +46,7 @@ const sBagStandRule kBagStandRules[] = {
     // table for two's and the wall's.
     {2, [](const TVec2& p, int) { return At(p, 855, 202); },
      [](const TVec2& p, int w, int) {
-         return TVec2(p.x - Float(w) * 0.5f, p.y + 66 + Float(Global("v2_table_stand_y")));
+         return TVec2(p.x - Float(w) * 0.5f, p.y + 66 + Float(GlobalInt("v2_table_stand_y")));
      }},
     {2, [](const TVec2& p, int) { return At(p, 875, 122); },
      [](const TVec2&, int, int) { return TVec2(626, 202); }},
@@ -58,15 +54,15 @@ const sBagStandRule kBagStandRules[] = {
      [](const TVec2&, int, int) { return TVec2(810, 475); }},
     {2, [](const TVec2& p, int) { return p.x > 630; },
      [](const TVec2& p, int w, int) {
-         return TVec2(p.x - Float(w) * 0.5f, p.y - 10 + Float(Global("v2_table_stand_y")));
+         return TVec2(p.x - Float(w) * 0.5f, p.y - 10 + Float(GlobalInt("v2_table_stand_y")));
      }},
     {2, [](const TVec2& p, int) { return p.x >= 380 && p.x <= 640 && p.y < 250; },
      [](const TVec2& p, int w, int) {
-         return TVec2(p.x + Float(w), p.y - 15 + Float(Global("v2_table_stand_y")));
+         return TVec2(p.x + Float(w), p.y - 15 + Float(GlobalInt("v2_table_stand_y")));
      }},
     {2, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) {
-         return TVec2(p.x - Float(w) * 0.5f, p.y + Float(Global("v2_table_stand_y")));
+         return TVec2(p.x - Float(w) * 0.5f, p.y + Float(GlobalInt("v2_table_stand_y")));
      }},
     {3, [](const TVec2& p, int) { return At(p, 90, 300); },
      [](const TVec2&, int, int) { return TVec2(95, 240); }},
@@ -110,10 +106,10 @@ void KBag::CreateVisuals(const std::shared_ptr<KMap>& map) {
     m_used = false;
     SetTutorialClickable(true);
     SetTutorialStep(0);
-    m_zoneLeft = Global("zonebag_l");
-    m_zoneRight = Global("zonebag_r");
-    m_zoneUp = Global("zonebag_u");
-    m_zoneDown = Global("zonebag_d");
+    m_zoneLeft = GlobalInt("zonebag_l");
+    m_zoneRight = GlobalInt("zonebag_r");
+    m_zoneUp = GlobalInt("zonebag_u");
+    m_zoneDown = GlobalInt("zonebag_d");
     const std::shared_ptr<KGameSprite>& sprite = GetNormalSprite();
     const std::shared_ptr<TTexture> texture =
         sprite && sprite->GetSprite() ? sprite->GetSprite()->GetTexture() : nullptr;

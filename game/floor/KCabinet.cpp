@@ -16,11 +16,16 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KSafe.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -36,9 +41,6 @@ namespace {
 
 int gMissingJewels = 0;
 
-constexpr int kKeysKind = 13;
-constexpr int kDeliveryKind = 4;
-constexpr int kJewelKind = 1;
 constexpr int kTutorialAdvanceDelay = 250;
 constexpr int kRefillEffectTime = 2000;
 constexpr float kCarriedSignScale = 0.7f;
@@ -47,28 +49,23 @@ const char* const kFillEffect = "fillefect";
 const char* const kSpeedClock = "cab_speed_clock";
 constexpr int kApplyEffectTime = 1000;
 constexpr int kEffectLayer = 9999;
-constexpr int kUpgradeScoreKind = 11;
-constexpr int kRefillScoreKind = 12;
 
-// The score index of a cabinet item: 1, 2, 3 for 8, 11, 12 and for 13, 14, 15; 0 for any other.
+// The score index of a cabinet item: 1, 2, 3 for the bronze, silver and gold stands and for the
+// one-jewel pouch, the two-jewel pouch and the casket; 0 for any other.
 int CabinetItemIndex(int item) {
     switch (item) {
-    case 8:
-    case 13:
+    case kUpgradeBronzeStand:
+    case kUpgradeOneJewel:
         return 1;
-    case 11:
-    case 14:
+    case kUpgradeSilverStand:
+    case kUpgradeTwoJewels:
         return 2;
-    case 12:
-    case 15:
+    case kUpgradeGoldStand:
+    case kUpgradeCasket:
         return 3;
     default:
         return 0;
     }
-}
-
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
 }
 
 bool At(const TVec2& p, float x, float y) {
@@ -161,9 +158,9 @@ const sWalkBlockRule kWalkBlockRules[] = {
      }},
     {3, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
-         const float start = static_cast<float>(Global("venue3_startblock_offset_x"));
-         const float end = static_cast<float>(Global("venue3_endblock_offset_x"));
-         out = {Global("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
+         const float start = static_cast<float>(GlobalInt("venue3_startblock_offset_x"));
+         const float end = static_cast<float>(GlobalInt("venue3_endblock_offset_x"));
+         out = {GlobalInt("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
                 TVec2(at.x - start - 40, at.y)};
      }},
     {3, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
@@ -260,9 +257,10 @@ void KCabinet::CreateGraphics() {
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     const bool teaching = tutorial && tutorial->IsActive();
     const int level = Level();
-    if ((level == 1 && teaching) || (level == 3 && teaching) || (level == 7 && GetNumber() == 1)) {
+    if ((level == kLessonServing && teaching) || (level == kLessonShop && teaching) ||
+        (level == kLessonThief && GetNumber() == 1)) {
         SetTutorialClickable(true);
-        SetTutorialStep(level == 1 ? 8 : 0);
+        SetTutorialStep(level == kLessonServing ? kServingCabinetStep : 0);
     }
     UpdateStandOffset();
     ApplySize(m_size, false);
@@ -372,11 +370,11 @@ bool KCabinet::StandPointSuffixes(int venue, int level, const TVec2& at, int num
 void KCabinet::UpdateStandOffset() {
     str x, y;
     if (!StandPointSuffixes(Venue(), Level(), GetPosition(), GetNumber(), x, y)) {
-        SetStandPoint(0, TVec2(0, 0));
+        SetStandPoint(kStandBelow, TVec2(0, 0));
         return;
     }
-    SetStandPoint(0, TVec2(static_cast<float>(Global(str("x_off_std_cab_") + x)),
-                           static_cast<float>(Global(str("y_off_std_cab_") + y))));
+    SetStandPoint(kStandBelow, TVec2(static_cast<float>(GlobalInt(str("x_off_std_cab_") + x)),
+                                     static_cast<float>(GlobalInt(str("y_off_std_cab_") + y))));
 }
 
 int KCabinet::GetLastFilledStand() const {
@@ -435,7 +433,8 @@ void KCabinet::Refill(int n) {
         kRefillEffectTime);
     PlaySound("audio/sfx/showcase_refill", false);
     const int venue = Venue();
-    if (KGameGlobal::GetInstance()->AchieveMedal(4, venue) && stage) stage->ShowMedalPopup(4, venue);
+    if (KGameGlobal::GetInstance()->AchieveMedal(kMedalRefills, venue) && stage)
+        stage->ShowMedalPopup(kMedalRefills, venue);
 }
 
 void KCabinet::ShowThiefBubbles() {
@@ -483,11 +482,11 @@ void KCabinet::ShowLaser() {
                 const std::shared_ptr<KGameAnimatedSprite> done = laser.lock();
                 if (done && GetNormalSprite()) GetNormalSprite()->RemoveChild(done);
             },
-            Global("timeRemoveLaser"));
+            GlobalInt("timeRemoveLaser"));
     }
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && tutorial->IsActive() && Level() == 7) tutorial->AdvanceStep();
+    if (tutorial && tutorial->IsActive() && Level() == kLessonThief) tutorial->AdvanceStep();
 }
 
 bool KCabinet::HitTest(int x, int y) {
@@ -495,10 +494,10 @@ bool KCabinet::HitTest(int x, int y) {
     const int w = static_cast<int>(size.x);
     const int h = static_cast<int>(size.y);
     const str zone = str::Printf("zonecab%d", m_size);
-    const int left = Global(zone + "_xfixleft");
-    const int up = Global(zone + "_yfixup");
-    const int right = Global(zone + "_xfixright");
-    const int down = Global(zone + "_yfixdown");
+    const int left = GlobalInt(zone + "_xfixleft");
+    const int up = GlobalInt(zone + "_yfixup");
+    const int right = GlobalInt(zone + "_xfixright");
+    const int down = GlobalInt(zone + "_yfixdown");
     const long long px = TruncPixel(GetPosition().x);
     const long long py = TruncPixel(GetPosition().y);
     return px - w + left <= x && x < px + right && py - h / 2 + up <= y && y < py + down;
@@ -524,16 +523,16 @@ bool KCabinet::OnMouseDown(int x, int y) {
         const int level = Level();
         const str step = tutorial->GetCurrentStepId();
         bool refused = false;
-        if (level == 1 || level == 2) {
+        if (level == kLessonServing || level == kLessonSafe) {
             refused = !(step == str("click_cabinet") || step == str("click_safe"));
-        } else if (level == 3) {
+        } else if (level == kLessonShop) {
             if (GetNumber() == 2) {
                 tutorial->ReportAction(str());
                 tutorial->AdvanceStep();
             } else {
                 refused = true;
             }
-        } else if (level == 5) {
+        } else if (level == kLessonSwap) {
             refused = true;
         }
         if (refused) {
@@ -542,7 +541,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
         }
     }
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-    if (IsThiefBalloonVisible() && player && player->HoldsItemOfType(kKeysKind))
+    if (IsThiefBalloonVisible() && player && player->HoldsItemOfType(kRequestKeys))
         return KMapObject::OnMouseDown(x, y);
 
     const int item = KShopDrag::GetDraggedItem();
@@ -550,17 +549,17 @@ bool KCabinet::OnMouseDown(int x, int y) {
     case KShopDrag::kNothing:
         gCursorKind = kCursorPress;
         return KMapObject::OnMouseDown(x, y);
-    case 8:
-    case 11:
-    case 12:
+    case kUpgradeBronzeStand:
+    case kUpgradeSilverStand:
+    case kUpgradeGoldStand:
         if (m_size < kMaxStands) {
             StartUpgrade(item);
             return true;
         }
         break;
-    case 13:
-    case 14:
-    case 15:
+    case kUpgradeOneJewel:
+    case kUpgradeTwoJewels:
+    case kUpgradeCasket:
         ApplyRefillBoost(item);
         return true;
     default:
@@ -572,7 +571,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
 
 void KCabinet::StartUpgrade(int item) {
     m_pendingUpgrade = item;
-    const int delay = Global(str::Printf("delayupgcab_%d", item));
+    const int delay = GlobalInt(str::Printf("delayupgcab_%d", item));
     if (delay > 0) StartUpgradeEffect(item);
     const int next = m_size + 1;
     AddMessage(
@@ -631,8 +630,8 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
     ApplySize(n, upgraded);
     const int index = CabinetItemIndex(m_pendingUpgrade);
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    if (upgraded && stage && index > 0 && m_pendingUpgrade <= 12)
-        stage->AddActionScore(kUpgradeScoreKind, index, str(), true, 0, GetPosition());
+    if (upgraded && stage && index > 0 && m_pendingUpgrade <= kUpgradeGoldStand)
+        stage->AddActionScore(kScoreCabinetUpgrade, index, str(), true, 0, GetPosition());
     RemoveUpgradingEffect();
     RaiseMissingJewels();
     m_busy = false;
@@ -641,9 +640,9 @@ void KCabinet::FinishUpgrade(int n, bool upgraded) {
 }
 
 void KCabinet::ApplyRefillBoost(int item) {
-    Refill(item == 13 ? 1 : 2);
+    Refill(item == kUpgradeOneJewel ? 1 : 2);
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kRefillScoreKind, CabinetItemIndex(item), str(), true, 0, GetPosition());
+        stage->AddActionScore(kScoreCabinetRefill, CabinetItemIndex(item), str(), true, 0, GetPosition());
     KShopDrag::CancelDrag();
 }
 
@@ -670,11 +669,11 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
     const int last = GetLastFilledStand();
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-    if (HasEmptyStand() && player && player->HoldsItemOfType(kDeliveryKind)) return nullptr;
+    if (HasEmptyStand() && player && player->HoldsItemOfType(kRequestDelivery)) return nullptr;
     if (last == -1 || IsBusy()) return nullptr;
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     // In the first lesson the first stand keeps its jewel.
-    if (tutorial && tutorial->IsActive() && Level() == 1 && last < 1) return nullptr;
+    if (tutorial && tutorial->IsActive() && Level() == kLessonServing && last < 1) return nullptr;
 
     const int venue = Venue();
     std::shared_ptr<KGameSprite> picture = CreateSprite("elements/playermarla/carryingitems/elementitem");
@@ -684,7 +683,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
             sign->ScaleDrawTransform(kCarriedSignScale);
             picture->AddChild(sign, 0);
         }
-    auto item = std::make_shared<KCarryingItem>(kJewelKind, GetNumber(), 0, std::move(picture));
+    auto item = std::make_shared<KCarryingItem>(kRequestJewel, GetNumber(), 0, std::move(picture));
     const int colour = m_jewels[static_cast<size_t>(last)]->GetColour();
     item->SetGrade(colour == 2 || colour == 3 ? colour : 1);
     item->SetSourceStand(last);
@@ -705,10 +704,10 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
 
 std::vector<std::shared_ptr<KRequest>> KCabinet::GetWantedItems() {
     if (IsThiefBalloonVisible())
-        return {std::make_shared<KRequest>(kKeysKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
+        return {std::make_shared<KRequest>(kRequestKeys, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
     if (!HasEmptyStand()) return {};
     auto delivery =
-        std::make_shared<KRequest>(kDeliveryKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
+        std::make_shared<KRequest>(kRequestDelivery, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
     delivery->SetPlayerBusy(true);
     delivery->SetHandOverTime(0);
     return {delivery};
@@ -718,14 +717,14 @@ bool KCabinet::GiveItem(const std::shared_ptr<KRequest>& request, bool) {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (IsThiefBalloonVisible()) {
         const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-        if (!player || !player->HoldsItemOfType(kKeysKind)) return false;
+        if (!player || !player->HoldsItemOfType(kRequestKeys)) return false;
         SetThiefBalloonVisible(false);
         stage->LeaveDisaster();
         ShowLaser();
         player->SetSkipTake(true);
         return true;
     }
-    if (!request || request->GetKind() != kDeliveryKind) return false;
+    if (!request || request->GetKind() != kRequestDelivery) return false;
     Refill(1);
     m_busy = true;
     AddMessage(

@@ -22,7 +22,6 @@ class KJewel;
 class KCabinet : public KMapObject {
 public:
     static constexpr int kMaxStands = 3;
-    static constexpr int kBusyCursorKind = 5;
 
     // How a cabinet of a venue at a place blocks the walk grid.
     struct sWalkBlock {
@@ -117,7 +116,7 @@ private:
     int Level() const;
     void BuildStands(bool keepTaken);
     void BlockWalk(int width, int height, bool upgraded);
-    // The upgrade shop's cabinet items dropped here: a new stand (8, 11, 12) or a refill (13-15).
+    // The upgrade shop's cabinet items dropped here: a new stand or a refill.
     void StartUpgrade(int item);
     void ApplyRefillBoost(int item);
 

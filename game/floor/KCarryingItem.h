@@ -9,8 +9,8 @@ namespace TS50 {
 class KGameSprite;
 class KGameTextSprite;
 
-// The picture of an item in the player character's hand, with what it is: its kind (the request
-// kind it serves: 1 a jewel, 4 the safe's delivery, 5 a bag, 13 the keys), the subtype of its
+// The picture of an item in the player character's hand, with what it is: its kind (the
+// eRequestKind it serves: a jewel, the safe's delivery, a bag, the keys), the subtype of its
 // source, how many there are (-1: not counted) with the count shown beside it, and the flags the
 // givers and the player character set.
 class KCarryingItem : public KEntityDisplay {

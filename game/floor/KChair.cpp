@@ -16,6 +16,7 @@
 #include "game/fx/TFxSprite.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -32,22 +33,6 @@ constexpr int kEffectTime = 1000;
 const TVec2 kHighlightDrop(0, 5);
 const char* const kBagName = "mybag";
 
-int Global(const char* name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
-// The chair level a dragged upgrade gives, 0 when it gives nothing.
-int UpgradeTo(int item, int level) {
-    if (item == 5 && level == 0) return 1;
-    if (item == 6 && level < 2) return 2;
-    if (item == 7 && level < 3) return 3;
-    return 0;
-}
-
-bool IsChairItem(int item) {
-    return item == 5 || item == 6 || item == 7;
-}
-
 void SetTextureFrom(const std::shared_ptr<KGameSprite>& target, const str& image) {
     const std::shared_ptr<KGameSprite> source = CreateSprite(image);
     if (target && target->GetSprite() && source && source->GetSprite())
@@ -55,6 +40,13 @@ void SetTextureFrom(const std::shared_ptr<KGameSprite>& target, const str& image
 }
 
 } // namespace
+
+int KChair::LevelRaisedBy(int item, int level) {
+    if (item == kUpgradeCushion && level == 0) return 1;
+    if (item == kUpgradeArmchair && level < 2) return 2;
+    if (item == kUpgradeThrone && level < 3) return 3;
+    return 0;
+}
 
 KChair::KChair(int index, int venue) : m_index(index), m_venue(venue) {}
 
@@ -74,7 +66,7 @@ void KChair::LoadVisuals(int storedLevel) {
     std::shared_ptr<KMap> map = stage ? stage->GetFloor() : nullptr;
     if (!map)
         if (const std::shared_ptr<KTable> table = m_table.lock()) map = table->GetMap();
-    const int layer = Global("chair_depth");
+    const int layer = GlobalInt("chair_depth");
     m_highlightImage = CreateSprite(m_imagePath + "_hl");
     if (m_highlightImage) {
         if (map) map->AddChild(m_highlightImage, layer);
@@ -99,8 +91,8 @@ TRect KChair::Rect(const char* x1, const char* x2, const char* y1, const char* y
     const int halfHeight = texture ? static_cast<int>(texture->GetHeight() / 2u) : 0;
     const long long x = TruncPixel(at.x);
     const long long y = TruncPixel(at.y);
-    return TRect(ClampPixel(x - halfWidth + Global(x1)), ClampPixel(y - halfHeight + Global(y1)),
-                 ClampPixel(x + halfWidth + Global(x2)), ClampPixel(y + halfHeight + Global(y2)));
+    return TRect(ClampPixel(x - halfWidth + GlobalInt(x1)), ClampPixel(y - halfHeight + GlobalInt(y1)),
+                 ClampPixel(x + halfWidth + GlobalInt(x2)), ClampPixel(y + halfHeight + GlobalInt(y2)));
 }
 
 TRect KChair::GetClickRect() const {
@@ -168,8 +160,8 @@ void KChair::PlayUpgradeEffects(int item) {
 
 void KChair::ApplyShopItem() {
     const int item = KShopDrag::GetDraggedItem();
-    if (IsChairItem(item)) PlayUpgradeEffects(item);
-    const int level = UpgradeTo(item, m_upgradeLevel);
+    if (UpgradeTargetOf(item) == eUpgradeTarget::kChairs) PlayUpgradeEffects(item);
+    const int level = LevelRaisedBy(item, m_upgradeLevel);
     if (level == 0) {
         if (item != KShopDrag::kNothing) KShopDrag::DropDraggedItem();
         return;
@@ -185,7 +177,7 @@ void KChair::ApplyShopItem() {
 }
 
 void KChair::Draw(float) {
-    if (Global("draw_chairhit_on") != 0)
+    if (GlobalInt("draw_chairhit_on") != 0)
         if (TRenderer* renderer = TRenderer::PeekInstance())
             renderer->FillRect(GetClickRect(), TVec4(1, 0, 0, 1));
     KEntityInput::Draw(0.0f);
@@ -209,7 +201,7 @@ bool KChair::OnMouseMove(int x, int y) {
     if (const std::shared_ptr<KMapObject> dragged = stage ? stage->GetDraggedCustomer() : nullptr)
         return dragged->OnMouseMove(x, y);
     if (IsOccupied()) return false;
-    if (IsChairItem(KShopDrag::GetDraggedItem())) gCursorKind = kCursorOver;
+    if (UpgradeTargetOf(KShopDrag::GetDraggedItem()) == eUpgradeTarget::kChairs) gCursorKind = kCursorOver;
     return false;
 }
 

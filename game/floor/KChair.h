@@ -50,6 +50,8 @@ public:
     bool CanSeatGroup(const std::vector<std::shared_ptr<KMapObject>>& group) const;
 
     int GetUpgradeLevel() const { return m_upgradeLevel; }
+    // The level a chair item raises a chair of that level to; 0 when it raises nothing.
+    static int LevelRaisedBy(int item, int level);
     const str& GetImagePath() const { return m_imagePath; }
     void SetCustomer(std::weak_ptr<KMapObject> customer) { m_customer = std::move(customer); }
     std::shared_ptr<KMapObject> GetCustomer() const { return m_customer.lock(); }
@@ -63,8 +65,8 @@ public:
     void RemoveUpgradeHighlight();
     // The two effects of putting a chair upgrade to use.
     void PlayUpgradeEffects(int item);
-    // Applies the dragged chair upgrade (5, 6 or 7) when it raises the chair's level, else hands
-    // any other dragged item back to the shop.
+    // Applies the dragged chair upgrade (cushion, armchair or throne) when it raises the chair's
+    // level, else hands any other dragged item back to the shop.
     void ApplyShopItem();
 
     const std::shared_ptr<KGameSprite>& GetChairImage() const { return m_chairImage; }

@@ -10,6 +10,7 @@
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
+#include "game/floor/Lesson.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -21,7 +22,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kLessonLevel = 7;
 // The lesson keeps the thief from coming lower than this while it shows its first two steps.
 constexpr int kLessonHoldY = 350;
 
@@ -114,7 +114,7 @@ void KDisaster::Start() {
 
 bool KDisaster::HeldByLesson(int y) const {
     const std::shared_ptr<KFloorStage> stage = m_cabinet ? m_cabinet->GetStage() : nullptr;
-    if (!stage || stage->GetLevelNumber() != kLessonLevel) return false;
+    if (!stage || stage->GetLevelNumber() != kLessonThief) return false;
     const std::shared_ptr<KFloorTutorial> tutorial = stage->GetFloorTutorial();
     if (!tutorial || !tutorial->IsActive()) return false;
     const str step = tutorial->GetCurrentStepId();

@@ -12,6 +12,9 @@ class KChair;
 // it. The customers' class implements it.
 class KFloorCustomer {
 public:
+    // The states of a customer's machine, by the numbers the machine holds.
+    enum TState : int { kWaiting = 0, kPickedUp = 1, kWalkingBack = 2, kSeated = 3, kLeaving = 4 };
+
     virtual ~KFloorCustomer();
 
     // Empty while it sits nowhere.
@@ -19,7 +22,7 @@ public:
     virtual bool HasPatienceMeter() const = 0;
     virtual void ShowDisasterBubble() = 0;
     virtual void HideDisasterBubble() = 0;
-    // 0 waiting at its cabinet, 1 picked up, 2 walking back, 3 seated, 4 leaving.
+    // A TState: waiting at its cabinet, picked up, walking back, seated or leaving.
     virtual int GetCustomerState() const = 0;
     // The grade (1 to 3) of a jewel the player character has just handed it.
     virtual void RecordJewelGrade(int grade) = 0;

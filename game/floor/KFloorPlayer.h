@@ -13,7 +13,7 @@ class KFloorPlayer {
 public:
     virtual ~KFloorPlayer();
 
-    // Whether either hand holds a carried item of that type (4 a delivery, 13 the keys...).
+    // Whether either hand holds a carried item of that eRequestKind (a delivery, the keys...).
     virtual bool HoldsItemOfType(int type) const = 0;
     // 0, 1 or 2.
     virtual int CountFreeHands() const = 0;

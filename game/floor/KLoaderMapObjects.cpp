@@ -9,6 +9,7 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
 #include "game/progress/KGameGlobal.h"
 
 #include <cmath>
@@ -20,15 +21,10 @@ namespace {
 
 constexpr int kMaxChairs = 4;
 constexpr int kCabinetNames = 6;
-constexpr int kTutorialLevel = 7;
-
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
 
 TVec2 GlobalPlace(const char* x, const char* y, int venue) {
-    return TVec2(static_cast<float>(Global(str::Printf(x, venue))),
-                 static_cast<float>(Global(str::Printf(y, venue))));
+    return TVec2(static_cast<float>(GlobalInt(str::Printf(x, venue))),
+                 static_cast<float>(GlobalInt(str::Printf(y, venue))));
 }
 
 // A cabinet's layer: the first row of its venue that holds, else its own depth.
@@ -40,7 +36,7 @@ struct sCabinetLayerRule {
 
 const sCabinetLayerRule kCabinetLayerRules[] = {
     {1, [](const TVec2&, int number) { return number == 4; }, [](const TVec2&) { return 126; }},
-    {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return Global("cabinet_depth3"); }},
+    {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return GlobalInt("cabinet_depth3"); }},
     {4, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
     {5, [](const TVec2&, int) { return true; }, [](const TVec2& at) { return TruncPixel(at.y + 20); }},
 };
@@ -59,12 +55,13 @@ struct sSafeStand {
     TVec2 fixed;
 };
 
+using enum KMapObject::eStandPoint;
 const sSafeStand kSafeStands[] = {
-    {1, 0, 0, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
-    {2, 3, 3, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
-    {3, 0, 0, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
-    {4, 3, 3, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
-    {5, -1, 0, nullptr, nullptr, TVec2(-30, 250)},
+    {1, kStandBelow, kStandBelow, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
+    {2, kStandLeft, kStandLeft, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
+    {3, kStandBelow, kStandBelow, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
+    {4, kStandLeft, kStandLeft, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
+    {5, -1, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
 };
 
 } // namespace
@@ -121,13 +118,13 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildTable(const TVec2& position,
     }
     const int chairs = number == 0 ? 1 : number;
     auto table = std::make_shared<KTable>(m_venue, chairs, position);
-    map->AddChild(table, Global("table_depth"));
+    map->AddChild(table, GlobalInt("table_depth"));
     table->SetMapAndStage(map, stage);
     const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
     globals->SetUserInt("number_tables", globals->GetUserInt("number_tables", 0) + 1);
     table->CreateGraphics();
     table->GiveStageToChairs();
-    table->SetStandIndex(m_venue == 4 || (m_venue == 3 && position.x > 350) ? 2 : standIndex);
+    table->SetStandIndex(m_venue == 4 || (m_venue == 3 && position.x > 350) ? kStandRight : standIndex);
     return table;
 }
 
@@ -163,7 +160,7 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildAssistant(const TVec2& posit
     auto assistant = std::make_shared<KTobin>(position, stage);
     m_assistant = assistant;
     assistant->SetName("tobin");
-    if (stage->GetLevelNumber() == kTutorialLevel) {
+    if (stage->GetLevelNumber() == kLessonThief) {
         assistant->SetTutorialClickable(true);
         assistant->SetTutorialStep(0);
     }
@@ -190,8 +187,8 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildSafe(const TVec2&, const str
     for (const sSafeStand& stand : kSafeStands) {
         if (stand.venue != m_venue) continue;
         safe->SetStandIndex(stand.index == -1 ? standIndex : stand.index);
-        safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(Global(stand.x)),
-                                                        static_cast<float>(Global(stand.y)))
+        safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(GlobalInt(stand.x)),
+                                                        static_cast<float>(GlobalInt(stand.y)))
                                                 : stand.fixed);
     }
     safe->SetKindName("safe");

@@ -178,13 +178,13 @@ void KMapObject::SetStandOffset(int index, const TVec2& extraCells) {
     static constexpr float kHalf = 0.5f;
     TVec2 cells;
     switch (index) {
-    case 0:
+    case kStandBelow:
         cells = TVec2(width * kHalf, height + 1);
         break;
-    case 1:
+    case kStandAbove:
         cells = TVec2(width * kHalf, -1);
         break;
-    case 2:
+    case kStandRight:
         cells = TVec2(width + 1, height * kHalf);
         break;
     default:

@@ -3,6 +3,7 @@
 #include "core/base/TRect.h"
 #include "core/base/TVec2.h"
 #include "core/base/str.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KEntityInput.h"
 
 #include <array>
@@ -20,19 +21,22 @@ class KRequest;
 // Every object placed on the shop floor: its kind (type code and subtype, by which the floor
 // finds it), its pictures (a normal one, an optional highlight, an optional pulsing request
 // highlight), its footprint on the walk grid with four stand points where the player character
-// stands to use it (0 below, 1 above, 2 right, 3 left), the hit test and the click that sends the
+// stands to use it (below, above, right, left: eStandPoint), the hit test and the click that sends the
 // player character there, and the hand-over of items. Cells are counted relative to the object's
 // own cell; stand points are pixel offsets from its position.
 class KMapObject : public KEntityInput {
 public:
     enum {
         kTypeCustomer = 0,
-        kTypeSafe = 4,
-        kTypeBag = 5,
+        // A grabbable object hands out items of its own type: the safe's deliveries, the bags.
+        kTypeSafe = kRequestDelivery,
+        kTypeBag = kRequestBag,
         kTypeAssistant = 7,
         kTypeCabinet = 8,
         kTypeTable = 10
     };
+    // The stand points, by the index a map file gives ("standPos").
+    enum eStandPoint : int { kStandBelow = 0, kStandAbove = 1, kStandRight = 2, kStandLeft = 3 };
     static constexpr int kStandPoints = 4;
 
     KMapObject();

@@ -5,6 +5,7 @@
 #include "game/floor/KFloorCustomer.h"
 #include "game/floor/KHeldSubtypes.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/sprites/KGameSprite.h"
@@ -16,11 +17,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kJewelKind = 1;
-constexpr int kSeatKind = 3;
-constexpr int kStartOrderKind = 11;
-constexpr int kCheckoutKind = 12;
-constexpr int kSeatedState = 3;
 // A pixel of the bubble takes a press when it is not fully clear.
 constexpr int kHitAlpha = 1;
 
@@ -32,11 +28,11 @@ const TVec2 kCounterAt(0, 22);
 // Where the icon sits in its bubble, by the request's kind.
 const char* IconPlacement(int kind) {
     switch (kind) {
-    case kStartOrderKind:
+    case kRequestStartOrder:
         return "reqstart";
-    case kCheckoutKind:
+    case kRequestCheckout:
         return "reqcheckout";
-    case kSeatKind:
+    case kRequestSeat:
         return "reqsit";
     default:
         return "reqnum";
@@ -91,7 +87,7 @@ void KRequest::SetHighlight(bool on) {
 
 void KRequest::OnUpdate(int32_t milliseconds) {
     KEntityInput::OnUpdate(milliseconds);
-    if (m_kind != kJewelKind) return;
+    if (m_kind != kRequestJewel) return;
     SetHighlight(false);
     if (KHeldSubtypes::Either(m_subtype)) SetHighlight(true);
 }
@@ -110,7 +106,8 @@ bool KRequest::OnMouseDown(int x, int y) {
 bool KRequest::OnMouseMove(int x, int y) {
     if (!BubbleHit(x, y)) return false;
     const auto customer = std::dynamic_pointer_cast<KFloorCustomer>(m_owner.lock());
-    gCursorKind = customer && customer->GetCustomerState() == kSeatedState ? kCursorOver : kCursorDrag;
+    gCursorKind =
+        customer && customer->GetCustomerState() == KFloorCustomer::kSeated ? kCursorOver : kCursorDrag;
     return false;
 }
 

@@ -13,9 +13,8 @@ class KGameSprite;
 class KGameTextSprite;
 class KMapObject;
 
-// One thing a map object wants from the player character: its kind (1 a jewel, 3 a seat, 4 a
-// delivery from the safe, 5 a bag, 11 the start of an order, 12 the checkout, 13 the keys; -1
-// nothing) and which one (-1 any, -2 the checkout). Map objects publish their requests as their
+// One thing a map object wants from the player character: its kind (an eRequestKind) and which
+// one (-1 any, -2 the checkout). Map objects publish their requests as their
 // wanted items; the player character works through them: it hands over what a request asks for
 // (or serves it without an item when the request needs none), after the hand-over time, and the
 // owner counts the units done. A request with an icon is also the speech bubble that shows the

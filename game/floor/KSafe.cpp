@@ -3,6 +3,7 @@
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KShopDrag.h"
 #include "game/sprites/KGameSprite.h"
@@ -22,7 +23,7 @@ void KSafe::SetupHighlight() {
     if (venue == 1) {
         at = TVec2(-5, -3);
         SetTutorialClickable(true);
-        SetTutorialStep(kTutorialStep);
+        SetTutorialStep(kSafeStep);
     } else if (venue == 2 || venue == 4) {
         at = TVec2(-3, -1);
     }

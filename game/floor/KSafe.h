@@ -5,13 +5,10 @@
 namespace TS50 {
 
 // The safe: one per level, placed by the factory. Every visit of the player character hands out a
-// new delivery (a carried item of kind 4) for a cabinet with an empty stand; the cabinets make its
-// request highlight pulse while jewels are missing.
+// new delivery (a carried item of kind kRequestDelivery) for a cabinet with an empty stand; the
+// cabinets make its request highlight pulse while jewels are missing.
 class KSafe : public KMapObjectGrab {
 public:
-    // In venue 1 the tutorial lets presses on the safe through at this step.
-    static constexpr int kTutorialStep = 12;
-
     KSafe(const str& image, const str& itemImage);
     ~KSafe() override;
 

@@ -15,6 +15,8 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
@@ -31,22 +33,12 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kBagKind = 5;
 const char* const kBagName = "mybag";
 const char* const kSitFolder = "animations/fluidfx/customersit/";
 const TVec2 kSeatEffectLift(0, 100);
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 int ScriptInt(const char* name) {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
 }
 
@@ -63,7 +55,7 @@ struct sBlockRow {
 
 const sBlockRow kVenue3First[] = {
     {[](const TVec2& at, int) { return At(at, 840, 555); },
-     [](KTable::sWalkBlock& b) { b.topLeft.x += static_cast<float>(Global("offset_table_block3x")); }},
+     [](KTable::sWalkBlock& b) { b.topLeft.x += static_cast<float>(GlobalInt("offset_table_block3x")); }},
     {[](const TVec2& at, int) { return At(at, 60, 555); }, [](KTable::sWalkBlock& b) { b.topLeft.y += 80; }},
     {[](const TVec2& at, int chairs) { return at.x <= 200 && chairs < 3; },
      [](KTable::sWalkBlock& b) {
@@ -160,7 +152,8 @@ void KTable::AddChair(int n, int i) {
     }
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
     if (tutorial && tutorial->IsActive() &&
-        ((i == n && (level == 5 || (level == 1 && n == 1))) || (i == n - 1 && level == 5))) {
+        ((i == n && (level == kLessonSwap || (level == kLessonServing && n == 1))) ||
+         (i == n - 1 && level == kLessonSwap))) {
         chair->SetTutorialClickable(true);
         chair->SetTutorialStep(0);
     }
@@ -191,15 +184,15 @@ void KTable::CreateGraphics() {
         const TVec2 at = image->GetPosition();
         cells = TVec2(at.x / cell.x, at.y / cell.y);
     }
-    SetStandOffset(0, cells + TVec2(1, 0));
+    SetStandOffset(kStandBelow, cells + TVec2(1, 0));
     SetKindName("chair");
-    SetStandPoint(2, TVec2(GetStandOffset(2).x, 100));
+    SetStandPoint(kStandRight, TVec2(GetStandOffset(kStandRight).x, 100));
 
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
     if (venue == 3) {
-        SetStandPoint(3, TVec2(-60, GetStandOffset(3).y));
-        SetStandPoint(2, TVec2(60, GetStandOffset(2).y));
+        SetStandPoint(kStandLeft, TVec2(-60, GetStandOffset(kStandLeft).y));
+        SetStandPoint(kStandRight, TVec2(60, GetStandOffset(kStandRight).y));
     }
     const std::shared_ptr<KGameSprite>& image = GetNormalSprite();
     const std::shared_ptr<TTexture> texture =
@@ -224,17 +217,17 @@ bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, 
         block.extraRows = 2;
         break;
     case 3: {
-        const float d = static_cast<float>(Global("offset_table_block3"));
+        const float d = static_cast<float>(GlobalInt("offset_table_block3"));
         block.topLeft += TVec2(d, -d);
         ApplyFirst(kVenue3First, at, chairs, block);
         ApplyFirst(kVenue3Second, at, chairs, block);
         break;
     }
     case 4:
-        block.topLeft += TVec2(static_cast<float>(Global("offset_table_block4x")),
-                               static_cast<float>(Global("offset_table_block4y")));
-        block.bottomRight += TVec2(static_cast<float>(Global("offset_table_block4xend")),
-                                   static_cast<float>(Global("offset_table_block4yend")));
+        block.topLeft += TVec2(static_cast<float>(GlobalInt("offset_table_block4x")),
+                               static_cast<float>(GlobalInt("offset_table_block4y")));
+        block.bottomRight += TVec2(static_cast<float>(GlobalInt("offset_table_block4xend")),
+                                   static_cast<float>(GlobalInt("offset_table_block4yend")));
         break;
     case 5:
         block.extraColumns = At(at, 890, 500) ? 2 : 1;
@@ -264,7 +257,8 @@ bool KTable::PlaySitEffects(const std::vector<std::shared_ptr<KMapObject>>& grou
         const auto* customer = dynamic_cast<const KFloorCustomer*>(member.get());
         const std::shared_ptr<KChair> chair = customer ? customer->GetChair() : nullptr;
         const int upgrade = chair ? chair->GetUpgradeLevel() : 0;
-        if (TWindowScript* script = Script()) script->SetGlobalString("last_fx_folder", kSitFolder);
+        if (TWindowScript* script = TWindowManager::PeekScript())
+            script->SetGlobalString("last_fx_folder", kSitFolder);
         std::vector<std::shared_ptr<KFxSprite>> effects;
         if (upgrade > 0) {
             if (auto fx = CreateFxSpriteTimed(str(kSitFolder) + "fireworks_bottom_left.lua", -1, false, 0,
@@ -305,9 +299,7 @@ void KTable::ShowChairUpgradeTargets(int item) {
     if (m_chairBlocks.empty()) return;
     for (const std::shared_ptr<KChair>& chair : m_chairBlocks.front()) {
         if (chair->IsOccupied()) continue;
-        const int level = chair->GetUpgradeLevel();
-        if ((item == 5 && level == 0) || (item == 6 && level <= 1) || (item == 7 && level <= 2))
-            chair->ShowUpgradeHighlight();
+        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > 0) chair->ShowUpgradeHighlight();
     }
 }
 
@@ -333,11 +325,11 @@ void KTable::PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDispla
     const std::shared_ptr<KLoaderMapObjects> factory = map ? map->GetLoaderMapObjects() : nullptr;
     if (const std::shared_ptr<KTobin> assistant = factory ? factory->GetAssistant() : nullptr)
         assistant->AddWantedItem(
-            std::make_shared<KRequest>(kBagKind, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
+            std::make_shared<KRequest>(kRequestBag, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
     if (parent) parent->AddChild(bag, 0);
     bag->CreateVisuals(map);
     bag->SetName(kBagName);
-    bag->SetStandPoint(0, GetPosition() + GetStandOffset(0) - bag->GetPosition());
+    bag->SetStandPoint(kStandBelow, GetPosition() + GetStandOffset(kStandBelow) - bag->GetPosition());
     bag->SetWorldPosition(position + TVec2(0, static_cast<float>(kBagLift)));
     const std::shared_ptr<KFloorStage> stage = GetStage();
     if (const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr)

@@ -11,6 +11,8 @@
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
+#include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
@@ -28,10 +30,6 @@ namespace {
 constexpr int kAnimationLayer = -50;
 const TVec2 kScoreOffset(90, 0);
 
-int Global(const str& name) {
-    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
-}
-
 bool StepIs(const std::shared_ptr<KFloorTutorial>& tutorial, const char* id) {
     return tutorial && tutorial->IsActive() && tutorial->GetCurrentStepId() == str(id);
 }
@@ -45,10 +43,10 @@ KTobin::KTobin(const TVec2& position, std::weak_ptr<KFloorStage> stage) {
     SetType(kTypeAssistant);
     SetKindName("tobin");
     const int venue = Venue();
-    m_hitX1 = Global(str::Printf("v%d_tobin_hit_x1", venue));
-    m_hitY1 = Global(str::Printf("v%d_tobin_hit_y1", venue));
-    m_hitX2 = Global(str::Printf("v%d_tobin_hit_x2", venue));
-    m_hitY2 = Global(str::Printf("v%d_tobin_hit_y2", venue));
+    m_hitX1 = GlobalInt(str::Printf("v%d_tobin_hit_x1", venue));
+    m_hitY1 = GlobalInt(str::Printf("v%d_tobin_hit_y1", venue));
+    m_hitX2 = GlobalInt(str::Printf("v%d_tobin_hit_x2", venue));
+    m_hitY2 = GlobalInt(str::Printf("v%d_tobin_hit_y2", venue));
 }
 
 KTobin::~KTobin() = default;
@@ -161,7 +159,7 @@ std::vector<std::shared_ptr<KRequest>> KTobin::GetWantedItems() {
 
 bool KTobin::GiveItem(const std::shared_ptr<KRequest>&, bool last) {
     if (const std::shared_ptr<KFloorStage> stage = GetStage())
-        stage->AddActionScore(kScoreBagJewels, 0, str(), last, 0, GetPosition() + kScoreOffset);
+        stage->AddActionScore(kScoreBagOfJewels, 0, str(), last, 0, GetPosition() + kScoreOffset);
     PlaySound("audio/sfx/bag_to_tobin", false);
     std::shared_ptr<KFxSprite> effect =
         CreateFxSprite("animations/fluidfx/tobin/tobinbag.lua", true, TVec2(0, 0));
@@ -187,11 +185,11 @@ std::shared_ptr<KCarryingItem> KTobin::TakeItem() {
         const std::shared_ptr<KFloorStage> stage = GetStage();
         const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
         if (StepIs(tutorial, "click_tobinn")) tutorial->AdvanceStep();
-        return std::make_shared<KCarryingItem>(13, -1, -1, std::move(picture));
+        return std::make_shared<KCarryingItem>(kRequestKeys, -1, -1, std::move(picture));
     }
     if (Venue() == kKingVenue && HasCabinetWithEmptyStand())
         return std::make_shared<KCarryingItem>(
-            4, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
+            kRequestDelivery, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
     return nullptr;
 }
 

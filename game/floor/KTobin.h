@@ -20,8 +20,6 @@ public:
     static constexpr int kBalloonLayer = 99999;
     static constexpr int kBagEffectTime = 3000;
     static constexpr int kKingVenue = 5;
-    // The score kind of a bag's jewels.
-    static constexpr int kScoreBagJewels = 8;
 
     KTobin(const TVec2& position, std::weak_ptr<KFloorStage> stage);
     ~KTobin() override;

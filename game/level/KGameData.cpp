@@ -34,7 +34,7 @@ void KGameData::SetGoals(const std::vector<int>& goals) {
     if (hud && static_cast<size_t>(m_shownGoal) < m_goals.size()) hud->SetGoal(m_goals[m_shownGoal]);
 }
 
-void KGameData::SetScore(int points, int slot, bool chained, const str& text, eScores kind) {
+void KGameData::SetScore(int points, int slot, bool chained, const str& text, eScoreKind kind) {
     const std::shared_ptr<sScore> record = GetScoreRecord(kind);
     if (!record || slot < 0) return;
     if (record->points.size() < static_cast<size_t>(slot) + 1)
@@ -44,14 +44,14 @@ void KGameData::SetScore(int points, int slot, bool chained, const str& text, eS
     record->text = text;
 }
 
-int KGameData::GetScorePoints(eScores kind, int slot) const {
+int KGameData::GetScorePoints(eScoreKind kind, int slot) const {
     const std::shared_ptr<sScore> record = GetScoreRecord(kind);
     if (!record) return 0;
     const size_t at = slot < 0 ? 0 : static_cast<size_t>(slot);
     return at < record->points.size() ? record->points[at] : 0;
 }
 
-std::shared_ptr<KGameData::sScore> KGameData::GetScoreRecord(eScores kind) const {
+std::shared_ptr<KGameData::sScore> KGameData::GetScoreRecord(eScoreKind kind) const {
     return kind >= 0 && static_cast<size_t>(kind) < m_records.size() ? m_records[static_cast<size_t>(kind)]
                                                                      : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/str.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KEntityInput.h"
 
 #include <memory>
@@ -16,23 +17,6 @@ class KStage;
 // and the level's economy. The heads-up display shows the goal and the score it holds.
 class KGameData : public KEntityInput {
 public:
-    // The kinds of scored action; which file entry fills which is the level reader's table.
-    enum eScores : int {
-        kRequest = 0,
-        kUnfilled = 1,
-        kCheckout = 2,
-        kCheckoutLast = 3,
-        kCheckoutFullPatience = 4,
-        kTrash = 5,
-        kLostCustomer = 6,
-        kColorMatch = 7,
-        kBagOfJewels = 8,
-        kSeating = 9,
-        kStartOrder = 10,
-        kCabinetUpgrade = 11,
-        kCabinetRefill = 12,
-        kScoreKinds = 13
-    };
     // The points of one kind, by slot (a variant of the action), and how it chains.
     struct sScore {
         std::vector<int> points{0};
@@ -51,11 +35,11 @@ public:
     void SetGoals(const std::vector<int>& goals);
     const std::vector<int>& GetGoals() const { return m_goals; }
     // Fills one slot of a kind's record, growing it as needed.
-    void SetScore(int points, int slot, bool chained, const str& text, eScores kind);
+    void SetScore(int points, int slot, bool chained, const str& text, eScoreKind kind);
     // A negative slot reads slot 0; a slot past the record's end, or a kind out of range, gives 0.
-    int GetScorePoints(eScores kind, int slot) const;
+    int GetScorePoints(eScoreKind kind, int slot) const;
     // Empty for a kind out of range.
-    std::shared_ptr<sScore> GetScoreRecord(eScores kind) const;
+    std::shared_ptr<sScore> GetScoreRecord(eScoreKind kind) const;
     // Adds to the score, never below 0, and shows it with sounds.
     void AddScore(int delta);
     int GetScore() const { return m_score; }

@@ -32,11 +32,6 @@ constexpr int32_t kBackgroundLayer = 5;
 constexpr int kLevelsPerVenue = 12;
 constexpr int kLevelsBetweenTowns = 3;
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 // The developer switch of the main entity's keys.
 bool CheatSetting() {
     return GetSettingBool(Setting::kCheat);
@@ -59,13 +54,14 @@ void SetRunState(const std::shared_ptr<KStage>& stage, int state) {
 } // namespace
 
 KGameMain::KGameMain() : KEntityInput(kName, 0, true, TVec2(0, 0), {}) {
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         RegisterLuaFunction(script->GetOwnState(), kResetObjects, this, &KGameMain::ResetObjects);
 }
 
 KGameMain::~KGameMain() {
     // The scripts' function must not outlive its object.
-    if (TWindowScript* script = Script()) ClearLuaFunctionOf(script->GetOwnState(), kResetObjects, this);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        ClearLuaFunctionOf(script->GetOwnState(), kResetObjects, this);
     const std::shared_ptr<KTutorial> tutorial = KTutorial::GetInstance();
     tutorial->GetChildren()->clear();
     KTutorial::DestroyInstance();
@@ -166,7 +162,7 @@ void KGameMain::OnDoneIntro() {
 void KGameMain::OnRetryLevel() {
     if (!m_stage) return;
     m_stage->StopLevelAudio();
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     int level = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0;
     // A win has moved the level on already (and, after a venue's last level, the venue): step both
     // back, so that the retry runs with its own venue's music and rules.

@@ -4,6 +4,7 @@
 #include "core/system/XmlText.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMap.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KTinyXmlAux.h"
 #include "game/level/KExeptionLevel.h"
 #include "game/level/KGameData.h"
@@ -33,30 +34,30 @@ const char* const kMoods[] = {"happy", "normal", "sad"};
 // chains and the pop-up's text.
 struct sScoreEntry {
     const char* name;
-    KGameData::eScores kind;
+    eScoreKind kind;
     int slot;
     bool chained;
     const char* text;
 };
 const sScoreEntry kScoreEntries[] = {
-    {"trash", KGameData::kTrash, 0, false, ""},
-    {"loseCustomer", KGameData::kLostCustomer, 0, false, ""},
-    {"bagjewels", KGameData::kBagOfJewels, 0, true, ""},
-    {"customerColorMatch", KGameData::kColorMatch, 0, false, "color"},
-    {"checkout", KGameData::kCheckout, 1, true, ""},
-    {"checkoutheart", KGameData::kCheckoutFullPatience, 1, true, ""},
-    {"checkoutlast", KGameData::kCheckoutLast, 1, true, ""},
-    {"request", KGameData::kRequest, 1, true, ""},
-    {"sit_chair_1", KGameData::kSeating, 1, true, ""},
-    {"sit_chair_2", KGameData::kSeating, 2, true, ""},
-    {"sit_chair_3", KGameData::kSeating, 3, true, ""},
-    {"start_request", KGameData::kStartOrder, 1, true, ""},
-    {"upgrade_cabinet", KGameData::kCabinetUpgrade, 1, true, ""},
-    {"upgrade_cabinet2", KGameData::kCabinetUpgrade, 2, true, ""},
-    {"upgrade_cabinet3", KGameData::kCabinetUpgrade, 3, true, ""},
-    {"refill_cabinet", KGameData::kCabinetRefill, 1, true, ""},
-    {"refill_cabinet2", KGameData::kCabinetRefill, 2, true, ""},
-    {"refill_cabinet3", KGameData::kCabinetRefill, 3, true, ""},
+    {"trash", kScoreTrash, 0, false, ""},
+    {"loseCustomer", kScoreLostCustomer, 0, false, ""},
+    {"bagjewels", kScoreBagOfJewels, 0, true, ""},
+    {"customerColorMatch", kScoreColorMatch, 0, false, "color"},
+    {"checkout", kScoreCheckout, 1, true, ""},
+    {"checkoutheart", kScoreCheckoutFullPatience, 1, true, ""},
+    {"checkoutlast", kScoreCheckoutLast, 1, true, ""},
+    {"request", kScoreRequest, 1, true, ""},
+    {"sit_chair_1", kScoreSeating, 1, true, ""},
+    {"sit_chair_2", kScoreSeating, 2, true, ""},
+    {"sit_chair_3", kScoreSeating, 3, true, ""},
+    {"start_request", kScoreStartOrder, 1, true, ""},
+    {"upgrade_cabinet", kScoreCabinetUpgrade, 1, true, ""},
+    {"upgrade_cabinet2", kScoreCabinetUpgrade, 2, true, ""},
+    {"upgrade_cabinet3", kScoreCabinetUpgrade, 3, true, ""},
+    {"refill_cabinet", kScoreCabinetRefill, 1, true, ""},
+    {"refill_cabinet2", kScoreCabinetRefill, 2, true, ""},
+    {"refill_cabinet3", kScoreCabinetRefill, 3, true, ""},
 };
 
 // Seconds from a file as milliseconds, held inside the range of int.

@@ -22,6 +22,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KTable.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -42,6 +43,7 @@
 #include "game/level/LevelTexts.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -92,11 +94,6 @@ const char* const kStarSoundNames[][2] = {{"star_reached", "sound_win1_2stars_to
                                           {"star_reached2", "sound_win1_2stars_tono"},
                                           {"star_reached3", "sound_win3stars_tono"}};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 // The developer switch of level play, read where the level is set up.
 bool CheatSetting() {
     return GetSettingBool(Setting::kCheat);
@@ -105,14 +102,13 @@ bool CheatSetting() {
 // The disasters: level 7 teaches the thief with a step tutorial a second after he is scheduled;
 // his warning shows 3 s before him and shimmers for 5 s; an empty cabinet is looked at again
 // every half second.
-constexpr int kThiefLessonLevel = 7;
 constexpr int32_t kThiefLessonDelay = 1000;
 constexpr int32_t kThiefAfterWarning = 3000;
 constexpr int32_t kWarningLife = 5000;
 constexpr int32_t kDisasterRetry = 500;
 
 bool HasStepTutorial(int level) {
-    return level == 1 || level == 2 || level == 3 || level == 5;
+    return level == kLessonServing || level == kLessonSafe || level == kLessonShop || level == kLessonSwap;
 }
 
 // The score pop-ups.
@@ -193,7 +189,7 @@ str KStage::RecordFileName(int level) {
 }
 
 bool KStage::Setup() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     return Setup(script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0);
 }
 
@@ -202,7 +198,7 @@ bool KStage::Setup(int level) {
     const KLevelParts& parts = KLevelParts::Get();
     m_level = level;
     // What the floor's objects read of the level agrees with it.
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         script->SetGlobalNumber("gCurrentLevel", m_level);
         script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(m_level));
     }
@@ -345,7 +341,7 @@ std::vector<std::shared_ptr<KMapObject>> KStage::GetGroupAtCabinet(int cabinet) 
 void KStage::AddActionScore(int kind, int index, const str& suffix, bool show, int tipFactor,
                             const TVec2& at) {
     if (!m_gameData) return;
-    const auto scoreKind = static_cast<KGameData::eScores>(kind);
+    const auto scoreKind = static_cast<eScoreKind>(kind);
     const int points = m_gameData->GetScorePoints(scoreKind, index);
     if (points == 0) return;
     const std::shared_ptr<KGameData::sScore> record = m_gameData->GetScoreRecord(scoreKind);
@@ -374,36 +370,37 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
     };
     int total = points;
     switch (kind) {
-    case KGameData::kBagOfJewels:
+    case kScoreBagOfJewels:
         if (show)
             ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
         if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
             const int venue = KMap::VenueOfLevel(m_level);
-            if (KGameGlobal::GetInstance()->AchieveMedal(2, venue)) ShowMedalPopup(2, venue);
+            if (KGameGlobal::GetInstance()->AchieveMedal(kMedalBagChain, venue))
+                ShowMedalPopup(kMedalBagChain, venue);
         }
         break;
-    case KGameData::kCheckout: {
+    case kScoreCheckout: {
         if (!StringTableText("charge").IsEmpty()) chainText = labelled("charge");
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
-        const int tip = m_gameData->GetScorePoints(KGameData::kCheckoutFullPatience, index) * tipFactor;
+        const int tip = m_gameData->GetScorePoints(kScoreCheckoutFullPatience, index) * tipFactor;
         AddMessage(
             1, str(), [this, kind, tip, at, index] { ShowTipScore(kind, tip, at, index); },
             kCheckoutStepTime);
-        total = points + m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) + tip;
+        total = points + m_gameData->GetScorePoints(kScoreCheckoutLast, index) + tip;
         break;
     }
-    case KGameData::kCabinetUpgrade:
-    case KGameData::kCabinetRefill:
+    case kScoreCabinetUpgrade:
+    case kScoreCabinetRefill:
         if (!chained) chainText = str();
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained, kWhite, at);
         break;
     default:
-        if (kind == KGameData::kRequest) chainText = labelled("jewel");
-        if (kind == KGameData::kStartOrder) chainText = labelled("attend");
-        if (kind == KGameData::kSeating) chainText = str();
-        if (kind == KGameData::kLostCustomer) chainText = StringTableText("customerlost");
+        if (kind == kScoreRequest) chainText = labelled("jewel");
+        if (kind == kScoreStartOrder) chainText = labelled("attend");
+        if (kind == kScoreSeating) chainText = str();
+        if (kind == kScoreLostCustomer) chainText = StringTableText("customerlost");
         ShowScorePopUp(kind, points * multiplier, suffix, chainText, chained,
-                       kind == KGameData::kLostCustomer ? kRed : kWhite, at);
+                       kind == kScoreLostCustomer ? kRed : kWhite, at);
         break;
     }
     m_gameData->AddScore(total * multiplier);
@@ -411,7 +408,7 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
 
 void KStage::ShowTipScore(int kind, int points, const TVec2& at, int index) {
     ShowScorePopUp(kind, points, str(), str(), false, kWhite, at);
-    const int bonus = m_gameData ? m_gameData->GetScorePoints(KGameData::kCheckoutLast, index) : 0;
+    const int bonus = m_gameData ? m_gameData->GetScorePoints(kScoreCheckoutLast, index) : 0;
     AddMessage(
         1, str(), [this, kind, bonus, at] { ShowCheckoutLastScore(kind, bonus, at); }, kCheckoutStepTime);
 }
@@ -480,7 +477,7 @@ void KStage::ScheduleNextDisaster() {
             if (const std::shared_ptr<KStage> stage = self.lock()) stage->StartDisaster();
         },
         delay);
-    if (m_level == kThiefLessonLevel && delay == 0) {
+    if (m_level == kLessonThief && delay == 0) {
         m_tutorialPending = true;
         AddMessage(
             1, str(),
@@ -561,6 +558,10 @@ void KStage::ShowLevelIntro() {
     if (!image || m_introScheduled) return;
     m_introScheduled = true;
     // On the level's clock: a level held paused by the shop shows it once the shop lets go.
+    ShowIntroLater(image);
+}
+
+void KStage::ShowIntroLater(const std::shared_ptr<KGameSprite>& image) {
     const std::weak_ptr<KStage> self = GetSharedStage();
     AddMessage(
         1, str(),
@@ -578,13 +579,7 @@ void KStage::ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image) {
         return;
     }
     // Two cards over each other would show two Continue buttons and hide the intro's title.
-    const std::weak_ptr<KStage> self = GetSharedStage();
-    AddMessage(
-        1, str(),
-        [self, image] {
-            if (const std::shared_ptr<KStage> stage = self.lock()) stage->ShowIntroWhenFree(image);
-        },
-        kIntroDelay);
+    ShowIntroLater(image);
 }
 
 void KStage::ShowIntroPopup(const std::shared_ptr<KGameSprite>& image) {
@@ -678,7 +673,7 @@ void KStage::WinLevel(int starIndex, bool forced) {
     RemoveTransientEntities();
     if (const std::shared_ptr<KLevelPanel> shop = FindShop()) shop->SaveLastLevelUpgrades();
 
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     const int next =
         (script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : m_level) + 1;
     if (script) script->SetGlobalNumber("gCurrentLevel", next);
@@ -766,7 +761,7 @@ void KStage::SaveLevelResult() {
                                 (score >= Threshold(2) ? 1 : 0));
         economy->SaveSpentMoney();
     }
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->SetGlobalNumber("earned", KEconomyHandler::SumVenueScores(m_level));
 }
 
@@ -940,7 +935,7 @@ void KStage::ReleaseCustomerHandler() {
 }
 
 void KStage::OnUpdate(int32_t) {
-    if (m_stepTutorial && m_stepTutorial->IsActive() && m_stepTutorial->GetStep() == 1 &&
+    if (m_stepTutorial && m_stepTutorial->IsActive() && m_stepTutorial->GetStep() == kLessonFirstStep &&
         !m_stepTutorial->IsPopupShown())
         m_stepTutorial->ShowPopup();
     if (m_customerHandler) m_customerHandler->UpdateProgress();
@@ -1018,7 +1013,7 @@ bool KStage::OnKeyDown(int key) {
         ForceWin(key == 'Q' ? 0 : key == 'W' ? 1 : 2);
         // The win moved "gCurrentLevel" on: that level opens as its door would open it, behind the
         // loading screen.
-        if (TWindowScript* script = Script())
+        if (TWindowScript* script = TWindowManager::PeekScript())
             script->CallFunction("playLevel",
                                  LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")));
         return true;

@@ -3,6 +3,7 @@
 #include "core/base/TVec4.h"
 #include "core/base/str.h"
 #include "game/floor/KFloorStage.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KEntityInput.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ class KMapObject;
 class KStage : public KEntityInput, public KFloorStage {
 public:
     static constexpr int kLevelsPerVenue = 12;
-    // The score kind that no scoring has: the chain's start.
-    static constexpr int kNoScoreKind = 13;
+    // The score kind that no scoring has (one past the last): the chain's start.
+    static constexpr int kNoScoreKind = kScoreKinds;
     // The last scored index after a cabinet's refill broke the chain.
     static constexpr int kChainBroken = -3;
 
@@ -114,6 +115,8 @@ public:
     void ShowIntroPopup(const std::shared_ptr<KGameSprite>& image);
     // The intro once no lesson's note shows: while one does, it is asked again a moment later.
     void ShowIntroWhenFree(const std::shared_ptr<KGameSprite>& image);
+    // Asks ShowIntroWhenFree a moment later, on the level's clock.
+    void ShowIntroLater(const std::shared_ptr<KGameSprite>& image);
     void OnIntroContinue();
 
     // The level's end, looked for every running step until a result is shown: no customer left, no
@@ -146,8 +149,8 @@ public:
     // The glow on the player character while a player upgrade (3, 4, 10) is dragged from the shop.
     void ShowPlayerHighlight();
     void HidePlayerHighlight();
-    // The glow on the cabinets that can take a dragged cabinet item: a new stand (refill false,
-    // items 8, 11, 12) or a refill (true, items 13 and above).
+    // The glow on the cabinets that can take a dragged cabinet item: a new stand (refill false)
+    // or a refill (true).
     void HighlightCabinets(bool refill);
     void UnhighlightCabinets();
     // The glow on the free chairs a dragged chair upgrade (5, 6, 7) still raises.

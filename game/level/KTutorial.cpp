@@ -7,6 +7,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KShadow.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KTinyXmlAux.h"
@@ -17,6 +18,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorialLustrin.h"
 #include "game/level/LevelTexts.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -37,7 +39,6 @@ const char* const kBetweenLevelsName = "metastructure";
 const char* const kNextEvent = "next";
 const char* const kEditPopup = "editPopUp";
 const char* const kTitleLabel = "TITLE_TUTORIAL";
-constexpr int kBetweenLevelsTutorialLevel = 4;
 const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1.0f);
 const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1.0f);
 
@@ -92,11 +93,6 @@ int AlignmentFlags(const TiXmlElement* flags) {
         for (const auto& known : kAlignmentFlags)
             if (std::string(flag->Value()) == known.name && FlagSet(flag, true)) value += known.value;
     return value;
-}
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
 }
 
 } // namespace
@@ -378,9 +374,8 @@ void KTutorial::AddPopup(const str& name, std::shared_ptr<KEntityDisplay> popup,
 
 void KTutorial::OnUpdate(int32_t milliseconds) {
     if (m_betweenLevelsStepped) return;
-    TWindowScript* script = Script();
-    if (!script ||
-        LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) != kBetweenLevelsTutorialLevel)
+    TWindowScript* script = TWindowManager::PeekScript();
+    if (!script || LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) != kLessonTown)
         return;
     const auto screen = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kBetweenLevelsName, -1));
     const std::shared_ptr<KEntityUpdate> tutorial = screen ? screen->GetTutorialEntity() : nullptr;
@@ -394,14 +389,6 @@ std::shared_ptr<KStage> KTutorial::GetStage() const {
 }
 
 namespace {
-
-// Map object types the steps name.
-constexpr int kTypeSafe = 4;
-constexpr int kTypeAssistant = 7;
-constexpr int kTypeCabinet = 8;
-constexpr int kTypeTable = 10;
-// From this step on every press passes.
-constexpr int kOpenStep = 13;
 
 std::shared_ptr<KTutorialLustrin> StepsOf(const std::shared_ptr<KStage>& stage) {
     return stage ? std::dynamic_pointer_cast<KTutorialLustrin>(stage->GetTutorial()) : nullptr;
@@ -441,7 +428,8 @@ bool KTutorial::DispatchMouseDown(int x, int y) {
     }
     if (stage && stage->IsTutorialPending()) return true;
     const std::shared_ptr<KEntityInput> target = FindStepTarget(x, y);
-    if ((target && target->IsTutorialClickable()) || m_bagFlag || (steps && steps->GetStep() == kOpenStep)) {
+    if ((target && target->IsTutorialClickable()) || m_bagFlag ||
+        (steps && steps->GetStep() == kLessonOpenStep)) {
         SetGamePaused(GetSharedTutorial(), false);
         return KEntityInput::DispatchMouseDown(x, y);
     }
@@ -473,9 +461,9 @@ std::shared_ptr<KEntityInput> KTutorial::FindStepTarget(int x, int y) {
 
     const std::shared_ptr<KMap> map = stage->GetMap();
     if (rest == "customer") return map ? map->GetCustomerAt(x, y) : nullptr;
-    if (rest == "cabinet") return map ? map->GetMapObjectAt(kTypeCabinet, x, y) : nullptr;
-    if (rest == "safe") return map ? map->GetMapObjectAt(kTypeSafe, x, y) : nullptr;
-    if (rest == "tobinn") return map ? map->GetMapObjectAt(kTypeAssistant, x, y) : nullptr;
+    if (rest == "cabinet") return map ? map->GetMapObjectAt(KMapObject::kTypeCabinet, x, y) : nullptr;
+    if (rest == "safe") return map ? map->GetMapObjectAt(KMapObject::kTypeSafe, x, y) : nullptr;
+    if (rest == "tobinn") return map ? map->GetMapObjectAt(KMapObject::kTypeAssistant, x, y) : nullptr;
     if (rest == "marla") {
         const std::shared_ptr<KLevelPlayer> player = stage->GetPlayerHandler();
         if (player && player->HitTestCharacter(x, y))
@@ -484,12 +472,12 @@ std::shared_ptr<KEntityInput> KTutorial::FindStepTarget(int x, int y) {
         return nullptr;
     }
     if (rest == "bag") {
-        if (map && map->GetMapObjectAt(kTypeTable, x, y)) m_bagFlag = true;
+        if (map && map->GetMapObjectAt(KMapObject::kTypeTable, x, y)) m_bagFlag = true;
         return nullptr;
     }
     if (rest == "8" || rest == "3") {
         const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kShopName, -1));
-        if (shop && shop->IsItemButtonHit(rest == "8" ? 8 : 3, x, y)) {
+        if (shop && shop->IsItemButtonHit(rest == "8" ? kUpgradeBronzeStand : kUpgradeSlippers, x, y)) {
             if (lesson) lesson->ReportAction(rest == "8" ? "click_cabinet" : "click_marla");
             shop->OnMouseDown(x, y);
         }

@@ -1,6 +1,7 @@
 #include "game/level/KTutorialLustrin.h"
 
 #include "core/base/TTraceLog.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KTinyXmlAux.h"
 #include "game/level/KLevelCustomers.h"
@@ -31,10 +32,6 @@ const char* const kArrowSheet = "elements/tutorial/arrow";
 const char* const kDescriptionFont = "fonts/fontdesignosauritalic.mvec";
 const char* const kButtonFont = "fonts/fontquellstoneserifique.mvec";
 const char* const kContinue = "continue";
-constexpr int kBetweenLevelsNumber = 4;
-// The level whose lesson runs through the upgrade shop, and the one with the swap lesson.
-constexpr int kShopLesson = 3;
-constexpr int kSwapLesson = 5;
 const TVec4 kBlack(0, 0, 0, 1);
 const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1);
 const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1);
@@ -71,7 +68,7 @@ void KTutorialLustrin::Load(int level) {
     if (level == kBetweenLevels) {
         SetPaused(true);
         name = "tutorialmeta.xml";
-        m_tutorialNumber = kBetweenLevelsNumber;
+        m_tutorialNumber = kLessonTown;
         m_betweenLevels = true;
     }
     const std::shared_ptr<KTinyXmlAux::sDocumentData> document =
@@ -117,7 +114,7 @@ std::shared_ptr<KButton> KTutorialLustrin::MakeButton(const str& labelKey,
 }
 
 void KTutorialLustrin::Skip() {
-    if (m_tutorialNumber == kShopLesson)
+    if (m_tutorialNumber == kLessonShop)
         SkipInShop(false);
     else
         End(false);
@@ -126,7 +123,7 @@ void KTutorialLustrin::Skip() {
 void KTutorialLustrin::ShowPopup() {
     const std::shared_ptr<KTutorial> tutorial = TutorialEntity();
     tutorial->SetGameEntity(m_stage.lock());
-    if (m_tutorialNumber != kShopLesson) SetPaused(true);
+    if (m_tutorialNumber != kLessonShop) SetPaused(true);
     // A second call (the shop opening the lesson again) replaces the note.
     if (m_popup) tutorial->RemoveChildLater(m_popup);
 
@@ -168,14 +165,16 @@ void KTutorialLustrin::ShowPopup() {
         if (!(*arrow)->GetParent()) m_popup->AddChild(*arrow, 0);
     }
 
-    tutorial->AddChild(m_popup, m_tutorialNumber == kShopLesson ? 1 : 0);
+    tutorial->AddChild(m_popup, m_tutorialNumber == kLessonShop ? 1 : 0);
     m_popup->ApplyDrawSpec("tutorial_box");
-    if (m_tutorialNumber == kShopLesson)
+    if (m_tutorialNumber == kLessonShop)
         m_popup->ApplyDrawSpec(str::Printf("tutorial%d_box%d", m_tutorialNumber, m_currentStep));
 }
 
 void KTutorialLustrin::ShowStepContent() {
-    const int content = m_tutorialNumber == 2 ? 5 : m_tutorialNumber == 5 ? 2 : m_tutorialNumber;
+    const int content = m_tutorialNumber == kLessonSafe   ? kLessonSwap
+                        : m_tutorialNumber == kLessonSwap ? kLessonSafe
+                                                          : m_tutorialNumber;
     const str key = str::Printf("tutorial%d_%d", content, m_currentStep);
     if (m_description) m_description->SetText(LevelText(key));
     if (m_popup) m_popup->ApplyDrawSpec(HasSpec(key) ? key : str("tutorial_box"));
@@ -228,15 +227,15 @@ void KTutorialLustrin::AdvanceStep() {
 
     const int count = static_cast<int>(m_steps.size());
     // Level 1 never shows its last entry.
-    if (m_currentStep > count || (m_tutorialNumber == 1 && m_currentStep == count)) {
+    if (m_currentStep > count || (m_tutorialNumber == kLessonServing && m_currentStep == count)) {
         End(false);
         return;
     }
     ShowStepContent();
     if (m_nextButton) m_nextButton->SetVisible(false);
 
-    const bool continueStep =
-        GetCurrentStepId() == str(kContinue) || (m_tutorialNumber == 1 && m_currentStep == count - 1);
+    const bool continueStep = GetCurrentStepId() == str(kContinue) ||
+                              (m_tutorialNumber == kLessonServing && m_currentStep == count - 1);
     if (continueStep) {
         SetPaused(true);
         if (m_skipButton) m_skipButton->SetVisible(false);
@@ -245,12 +244,12 @@ void KTutorialLustrin::AdvanceStep() {
             m_nextButton->ApplyDrawSpec("center_btn");
             m_nextButton->SetVisible(true);
         }
-    } else if (m_tutorialNumber != 1) {
+    } else if (m_tutorialNumber != kLessonServing) {
         if (m_skipButton) m_skipButton->SetVisible(false);
         SetPaused(false);
     }
-    if (m_tutorialNumber == kShopLesson) SetPaused(true);
-    if (m_tutorialNumber == kSwapLesson) ShowSwapLesson(GetCurrentStepId() == str("drag_customer"));
+    if (m_tutorialNumber == kLessonShop) SetPaused(true);
+    if (m_tutorialNumber == kLessonSwap) ShowSwapLesson(GetCurrentStepId() == str("drag_customer"));
 }
 
 void KTutorialLustrin::ShowSwapLesson(bool show) {
@@ -259,8 +258,8 @@ void KTutorialLustrin::ShowSwapLesson(bool show) {
         if (const std::shared_ptr<KEntityDisplay> frame = m_popup->FindChild(kSwapFrame, 2))
             m_popup->RemoveChild(frame);
         if (m_description)
-            m_description->ApplyDrawSpec(m_currentStep == 2 ? "tutorial_txt_description4"
-                                                            : "tutorial_txt_description");
+            m_description->ApplyDrawSpec(m_currentStep == kSwapStepDrag ? "tutorial_txt_description4"
+                                                                        : "tutorial_txt_description");
         return;
     }
     std::shared_ptr<KGameSprite> frame = CreateSprite("elements/tutorial/swapframe");
@@ -299,7 +298,7 @@ void KTutorialLustrin::SkipInShop(bool show) {
         return;
     }
     shop->RefreshBarCounts();
-    if ((!shop->HoldsLevelPaused() && m_tutorialNumber == kShopLesson) || !m_shopDone) {
+    if ((!shop->HoldsLevelPaused() && m_tutorialNumber == kLessonShop) || !m_shopDone) {
         End(false);
         return;
     }
@@ -333,7 +332,7 @@ void KTutorialLustrin::End(bool) {
     }
     const std::shared_ptr<KStage> stage = m_stage.lock();
     if (stage && stage->GetCustomerHandler()) stage->GetCustomerHandler()->UnfreezePatience();
-    if (m_tutorialNumber == kShopLesson)
+    if (m_tutorialNumber == kLessonShop)
         if (const auto shop = std::dynamic_pointer_cast<KLevelPanel>(FindShop())) shop->RefreshBarCounts();
 }
 

@@ -1,6 +1,7 @@
 #include "game/people/KPlayerHandler.h"
 
 #include "game/floor/KMap.h"
+#include "game/floor/RequestKind.h"
 #include "game/level/KStage.h"
 #include "game/people/KActionsQueue.h"
 #include "game/people/KPlayerMarla.h"
@@ -43,7 +44,7 @@ std::shared_ptr<KEntityDisplay> KPlayerHandler::GetPlayerEntity() const {
 }
 
 bool KPlayerHandler::HoldsBag() const {
-    return m_player && m_player->CountCarried(KPlayerMarla::kBagType) > 0;
+    return m_player && m_player->CountCarried(kRequestBag) > 0;
 }
 
 std::shared_ptr<KEntityInput> KPlayerHandler::GetCharacter() const {

@@ -16,6 +16,8 @@
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameState.h"
@@ -24,6 +26,8 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -39,8 +43,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kAlwaysCarriedStart = 11;
-constexpr int kAlwaysCarriedCheckout = 12;
 constexpr int kCabinetDepthLift = 15;
 constexpr int kVenueOfMadDepth = 5;
 const TVec2 kSpeedClockAt(0, -158);
@@ -56,8 +58,9 @@ struct sBoost {
     int duration;
     int effect;
 };
-// Item 10 shows the longest boost's effect, as its long clock would suggest.
-constexpr sBoost kBoosts[] = {{3, 40000, 1}, {4, 90000, 2}, {10, 140000, 2}};
+// The sandal shows the longest boost's effect, as its long clock would suggest.
+constexpr sBoost kBoosts[] = {
+    {kUpgradeSlippers, 40000, 1}, {kUpgradeWatch, 90000, 2}, {kUpgradeSandal, 140000, 2}};
 
 const sBoost* FindBoost(int item) {
     for (const sBoost& boost : kBoosts)
@@ -184,7 +187,7 @@ void KPlayerMarla::AddAction(bool adjustMark, const TVec2& stand, const std::sha
                              const TVec2& markOffset) {
     const std::shared_ptr<KStage> stage = m_stage.lock();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && tutorial->IsActive() && stage->GetLevelNumber() == 1) {
+    if (tutorial && tutorial->IsActive() && stage->GetLevelNumber() == kLessonServing) {
         if (m_tutorialLock) return;
         m_tutorialLock = true;
     }
@@ -365,7 +368,7 @@ void KPlayerMarla::ChangeDepth(int layer) {
 }
 
 bool KPlayerMarla::IsCarrying(int type, int subtype) const {
-    if (type == kAlwaysCarriedStart || type == kAlwaysCarriedCheckout) return true;
+    if (type == kRequestStartOrder || type == kRequestCheckout) return true;
     for (const std::shared_ptr<KCarryingItem>& item : m_hands)
         if (item && item->GetType() == type && (subtype == -1 || item->GetSubtype() == subtype)) return true;
     return false;
@@ -398,7 +401,7 @@ bool KPlayerMarla::PutInHand(const std::shared_ptr<KCarryingItem>& item) {
     const int hand = FirstFreeHand();
     if (!item || hand < 0) return false;
     DropAutoItems();
-    AddChild(item, item->GetType() == kKeysType ? -2 : 2);
+    AddChild(item, item->GetType() == kRequestKeys ? -2 : 2);
     m_hands[static_cast<size_t>(hand)] = item;
     KHeldSubtypes::Set(hand, item->GetSubtype());
     item->ShiftUp();
@@ -428,7 +431,7 @@ bool KPlayerMarla::RemoveFromHand(const std::shared_ptr<KCarryingItem>& item) {
 }
 
 void KPlayerMarla::DropKeys() {
-    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kKeysType, -1)) RemoveFromHand(keys);
+    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kRequestKeys, -1)) RemoveFromHand(keys);
 }
 
 void KPlayerMarla::LayoutCarriedItems() {
@@ -494,13 +497,13 @@ bool KPlayerMarla::ServeTarget() {
 void KPlayerMarla::GiveRequests(const std::vector<std::shared_ptr<KRequest>>& requests,
                                 const std::shared_ptr<KMapObject>& target) {
     target->OnPlayerArrive();
-    const int bagsHeld = CountCarried(kBagType);
+    const int bagsHeld = CountCarried(kRequestBag);
     int bagsGiven = 0;
     int longestTime = 0;
     int longestBusyTime = 0;
     for (const std::shared_ptr<KRequest>& request : requests) {
         if (!CanServe(request)) continue;
-        if (request->GetKind() == kBagType) {
+        if (request->GetKind() == kRequestBag) {
             ++bagsGiven;
             m_handsBusy = true;
         }
@@ -556,8 +559,8 @@ void KPlayerMarla::GiveRequest(const std::shared_ptr<KRequest>& request,
 
 bool KPlayerMarla::CanServe(const std::shared_ptr<KRequest>& request) const {
     if (!request) return false;
-    const bool item = request->GetKind() == -1 || IsCarrying(request->GetKind(), request->GetSubtype()) ||
-                      !request->NeedsItem();
+    const bool item = request->GetKind() == kRequestNothing ||
+                      IsCarrying(request->GetKind(), request->GetSubtype()) || !request->NeedsItem();
     const bool hands = static_cast<int>(request->GetReturnedItems().size()) <= CountFreeHands();
     return item && hands;
 }
@@ -573,16 +576,17 @@ void KPlayerMarla::GiveRequestOnTime(const std::shared_ptr<KRequest>& request,
     if (!target->GiveItem(request, last)) return;
 
     if (auto* customer = dynamic_cast<KFloorCustomer*>(target.get());
-        customer && item && item->GetType() == kJewelType) {
+        customer && item && item->GetType() == kRequestJewel) {
         if (item->GetGrade() == 3) {
             const int venue = Venue();
-            if (KGameGlobal::GetInstance()->AchieveMedal(1, venue))
-                if (const std::shared_ptr<KStage> stage = m_stage.lock()) stage->ShowMedalPopup(1, venue);
+            if (KGameGlobal::GetInstance()->AchieveMedal(kMedalFineJewels, venue))
+                if (const std::shared_ptr<KStage> stage = m_stage.lock())
+                    stage->ShowMedalPopup(kMedalFineJewels, venue);
         }
         customer->RecordJewelGrade(item->GetGrade());
     }
     PutReturnedItemsInHands(request->GetReturnedItems());
-    if ((kind == kBagType || kind == kStockType) && item) RemoveFromHand(item);
+    if ((kind == kRequestBag || kind == kRequestDelivery) && item) RemoveFromHand(item);
     // An item already handed over is decided on no further: the rule below would take a second
     // item of its kind from the other hand.
     if (!item || std::find(m_hands.begin(), m_hands.end(), item) == m_hands.end()) return;
@@ -619,7 +623,7 @@ void KPlayerMarla::TakeFromTarget(const std::shared_ptr<KMapObject>& target) {
     if (!m_handsBusy && ((target->IsGrabbable() && FirstFreeHand() != -1) || assistant)) {
         const std::shared_ptr<KCarryingItem> item = target->TakeItem();
         if (item) PutInHand(item);
-        if (item && item->GetType() == kKeysType) {
+        if (item && item->GetType() == kRequestKeys) {
             const std::shared_ptr<KStage> stage = m_stage.lock();
             if (const auto cabinet =
                     std::dynamic_pointer_cast<KCabinet>(stage ? stage->GetAttackedCabinet() : nullptr)) {
@@ -649,8 +653,8 @@ void KPlayerMarla::DropUnwantedItems() {
         return;
     }
     if (a && b) {
-        const bool stockA = a->GetType() == kStockType;
-        const bool stockB = b->GetType() == kStockType;
+        const bool stockA = a->GetType() == kRequestDelivery;
+        const bool stockB = b->GetType() == kRequestDelivery;
         const bool wantA = wanted(a);
         const bool wantB = wanted(b);
         std::shared_ptr<KCarryingItem> leaves;
@@ -776,7 +780,7 @@ bool KPlayerMarla::OnMouseDown(int x, int y) {
     PlaySound("audio/sfx/complete_customer_upgrade_request", false);
     const std::shared_ptr<KStage> stage = m_stage.lock();
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && stage->GetLevelNumber() == 3 && tutorial->IsActive()) {
+    if (tutorial && stage->GetLevelNumber() == kLessonShop && tutorial->IsActive()) {
         tutorial->ReportAction(str());
         tutorial->AdvanceStep();
     }

@@ -48,10 +48,6 @@ public:
     };
     static constexpr int kHands = 2;
     static constexpr float kStartSpeed = 0.2f;
-    static constexpr int kKeysType = 13;
-    static constexpr int kBagType = 5;
-    static constexpr int kStockType = 4;
-    static constexpr int kJewelType = 1;
     // A boost makes her this many per cent faster than the level's walking speed.
     static constexpr int kBoostPercent = 30;
 
@@ -71,7 +67,7 @@ public:
     // cell is blocked, or she stands on it) she arrives at once.
     void WalkTo(const TVec2& stand, const std::shared_ptr<KMapObject>& target);
 
-    // Hands. Types 11 and 12 (the start of an order, the checkout) count as always carried.
+    // Hands. The start of an order and the checkout count as always carried.
     bool IsCarrying(int type, int subtype) const;
     int CountCarried(int type) const;
     std::shared_ptr<KCarryingItem> FindCarried(int type, int subtype) const;

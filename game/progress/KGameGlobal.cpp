@@ -5,6 +5,7 @@
 #include "core/system/TPrefsDB.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/progress/MedalKind.h"
 
 #include <climits>
 #include <cmath>
@@ -21,11 +22,6 @@ TPrefsDB* gPrefs = nullptr;
 constexpr int kLevelsPerVenue = 12;
 const char* const kLuaNames[] = {"needLoad", "getNumberOfStars", "isVenueStarted", "isMedalAchieved",
                                  "getLastPlayVenue"};
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
 
 int Truncated(double value) {
     if (!(value > INT_MIN)) return value > 0 ? INT_MAX : INT_MIN;
@@ -70,7 +66,7 @@ int KGameGlobal::GetCurrentPlayer() {
 }
 
 void KGameGlobal::RegisterLuaFunctions() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     lua_State* L = script->GetOwnState();
     RegisterLuaFunction(L, "needLoad", this, &KGameGlobal::NeedLoad);
@@ -81,7 +77,7 @@ void KGameGlobal::RegisterLuaFunctions() {
 }
 
 void KGameGlobal::ClearLuaFunctions() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     for (const char* name : kLuaNames)
         ClearLuaFunctionOf(script->GetOwnState(), name, this);
@@ -136,17 +132,17 @@ bool KGameGlobal::AchieveMedal(int type, int venue) {
     const int threshold = GetGlobalInt(str::Printf("medal%d", type), 0);
     const char* counter = nullptr;
     switch (type) {
-    case 1:
+    case kMedalFineJewels:
         counter = kProgressJewelsMedal;
         break;
-    case 4:
+    case kMedalRefills:
         counter = kProgressRefillMedal;
         break;
-    case 5:
+    case kMedalCheckouts:
         counter = kProgressChargeMedal;
         break;
-    case 2:
-    case 3:
+    case kMedalBagChain:
+    case kMedalTownSoldOut:
         break;
     default:
         return false;
@@ -166,7 +162,7 @@ bool KGameGlobal::AchieveMedal(int type, int venue) {
 }
 
 bool KGameGlobal::NeedLoad() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return true;
     const int loadAssets = Truncated(script->GetGlobalNumber("gLoadAssets"));
     const str lastLoad = script->GetGlobalString("gLastLevelLoad");
@@ -190,12 +186,16 @@ bool KGameGlobal::IsMedalAchieved(int venue, int type) {
 }
 
 double KGameGlobal::GetLastPlayVenue() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     double result = script ? script->GetGlobalNumber("gCurrentVenue") : 0;
     const double navigating = script ? script->GetGlobalNumber("gNavigatingMetamap") : 0;
     const int last = GetUserInt("lastLevel", 0);
     if (navigating == 0 && last > 0) result = (last - 1) / kLevelsPerVenue + 1;
     return result;
+}
+
+int GlobalInt(const str& name) {
+    return KGameGlobal::GetInstance()->GetGlobalInt(name, 0);
 }
 
 } // namespace TS50

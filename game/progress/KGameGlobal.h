@@ -50,8 +50,8 @@ public:
     void SetUserString(const str& key, const str& value);
     // 0 for a level never unlocked, else its stars.
     int GetLevelStars(int level);
-    // Counts one event towards the medal of that type (1 to 5) in that venue; true only from the
-    // call that achieves it.
+    // Counts one event towards the medal of that type (an eMedalKind) in that venue; true only
+    // from the call that achieves it.
     bool AchieveMedal(int type, int venue);
 
     // Whether the game window is up (nothing reads it).
@@ -72,5 +72,8 @@ private:
     std::map<str, str> m_globals;
     bool m_inGame = true;
 };
+
+// A level global as an integer (GetGlobalInt with the default 0) of the store, made when missing.
+int GlobalInt(const str& name);
 
 } // namespace TS50

@@ -8,9 +8,8 @@ namespace TS50 {
 // player is dragging from the shop (-1 while nothing is dragged, and while there is no shop), and
 // the two ways a drag ends from outside the shop. The open shop sets the number and binds its own
 // ends of a drag; floor objects read the number, and when they have used the item they cancel the
-// drag, or hand an item they cannot use back to the shop's drop. Items 1, 2 and 9 are the
-// customers', 3, 4 and 10 the player's, 5, 6 and 7 the chairs', 8, 11 and 12 the cabinets'
-// upgrades and 13, 14 and 15 the cabinets' refills. Main thread only.
+// drag, or hand an item they cannot use back to the shop's drop (the items and whom each is for:
+// eUpgradeItem). Main thread only.
 class KShopDrag {
 public:
     static constexpr int kNothing = -1;

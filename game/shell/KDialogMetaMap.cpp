@@ -25,13 +25,8 @@ const char* const kSelectVenue = "selectVenue";
 const char* const kOpenLook[] = {"buttons/metamap/buttonmetamapdown", "buttons/metamap/buttonmetamaprollover",
                                  "buttons/metamap/buttonmetamapup"};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 int ScriptInt(const char* name) {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
 }
 
@@ -46,7 +41,7 @@ int FirstLevelOf(int venue) {
 }
 
 void SelectLevel(int level) {
-    if (TWindowScript* script = Script()) script->SetGlobalNumber("gCurrentLevel", level);
+    if (TWindowScript* script = TWindowManager::PeekScript()) script->SetGlobalNumber("gCurrentLevel", level);
 }
 
 void SetEnabled(TWindow* window, bool enabled) {
@@ -64,13 +59,13 @@ KDialogMetaMap::KDialogMetaMap() {
     // The developer's replay toggle goes with the tutorial into the level played next.
     KTutorial::GetInstance()->CreateReplay();
     KGameGlobal::GetInstance()->SetInGame(false);
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->SetGlobalNumber("gCurrentVenue",
                                 LuaBind::Arg<int>::Truncate(KGameGlobal::GetInstance()->GetLastPlayVenue()));
 }
 
 KDialogMetaMap::~KDialogMetaMap() {
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         lua_State* L = script->GetOwnState();
         lua_pushnil(L);
         lua_setglobal(L, kSelectVenue);
@@ -171,7 +166,8 @@ bool KDialogMetaMap::OnKeyDown(int8_t key, int modifiers) {
     }
     if (key == kKeyZ) {
         // As the chosen level's door: behind the loading screen, which brings the venue's pictures.
-        if (TWindowScript* script = Script()) script->CallFunction("playLevel", ScriptInt("gCurrentLevel"));
+        if (TWindowScript* script = TWindowManager::PeekScript())
+            script->CallFunction("playLevel", ScriptInt("gCurrentLevel"));
         return true;
     }
     return false;

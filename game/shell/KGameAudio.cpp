@@ -17,11 +17,6 @@ std::shared_ptr<KGameAudio> gAudio;
 
 constexpr int kMusicGroup = 1;
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 std::shared_ptr<TSound> LibrarySound(const str& name) {
     auto asset = std::dynamic_pointer_cast<KGameAssetSound>(KGameLibrary::GetInstance()->GetAsset(name));
     return asset ? asset->GetSound() : nullptr;
@@ -33,11 +28,11 @@ void StopMusicGroup() {
 } // namespace
 
 KGameAudio::KGameAudio() {
-    RegisterLuaFunctions(Script());
+    RegisterLuaFunctions(TWindowManager::PeekScript());
 }
 
 KGameAudio::~KGameAudio() {
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         ClearLuaFunctionOf(script->GetOwnState(), "setBackgroundMusic", this);
         ClearLuaFunctionOf(script->GetOwnState(), "setBackgroundMusicMainMenu", this);
     }

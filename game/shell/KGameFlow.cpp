@@ -19,22 +19,17 @@ namespace TS50 {
 namespace {
 std::shared_ptr<KGameFlow> gFlow;
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 str Field(const KDataParser::Row& row, size_t index) {
     return index < row.size() ? row[index] : str();
 }
 } // namespace
 
 KGameFlow::KGameFlow() : m_state(std::make_shared<KGameState>()) {
-    RegisterLuaFunctions(Script());
+    RegisterLuaFunctions(TWindowManager::PeekScript());
 }
 
 KGameFlow::~KGameFlow() {
-    if (TWindowScript* script = Script()) {
+    if (TWindowScript* script = TWindowManager::PeekScript()) {
         ClearLuaFunctionOf(script->GetOwnState(), "doTransition", this);
         ClearLuaFunctionOf(script->GetOwnState(), "closeModal", this);
     }
@@ -163,7 +158,7 @@ void KGameFlow::DoTransition(const str& name) {
     const int event = m_state->FindEventIndex(name);
     TransitionEntry entry;
     if (name == str("goGame") && GetEntry(from, event)) {
-        TWindowScript* script = Script();
+        TWindowScript* script = TWindowManager::PeekScript();
         // Truncated and clamped to int, as bound functions take script numbers.
         const int venue =
             LuaBind::Arg<int>::Truncate(script ? script->GetGlobalNumber("gCurrentVenue") : 0.0);

@@ -14,11 +14,6 @@ namespace TS50 {
 namespace {
 const char* const kLuaNames[] = {"SetPlayerChoices", "GetCurrentSelectedUser", "GetSelectedPlayerName"};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 TPrefsDB* Prefs() {
     TSettings* settings = TSettings::Instance();
     return settings ? settings->GetPrefs() : nullptr;
@@ -26,7 +21,7 @@ TPrefsDB* Prefs() {
 } // namespace
 
 TChoosePlayer::TChoosePlayer() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     script->RegisterFunction("SetPlayerChoices", this, &TChoosePlayer::SetPlayerChoices);
     script->RegisterFunction("GetCurrentSelectedUser", this, &TChoosePlayer::GetCurrentSelectedUser);
@@ -36,7 +31,7 @@ TChoosePlayer::TChoosePlayer() {
 }
 
 TChoosePlayer::~TChoosePlayer() {
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         for (const char* name : kLuaNames)
             ClearLuaFunctionOf(script->GetOwnState(), name, this);
 }
@@ -68,7 +63,7 @@ void TChoosePlayer::PostChildrenInit(const TWindowStyle& style) {
 
 void TChoosePlayer::SetPlayerChoices() {
     TSettings* settings = TSettings::Instance();
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!settings || !script) return;
     const int count = settings->GetPrefs()->GetNumUsers();
     const int current = settings->GetPrefs()->GetCurrentUser();

@@ -28,11 +28,6 @@ const char* const kGreetings[] = {"welcome", "welcomeup", "welcomedown", "welcom
 // Above every widget of the menu.
 constexpr int kEffectDepth = 100000;
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 // Sets a boolean global in the effect's own Lua state.
 void SetEffectGlobal(TFxSprite& effect, const char* name, bool value) {
     lua_State* L = effect.GetSystem().GetLuaState();
@@ -49,12 +44,13 @@ str Translate(const str& label, const str& argument) {
 } // namespace
 
 TMainMenu::TMainMenu() : m_effectRoot(TSprite::Create(0)) {
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->RegisterFunction("SetWelcomeName", this, &TMainMenu::SetWelcomeName);
 }
 
 TMainMenu::~TMainMenu() {
-    if (TWindowScript* script = Script()) ClearLuaFunctionOf(script->GetOwnState(), "SetWelcomeName", this);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        ClearLuaFunctionOf(script->GetOwnState(), "SetWelcomeName", this);
     m_effect.reset();
     m_effectRoot.reset();
 }

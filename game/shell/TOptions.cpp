@@ -25,11 +25,6 @@ struct TVolumeSlider {
 };
 const TVolumeSlider kSliders[] = {{"sfxlevelslider", "soundlevel", 0}, {"musiclevelslider", "musiclevel", 1}};
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 TPrefsDB* Prefs() {
     TSettings* settings = TSettings::Instance();
     return settings ? settings->GetPrefs() : nullptr;
@@ -38,12 +33,13 @@ TPrefsDB* Prefs() {
 } // namespace
 
 TOptions::TOptions() {
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->RegisterFunction("SaveVolumes", this, &TOptions::SaveVolumes);
 }
 
 TOptions::~TOptions() {
-    if (TWindowScript* script = Script()) ClearLuaFunctionOf(script->GetOwnState(), "SaveVolumes", this);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        ClearLuaFunctionOf(script->GetOwnState(), "SaveVolumes", this);
 }
 
 TWindow* TOptions::Create() {

@@ -20,11 +20,6 @@ constexpr int kSubmitMedals = 2;
 constexpr int kSubmitScore = -1;
 constexpr int kPollInterval = 20;
 
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
-
 void InvalidateScreen() {
     if (TWindowManager* manager = TWindowManager::PeekInstance()) manager->InvalidateScreen();
 }
@@ -34,12 +29,13 @@ void InvalidateScreen() {
 TServerSubmit::TServerSubmit() {
     TSettings* settings = TSettings::Instance();
     m_hiscores = settings ? settings->GetHiscores() : nullptr;
-    if (TWindowScript* script = Script())
+    if (TWindowScript* script = TWindowManager::PeekScript())
         script->RegisterFunction("SubmitToServer", this, &TServerSubmit::SubmitToServer);
 }
 
 TServerSubmit::~TServerSubmit() {
-    if (TWindowScript* script = Script()) ClearLuaFunctionOf(script->GetOwnState(), "SubmitToServer", this);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        ClearLuaFunctionOf(script->GetOwnState(), "SubmitToServer", this);
 }
 
 TWindow* TServerSubmit::Create() {
@@ -81,7 +77,7 @@ void TServerSubmit::SubmitToServer(const str& name, const str& account, const st
         }
         m_hiscores->Submit(name, str(), false, mode);
     }
-    if (TWindowScript* script = Script()) script->CallFunction("SwitchModes", true);
+    if (TWindowScript* script = TWindowManager::PeekScript()) script->CallFunction("SwitchModes", true);
     ScheduleUpdate(kPollInterval, 1);
 }
 
@@ -101,7 +97,7 @@ bool TServerSubmit::Update() {
         return false;
     }
     if (status == THvHiscores::kDone) {
-        if (TWindowScript* script = Script())
+        if (TWindowScript* script = TWindowManager::PeekScript())
             script->SetGlobalString("gReturnValue", qualified ? "qualified" : "success");
         TModalWindow* modal = GetModalWindow();
         TWindowManager* manager = TWindowManager::PeekInstance();

@@ -40,15 +40,10 @@ const str kStartedVenue1 = str(kProgressStartedVenue) + "1";
 
 constexpr int kGlobals = TPrefsDB::kGlobals;
 constexpr int kCurrent = TPrefsDB::kCurrentUser;
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
 } // namespace
 
 TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
-    RegisterLuaFunctions(Script());
+    RegisterLuaFunctions(TWindowManager::PeekScript());
     m_prefs = std::make_unique<TPrefsDB>(true);
     m_hiscores = hiscores ? std::move(hiscores) : std::make_unique<THvHiscores>(true);
     m_gameMode = 0;
@@ -72,7 +67,7 @@ TSettings::~TSettings() {
         m_cursorWindow = nullptr;
     }
     // The scripts' functions point at this object: none may outlive it.
-    ClearLuaFunctions(Script());
+    ClearLuaFunctions(TWindowManager::PeekScript());
     m_prefs.reset();
     m_hiscores.reset();
     if (gSettings == this) gSettings = nullptr;
@@ -129,7 +124,7 @@ void TSettings::ClearLuaFunctions(TWindowScript* script) {
 }
 
 void TSettings::SetScriptNumber(const char* name, int value) {
-    if (TWindowScript* script = Script()) script->SetGlobalNumber(name, value);
+    if (TWindowScript* script = TWindowManager::PeekScript()) script->SetGlobalNumber(name, value);
 }
 
 void TSettings::PublishPlayerCount() {

@@ -2,6 +2,7 @@
 
 #include "core/base/TRect.h"
 #include "core/window/TTextGraphic.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/Tweens.h"
 #include "game/sprites/KGameSprite.h"
@@ -26,8 +27,6 @@ constexpr int kUpgradeChainSize = 17;
 constexpr int kLossChainSize = 12;
 constexpr int kLeftTop = 0;
 constexpr int kCentred = 1;
-constexpr int kBagJewelsKind = 8;
-constexpr int kCabinetUpgradeKind = 11;
 
 // The growth of the number: 0.006 a step up to a value past 1.3, then one step back.
 constexpr float kGrowStep = 0.006f;
@@ -69,8 +68,8 @@ KPopUpScore::KPopUpScore(int actionKind, int points, const str& suffix, const st
     int size = kChainSize;
     const char* key = "chain_score_text";
     if (chained) {
-        if (actionKind == kBagJewelsKind) key = "chain_score_bagjewels_text";
-        if (actionKind == kCabinetUpgradeKind) {
+        if (actionKind == kScoreBagOfJewels) key = "chain_score_bagjewels_text";
+        if (actionKind == kScoreCabinetUpgrade) {
             key = "chain_score_upgrade_cabinet_text";
             size = kUpgradeChainSize;
         }
@@ -93,7 +92,7 @@ KPopUpScore::KPopUpScore(int actionKind, int points, const str& suffix, const st
     m_number->AddChild(m_times, 0);
     const KDataDrawSpecification::sSpecification place =
         KDataDrawSpecification::GetInstance()->GetSpecification(
-            actionKind == kCabinetUpgradeKind ? "x_score_upgrade_cabinet_text" : "x_score_text");
+            actionKind == kScoreCabinetUpgrade ? "x_score_upgrade_cabinet_text" : "x_score_text");
     m_times->SetPosition(m_chain->GetPosition() + TVec2(static_cast<float>(place.positionX) + width,
                                                         static_cast<float>(place.positionY)));
 }

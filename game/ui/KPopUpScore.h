@@ -22,8 +22,8 @@ public:
     // Pixels per millisecond.
     static constexpr float kRiseSpeed = 0.1f;
 
-    // actionKind: the scored kind (8, the bag's jewels, and 11, a cabinet upgrade, have chain
-    // texts of their own). Points of 0 or less are drawn 6 sizes smaller, without "+".
+    // actionKind: the scored eScoreKind (the bag's jewels and a cabinet upgrade have chain texts
+    // of their own). Points of 0 or less are drawn 6 sizes smaller, without "+".
     KPopUpScore(int actionKind, int points, const str& suffix, const str& chainText, int textSize,
                 int32_t lifetime, bool chained, const TVec4& colour);
     ~KPopUpScore() override;

@@ -12,6 +12,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -26,6 +27,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <lua.hpp>
+#include <optional>
 #include <string>
 
 namespace TS50 {
@@ -61,20 +64,13 @@ constexpr int kScreenHalfWidth = 512;
 constexpr int kScreenHalfHeight = 384;
 constexpr int kBarEffectTime = 2000;
 constexpr int kBarEffectParticles = 30;
-// The lesson of level 3 and its free items; the arrows also move on level 5.
-constexpr int kShopLessonLevel = 3;
-constexpr int kScrollingLessonLevel = 5;
-constexpr int kFreeLessonItems[] = {8, 3};
+// The shop's lesson's free items; the arrows also move in the swap lesson.
+constexpr int kFreeLessonItems[] = {kUpgradeBronzeStand, kUpgradeSlippers};
 // A set-aside lesson lets only "done" be pressed below this budget.
 constexpr int kSetAsideBudget = 1000;
 const char* const kRememberedUpgrades = "last_level_upgrades";
 // The level that starts a venue's upgrades afresh: units left at the end of the first venue go.
 constexpr int kForgetUpgradesLevel = 14;
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
-}
 
 // The leading decimal digits' value, 0 when there are none; large values stop growing.
 int LeadingNumber(const std::string& text) {
@@ -149,7 +145,11 @@ void KDynamicShop::SetMessagePopupOpen(bool open) {
 }
 
 KDynamicShop::KDynamicShop(std::weak_ptr<KStage> owner)
-    : m_itemOrder{8, 3, 5, 1, 4, 6, 7, 11, 10, 2, 13, 12, 9, 14, 15}, m_owner(std::move(owner)) {
+    : m_itemOrder{kUpgradeBronzeStand, kUpgradeSlippers,   kUpgradeCushion,  kUpgradeTea,
+                  kUpgradeWatch,       kUpgradeArmchair,   kUpgradeThrone,   kUpgradeSilverStand,
+                  kUpgradeSandal,      kUpgradeChocolates, kUpgradeOneJewel, kUpgradeGoldStand,
+                  kUpgradeBouquet,     kUpgradeTwoJewels,  kUpgradeCasket},
+      m_owner(std::move(owner)) {
     if (const std::shared_ptr<KStage> stage = GetOwner()) m_level = stage->GetLevelNumber();
     SetName(kShopName);
 }
@@ -177,11 +177,15 @@ std::shared_ptr<KEconomyHandler> KDynamicShop::GetEconomy() const {
 
 bool KDynamicShop::IsShopLessonActive() const {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    return tutorial && tutorial->IsActive() && m_level == kShopLessonLevel;
+    return tutorial && tutorial->IsActive() && m_level == kLessonShop;
 }
 
 str KDynamicShop::ItemName(int item) {
     return str::Printf("item%d", item);
+}
+
+str KDynamicShop::IconName(int item) {
+    return str::Printf("upgrade_icon_%d", item);
 }
 
 bool KDynamicShop::HoldsLevelPaused() const {
@@ -214,7 +218,7 @@ void KDynamicShop::Init() {
     AddChild(m_bar, 0);
 
     const std::shared_ptr<KEconomyHandler> economy = GetEconomy();
-    for (int item = 1; item <= kItemCount; ++item) {
+    for (int item = 1; item <= kUpgradeItems; ++item) {
         const int index = item - 1;
         const std::shared_ptr<KItemUpgrade> record = economy ? economy->GetItemUpgrade(item) : nullptr;
         const str name = ItemName(item);
@@ -228,7 +232,7 @@ void KDynamicShop::Init() {
         const str up = affordable ? base : base + "disable";
         const str over = affordable ? base + "rollover" : base + "disable";
         auto icon = std::make_shared<KItemUpgradeButton>(up, over, up, str(), str(), TVec2(0, 0));
-        icon->SetName(str::Printf("upgrade_icon_%d", item));
+        icon->SetName(IconName(item));
         icon->SetItem(record);
         icon->Init();
         m_iconList.push_back(icon);
@@ -304,17 +308,17 @@ void KDynamicShop::Init() {
     for (int slot = 1; slot <= kBarSlots; ++slot)
         m_slotFree[slot] = true;
 
-    if (m_level == kShopLessonLevel)
+    if (m_level == kLessonShop)
         if (const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial()) {
             tutorial->SetActive(true);
-            tutorial->SetStep(1);
+            tutorial->SetStep(kLessonFirstStep);
             tutorial->ShowPopup();
         }
 
     // The first view: the lesson's first two items, then what is unlocked and affordable at its full
     // price, filled up with the rest in carousel order.
     std::vector<int> front, back;
-    for (int k = 0; k < kItemCount; ++k) {
+    for (int k = 0; k < kUpgradeItems; ++k) {
         const int item = m_itemOrder[static_cast<size_t>(k)];
         const std::shared_ptr<KItemUpgradeButton> icon = GetIcon(item);
         const std::shared_ptr<KItemUpgrade>& record = m_items[static_cast<size_t>(item - 1)];
@@ -384,7 +388,7 @@ void KDynamicShop::HideAllIcons() {
 
 std::vector<int> KDynamicShop::GetShownItems() const {
     std::vector<std::pair<float, int>> shown;
-    for (int item = 1; item <= kItemCount; ++item)
+    for (int item = 1; item <= kUpgradeItems; ++item)
         if (const std::shared_ptr<KItemUpgradeButton> icon = GetIcon(item); icon && icon->IsVisible())
             shown.emplace_back(icon->GetPosition().x, item);
     std::sort(shown.begin(), shown.end());
@@ -396,25 +400,23 @@ std::vector<int> KDynamicShop::GetShownItems() const {
 
 void KDynamicShop::ScrollNext() {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
-        return;
+    if (tutorial && tutorial->IsActive() && m_level != kLessonShop && m_level != kLessonSwap) return;
     if (m_messageOpen) return;
-    m_carouselStart = m_carouselStart % kItemCount + 1;
+    m_carouselStart = m_carouselStart % kUpgradeItems + 1;
     std::vector<int> items;
     for (int k = 0; k < kVisibleIcons; ++k)
-        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kItemCount)]);
+        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kUpgradeItems)]);
     ShowIcons(items);
 }
 
 void KDynamicShop::ScrollBack() {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (tutorial && tutorial->IsActive() && m_level != kShopLessonLevel && m_level != kScrollingLessonLevel)
-        return;
+    if (tutorial && tutorial->IsActive() && m_level != kLessonShop && m_level != kLessonSwap) return;
     if (m_messageOpen) return;
-    m_carouselStart = m_carouselStart == 1 ? kItemCount : m_carouselStart - 1;
+    m_carouselStart = m_carouselStart == 1 ? kUpgradeItems : m_carouselStart - 1;
     std::vector<int> items;
     for (int k = 0; k < kVisibleIcons; ++k)
-        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kItemCount)]);
+        items.push_back(m_itemOrder[static_cast<size_t>((m_carouselStart - 1 + k) % kUpgradeItems)]);
     ShowIcons(items);
 }
 
@@ -525,7 +527,7 @@ void KDynamicShop::SetControlsEnabled(bool enabled) {
 }
 
 bool KDynamicShop::IsItemIconHit(int item, int x, int y) {
-    const auto icon = std::dynamic_pointer_cast<KButton>(FindChild(str::Printf("upgrade_icon_%d", item), 2));
+    const auto icon = std::dynamic_pointer_cast<KButton>(FindChild(IconName(item), 2));
     return icon && icon->IsVisible() && icon->HitTest(x, y);
 }
 
@@ -551,24 +553,30 @@ bool KDynamicShop::PassToDoneButtonOnly(int x, int y, bool press) {
     return true;
 }
 
+std::optional<bool> KDynamicShop::ShopLessonAnswer(int step, int x, int y, bool press) {
+    switch (step) {
+    case kLessonFirstStep:
+    case kShopStepSecondNote:
+        return true;
+    case kShopStepBuyStand:
+        if (!IsItemIconHit(kUpgradeBronzeStand, x, y)) return true;
+        break;
+    case kShopStepBuySlippers:
+        if (!IsItemIconHit(kUpgradeSlippers, x, y)) return true;
+        break;
+    case kShopStepDone:
+        return PassToDoneButtonOnly(x, y, press);
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool KDynamicShop::OnMouseMove(int x, int y) {
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
-    if (m_level == kShopLessonLevel && tutorial && tutorial->IsActive() && !tutorial->IsSetAside()) {
-        switch (tutorial->GetStep()) {
-        case 1:
-        case 2:
-            return true;
-        case 3:
-            if (!IsItemIconHit(8, x, y)) return true;
-            break;
-        case 4:
-            if (!IsItemIconHit(3, x, y)) return true;
-            break;
-        case 5:
-            return PassToDoneButtonOnly(x, y, false);
-        default:
-            break;
-        }
+    if (m_level == kLessonShop && tutorial && tutorial->IsActive() && !tutorial->IsSetAside()) {
+        if (const std::optional<bool> answer = ShopLessonAnswer(tutorial->GetStep(), x, y, false))
+            return *answer;
     }
     if (m_carriedItem >= 0 && m_carriedIcon)
         m_carriedIcon->SetWorldPosition(TVec2(static_cast<float>(x), static_cast<float>(y)));
@@ -592,22 +600,9 @@ bool KDynamicShop::OnMouseDown(int x, int y) {
         pending = stage && stage->IsTutorialPending();
     } else if (tutorial->IsSetAside()) {
         if (m_budget < kSetAsideBudget) return PassToDoneButtonOnly(x, y, true);
-    } else if (m_level == kShopLessonLevel) {
-        switch (tutorial->GetStep()) {
-        case 1:
-        case 2:
-            return true;
-        case 3:
-            if (!IsItemIconHit(8, x, y)) return true;
-            break;
-        case 4:
-            if (!IsItemIconHit(3, x, y)) return true;
-            break;
-        case 5:
-            return PassToDoneButtonOnly(x, y, true);
-        default:
-            break;
-        }
+    } else if (m_level == kLessonShop) {
+        if (const std::optional<bool> answer = ShopLessonAnswer(tutorial->GetStep(), x, y, true))
+            return *answer;
     }
     const bool onBar = m_bar && m_bar->HitTest(x, y, 1);
     if (!m_popup && !onBar) return false;
@@ -653,53 +648,44 @@ bool KDynamicShop::TakeFromBar(int x, int y) {
 }
 
 void KDynamicShop::ShowTargets(int item) {
-    const std::shared_ptr<KStage> stage = GetOwner();
-    if (!stage) return;
-    switch (item) {
-    case 3:
-    case 4:
-    case 10:
-        stage->ShowPlayerHighlight();
-        break;
-    case 5:
-    case 6:
-    case 7:
-        stage->HighlightTables(item);
-        break;
-    case 1:
-    case 2:
-    case 9:
-        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
-            customers->ShowUpgradeTargets();
-        break;
-    default:
-        if (item == 8 || item >= 11) stage->HighlightCabinets(item >= 13);
-        break;
-    }
+    SetTargetsShown(item, true);
 }
 
 void KDynamicShop::HideTargets(int item) {
+    SetTargetsShown(item, false);
+}
+
+void KDynamicShop::SetTargetsShown(int item, bool shown) {
     const std::shared_ptr<KStage> stage = GetOwner();
     if (!stage) return;
-    switch (item) {
-    case 3:
-    case 4:
-    case 10:
-        stage->HidePlayerHighlight();
+    switch (UpgradeTargetOf(item)) {
+    case eUpgradeTarget::kPlayer:
+        if (shown)
+            stage->ShowPlayerHighlight();
+        else
+            stage->HidePlayerHighlight();
         break;
-    case 5:
-    case 6:
-    case 7:
-        stage->UnhighlightTables();
+    case eUpgradeTarget::kChairs:
+        if (shown)
+            stage->HighlightTables(item);
+        else
+            stage->UnhighlightTables();
         break;
-    case 1:
-    case 2:
-    case 9:
-        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler())
-            customers->HideUpgradeTargets();
+    case eUpgradeTarget::kCustomers:
+        if (const std::shared_ptr<KLevelCustomers>& customers = stage->GetCustomerHandler()) {
+            if (shown)
+                customers->ShowUpgradeTargets();
+            else
+                customers->HideUpgradeTargets();
+        }
         break;
-    default:
-        if (item == 8 || item >= 11) stage->UnhighlightCabinets();
+    case eUpgradeTarget::kShowcases:
+        if (shown)
+            stage->HighlightCabinets(item >= kUpgradeOneJewel);
+        else
+            stage->UnhighlightCabinets();
+        break;
+    case eUpgradeTarget::kNone:
         break;
     }
 }
@@ -757,7 +743,8 @@ void KDynamicShop::SaveLastLevelUpgrades() {
         text = text + str::Printf("%d,%d", entry->GetNumber(), GetUnitsOfItem(entry->GetName()));
         if (k != 0) text = text + "-";
     }
-    if (TWindowScript* script = Script()) script->SetGlobalString(kRememberedUpgrades, text);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        script->SetGlobalString(kRememberedUpgrades, text);
 }
 
 std::map<int, int> KDynamicShop::ParseRememberedUpgrades(const str& remembered) {
@@ -782,13 +769,13 @@ std::map<int, int> KDynamicShop::ParseRememberedUpgrades(const str& remembered) 
 }
 
 void KDynamicShop::RestoreLastLevelUpgrades() {
-    TWindowScript* script = Script();
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     if (m_level == kForgetUpgradesLevel) script->SetGlobalString(kRememberedUpgrades, str());
     const str text = script->GetGlobalString(kRememberedUpgrades);
     int items = 0;
     for (const auto& [number, count] : ParseRememberedUpgrades(text)) {
-        if (number < 1 || number > kItemCount || count < 1 || count > kMaxUnits || items == kBarSlots ||
+        if (number < 1 || number > kUpgradeItems || count < 1 || count > kMaxUnits || items == kBarSlots ||
             !m_items[static_cast<size_t>(number - 1)]) {
             TraceLog(str::Printf("The remembered upgrades skip item %d with %d units (\"%s\").", number,
                                  count, text.CStr()));
@@ -802,12 +789,12 @@ void KDynamicShop::RestoreLastLevelUpgrades() {
 
 void KDynamicShop::OnIconPressed(const std::shared_ptr<KItemUpgradeButton>& icon) {
     if (!icon) return;
-    if (m_level == kShopLessonLevel) {
+    if (m_level == kLessonShop) {
         const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
         if (tutorial && tutorial->IsActive()) {
             const str step = tutorial->GetCurrentStepId();
-            if (step == str("buy_8") && icon->GetName() != str("upgrade_icon_8")) return;
-            if (step == str("buy_3") && icon->GetName() != str("upgrade_icon_3")) return;
+            if (step == str("buy_8") && icon->GetName() != IconName(kUpgradeBronzeStand)) return;
+            if (step == str("buy_3") && icon->GetName() != IconName(kUpgradeSlippers)) return;
         }
     }
     if (m_messageOpen) return;
@@ -864,11 +851,11 @@ void KDynamicShop::AddToBar(int index, bool addToExisting, bool free, bool noDel
 
     const std::shared_ptr<KLevelStepTutorial> tutorial = GetStepTutorial();
     const bool lessonFree = tutorial && tutorial->IsActive() && !tutorial->IsSetAside() &&
-                            m_level == kShopLessonLevel && IsFreeLessonItem(index + 1);
+                            m_level == kLessonShop && IsFreeLessonItem(index + 1);
     if (free || lessonFree) {
         if (tutorial && tutorial->IsActive()) m_tutorialPurchase = true;
-        if (GetUnitsOfItem("item8") >= 2) {
-            m_item8Locked = true;
+        if (GetUnitsOfItem(ItemName(kUpgradeBronzeStand)) >= 2) {
+            m_lessonStandLocked = true;
             RefreshIconStates();
         }
     } else {
@@ -948,7 +935,8 @@ void KDynamicShop::RefreshIconStates() {
         if (!icon) continue;
         const std::shared_ptr<KItemUpgrade> item = icon->GetItem();
         bool enabled = false;
-        if (IsShopLessonActive() && item && item->GetName() == str("item8") && m_item8Locked)
+        if (IsShopLessonActive() && item && item->GetName() == ItemName(kUpgradeBronzeStand) &&
+            m_lessonStandLocked)
             enabled = false;
         else
             enabled = item && item->IsUnlocked() && m_budget - EffectivePrice(*item) >= 0;
@@ -1030,8 +1018,8 @@ bool KDynamicShop::SellBackFromBar(int x, int y) {
     const str name = item->GetName();
     const int units = --m_unitsOfItem[name];
     const int price = EffectivePrice(*item);
-    // The lesson's last free unit of item 8 or 3 goes back for nothing; every other unit is refunded
-    // at today's price, free ones included.
+    // The lesson's last free unit of the bronze stand or the slippers goes back for nothing; every
+    // other unit is refunded at today's price, free ones included.
     const bool lessonUnit = m_tutorialPurchase && units == 0 && IsFreeLessonItem(item->GetNumber());
     if (!lessonUnit) {
         m_budget += price;

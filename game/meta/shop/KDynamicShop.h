@@ -2,11 +2,13 @@
 
 #include "core/base/str.h"
 #include "game/level/KLevelPanel.h"
+#include "game/progress/UpgradeItem.h"
 
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace TS50 {
@@ -26,11 +28,11 @@ class KStage;
 // level's budget on upgrades for the shop floor, seven of the fifteen items at a time in a carousel.
 // Each press on an icon buys one unit into the bar of four slots below; a unit can be sold back
 // from the bar for what it costs now. "Done" closes the pop-up, lets the level run and shows its
-// intro; the bar stays. On level 3 the step tutorial teaches the shop: items 8 and 3 come first and
-// cost nothing, and no purchase is checked against the budget while a step tutorial is active.
+// intro; the bar stays. On level 3 the step tutorial teaches the shop: the bronze stand and the
+// slippers come first and cost nothing, and no purchase is checked against the budget while a step
+// tutorial is active.
 class KDynamicShop : public KLevelPanel {
 public:
-    static constexpr int kItemCount = 15;
     static constexpr int kVisibleIcons = 7;
     static constexpr int kBarSlots = 4;
     static constexpr int kMaxUnits = 9;
@@ -95,8 +97,8 @@ public:
     // takes it ends the drag, and a click on the bar puts it back, free, without a delete button
     // when the item had left the bar.
     bool TakeFromBar(int x, int y);
-    // The glow on the objects an item applies to: the waiting customers (1, 2, 9), the player
-    // character (3, 4, 10), the chairs (5, 6, 7), the cabinets (8 and 11 on).
+    // The glow on the objects an item applies to (UpgradeTargetOf): the waiting customers, the
+    // player character, the chairs or the cabinets.
     void ShowTargets(int item);
     void HideTargets(int item);
     // The carried unit was used.
@@ -163,6 +165,8 @@ private:
     std::shared_ptr<KDynamicShop> GetSharedShop();
     // The item's name whether or not the venue has the item.
     static str ItemName(int item);
+    // The name of the item's icon in the carousel.
+    static str IconName(int item);
     std::shared_ptr<KButton> MakeButton(const char* up, const char* over, const char* down, bool mirrored,
                                         const char* placement, void (KDynamicShop::*action)());
     std::shared_ptr<KGameTextSprite> MakePopupText(const str& key, const char* placement);
@@ -180,8 +184,13 @@ private:
     bool SellBackFromBar(int x, int y);
     // Whether the rule of the tutorial's steps lets the done button alone take the point.
     bool PassToDoneButtonOnly(int x, int y, bool press);
+    // What the shop's lesson answers for a move or press at its step; empty when the shop handles
+    // the point as usual.
+    std::optional<bool> ShopLessonAnswer(int step, int x, int y, bool press);
+    // The floor's glow on what the item is dropped on, or its end.
+    void SetTargetsShown(int item, bool shown);
 
-    std::array<int, kItemCount> m_itemOrder;
+    std::array<int, kUpgradeItems> m_itemOrder;
     std::weak_ptr<KStage> m_owner;
     std::shared_ptr<KFxSprite> m_barEffect;
     std::vector<std::shared_ptr<KItemUpgrade>> m_items;
@@ -211,7 +220,7 @@ private:
     bool m_carryingFromBar = false;
     int m_budget = 0;
     bool m_messageOpen = false;
-    bool m_item8Locked = false;
+    bool m_lessonStandLocked = false;
     bool m_tutorialPurchase = false;
     int m_carouselStart = 1;
 };

@@ -8,6 +8,7 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/GameStrings.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelParts.h"
@@ -16,6 +17,7 @@
 #include "game/meta/town/KTownItemList.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -45,9 +47,7 @@ const char* const kButtonDown = "buttons/buttondown";
 const char* const kFirstItem = "0";
 
 constexpr int kArrowDown = 2;
-constexpr int kMedalTownSoldOut = 3;
 constexpr int kScrollLevels[] = {3, 15, 27, 39, 51};
-constexpr int kTutorialLevel = 3;
 
 TVec4 Colour(int r, int g, int b) {
     return TVec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
@@ -61,11 +61,6 @@ str StringTableText(const str& label) {
     TPlatform* platform = TPlatform::PeekInstance();
     TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
     return strings && strings->HasString(label) ? strings->GetString(label) : label;
-}
-
-TWindowScript* Script() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    return manager ? manager->GetScript() : nullptr;
 }
 
 // The level's pause button, wherever the shown screen keeps it.
@@ -166,7 +161,7 @@ void KMetastructure::ChooseContinueTarget() {
         m_continueTarget = "goEndGameScreen";
     } else if (next == kLevelsPerVenue * m_venue + 1) {
         m_continueTarget = "goGameNextVenue";
-        if (TWindowScript* script = Script()) {
+        if (TWindowScript* script = TWindowManager::PeekScript()) {
             script->SetGlobalNumber("gNextVenueMetamap", 1);
             script->SetGlobalNumber("gFromMetastructure", 1);
         }
@@ -245,7 +240,8 @@ void KMetastructure::CloseScrollPopup() {
 void KMetastructure::ShowTutorial() {
     m_tutorialEntity.reset();
     const auto first = std::dynamic_pointer_cast<KJewelButton>(FindChild(kFirstItem, -1));
-    if (!first || m_level != kTutorialLevel || first->IsSold()) return;
+    // The town's lesson runs in the town after the shop's lesson.
+    if (!first || m_level != kLessonShop || first->IsSold()) return;
 
     m_popupOpen = true;
     m_tutorialPopup =
@@ -285,15 +281,15 @@ void KMetastructure::SetTutorialText() {
 
 void KMetastructure::NextTutorialStep() {
     ++m_tutorialStep;
-    if (m_tutorialStep == 2 || m_tutorialStep == 4) {
+    if (m_tutorialStep == kTownStepContinue || m_tutorialStep == kTownStepLast) {
         if (m_nextButton) m_nextButton->ApplyDrawSpec("center_btn");
         if (m_nextLabel) m_nextLabel->SetText("Continue");
         if (m_skipButton) m_skipButton->SetVisible(false);
-        if (m_tutorialStep == 4) {
+        if (m_tutorialStep == kTownStepLast) {
             if (m_tutorialArrow) m_tutorialArrow->SetVisible(false);
             if (m_nextButton) m_nextButton->SetVisible(true);
         }
-    } else if (m_tutorialStep == 3 && m_tutorialPopup) {
+    } else if (m_tutorialStep == kTownStepBuy && m_tutorialPopup) {
         if (m_nextButton) m_nextButton->SetVisible(false);
         m_tutorialArrow = CreateSpriteFromMap(kTutorialArrow, kArrowDown);
         if (m_tutorialArrow) {
@@ -301,7 +297,7 @@ void KMetastructure::NextTutorialStep() {
             m_tutorialArrow->ApplyDrawSpec("arrow_meta_tutorial");
         }
     }
-    if (m_tutorialStep > 4)
+    if (m_tutorialStep > kTownStepLast)
         CloseTutorial();
     else
         SetTutorialText();
@@ -316,7 +312,7 @@ void KMetastructure::CloseTutorial() {
 void KMetastructure::Refresh() {
     Init();
     RefreshStarsText();
-    if (m_level != kTutorialLevel) return;
+    if (m_level != kLessonShop) return;
     const auto first = std::dynamic_pointer_cast<KJewelButton>(FindChild(kFirstItem, -1));
     if (first && !first->IsSold()) NextTutorialStep();
 }

@@ -3,6 +3,7 @@
 #include "core/base/TTraceLog.h"
 #include "game/assets/GameSounds.h"
 #include "game/floor/KShadow.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/GameStrings.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KEntityInput.h"
@@ -172,7 +173,8 @@ void KTownItemList::HidePreviousItemJewels() {
 bool KTownItemList::ScreenAllows(const KJewelButton& button) const {
     const std::shared_ptr<KMetastructure> screen = m_screen.lock();
     if (!screen) return true;
-    if (screen->IsTutorialRunning()) return screen->GetTutorialStep() == 3 && button.GetColumn() == 0;
+    if (screen->IsTutorialRunning())
+        return screen->GetTutorialStep() == kTownStepBuy && button.GetColumn() == 0;
     // The crier's scroll covers the list.
     return !screen->IsPopupOpen();
 }

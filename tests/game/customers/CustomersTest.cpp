@@ -13,6 +13,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KGameInput.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
@@ -22,6 +23,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +230,7 @@ TEST_F(CustomersFixture, SeatingRewardsTheGroupAndARefusedDropFreesTheChairsAndW
     for (const auto& member : group) {
         ASSERT_TRUE(member->GetHearts());
         EXPECT_EQ(member->GetHearts()->GetValue(), KCustomer::kStartHearts);
-        EXPECT_EQ(Kinds(member->GetWantedItems()), std::vector<int>{KCustomer::kSeat});
+        EXPECT_EQ(Kinds(member->GetWantedItems()), std::vector<int>{kRequestSeat});
     }
     // Only the first member shows the sit bubble, on itself.
     EXPECT_EQ(group[0]->GetWantedItems()[0]->GetParent(), group[0]);
@@ -265,7 +267,7 @@ TEST_F(CustomersFixture, SeatingRewardsTheGroupAndARefusedDropFreesTheChairsAndW
         EXPECT_TRUE(member->GetWantedItems().empty());
     }
     rig.RunFor(2100);
-    EXPECT_EQ(Kinds(group[0]->GetWantedItems()), std::vector<int>{KCustomer::kStartOrder});
+    EXPECT_EQ(Kinds(group[0]->GetWantedItems()), std::vector<int>{kRequestStartOrder});
 }
 
 // A press on the group and its release over a free chair, with no move between them (a played-back
@@ -301,7 +303,7 @@ TEST_F(CustomersFixture, RequestsComeInBatchesAndTheCheckoutIsPaidTwoSecondsLate
     SeatGroup(customer, Table(2)->GetChairs()[0]);
     const int seated = customer->GetHearts()->GetValue();
     rig.RunFor(2100);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kStartOrder});
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{kRequestStartOrder});
     EXPECT_EQ(customer->GetWantedItems()[0]->GetParent(), stage->GetMap()) << "above the seated customer";
     customer->GiveItem(customer->GetWantedItems()[0], true);
     EXPECT_EQ(customer->GetHearts()->GetValue(), seated + 2) << "served within the fast-service time";
@@ -309,7 +311,7 @@ TEST_F(CustomersFixture, RequestsComeInBatchesAndTheCheckoutIsPaidTwoSecondsLate
     rig.RunFor(3900);
     EXPECT_TRUE(customer->GetWantedItems().empty());
     rig.RunFor(200);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), (std::vector<int>{KCustomer::kJewel, KCustomer::kJewel}));
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), (std::vector<int>{kRequestJewel, kRequestJewel}));
     rig.RunFor(2000);
     const int before = customer->GetHearts()->GetValue();
     customer->GiveItem(customer->GetWantedItems()[0], true);
@@ -319,11 +321,11 @@ TEST_F(CustomersFixture, RequestsComeInBatchesAndTheCheckoutIsPaidTwoSecondsLate
     rig.RunFor(2900);
     EXPECT_TRUE(customer->GetWantedItems().empty());
     rig.RunFor(200);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kJewel});
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{kRequestJewel});
     customer->GiveItem(customer->GetWantedItems()[0], true);
     // Level 1's checkout comes 2000 ms after the last batch.
     rig.RunFor(2100);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{kRequestCheckout});
     customer->GiveItem(customer->GetWantedItems()[0], true);
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kSeated);
     rig.RunFor(1900);
@@ -423,14 +425,14 @@ TEST_F(CustomersFixture, PatienceUpgradesRaiseWaitingGroupsAndTheThiefHastensThe
     int drops = 0;
     KShopDrag::BindShop([] {}, [&] { ++drops; });
 
-    KShopDrag::SetDraggedItem(1);
+    KShopDrag::SetDraggedItem(kUpgradeTea);
     groups[1][0]->OnClick();
     EXPECT_EQ(drops, 1) << "a seated customer hands the item back to the shop";
     EXPECT_EQ(groups[1][0]->GetHearts()->GetValue(), 7);
 
     groups[0][0]->GetHearts()->SetValue(9);
     groups[2][0]->GetHearts()->SetValue(3);
-    KShopDrag::SetDraggedItem(2);
+    KShopDrag::SetDraggedItem(kUpgradeChocolates);
     groups[0][1]->OnClick();
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
     EXPECT_EQ(drops, 1);
@@ -550,13 +552,13 @@ TEST_F(CustomersFixture, TwoClicksOnTheCheckoutHandTheBagOverWithIt) {
     rig.RunFor(2100);
     customer->GiveItem(customer->GetWantedItems()[0], true);
     rig.RunFor(2100);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{kRequestCheckout});
     const std::shared_ptr<KRequest> checkout = customer->GetWantedItems()[0];
     customer->OnClick();
     customer->OnClick();
     customer->GiveItem(checkout, true);
     ASSERT_EQ(checkout->GetReturnedItems().size(), 1u);
-    EXPECT_EQ(checkout->GetReturnedItems()[0]->GetType(), KMapObject::kTypeBag);
+    EXPECT_EQ(checkout->GetReturnedItems()[0]->GetType(), kRequestBag);
     EXPECT_TRUE(customer->IsBagTaken());
     rig.RunFor(2100);
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
@@ -590,12 +592,12 @@ TEST_F(CustomersFixture, AClickAfterTheServedCheckoutPutsTheBagInHerHandForTheAs
     rig.RunFor(2100);
     customer->GiveItem(customer->GetWantedItems()[0], true);
     rig.RunFor(2100);
-    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{KCustomer::kCheckout});
+    ASSERT_EQ(Kinds(customer->GetWantedItems()), std::vector<int>{kRequestCheckout});
     customer->OnClick();
     customer->GiveItem(customer->GetWantedItems()[0], true);
     EXPECT_FALSE(customer->IsBagTaken()) << "one click: the bag waits for the second";
     customer->OnClick();
-    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 1);
+    EXPECT_EQ(player->CountCarried(kRequestBag), 1);
     EXPECT_TRUE(customer->IsBagTaken());
     rig.Step();
     EXPECT_FALSE(Table(2)->HasBagOnChair());
@@ -606,9 +608,9 @@ TEST_F(CustomersFixture, AClickAfterTheServedCheckoutPutsTheBagInHerHandForTheAs
     const auto assistants = stage->GetMap()->GetMapObjects(KMapObject::kTypeAssistant, -1);
     ASSERT_EQ(assistants.size(), 1u);
     assistants.front()->OnClick();
-    for (int step = 0; step < 3000 && player->CountCarried(KPlayerMarla::kBagType) > 0; ++step)
+    for (int step = 0; step < 3000 && player->CountCarried(kRequestBag) > 0; ++step)
         rig.Step();
-    EXPECT_EQ(player->CountCarried(KPlayerMarla::kBagType), 0) << "handed to the assistant";
+    EXPECT_EQ(player->CountCarried(kRequestBag), 0) << "handed to the assistant";
     EXPECT_EQ(Table(2)->GetFreeSeats(), 2);
 }
 

@@ -22,6 +22,7 @@
 #include "core/system/TPlatform.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "game/floor/Lesson.h"
 #include "game/framework/GameStrings.h"
 #include "game/level/KGameData.h"
 #include "game/level/KGameMain.h"
@@ -266,7 +267,7 @@ void OnTown() {
     if (town->GetScrollPopup()) {
         ClickEntity(town->GetScrollButton());
     } else if (town->IsTutorialRunning()) {
-        if (town->GetTutorialStep() == 3)
+        if (town->GetTutorialStep() == kTownStepBuy)
             Buy(*town);
         else
             ClickEntity(town->GetNextButton());

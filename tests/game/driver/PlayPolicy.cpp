@@ -13,6 +13,8 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
@@ -27,6 +29,7 @@
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
@@ -48,9 +51,6 @@ namespace {
 using Move = PlayPolicy::Move;
 using Aim = PlayPolicy::Aim;
 using Customer = std::shared_ptr<KCustomer>;
-
-// Request and item kinds as the floor's objects use them.
-enum : int { kJewel = 1, kSeat = 3, kDelivery = 4, kBag = 5, kStartOrder = 11, kCheckout = 12, kKeys = 13 };
 
 // What every rule looks at.
 struct Floor {
@@ -162,7 +162,7 @@ std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options&
     if (options.ignoreThief) return std::nullopt;
     const std::shared_ptr<KMapObject> attacked = floor.stage.GetAttackedCabinet();
     if (!attacked) return std::nullopt;
-    if (Held(floor, kKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
+    if (Held(floor, kRequestKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
     const std::shared_ptr<KTobin> assistant = Assistant(floor);
     if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() > 0)
         return Click(AimAtAssistant(assistant), "click_tobinn", "fetch the keys");
@@ -171,13 +171,13 @@ std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options&
 
 // Bags go to the assistant as soon as one is in hand.
 std::optional<Move> DeliverBags(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kBag)) return std::nullopt;
+    if (!Held(floor, kRequestBag)) return std::nullopt;
     return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
 }
 
 // A delivery from the safe goes into a cabinet with an empty stand.
 std::optional<Move> StockCabinet(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kDelivery)) return std::nullopt;
+    if (!Held(floor, kRequestDelivery)) return std::nullopt;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
         if (cabinet->HasEmptyStand() && !cabinet->IsBusy())
             return Click(AimAt(cabinet), "click_cabinet", "refill a cabinet");
@@ -189,9 +189,9 @@ std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::O
     for (const Customer& customer : Customers(floor)) {
         if (!Seated(customer)) continue;
         const int kind = FrontWanted(*customer);
-        if (kind == kStartOrder || kind == kCheckout)
+        if (kind == kRequestStartOrder || kind == kRequestCheckout)
             return Click(AimAtFigure(*customer), "click_customer",
-                         kind == kStartOrder ? "take an order" : "check a customer out");
+                         kind == kRequestStartOrder ? "take an order" : "check a customer out");
     }
     return std::nullopt;
 }
@@ -200,14 +200,14 @@ std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::O
 std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
     for (const Customer& customer : Customers(floor)) {
         int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
-        if (Held(floor, kJewel, jewel))
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
+        if (Held(floor, kRequestJewel, jewel))
             return Click(AimAtFigure(*customer), "click_customer", "hand a jewel over");
     }
     if (floor.player->CountFreeHands() == 0) return std::nullopt;
     for (const Customer& customer : Customers(floor)) {
         int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kJewel) continue;
+        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
         for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
             if ((jewel < 0 || cabinet->GetNumber() == jewel) && cabinet->GetLastFilledStand() >= 0 &&
                 !cabinet->IsBusy() && cabinet != floor.stage.GetAttackedCabinet())
@@ -221,8 +221,8 @@ std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
 bool LessonTakesTable(KStage& stage, const KTable& table) {
     const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial();
     if (!lesson || !lesson->IsActive()) return true;
-    if (stage.GetLevelNumber() == 1) return table.GetSubtype() <= 1;
-    if (stage.GetLevelNumber() == 2) return table.GetSubtype() >= 3;
+    if (stage.GetLevelNumber() == kLessonServing) return table.GetSubtype() <= 1;
+    if (stage.GetLevelNumber() == kLessonSafe) return table.GetSubtype() >= 3;
     return true;
 }
 
@@ -233,7 +233,7 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
     if (!floor.customers) return std::nullopt;
     for (const Customer& customer : Customers(floor)) {
         if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting) continue;
-        if (FrontWanted(*customer) != kSeat) continue;
+        if (FrontWanted(*customer) != kRequestSeat) continue;
         size_t members = 0;
         for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
             if (std::find(group.begin(), group.end(), customer) != group.end()) members = group.size();
@@ -281,7 +281,7 @@ std::optional<Move> TakeBag(const Floor& floor, const PlayPolicy::Options&) {
 
 // A cabinet with an empty stand: a delivery from the safe.
 std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&) {
-    if (floor.player->CountFreeHands() == 0 || Held(floor, kDelivery)) return std::nullopt;
+    if (floor.player->CountFreeHands() == 0 || Held(floor, kRequestDelivery)) return std::nullopt;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
         if (cabinet->HasEmptyStand() && !cabinet->IsUpgrading())
             return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, -1)), "click_safe",
@@ -301,7 +301,7 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
     const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
     if (!lesson || !lesson->IsActive()) return std::nullopt;
     const std::string step = lesson->GetCurrentStepId().CStr();
-    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kJewel))
+    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kRequestJewel))
         return std::nullopt;
     int wanted = -1;
     for (const Customer& customer : Customers(floor))
@@ -315,34 +315,6 @@ std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&)
 // ---- Placing bought upgrades ---------------------------------------------------------------------
 
 KDynamicShop* Shop();
-
-// Who an upgrade item is for.
-enum class UpgradeKind { kCustomers, kPlayer, kChairs, kCabinets, kNone };
-
-UpgradeKind KindOfUpgrade(int item) {
-    switch (item) {
-    case 1:
-    case 2:
-    case 9:
-        return UpgradeKind::kCustomers;
-    case 3:
-    case 4:
-    case 10:
-        return UpgradeKind::kPlayer;
-    case 5:
-    case 6:
-    case 7:
-        return UpgradeKind::kChairs;
-    default:
-        return item == 8 || (item >= 11 && item <= 15) ? UpgradeKind::kCabinets : UpgradeKind::kNone;
-    }
-}
-
-// The chair level the item raises a chair to, or 0 when it does not raise one at that level.
-int RaisedChairLevel(int item, int level) {
-    const int raised = item - 4;
-    return level < raised ? raised : 0;
-}
 
 // A waiting group, the one with the lowest meter first.
 std::optional<Move> PatienceTarget(const Floor& floor, int item) {
@@ -368,7 +340,7 @@ std::optional<Move> ChairTarget(const Floor& floor, int item) {
         if (!table || table->IsDisabled()) continue;
         for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
             if (chair->IsOccupied() || chair->HasBag() || !chair->GetChairImage() ||
-                RaisedChairLevel(item, chair->GetUpgradeLevel()) == 0 ||
+                KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) == 0 ||
                 (best && best->GetUpgradeLevel() <= chair->GetUpgradeLevel()))
                 continue;
             best = chair;
@@ -380,7 +352,7 @@ std::optional<Move> ChairTarget(const Floor& floor, int item) {
 
 // A free cabinet that can grow (items 8, 11, 12) or has an empty stand (the refills, 13 to 15).
 std::optional<Move> CabinetTarget(const Floor& floor, int item) {
-    const bool refill = item >= 13;
+    const bool refill = item >= kUpgradeOneJewel;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
         if (cabinet->IsBusy() || cabinet == floor.stage.GetAttackedCabinet()) continue;
         if (refill ? !cabinet->HasEmptyStand() : cabinet->GetSize() >= 3) continue;
@@ -393,16 +365,16 @@ std::optional<Move> CabinetTarget(const Floor& floor, int item) {
 
 // Where a unit of the item helps now.
 std::optional<Move> UpgradeTarget(const Floor& floor, int item) {
-    switch (KindOfUpgrade(item)) {
-    case UpgradeKind::kCustomers:
+    switch (UpgradeTargetOf(item)) {
+    case eUpgradeTarget::kCustomers:
         return PatienceTarget(floor, item);
-    case UpgradeKind::kPlayer:
+    case eUpgradeTarget::kPlayer:
         return SpeedTarget(floor, item);
-    case UpgradeKind::kChairs:
+    case eUpgradeTarget::kChairs:
         return ChairTarget(floor, item);
-    case UpgradeKind::kCabinets:
+    case eUpgradeTarget::kShowcases:
         return CabinetTarget(floor, item);
-    case UpgradeKind::kNone:
+    case eUpgradeTarget::kNone:
         break;
     }
     return std::nullopt;
@@ -456,7 +428,7 @@ std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
 // Level 3's lesson in the upgrade shop: the item its step names is bought (free while it runs),
 // then "Done" closes the shop.
 std::optional<Move> FollowShopLesson(const KDynamicShop& shop, const std::string& step) {
-    for (const int item : {8, 3})
+    for (const int item : {kUpgradeBronzeStand, kUpgradeSlippers})
         if (step == "buy_" + std::to_string(item)) {
             const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
             if (!icon || !icon->IsVisible()) return std::nullopt;

@@ -26,6 +26,7 @@
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
@@ -296,7 +297,7 @@ void SeatSweep::SeatNextTable(KStage& stage) {
         return;
     }
     // The group waits at its showcase, asking for a seat, once it has been on the floor a step.
-    if (m_dragged || m_frames < 3 || FrontWanted(*group.front()) != KCustomer::kSeat) return;
+    if (m_dragged || m_frames < 3 || FrontWanted(*group.front()) != kRequestSeat) return;
     PlayPolicy::Move move;
     move.kind = PlayPolicy::Move::kDrag;
     move.target.pieces = {group.front()->GetLooks().get()};
@@ -321,7 +322,7 @@ void SeatSweep::LookAtSeated(KStage&) {
         if (Customer customer = weak.lock()) seated.push_back(customer);
     const bool allAsk = std::all_of(seated.begin(), seated.end(), [](const Customer& c) {
         return c->GetStateMachine()->GetCurrent() != KCustomer::kSeated ||
-               FrontWanted(*c) == KCustomer::kStartOrder;
+               FrontWanted(*c) == kRequestStartOrder;
     });
     if (!allAsk && m_frames < kSeatFrames) return;
     PlayerEye& eye = m_policy->Eye();

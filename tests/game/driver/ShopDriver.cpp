@@ -33,6 +33,7 @@
 #include "game/meta/shop/KItemUpgradeButton.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameSprite.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
@@ -72,9 +73,9 @@ constexpr int kLevel = 4;
 const int kScores[] = {150, 130, 120};
 // Frames of the level, counted from its first, at which the user acts.
 constexpr int kBuyFrames[] = {20, 40};
-constexpr int kBoughtItems[] = {5, 8};
+constexpr int kBoughtItems[] = {kUpgradeCushion, kUpgradeBronzeStand};
 constexpr int kHoverFrame = 60;
-constexpr int kHoveredItem = 13;
+constexpr int kHoveredItem = kUpgradeOneJewel;
 constexpr int kCaptureFrame = 80;
 constexpr int kDoneFrame = 100;
 constexpr int kYesFrame = 115;
@@ -90,7 +91,7 @@ constexpr int kChairDropFrames = 20;
 const TVec2 kCushionedTable(630, 470);
 // Item 13, bought after the capture, refills the three-stand showcase (number 1) at last.
 constexpr int kRefillBuyFrame = 92;
-constexpr int kRefillItem = 13;
+constexpr int kRefillItem = kUpgradeOneJewel;
 constexpr int kRefilledCabinet = 1;
 const int kDone[2] = {512, 584};
 const int kYes[2] = {512 - 118, 384 + 150};

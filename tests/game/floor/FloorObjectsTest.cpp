@@ -19,12 +19,16 @@
 #include "game/floor/KSafe.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/fx/TFxSprite.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -303,7 +307,7 @@ TEST_F(FloorObjectsTest, ACabinetHandsOutFromItsLastStandAndRefillsFromItsFirst)
 
     const std::shared_ptr<KCarryingItem> red = cabinet->TakeItem();
     ASSERT_TRUE(red);
-    EXPECT_EQ(red->GetType(), 1);
+    EXPECT_EQ(red->GetType(), kRequestJewel);
     EXPECT_EQ(red->GetSubtype(), 1);
     EXPECT_EQ(red->GetGrade(), 2);
     EXPECT_EQ(red->GetSourceStand(), 1);
@@ -365,7 +369,7 @@ TEST_F(FloorObjectsTest, TheSafeGlowsWhileAnyCabinetMissesAJewel) {
     // Each wants a delivery, which keeps it busy until its next step.
     const std::vector<std::shared_ptr<KRequest>> wanted = first->GetWantedItems();
     ASSERT_EQ(wanted.size(), 1u);
-    EXPECT_EQ(wanted[0]->GetKind(), 4);
+    EXPECT_EQ(wanted[0]->GetKind(), kRequestDelivery);
     EXPECT_TRUE(wanted[0]->IsPlayerBusy());
     EXPECT_TRUE(first->GiveItem(wanted[0], false));
     EXPECT_TRUE(first->IsBusy());
@@ -375,10 +379,10 @@ TEST_F(FloorObjectsTest, TheSafeGlowsWhileAnyCabinetMissesAJewel) {
     EXPECT_EQ(KCabinet::GetMissingJewels(), 1);
     EXPECT_TRUE(safe->IsRequestHighlightShown()) << "the second still misses its jewel";
 
-    EXPECT_TRUE(second->GiveItem(Request(4), false));
+    EXPECT_TRUE(second->GiveItem(Request(kRequestDelivery), false));
     rig.Step();
     EXPECT_FALSE(safe->IsRequestHighlightShown());
-    EXPECT_FALSE(second->GiveItem(Request(5), false)) << "only deliveries";
+    EXPECT_FALSE(second->GiveItem(Request(kRequestBag), false)) << "only deliveries";
     EXPECT_TRUE(second->GetWantedItems().empty());
 
     // Any cabinet that goes takes the count with it.
@@ -405,14 +409,14 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     EXPECT_EQ(gCursorKind, kCursorPress);
     cabinet->SetBusy(true);
     cabinet->OnMouseMove(250, 250);
-    EXPECT_EQ(gCursorKind, KCabinet::kBusyCursorKind);
+    EXPECT_EQ(gCursorKind, kCursorNotAllowed);
     EXPECT_FALSE(cabinet->OnMouseDown(250, 250)) << "a busy cabinet leaves the press to what lies below";
     cabinet->SetBusy(false);
 
     // A dragged shop item it cannot use goes back to the shop's own drop.
     int drops = 0;
     KShopDrag::BindShop(nullptr, [&] { ++drops; });
-    KShopDrag::SetDraggedItem(9);
+    KShopDrag::SetDraggedItem(kUpgradeBouquet);
     EXPECT_TRUE(cabinet->OnMouseDown(250, 250));
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(KShopDrag::GetDraggedItem(), KShopDrag::kNothing);
@@ -420,9 +424,9 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
 
     // The player carrying a delivery to a cabinet with an empty stand takes no jewel.
     Build<KCabinet>("cabinet2", "2", 0, 0, {700, 268})->TakeItem();
-    auto other = std::dynamic_pointer_cast<KCabinet>(map->GetMapObject(8, 2));
+    auto other = std::dynamic_pointer_cast<KCabinet>(map->GetMapObject(KMapObject::kTypeCabinet, 2));
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    stage->player->held = {4};
+    stage->player->held = {kRequestDelivery};
     EXPECT_FALSE(other->TakeItem());
     stage->player->held = {};
     EXPECT_TRUE(other->TakeItem());
@@ -434,9 +438,9 @@ TEST_F(FloorObjectsTest, ACabinetGatesItsClicksAndItsJewels) {
     stage->tutorial->step = "welcome";
     auto lesson = Build<KCabinet>("cabinet1", "2", 0, 0, {300, 268});
     EXPECT_TRUE(lesson->IsTutorialClickable());
-    EXPECT_EQ(lesson->GetTutorialStep(), 8);
+    EXPECT_EQ(lesson->GetTutorialStep(), kServingCabinetStep);
     EXPECT_FALSE(lesson->OnMouseDown(250, 250));
-    EXPECT_EQ(gCursorKind, KCabinet::kBusyCursorKind);
+    EXPECT_EQ(gCursorKind, kCursorNotAllowed);
     stage->tutorial->step = "click_cabinet";
     EXPECT_TRUE(lesson->OnMouseDown(250, 250));
     EXPECT_TRUE(lesson->TakeItem());
@@ -449,13 +453,13 @@ TEST_F(FloorObjectsTest, TheKeysDriveTheThiefOffACabinetShowingItsBalloon) {
     Floor(8);
     auto cabinet = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    EXPECT_FALSE(cabinet->GiveItem(Request(13), false)) << "no balloon asks for keys";
+    EXPECT_FALSE(cabinet->GiveItem(Request(kRequestKeys), false)) << "no balloon asks for keys";
     cabinet->SetThiefBalloonVisible(true);
     const std::vector<std::shared_ptr<KRequest>> wanted = cabinet->GetWantedItems();
     ASSERT_EQ(wanted.size(), 1u);
-    EXPECT_EQ(wanted[0]->GetKind(), 13);
+    EXPECT_EQ(wanted[0]->GetKind(), kRequestKeys);
     EXPECT_FALSE(cabinet->GiveItem(wanted[0], false)) << "the player has no keys";
-    stage->player->held = {13};
+    stage->player->held = {kRequestKeys};
     EXPECT_TRUE(cabinet->GiveItem(wanted[0], false));
     EXPECT_FALSE(cabinet->IsThiefBalloonVisible());
     EXPECT_EQ(stage->disastersLeft, 1);
@@ -516,7 +520,7 @@ TEST_F(FloorObjectsTest, TheAssistantIsHitInsideHisBoxToItsRightAndBottomEdges) 
     // While the shop drags an item the plain cursor shows and the move is taken.
     EXPECT_FALSE(assistant->OnMouseMove(600, 250));
     EXPECT_EQ(gCursorKind, kCursorOver);
-    KShopDrag::SetDraggedItem(3);
+    KShopDrag::SetDraggedItem(kUpgradeSlippers);
     EXPECT_TRUE(assistant->OnMouseMove(600, 250));
     EXPECT_EQ(gCursorKind, kCursorNormal);
 }
@@ -578,7 +582,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     for (const std::shared_ptr<KBag>& bag : bags) {
         const std::shared_ptr<KCarryingItem> item = bag->TakeItem();
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetType(), 5);
+        EXPECT_EQ(item->GetType(), kRequestBag);
         EXPECT_FALSE(bag->TakeItem()) << "once";
     }
     EXPECT_EQ(table->GetFreeSeats(), 6) << "three seats back";
@@ -587,7 +591,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     EXPECT_FALSE(table->HasBagOnChair()) << "the bags left their chairs";
 
     // The player brings two and then one more.
-    stage->player->held = {5, 5};
+    stage->player->held = {kRequestBag, kRequestBag};
     std::vector<std::shared_ptr<KRequest>> wanted = assistant->GetWantedItems();
     EXPECT_EQ(assistant->GetAnimation()->GetAnimationName(), str("clean"));
     EXPECT_FALSE(assistant->IsHighlightVisible());
@@ -598,7 +602,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     EXPECT_TRUE(assistant->GiveItem(wanted[2], true));
     ASSERT_EQ(stage->scores.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(stage->scores[i].kind, 8);
+        EXPECT_EQ(stage->scores[i].kind, kScoreBagOfJewels);
         EXPECT_EQ(stage->scores[i].index, 0);
         EXPECT_EQ(stage->scores[i].at, TVec2(260, 318));
     }
@@ -637,7 +641,7 @@ TEST_F(FloorObjectsTest, TheAssistantHandsOutTheKeysAndInVenueFiveDeliveries) {
     stage->tutorial->step = "click_tobinn";
     const std::shared_ptr<KCarryingItem> keys = assistant->TakeItem();
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->GetType(), 13);
+    EXPECT_EQ(keys->GetType(), kRequestKeys);
     EXPECT_EQ(stage->tutorial->advances, 1);
     EXPECT_TRUE(assistant->IsDisasterBalloonVisible()) << "the player hides it";
 
@@ -649,11 +653,11 @@ TEST_F(FloorObjectsTest, TheAssistantHandsOutTheKeysAndInVenueFiveDeliveries) {
     cabinet->TakeItem();
     const std::shared_ptr<KCarryingItem> delivery = king->TakeItem();
     ASSERT_TRUE(delivery);
-    EXPECT_EQ(delivery->GetType(), 4);
+    EXPECT_EQ(delivery->GetType(), kRequestDelivery);
     map->ShowTobinDisasterBubble(true);
-    EXPECT_EQ(king->TakeItem()->GetType(), 13) << "the keys first";
+    EXPECT_EQ(king->TakeItem()->GetType(), kRequestKeys) << "the keys first";
     stage->player = std::make_shared<TRecordingFloorPlayer>();
-    stage->player->held = {5};
+    stage->player->held = {kRequestBag};
     king->GetWantedItems();
     EXPECT_NE(king->GetAnimation()->GetAnimationName(), str("clean")) << "never in venue 5";
 }
@@ -668,7 +672,7 @@ TEST_F(FloorObjectsTest, TheSafeHandsANewDeliveryOnEveryVisit) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
     for (const auto& item : {first, second}) {
-        EXPECT_EQ(item->GetType(), 4);
+        EXPECT_EQ(item->GetType(), kRequestDelivery);
         EXPECT_EQ(item->GetSubtype(), -1);
         EXPECT_EQ(item->GetCount(), -1);
     }
@@ -676,12 +680,12 @@ TEST_F(FloorObjectsTest, TheSafeHandsANewDeliveryOnEveryVisit) {
     EXPECT_EQ(safe->GetCurrentSprite(), safe->GetNormalSprite());
     EXPECT_EQ(stage->tutorial->reported, (std::vector<str>{"click_cabinet", "click_cabinet"}));
     EXPECT_TRUE(safe->IsTutorialClickable());
-    EXPECT_EQ(safe->GetTutorialStep(), KSafe::kTutorialStep);
+    EXPECT_EQ(safe->GetTutorialStep(), kSafeStep);
 
     rig.Draw();
     EXPECT_FALSE(safe->OnMouseMove(500, 80));
     EXPECT_EQ(gCursorKind, kCursorOver);
-    KShopDrag::SetDraggedItem(13);
+    KShopDrag::SetDraggedItem(kUpgradeOneJewel);
     EXPECT_TRUE(safe->OnMouseMove(500, 80)) << "taken while the shop drags";
     EXPECT_EQ(gCursorKind, kCursorNormal);
 }
@@ -696,7 +700,7 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     EXPECT_TRUE(once->IsTaken());
     EXPECT_TRUE(once->IsDisabled());
     EXPECT_FALSE(once->TakeItem()) << "taken";
-    EXPECT_FALSE(once->GiveItem(Request(4), false)) << "not 100 ms yet";
+    EXPECT_FALSE(once->GiveItem(Request(kRequestDelivery), false)) << "not 100 ms yet";
     map->ResetHighlights(4, -1);
     EXPECT_FALSE(once->IsTaken());
     EXPECT_FALSE(once->IsDisabled());
@@ -706,7 +710,7 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     map->ResetHighlights(4, -1);
     EXPECT_TRUE(once->IsTaken());
     rig.RunFor(100 + TGameRig::kStep);
-    EXPECT_TRUE(once->GiveItem(Request(1), false)) << "any request, 100 ms on";
+    EXPECT_TRUE(once->GiveItem(Request(kRequestJewel), false)) << "any request, 100 ms on";
     EXPECT_FALSE(once->IsTaken());
 }
 
@@ -724,7 +728,7 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
     const TVec2 at = plain->GetChairImage()->GetWorldPosition();
     EXPECT_EQ(plain->GetHighlightImage()->GetWorldPosition(), at + TVec2(0, 5));
-    KShopDrag::SetDraggedItem(7);
+    KShopDrag::SetDraggedItem(kUpgradeThrone);
     EXPECT_TRUE(plain->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(plain->GetUpgradeLevel(), 3) << "straight to the throne";
     EXPECT_EQ(plain->GetImagePath(), str("elements/venues/venue1/chairs/chair3"));
@@ -743,25 +747,25 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     lua_pop(L, 1);
 
     // An upgrade that does not raise the chair still plays, and goes back to the shop.
-    KShopDrag::SetDraggedItem(5);
+    KShopDrag::SetDraggedItem(kUpgradeCushion);
     plain->ApplyShopItem();
     EXPECT_EQ(plain->GetUpgradeLevel(), 3);
     EXPECT_EQ(drops, 1);
-    KShopDrag::SetDraggedItem(1);
+    KShopDrag::SetDraggedItem(kUpgradeTea);
     plain->ApplyShopItem();
     EXPECT_EQ(drops, 2) << "a customers' item";
 
     // A click on an occupied chair reaches its customer, whatever the shop drags.
     auto sitting = std::make_shared<TFloorCustomer>();
     plain->SetCustomer(sitting);
-    KShopDrag::SetDraggedItem(6);
+    KShopDrag::SetDraggedItem(kUpgradeArmchair);
     EXPECT_TRUE(table->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(sitting->clicks, 1);
-    EXPECT_EQ(KShopDrag::GetDraggedItem(), 6);
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), kUpgradeArmchair);
     EXPECT_FALSE(table->OnMouseDown(30, 30)) << "nothing outside the chairs";
 
     // The upgrade targets: free chairs the item still raises.
-    table->ShowChairUpgradeTargets(7);
+    table->ShowChairUpgradeTargets(kUpgradeThrone);
     EXPECT_FALSE(plain->GetUpgradeHighlight()) << "occupied";
     EXPECT_FALSE(stored->GetUpgradeHighlight()) << "a throne already";
     plain->SetCustomer(std::weak_ptr<KMapObject>());
@@ -771,8 +775,8 @@ TEST_F(FloorObjectsTest, AChairTakesTheUpgradesThatRaiseItAndHandsBackTheRest) {
     EXPECT_FALSE(plain->IsHighlightVisible());
 }
 
-// A chair item carried over the floor lights each free chair it still raises: item 5 a plain chair
-// only, item 6 up to the cushioned one, item 7 all but the throne.
+// A chair item carried over the floor lights each free chair it still raises: the cushion a plain
+// chair only, the armchair up to the cushioned one, the throne all but the throne.
 TEST_F(FloorObjectsTest, ChairItemsLightTheFreeChairsTheyStillRaise) {
     Floor(1);
     auto table = Build<KTable>("chair2", "", 0, 0, {300, 400});
@@ -782,14 +786,18 @@ TEST_F(FloorObjectsTest, ChairItemsLightTheFreeChairsTheyStillRaise) {
         int raisedWith; // 0: as built
         int level;
         bool five, six, seven;
-    } cases[] = {{0, 0, true, true, true}, {5, 1, false, true, true}, {6, 2, false, false, true}};
+    } cases[] = {{0, 0, true, true, true},
+                 {kUpgradeCushion, 1, false, true, true},
+                 {kUpgradeArmchair, 2, false, false, true}};
     for (const auto& c : cases) {
         if (c.raisedWith) {
             KShopDrag::SetDraggedItem(c.raisedWith);
             chair->ApplyShopItem();
         }
         ASSERT_EQ(chair->GetUpgradeLevel(), c.level);
-        for (const auto& [item, lit] : {std::pair{5, c.five}, std::pair{6, c.six}, std::pair{7, c.seven}}) {
+        for (const auto& [item, lit] :
+             {std::pair{kUpgradeCushion, c.five}, std::pair{kUpgradeArmchair, c.six},
+              std::pair{kUpgradeThrone, c.seven}}) {
             table->ShowChairUpgradeTargets(item);
             EXPECT_EQ(static_cast<bool>(chair->GetUpgradeHighlight()), lit)
                 << item << " on level " << c.level;
@@ -860,15 +868,20 @@ TEST_P(CabinetDropTest, TakesItsItemsAndFinishesOnTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, CabinetDropTest,
-    ::testing::Values(
-        sCabinetDropCase{"item 11 on one stand", "1", 0, 11, 5000, true, 2, 2, 11, 2},
-        sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1, 8, -1, true, 2, 2, 11,
-                         1},
-        sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, 12, 1000, true, 3, 3, 11, 3},
-        sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, 12, 1000, false, 3, 3, 0, 0},
-        sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, 15, -1, true, 3, 2, 12, 3},
-        sCabinetDropCase{"item 14 refills two", "3", 2, 14, -1, true, 3, 3, 12, 2},
-        sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0, 13, -1, true, 2, 2, 12, 1}),
+    ::testing::Values(sCabinetDropCase{"item 11 on one stand", "1", 0, kUpgradeSilverStand, 5000, true, 2, 2,
+                                       kScoreCabinetUpgrade, 2},
+                      sCabinetDropCase{"item 8 without its delay finishes on the next step", "1", 1,
+                                       kUpgradeBronzeStand, -1, true, 2, 2, kScoreCabinetUpgrade, 1},
+                      sCabinetDropCase{"item 12 from two stands, the second empty", "2", 1, kUpgradeGoldStand,
+                                       1000, true, 3, 3, kScoreCabinetUpgrade, 3},
+                      sCabinetDropCase{"item 12 on three stands is handed back", "3", 0, kUpgradeGoldStand,
+                                       1000, false, 3, 3, 0, 0},
+                      sCabinetDropCase{"item 15 refills two of three empty stands", "3", 3, kUpgradeCasket,
+                                       -1, true, 3, 2, kScoreCabinetRefill, 3},
+                      sCabinetDropCase{"item 14 refills two", "3", 2, kUpgradeTwoJewels, -1, true, 3, 3,
+                                       kScoreCabinetRefill, 2},
+                      sCabinetDropCase{"item 13 on a full cabinet scores all the same", "2", 0,
+                                       kUpgradeOneJewel, -1, true, 2, 2, kScoreCabinetRefill, 1}),
     [](const ::testing::TestParamInfo<sCabinetDropCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -879,10 +892,10 @@ TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem
     auto cabinet = Build<KCabinet>("cabinet1", "1", 0, 0, {300, 268});
     int cancels = 0, drops = 0;
     KShopDrag::BindShop([&] { ++cancels; }, [&] { ++drops; });
-    KShopDrag::SetDraggedItem(11);
+    KShopDrag::SetDraggedItem(kUpgradeSilverStand);
     ASSERT_TRUE(cabinet->OnMouseDown(250, 250));
     EXPECT_TRUE(cabinet->IsBusy());
-    EXPECT_EQ(cabinet->GetPendingUpgrade(), 11);
+    EXPECT_EQ(cabinet->GetPendingUpgrade(), kUpgradeSilverStand);
     const auto clock = std::dynamic_pointer_cast<KClockAnim>(cabinet->FindChild("cab_speed_clock", -1));
     ASSERT_TRUE(clock);
     EXPECT_EQ(clock->GetDuration(), 5000);
@@ -897,12 +910,12 @@ TEST_F(FloorObjectsTest, ACabinetUpgradeRunsItsBarAndEffectsAndTakesNoSecondItem
     // A delivery from the safe meanwhile clears its own busy mark on the next step, and the
     // cabinet still takes no second upgrade.
     cabinet->HideJewel(0);
-    EXPECT_TRUE(cabinet->GiveItem(Request(4), false));
+    EXPECT_TRUE(cabinet->GiveItem(Request(kRequestDelivery), false));
     rig.Step();
     EXPECT_TRUE(cabinet->IsBusy()) << "still upgrading";
-    KShopDrag::SetDraggedItem(8);
+    KShopDrag::SetDraggedItem(kUpgradeBronzeStand);
     EXPECT_FALSE(cabinet->OnMouseDown(250, 250));
-    EXPECT_EQ(KShopDrag::GetDraggedItem(), 8) << "the item stays with the shop";
+    EXPECT_EQ(KShopDrag::GetDraggedItem(), kUpgradeBronzeStand) << "the item stays with the shop";
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(cabinet->TakeItem()) << "hands out nothing while upgrading";
     KShopDrag::SetDraggedItem(KShopDrag::kNothing);
@@ -1090,7 +1103,8 @@ TEST(FloorObjectsLevel, ANewSetUpReleasesTheOldFloorFirst) {
     rig.Load();
     const std::shared_ptr<KStage> stage = rig.LoadLevel(1);
     const std::weak_ptr<KMap> first = stage->GetMap();
-    auto cabinet = std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(8, 1));
+    auto cabinet =
+        std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, 1));
     ASSERT_TRUE(cabinet);
     cabinet->TakeItem();
     cabinet.reset();
@@ -1102,7 +1116,8 @@ TEST(FloorObjectsLevel, ANewSetUpReleasesTheOldFloorFirst) {
     for (const auto& [layer, child] : *stage->GetChildren())
         if (std::dynamic_pointer_cast<KMap>(child)) ++floors;
     EXPECT_EQ(floors, 1u);
-    std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(8, 1))->TakeItem();
+    std::dynamic_pointer_cast<KCabinet>(stage->GetMap()->GetMapObject(KMapObject::kTypeCabinet, 1))
+        ->TakeItem();
     EXPECT_EQ(KCabinet::GetMissingJewels(), 1) << "counted on the new floor";
 }
 
@@ -1115,13 +1130,13 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     map->AddChild(customer, 0);
     customer->SetPosition(TVec2(300, 300));
 
-    const auto record = std::make_shared<KRequest>(4, -1, 0, "", 3, 1, customer);
+    const auto record = std::make_shared<KRequest>(kRequestDelivery, -1, 0, "", 3, 1, customer);
     record->Show();
     EXPECT_FALSE(record->GetBubble() || record->GetCounter()) << "a record has no bubble";
     EXPECT_FALSE(record->OnMouseDown(300, 300));
 
-    const auto jewels =
-        std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 3, 3, customer);
+    const auto jewels = std::make_shared<KRequest>(kRequestJewel, 2, 0,
+                                                   "elements/request/customer/elementsit", 3, 3, customer);
     customer->AddChild(jewels, 0);
     jewels->SetDone(1);
     jewels->Show();
@@ -1133,8 +1148,8 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     jewels->Show();
     EXPECT_EQ(jewels->GetBubble(), bubble) << "one bubble";
     EXPECT_EQ(jewels->GetCounter()->GetText(), str("1"));
-    const auto single =
-        std::make_shared<KRequest>(3, -1, 0, "elements/request/customer/elementsit", 1, 1, customer);
+    const auto single = std::make_shared<KRequest>(kRequestSeat, -1, 0,
+                                                   "elements/request/customer/elementsit", 1, 1, customer);
     single->Show();
     EXPECT_FALSE(single->GetCounter());
 
@@ -1156,8 +1171,9 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     const TVec2 at = bubble->GetWorldPosition();
     EXPECT_TRUE(jewels->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
     EXPECT_EQ(customer->clicks, 1);
-    const auto orphan = std::make_shared<KRequest>(1, 2, 0, "elements/request/customer/elementsit", 1, 1,
-                                                   std::make_shared<TFloorCustomer>());
+    const auto orphan =
+        std::make_shared<KRequest>(kRequestJewel, 2, 0, "elements/request/customer/elementsit", 1, 1,
+                                   std::make_shared<TFloorCustomer>());
     orphan->Show();
     EXPECT_FALSE(orphan->OnMouseDown(0, 0)) << "its owner is gone";
 }

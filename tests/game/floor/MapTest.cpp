@@ -6,6 +6,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
@@ -104,17 +105,17 @@ TEST_F(MapTest, TheBackHandrailTakesTheDepthOfTheLevelBeingLoaded) {
 TEST_F(MapTest, QueriesGoFromTheHighestLayerAndTheNewestFirst) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto low = Place(8, 3, {100, 100}, "things/box", 0);
-    auto high = Place(8, 1, {300, 100}, "things/box", 5);
-    auto newer = Place(8, 3, {500, 100}, "things/box", 0);
-    auto table = Place(10, -1, {100, 400}, "things/box", 0);
-    EXPECT_EQ(map->GetMapObjects(8, -1), (KMap::MapObjectList{high, newer, low}));
-    EXPECT_EQ(map->GetMapObjects(8, 3), (KMap::MapObjectList{newer, low}));
-    EXPECT_EQ(map->GetMapObject(10, -1), table);
-    EXPECT_FALSE(map->GetMapObject(4, -1));
+    auto low = Place(KMapObject::kTypeCabinet, 3, {100, 100}, "things/box", 0);
+    auto high = Place(KMapObject::kTypeCabinet, 1, {300, 100}, "things/box", 5);
+    auto newer = Place(KMapObject::kTypeCabinet, 3, {500, 100}, "things/box", 0);
+    auto table = Place(KMapObject::kTypeTable, -1, {100, 400}, "things/box", 0);
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, -1), (KMap::MapObjectList{high, newer, low}));
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, 3), (KMap::MapObjectList{newer, low}));
+    EXPECT_EQ(map->GetMapObject(KMapObject::kTypeTable, -1), table);
+    EXPECT_FALSE(map->GetMapObject(KMapObject::kTypeSafe, -1));
     rig.Draw();
-    EXPECT_EQ(map->GetMapObjectAt(8, 310, 110), high);
-    EXPECT_FALSE(map->GetMapObjectAt(10, 310, 110));
+    EXPECT_EQ(map->GetMapObjectAt(KMapObject::kTypeCabinet, 310, 110), high);
+    EXPECT_FALSE(map->GetMapObjectAt(KMapObject::kTypeTable, 310, 110));
 }
 
 TEST_F(MapTest, WalksAreListsOfCellCorners) {
@@ -131,19 +132,19 @@ TEST_F(MapTest, WalksAreListsOfCellCorners) {
 TEST_F(MapTest, TheSourceOfAnItemDoesNotCountAsWantingIt) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto cabinet = Place(8, 2, {100, 100});
-    cabinet->SetWantedItems({std::make_shared<KRequest>(8, 2, 0, "", 1, 1, cabinet)});
-    EXPECT_FALSE(map->IsRequestedByAnyObject(8, 2));
-    auto customer = Place(0, -1, {300, 300});
-    customer->SetWantedItems({std::make_shared<KRequest>(1, 2, 0, "", 1, 1, customer)});
-    EXPECT_TRUE(map->IsRequestedByAnyObject(1, 2));
-    EXPECT_FALSE(map->IsRequestedByAnyObject(1, -1)) << "-1 is no wildcard here";
+    auto safe = Place(KMapObject::kTypeSafe, 2, {100, 100});
+    safe->SetWantedItems({std::make_shared<KRequest>(kRequestDelivery, 2, 0, "", 1, 1, safe)});
+    EXPECT_FALSE(map->IsRequestedByAnyObject(kRequestDelivery, 2));
+    auto customer = Place(KMapObject::kTypeCustomer, -1, {300, 300});
+    customer->SetWantedItems({std::make_shared<KRequest>(kRequestJewel, 2, 0, "", 1, 1, customer)});
+    EXPECT_TRUE(map->IsRequestedByAnyObject(kRequestJewel, 2));
+    EXPECT_FALSE(map->IsRequestedByAnyObject(kRequestJewel, -1)) << "-1 is no wildcard here";
 }
 
 TEST_F(MapTest, LayerChangesWaitForTheFloorsNextPass) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto thing = Place(8, 1, {100, 100});
+    auto thing = Place(KMapObject::kTypeCabinet, 1, {100, 100});
     // Asked for while the floor walks its children: the walk sees the old order.
     struct Mover : KEntityUpdate {
         std::function<void()> move;
@@ -165,7 +166,7 @@ TEST_F(MapTest, LayerChangesWaitForTheFloorsNextPass) {
 TEST_F(MapTest, AnObjectsFootprintAndStandPointsFollowItsPicture) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto box = Place(8, 1, {100, 200});
+    auto box = Place(KMapObject::kTypeCabinet, 1, {100, 200});
     EXPECT_EQ(box->GetMap(), map);
     EXPECT_EQ(box->GetStage(), stage);
     EXPECT_EQ(box->GetInnerRect(), TRect(1, 1, 1, 0));
@@ -186,7 +187,7 @@ TEST_F(MapTest, AnObjectsFootprintAndStandPointsFollowItsPicture) {
     EXPECT_EQ(box->GetStandIndex(), 2);
     EXPECT_EQ(rig.LogCount("refused (0 to 3)"), 3u) << rig.Log();
 
-    auto bare = Place(8, 1, {30, 40}, nullptr);
+    auto bare = Place(KMapObject::kTypeCabinet, 1, {30, 40}, nullptr);
     EXPECT_EQ(bare->GetMap(), map);
     EXPECT_TRUE(bare->GetChildren()->empty());
     EXPECT_EQ(bare->GetStandPosition(), TVec2(30, 40));
@@ -195,13 +196,13 @@ TEST_F(MapTest, AnObjectsFootprintAndStandPointsFollowItsPicture) {
 TEST_F(MapTest, AClickSendsThePlayerToTheStandPoint) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto box = Place(8, 1, {100, 200});
-    auto bag = Place(5, -1, {400, 200});
-    auto off = Place(8, 2, {600, 200});
+    auto box = Place(KMapObject::kTypeCabinet, 1, {100, 200});
+    auto bag = Place(KMapObject::kTypeBag, -1, {400, 200});
+    auto off = Place(KMapObject::kTypeCabinet, 2, {600, 200});
     off->SetDisabled(true);
-    auto area = Place(7, -1, {800, 500}, nullptr);
+    auto area = Place(KMapObject::kTypeAssistant, -1, {800, 500}, nullptr);
     area->SetClickRect(TRect(-10, -10, 10, 10));
-    auto half = Place(7, -1, {800, 100}, nullptr);
+    auto half = Place(KMapObject::kTypeAssistant, -1, {800, 100}, nullptr);
     half->SetClickRect(TRect(-10, -10, -1, 10));
     rig.Draw();
 
@@ -224,7 +225,7 @@ TEST_F(MapTest, AClickSendsThePlayerToTheStandPoint) {
 TEST_F(MapTest, HighlightsSwapPicturesAndTheRequestHighlightPulsesOnce) {
     stage = rig.LoadLevel(1);
     map = stage->GetMap();
-    auto plain = Place(8, 1, {100, 200});
+    auto plain = Place(KMapObject::kTypeCabinet, 1, {100, 200});
     const std::shared_ptr<KGameSprite> normal = plain->GetNormalSprite();
     plain->SetHighlighted(true);
     EXPECT_EQ(plain->GetCurrentSprite(), normal) << "without a highlight the normal picture stays";

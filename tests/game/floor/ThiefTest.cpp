@@ -9,6 +9,7 @@
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/progress/KGameGlobal.h"
@@ -160,7 +161,7 @@ TEST_F(ThiefTest, KeysBeforeTheAttackSaveTheJewelAndTakeTheKeys) {
     const auto thief = Thief(cabinet, 5, 1000);
     rig.Step(40);
     EXPECT_TRUE(waiting->balloon) << "the waiting customers are alarmed on his arrival";
-    stage->player->held = {13};
+    stage->player->held = {kRequestKeys};
     cabinet->SetThiefBalloonVisible(true);
     thief->Leave();
     EXPECT_FALSE(waiting->balloon);
@@ -183,7 +184,7 @@ TEST_F(ThiefTest, KeysFetchedWhileHeComesDownCanStillBeHandedOverWhenHeLands) {
     rig.Step(30);
     ASSERT_TRUE(thief->GetFlag("mNotifiedAttack"));
     EXPECT_FALSE(cabinet->IsBusy());
-    stage->player->held = {13};
+    stage->player->held = {kRequestKeys};
     const std::vector<std::shared_ptr<KRequest>> wanted = cabinet->GetWantedItems();
     ASSERT_EQ(wanted.size(), 1u);
     EXPECT_TRUE(cabinet->GiveItem(wanted.front(), false));

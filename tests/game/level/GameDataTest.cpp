@@ -1,6 +1,7 @@
 // The level's score book: the score never goes below 0 and reaches the display, a kind's points by
 // slot with the slot rules, and unlocking the next level for the current player.
 #include "core/system/TPrefsDB.h"
+#include "game/floor/ScoreKind.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KStage.h"
@@ -33,15 +34,14 @@ TEST(GameDataTest, TheScoreStaysAtOrAboveZeroAndShowsOnTheDisplay) {
 TEST(GameDataTest, PointsAreReadBySlot) {
     KGameData data{std::weak_ptr<KStage>()};
     data.Init();
-    data.SetScore(40, 3, true, "", KGameData::kSeating);
-    data.SetScore(30, 1, true, "", KGameData::kCheckout);
+    data.SetScore(40, 3, true, "", kScoreSeating);
+    data.SetScore(30, 1, true, "", kScoreCheckout);
     struct Case {
-        KGameData::eScores kind;
+        eScoreKind kind;
         int slot, points;
     } const cases[] = {
-        {KGameData::kSeating, 3, 40},   {KGameData::kSeating, 2, 0},    {KGameData::kSeating, 4, 0},
-        {KGameData::kUnfilled, 0, 0},   {KGameData::kCheckout, -1, 0},  {KGameData::kCheckout, 1, 30},
-        {KGameData::eScores(13), 0, 0}, {KGameData::eScores(-1), 0, 0},
+        {kScoreSeating, 3, 40},  {kScoreSeating, 2, 0},   {kScoreSeating, 4, 0},  {kScoreUnfilled, 0, 0},
+        {kScoreCheckout, -1, 0}, {kScoreCheckout, 1, 30}, {eScoreKind(13), 0, 0}, {eScoreKind(-1), 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(data.GetScorePoints(c.kind, c.slot), c.points) << c.kind << ", " << c.slot;

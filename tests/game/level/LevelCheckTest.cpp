@@ -38,6 +38,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
+#include "game/progress/UpgradeItem.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 
@@ -520,10 +521,10 @@ private:
         const std::string folder = VenueFolder(m_venue);
         Need(eKind::kImage, folder + "/table" + std::to_string(std::clamp(chairs, 1, 3)), file, element);
         std::set<int> grades{0};
-        // Chair upgrades 5, 6 and 7 bring grades 1, 2 and 3; the last chair may keep a grade from
-        // an earlier visit, by the level global "chupg_<x>_<y>_<level>".
-        for (int item : {5, 6, 7})
-            if (ShopSells(item)) grades.insert(item - 4);
+        // The cushion, the armchair and the throne bring grades 1, 2 and 3; the last chair may keep
+        // a grade from an earlier visit, by the level global "chupg_<x>_<y>_<level>".
+        for (int item : {kUpgradeCushion, kUpgradeArmchair, kUpgradeThrone})
+            if (ShopSells(item)) grades.insert(item - kUpgradeCushion + 1);
         if (m_level != 2)
             if (const int kept = KGameGlobal::GetInstance()->GetGlobalInt(
                     str::Printf("chupg_%d_%d_%d", int(entry.position.x), int(entry.position.y), m_level), -1);
@@ -670,7 +671,7 @@ private:
     // An upgrade finishes "delayupgcab_<item>" ms after it starts; its effect comes after 1000 ms.
     void CheckUpgradeDelays() {
         const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
-        for (int item : {8, 11, 12}) {
+        for (int item : {kUpgradeBronzeStand, kUpgradeSilverStand, kUpgradeGoldStand}) {
             const std::string name = "delayupgcab_" + std::to_string(item);
             const std::string element = "the level global " + name;
             if (!globals->GetGlobal(name.c_str()).IsEmpty()) {

@@ -4,6 +4,7 @@
 // score, star-price and upgrade-price files.
 #include "core/system/TPrefsDB.h"
 #include "game/floor/KMap.h"
+#include "game/floor/ScoreKind.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KLoadGameData.h"
@@ -215,16 +216,16 @@ TEST_F(LevelFilesTest, GoalsWalkingSpeedScoresAndPricesReachTheirParts) {
     EXPECT_FLOAT_EQ(rig.Player()->GetWalkingSpeed(), 0.25f) << "the level global, over playerdata's";
 
     struct Points {
-        KGameData::eScores kind;
+        eScoreKind kind;
         int slot, points;
     };
-    for (const Points& row : {Points{KGameData::kSeating, 3, 40}, Points{KGameData::kSeating, 2, 0},
-                              Points{KGameData::kSeating, 4, 0}, Points{KGameData::kUnfilled, 0, 0},
-                              Points{KGameData::kCheckout, -1, 0}, Points{KGameData::kCheckout, 1, 30}})
+    for (const Points& row :
+         {Points{kScoreSeating, 3, 40}, Points{kScoreSeating, 2, 0}, Points{kScoreSeating, 4, 0},
+          Points{kScoreUnfilled, 0, 0}, Points{kScoreCheckout, -1, 0}, Points{kScoreCheckout, 1, 30}})
         EXPECT_EQ(data->GetScorePoints(row.kind, row.slot), row.points) << row.kind << "," << row.slot;
-    EXPECT_STREQ(data->GetScoreRecord(KGameData::kColorMatch)->text.CStr(), "color");
-    EXPECT_FALSE(data->GetScoreRecord(KGameData::kColorMatch)->chained);
-    EXPECT_TRUE(data->GetScoreRecord(KGameData::kSeating)->chained);
+    EXPECT_STREQ(data->GetScoreRecord(kScoreColorMatch)->text.CStr(), "color");
+    EXPECT_FALSE(data->GetScoreRecord(kScoreColorMatch)->chained);
+    EXPECT_TRUE(data->GetScoreRecord(kScoreSeating)->chained);
 
     const std::shared_ptr<KEconomyHandler> economy = data->GetEconomyHandler();
     EXPECT_EQ(economy->StarPrices(), (std::map<int, int>{{1, 4}, {2, 5}, {3, 6}})) << "venue 2's";

@@ -22,6 +22,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -407,7 +408,7 @@ TEST_F(LevelFlowTest, IntroShopStepTutorialResultAndEditorPauseTheLevelBetweenTh
 TEST_F(LevelFlowTest, TheMedalBannerSlidesInRestsWithFireworksAndSlidesOutOnTheTutorialsClock) {
     const std::shared_ptr<KStage> stage = Build(4);
     SetGamePaused(Tutorial(), true);
-    stage->ShowMedalPopup(2, 2);
+    stage->ShowMedalPopup(kMedalBagChain, 2);
     std::shared_ptr<KGameSprite> banner;
     for (const auto& [layer, child] : *Tutorial()->GetChildren())
         if (layer == 1) banner = std::dynamic_pointer_cast<KGameSprite>(child);

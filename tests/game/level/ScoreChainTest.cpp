@@ -3,9 +3,11 @@
 // its charge, tip and bonus at once and shows them over four seconds; each scoring rises as a
 // score pop-up.
 #include "core/system/TPrefsDB.h"
+#include "game/floor/ScoreKind.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KPopUpScore.h"
@@ -65,25 +67,23 @@ TEST_F(ScoreChainTest, RepeatsMultiplyOtherActionsRestartAndWorthlessOnesChangeN
         const char* what;
         std::vector<sScoring> scorings;
     } cases[] = {
-        {"a request twice", {{KGameData::kRequest, 1, 1, 20}, {KGameData::kRequest, 1, 2, 40}}},
+        {"a request twice", {{kScoreRequest, 1, 1, 20}, {kScoreRequest, 1, 2, 40}}},
         {"a refill between two requests",
-         {{KGameData::kRequest, 1, 1, 20},
+         {{kScoreRequest, 1, 1, 20},
           {kBreak, 0, 0, 0},
-          {KGameData::kCabinetRefill, 1, 1, 15},
-          {KGameData::kRequest, 1, 1, 20}}},
+          {kScoreCabinetRefill, 1, 1, 15},
+          {kScoreRequest, 1, 1, 20}}},
         {"a lost customer between two requests",
-         {{KGameData::kRequest, 1, 1, 20},
-          {KGameData::kLostCustomer, 0, 1, -50},
-          {KGameData::kRequest, 1, 2, 40}}},
+         {{kScoreRequest, 1, 1, 20}, {kScoreLostCustomer, 0, 1, -50}, {kScoreRequest, 1, 2, 40}}},
         {"a worthless seating between two requests",
-         {{KGameData::kRequest, 1, 1, 20}, {KGameData::kSeating, 1, 0, 0}, {KGameData::kRequest, 1, 2, 40}}},
+         {{kScoreRequest, 1, 1, 20}, {kScoreSeating, 1, 0, 0}, {kScoreRequest, 1, 2, 40}}},
         {"three refills, each after a break",
          {{kBreak, 0, 0, 0},
-          {KGameData::kCabinetRefill, 1, 1, 15},
+          {kScoreCabinetRefill, 1, 1, 15},
           {kBreak, 0, 0, 0},
-          {KGameData::kCabinetRefill, 1, 1, 15},
+          {kScoreCabinetRefill, 1, 1, 15},
           {kBreak, 0, 0, 0},
-          {KGameData::kCabinetRefill, 1, 1, 15}}},
+          {kScoreCabinetRefill, 1, 1, 15}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,8 +111,7 @@ TEST_F(ScoreChainTest, RepeatsMultiplyOtherActionsRestartAndWorthlessOnesChangeN
             EXPECT_EQ(popUp->GetNumber()->GetText(), str::Printf("%d", s.points));
             // A chained scoring shows its multiplier and the sign after it.
             EXPECT_EQ(popUp->GetTimes() != nullptr, s.multiplier > 1);
-            if (s.kind == KGameData::kCabinetRefill)
-                EXPECT_FALSE(popUp->GetChain()) << "no chain, no chain text";
+            if (s.kind == kScoreCabinetRefill) EXPECT_FALSE(popUp->GetChain()) << "no chain, no chain text";
         }
     }
 }
@@ -121,7 +120,7 @@ TEST_F(ScoreChainTest, RepeatsMultiplyOtherActionsRestartAndWorthlessOnesChangeN
 // at once, the tip 1,999 ms later and the green bonus 3,998 ms after the charge.
 TEST_F(ScoreChainTest, ACheckoutCountsAtOnceAndShowsItsTipAndBonusLater) {
     const int before = data->GetScore();
-    stage->AddActionScore(KGameData::kCheckout, 1, str(), true, 3, TVec2(400, 300));
+    stage->AddActionScore(kScoreCheckout, 1, str(), true, 3, TVec2(400, 300));
     EXPECT_EQ(data->GetScore() - before, 180);
     const auto texts = [this] {
         std::vector<std::string> shown;
@@ -146,7 +145,7 @@ TEST_F(ScoreChainTest, ACheckoutCountsAtOnceAndShowsItsTipAndBonusLater) {
 
 // A score pop-up rises 1.6 pixels a step and stays opaque until its two seconds are over.
 TEST_F(ScoreChainTest, AScoreRisesAndGoesAfterTwoSeconds) {
-    stage->AddActionScore(KGameData::kRequest, 1, str(), true, 0, TVec2(300, 300));
+    stage->AddActionScore(kScoreRequest, 1, str(), true, 0, TVec2(300, 300));
     const auto popUp = PopUps().at(0);
     EXPECT_EQ(popUp->GetPosition(), TVec2(300, 300));
     const float start = popUp->GetContainer()->GetPosition().y;
@@ -169,10 +168,10 @@ TEST_F(ScoreChainTest, APopUpShowsPlusChainAndSignByItsScoring) {
         bool times;
         bool pink;
     } cases[] = {
-        {KGameData::kRequest, 20, "jewel    2", true, true, true, false},
-        {KGameData::kLostCustomer, 0, "lost", false, false, false, true},
-        {KGameData::kRequest, 20, "", false, true, false, false},
-        {KGameData::kCabinetUpgrade, 30, "3", true, true, true, false},
+        {kScoreRequest, 20, "jewel    2", true, true, true, false},
+        {kScoreLostCustomer, 0, "lost", false, false, false, true},
+        {kScoreRequest, 20, "", false, true, false, false},
+        {kScoreCabinetUpgrade, 30, "3", true, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chain);
@@ -183,7 +182,7 @@ TEST_F(ScoreChainTest, APopUpShowsPlusChainAndSignByItsScoring) {
         EXPECT_EQ(popUp.GetChain() != nullptr, *c.chain != '\0');
         if (c.pink) EXPECT_NEAR(popUp.GetChain()->GetColour().y, 0.698f, 1e-4f);
     }
-    KPopUpScore suffixed(KGameData::kRequest, 20, "pts", str(), 30, 2000, false, TVec4(1, 1, 1, 1));
+    KPopUpScore suffixed(kScoreRequest, 20, "pts", str(), 30, 2000, false, TVec4(1, 1, 1, 1));
     EXPECT_EQ(suffixed.GetNumber()->GetText(), str("20 pts"));
 }
 
@@ -194,15 +193,15 @@ TEST_F(ScoreChainTest, BagsScoreWithoutAPopUpAndTheirChainEarnsMedalTwo) {
     rig.Prefs().SetCurrentUser(0);
     const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
     const int before = data->GetScore();
-    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
-    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
+    stage->AddActionScore(kScoreBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
+    stage->AddActionScore(kScoreBagOfJewels, 0, str(), false, 0, TVec2(200, 300));
     EXPECT_EQ(data->GetScore() - before, 5 + 10);
     EXPECT_TRUE(stage->GetTransientEntities().empty());
-    EXPECT_FALSE(globals->IsMedalAchieved(1, 2)) << "no \"medal2\"";
+    EXPECT_FALSE(globals->IsMedalAchieved(1, kMedalBagChain)) << "no \"medal2\"";
 
     globals->SetGlobal("medal2", "3");
-    stage->AddActionScore(KGameData::kBagOfJewels, 0, str(), true, 0, TVec2(200, 300));
-    EXPECT_TRUE(globals->IsMedalAchieved(1, 2)) << "the third in a row";
+    stage->AddActionScore(kScoreBagOfJewels, 0, str(), true, 0, TVec2(200, 300));
+    EXPECT_TRUE(globals->IsMedalAchieved(1, kMedalBagChain)) << "the third in a row";
     EXPECT_EQ(stage->GetTransientEntities().size(), 1u);
 }
 

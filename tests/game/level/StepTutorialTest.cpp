@@ -358,7 +358,7 @@ TEST_F(StepTutorialTest, TheGateLetsPressesThroughOnlyWhereTheStepAllows) {
     const std::shared_ptr<TFloorThing> trigger = Place(KMapObject::kTypeCustomer, 100, 100);
     trigger->SetTutorialClickable(true);
     const std::shared_ptr<TFloorThing> other = Place(KMapObject::kTypeCustomer, 300, 100);
-    Place(10, 600, 100);
+    Place(KMapObject::kTypeTable, 600, 100);
     const std::shared_ptr<KTutorial> gate = Tutorial();
     ASSERT_TRUE(Paused());
 

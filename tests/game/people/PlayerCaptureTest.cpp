@@ -8,6 +8,7 @@
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameLogic.h"
 #include "game/fx/TFxSprite.h"
@@ -138,7 +139,7 @@ TEST_F(PlayerCaptureTest, SheFetchesADeliveryFromTheSafeForAShowcaseWithAnEmptyS
     }
     ASSERT_EQ(queue->GetCount(), 1u) << "at the safe";
     EXPECT_EQ(player->GetPosition(), toSafe.back());
-    ASSERT_TRUE(player->FindCarried(4, -1)) << "a delivery in hand";
+    ASSERT_TRUE(player->FindCarried(kRequestDelivery, -1)) << "a delivery in hand";
     EXPECT_EQ(queue->GetNumbers()[0]->GetText(), str("1")) << "the showcase's mark moves up";
     EXPECT_EQ(queue->GetMarks()[0]->GetPosition(), secondMark);
 
@@ -155,7 +156,7 @@ TEST_F(PlayerCaptureTest, SheFetchesADeliveryFromTheSafeForAShowcaseWithAnEmptyS
     }
     EXPECT_EQ(queue->GetCount(), 0u) << "done at the showcase";
     EXPECT_EQ(player->GetPosition(), toCabinet.back());
-    EXPECT_FALSE(player->FindCarried(4, -1)) << "the delivery was handed over";
+    EXPECT_FALSE(player->FindCarried(kRequestDelivery, -1)) << "the delivery was handed over";
     EXPECT_TRUE(cabinet->GetJewels()[static_cast<size_t>(emptied)]->IsVisible())
         << "the stand is filled again";
     EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();

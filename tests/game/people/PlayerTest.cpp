@@ -7,6 +7,7 @@
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/CursorKind.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KLevelStepTutorial.h"
@@ -15,6 +16,7 @@
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -163,7 +165,7 @@ TEST_F(PlayerTest, TheWalkEndsExactlyOnItsLastWaypointAtAnySpeed) {
 TEST_F(PlayerTest, WalkingLeftWithAnItemMirrorsTheBodyAndStandingTurnsHerBack) {
     rig.DrawSpec("pos_carrying_items", 22, -6);
     ASSERT_NO_FATAL_FAILURE(Load());
-    ASSERT_TRUE(player->PutInHand(Item(1, 2)));
+    ASSERT_TRUE(player->PutInHand(Item(kRequestJewel, 2)));
     const auto target = Place(KMapObject::kTypeSafe, -1, TVec2(100, 200));
     handler->AddAction(true, TVec2(120, 260), target, TVec2(0, 0));
     rig.Step();
@@ -285,12 +287,13 @@ TEST_F(PlayerTest, AClickOnAnUnreachableObjectServesThatObject) {
 TEST_F(PlayerTest, HandOversComeOnTimeAndTheBusyOneFinishesTheAction) {
     ASSERT_NO_FATAL_FAILURE(Load());
     const auto target = Place(KMapObject::kTypeTable, 1, TVec2(300, 200));
-    auto busy = Request(-1);
+    auto busy = Request(kRequestNothing);
     busy->SetHandOverTime(2000);
     busy->SetPlayerBusy(true);
-    auto slow = Request(11);
+    auto slow = Request(kRequestStartOrder);
     slow->SetHandOverTime(5000);
-    auto three = std::make_shared<KRequest>(12, -2, 0, str(), 3, 1, std::weak_ptr<KMapObject>());
+    auto three =
+        std::make_shared<KRequest>(kRequestCheckout, -2, 0, str(), 3, 1, std::weak_ptr<KMapObject>());
     three->SetDone(1);
     three->SetHandOverTime(1000);
     target->wants = {busy, slow, three};
@@ -341,15 +344,15 @@ TEST_F(PlayerTest, AHandedItemStaysOrLeavesByItsCountAndWhoElseWantsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto item = Item(1, 4, c.count);
+        const auto item = Item(kRequestJewel, 4, c.count);
         item->SetKeepWhileWanted(c.keepWhileWanted);
         ASSERT_TRUE(player->PutInHand(item));
-        other->wants = c.otherWants ? std::vector<std::shared_ptr<KRequest>>{Request(1, 4)}
+        other->wants = c.otherWants ? std::vector<std::shared_ptr<KRequest>>{Request(kRequestJewel, 4)}
                                     : std::vector<std::shared_ptr<KRequest>>{};
-        player->GiveRequestOnTime(Request(1, 4), customer, true);
-        EXPECT_EQ(player->FindCarried(1, 4) != nullptr, c.stays);
+        player->GiveRequestOnTime(Request(kRequestJewel, 4), customer, true);
+        EXPECT_EQ(player->FindCarried(kRequestJewel, 4) != nullptr, c.stays);
         if (c.stays) EXPECT_EQ(item->GetCount(), c.countAfter);
-        if (c.stays) player->RemoveFromHand(Item(1, -1));
+        if (c.stays) player->RemoveFromHand(Item(kRequestJewel, -1));
     }
 }
 
@@ -374,7 +377,7 @@ TEST_F(PlayerTest, TheTutorialTakesOneClickAtATimeAndABoostMovesLevelThreeOn) {
         handler->AddAction(true, TVec2(200, 260), target, TVec2(0, 0));
         EXPECT_EQ(queue->GetCount(), 1u) << "the lock went with the finished action";
 
-        KShopDrag::SetDraggedItem(3);
+        KShopDrag::SetDraggedItem(kUpgradeSlippers);
         const TVec2 at = player->GetPosition();
         EXPECT_TRUE(player->OnMouseDown(static_cast<int>(at.x), static_cast<int>(at.y)));
         EXPECT_EQ(tutorial->advances, level == 3 ? 1 : 0);
@@ -388,11 +391,11 @@ TEST_F(PlayerTest, HandingOverOneOfTwoDeliveriesKeepsTheOther) {
     const auto showcase = Place(KMapObject::kTypeCabinet, 1, TVec2(600, 200));
     for (const int count : {-1, 3}) {
         SCOPED_TRACE(count);
-        ASSERT_TRUE(player->PutInHand(Item(4, -1, count)));
-        ASSERT_TRUE(player->PutInHand(Item(4, -1, count)));
-        player->GiveRequestOnTime(Request(4), showcase, true);
-        EXPECT_EQ(player->CountCarried(4), 1);
-        player->RemoveFromHand(Item(4, -1));
+        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, -1, count)));
+        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, -1, count)));
+        player->GiveRequestOnTime(Request(kRequestDelivery), showcase, true);
+        EXPECT_EQ(player->CountCarried(kRequestDelivery), 1);
+        player->RemoveFromHand(Item(kRequestDelivery, -1));
     }
 }
 
@@ -401,7 +404,6 @@ TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
     ASSERT_NO_FATAL_FAILURE(Load());
     const auto wanting = Place(KMapObject::kTypeTable, 1, TVec2(700, 400));
     enum { kNone, kA, kB };
-    constexpr int kJewel = 1, kStock = 4;
     const struct {
         int typeA;
         bool wantedA;
@@ -410,20 +412,26 @@ TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
         int leaves;
         bool busyAfter;
     } cases[] = {
-        {0, false, kJewel, false, kB, true},          {kJewel, false, 0, false, kA, true},
-        {kJewel, true, 0, false, kNone, true},        {kJewel, false, kJewel, true, kA, false},
-        {kJewel, true, kJewel, false, kB, false},     {kJewel, true, kJewel, true, kNone, false},
-        {kStock, false, kJewel, true, kA, false},     {kStock, true, kJewel, false, kB, false},
-        {kStock, false, kJewel, false, kNone, false}, {kJewel, true, kStock, false, kB, false},
-        {kJewel, false, kStock, true, kA, false},     {kStock, false, kStock, false, kA, false},
+        {0, false, kRequestJewel, false, kB, true},
+        {kRequestJewel, false, 0, false, kA, true},
+        {kRequestJewel, true, 0, false, kNone, true},
+        {kRequestJewel, false, kRequestJewel, true, kA, false},
+        {kRequestJewel, true, kRequestJewel, false, kB, false},
+        {kRequestJewel, true, kRequestJewel, true, kNone, false},
+        {kRequestDelivery, false, kRequestJewel, true, kA, false},
+        {kRequestDelivery, true, kRequestJewel, false, kB, false},
+        {kRequestDelivery, false, kRequestJewel, false, kNone, false},
+        {kRequestJewel, true, kRequestDelivery, false, kB, false},
+        {kRequestJewel, false, kRequestDelivery, true, kA, false},
+        {kRequestDelivery, false, kRequestDelivery, false, kA, false},
     };
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(row++);
-        player->RemoveFromHand(Item(kJewel, -1));
-        player->RemoveFromHand(Item(kJewel, -1));
-        player->RemoveFromHand(Item(kStock, -1));
-        player->RemoveFromHand(Item(kStock, -1));
+        player->RemoveFromHand(Item(kRequestJewel, -1));
+        player->RemoveFromHand(Item(kRequestJewel, -1));
+        player->RemoveFromHand(Item(kRequestDelivery, -1));
+        player->RemoveFromHand(Item(kRequestDelivery, -1));
         // Hand 0 holds subtype 1, hand 1 subtype 2; the table wants the ones marked wanted.
         const auto a = c.typeA ? Item(c.typeA, 1) : nullptr;
         const auto b = c.typeB ? Item(c.typeB, 2) : nullptr;
@@ -446,22 +454,23 @@ TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
 // it took; the held-subtype table notes what each hand holds and gave away.
 TEST_F(PlayerTest, KeysGoBehindHerAndTheHeldTableFollowsTheHands) {
     ASSERT_NO_FATAL_FAILURE(Load());
-    const auto keys = Item(13, -1);
-    const auto jewel = Item(1, 3);
+    const auto keys = Item(kRequestKeys, -1);
+    const auto jewel = Item(kRequestJewel, 3);
     ASSERT_TRUE(player->PutInHand(jewel));
     ASSERT_TRUE(player->PutInHand(keys));
-    EXPECT_FALSE(player->PutInHand(Item(1, 1))) << "no third hand";
+    EXPECT_FALSE(player->PutInHand(Item(kRequestJewel, 1))) << "no third hand";
     EXPECT_EQ(keys->GetLayer(), -2);
     EXPECT_EQ(jewel->GetLayer(), 2);
     EXPECT_EQ(KHeldSubtypes::Get(0), 3);
-    const auto any = Item(1, -1);
+    const auto any = Item(kRequestJewel, -1);
     ASSERT_TRUE(player->RemoveFromHand(any));
     EXPECT_EQ(any->GetSubtype(), 3);
     EXPECT_EQ(KHeldSubtypes::Get(0), -1) << "given away";
-    EXPECT_FALSE(player->RemoveFromHand(Item(5, -1)));
+    EXPECT_FALSE(player->RemoveFromHand(Item(kRequestBag, -1)));
     player->DropKeys();
     EXPECT_EQ(player->CountFreeHands(), 2);
-    EXPECT_TRUE(player->IsCarrying(11, -1) && player->IsCarrying(12, -2)) << "services need no item";
+    EXPECT_TRUE(player->IsCarrying(kRequestStartOrder, -1) && player->IsCarrying(kRequestCheckout, -2))
+        << "services need no item";
 }
 
 // Two boosts dropped on her, the second while the first runs: she stays fast until the second
@@ -488,13 +497,13 @@ TEST_F(PlayerTest, OverlappingBoostsEndAtTheLevelsSpeed) {
     stage->HidePlayerHighlight();
     EXPECT_FALSE(player->GetUpgradeHighlight());
     const float level = 0.2f, boosted = 0.26f;
-    KShopDrag::SetDraggedItem(3);
+    KShopDrag::SetDraggedItem(kUpgradeSlippers);
     EXPECT_TRUE(player->OnMouseDown(x, y));
     EXPECT_FLOAT_EQ(player->GetSpeed(), boosted);
     rig.RunFor(1100);
     EXPECT_TRUE(player->FindChild("bar_speed_clock", 2)) << "the speed clock a second after the drop";
     rig.RunFor(20000 - 1100);
-    KShopDrag::SetDraggedItem(4);
+    KShopDrag::SetDraggedItem(kUpgradeWatch);
     EXPECT_TRUE(player->OnMouseDown(x, y));
     EXPECT_FLOAT_EQ(player->GetSpeed(), boosted);
     rig.RunFor(25000);

@@ -3,6 +3,7 @@
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "tests/support/game/TGameRig.h"
 
 #include <gtest/gtest.h>
@@ -53,20 +54,20 @@ TEST_F(GameGlobalTest, AMedalIsAchievedExactlyOnce) {
     store->SetGlobal("medal4", "3");
     std::string answers;
     for (int event = 0; event < 4; ++event)
-        answers += store->AchieveMedal(4, 2) ? 'T' : 'F';
+        answers += store->AchieveMedal(kMedalRefills, 2) ? 'T' : 'F';
     EXPECT_EQ(answers, "FFTF");
     EXPECT_EQ(store->GetUserInt("refill_medal_venue2", 0), 3) << "the fourth event stores nothing";
     EXPECT_EQ(store->GetUserInt("achieved_venue2_medal4", 0), 1);
     EXPECT_EQ(store->GetUserInt("refill_medal_venue1", 0), 0) << "venues count apart";
 
     // Without a threshold the first event achieves it, and counts nothing.
-    EXPECT_TRUE(store->AchieveMedal(1, 3));
-    EXPECT_FALSE(store->AchieveMedal(1, 3));
+    EXPECT_TRUE(store->AchieveMedal(kMedalFineJewels, 3));
+    EXPECT_FALSE(store->AchieveMedal(kMedalFineJewels, 3));
     EXPECT_EQ(store->GetUserInt("exp_jewels_medal_venue3", -1), -1);
     // The single-event medals ignore their thresholds.
     store->SetGlobal("medal2", "5");
-    EXPECT_TRUE(store->AchieveMedal(2, 1));
-    EXPECT_FALSE(store->AchieveMedal(2, 1));
+    EXPECT_TRUE(store->AchieveMedal(kMedalBagChain, 1));
+    EXPECT_FALSE(store->AchieveMedal(kMedalBagChain, 1));
     for (int type : {0, 6})
         EXPECT_FALSE(store->AchieveMedal(type, 1)) << type;
     EXPECT_EQ(store->GetUserInt("achieved_venue1_medal0", -1), -1);
@@ -107,7 +108,7 @@ TEST_F(GameGlobalTest, TheScriptsAskForStarsVenuesMedalsAndWhatToLoad) {
     store->SetUserInt("started_venue2", 1);
     EXPECT_EQ(Lua("result = tostring(isVenueStarted(2)) .. tostring(isVenueStarted(3))"), "truefalse");
     store->SetGlobal("medal3", "9");
-    store->AchieveMedal(3, 2);
+    store->AchieveMedal(kMedalTownSoldOut, 2);
     EXPECT_EQ(Lua("result = tostring(isMedalAchieved(2, 3)) .. tostring(isMedalAchieved(3, 2))"),
               "truefalse");
 

@@ -9,6 +9,7 @@
 #include "game/floor/KFloorTutorial.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/RequestKind.h"
 
 #include <algorithm>
 #include <map>
@@ -43,7 +44,7 @@ public:
     }
     int CountFreeHands() const override { return 2 - static_cast<int>(held.size()); }
     void SetSkipTake(bool skip) override { skipTake = skip; }
-    void DropKeys() override { held.erase(std::remove(held.begin(), held.end(), 13), held.end()); }
+    void DropKeys() override { held.erase(std::remove(held.begin(), held.end(), kRequestKeys), held.end()); }
 
     // The types of the items in its hands (at most two).
     std::vector<int> held;

@@ -27,6 +27,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -126,7 +127,7 @@ protected:
                 bar[size_t(y) * 1024u + size_t(x)] = 0xFF6A2A5Au;
         rig.WriteImage("elements/hud/upgrades/bar.png", 1024, 768, bar);
         rig.List("elements/hud/upgrades/bar", "image");
-        for (int item = 1; item <= KDynamicShop::kItemCount; ++item) {
+        for (int item = 1; item <= kUpgradeItems; ++item) {
             const std::string name = "buttons/upgrades/iconitems/item" + std::to_string(item);
             Picture(name, 64, 64, 0xFF000000u | uint32_t(item) * 0x0F0A05u);
             Picture(name + "rollover", 64, 64, 0xFFF0E0C0u);
@@ -408,7 +409,7 @@ TEST_F(IconTest, AnOpenShopMessageLeavesTheIconsDeaf) {
 // --- The carousel ---
 
 TEST_F(ShopTest, TheShopOpensPausedWithItsCardBarAndFifteenIcons) {
-    KShopDrag::SetDraggedItem(6); // left over from an earlier level
+    KShopDrag::SetDraggedItem(kUpgradeArmchair); // left over from an earlier level
     Open(4, 500);
     ASSERT_TRUE(shop);
     EXPECT_EQ(KShopDrag::GetDraggedItem(), -1) << "the floor sees nothing carried";
@@ -422,7 +423,7 @@ TEST_F(ShopTest, TheShopOpensPausedWithItsCardBarAndFifteenIcons) {
     const TDrawState& card = shop->GetPopup()->GetDrawState();
     EXPECT_TRUE(card.flags & TDrawState::kOriginAtPivot);
     EXPECT_EQ(card.origin, TVec2(320 - 512, 250 - 384));
-    for (int item = 1; item <= KDynamicShop::kItemCount; ++item) {
+    for (int item = 1; item <= kUpgradeItems; ++item) {
         const auto icon = shop->GetIcon(item);
         ASSERT_TRUE(icon) << item;
         EXPECT_EQ(icon->GetName(), str::Printf("upgrade_icon_%d", item));
@@ -652,7 +653,7 @@ TEST_F(ShopTest, DoneAsksAndThenLeavesTheBarAndLetsTheLevelRun) {
     EXPECT_FALSE(shop->GetDoneButton());
     EXPECT_FALSE(shop->HoldsLevelPaused());
     EXPECT_EQ(StageState(), KEntityUpdate::kRunning);
-    for (int item = 1; item <= KDynamicShop::kItemCount; ++item)
+    for (int item = 1; item <= kUpgradeItems; ++item)
         EXPECT_FALSE(shop->GetIcon(item)) << item;
     ASSERT_TRUE(shop->GetBarIcon("item5"));
     EXPECT_EQ(shop->GetBar()->GetParent(), shop);
@@ -942,7 +943,7 @@ TEST_F(ShopTest, UnderAStepTutorialNothingIsCheckedAgainstTheBudget) {
     EXPECT_EQ(shop->GetBudget(), -20);
     EXPECT_EQ(shop->GetBudgetText()->GetText(), str("-20"));
     EXPECT_EQ(Economy()->GetSpent(), 120);
-    for (int item = 1; item <= KDynamicShop::kItemCount; ++item)
+    for (int item = 1; item <= kUpgradeItems; ++item)
         EXPECT_FALSE(shop->GetIcon(item)->IsInputEnabled()) << item;
     ClickIcon(5);
     EXPECT_EQ(shop->GetBudget(), -20) << "every icon is grey now: one purchase past the budget at most";

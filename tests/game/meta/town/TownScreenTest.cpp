@@ -14,6 +14,7 @@
 #include "game/meta/town/KMetastructure.h"
 #include "game/meta/town/KTownItemList.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/MedalKind.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "tests/support/game/TGameRig.h"
@@ -304,7 +305,7 @@ TEST_F(TownScreenTest, TheNinthPieceSoldEarnsTheVenuesMedalOnce) {
     EXPECT_EQ(ShopList(1), "0,2,1,6,2,10,3,14,4,18,5,22,6,26,7,30,8,36");
     EXPECT_TRUE(town->GetItemList()->IsAllSold());
     EXPECT_EQ(Get("achieved_venue1_medal3"), 1);
-    EXPECT_FALSE(KGameGlobal::GetInstance()->AchieveMedal(3, 1)) << "earned already";
+    EXPECT_FALSE(KGameGlobal::GetInstance()->AchieveMedal(kMedalTownSoldOut, 1)) << "earned already";
 
     // Visited again, the town is sold out and earns nothing more.
     OpenTown(9);
