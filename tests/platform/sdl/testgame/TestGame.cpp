@@ -17,6 +17,14 @@
 
 using namespace TS50;
 
+// Mesa's driver keeps an allocation of its one-time set-up, made through EGL when SDL makes the
+// window, and this program unloads the driver with its window: the leak check can then tell that
+// allocation from ours only by the EGL frames under it (tests/lsan-suppressions.txt), which an
+// allocation keeps only when its callers are unwound in full.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 int gFrames = 0;
 int gCloseAfter = 3;
