@@ -553,9 +553,15 @@ void KStage::OnDisasterMessage(const str& message) {
 }
 
 void KStage::ShowLevelIntro() {
-    const std::shared_ptr<KGameSprite> image =
-        CreateSprite(str::Printf("elements/intros/introlvl%d", m_level));
-    if (!image || m_introScheduled) return;
+    const str picture = str::Printf("elements/intros/introlvl%d", m_level);
+    const std::shared_ptr<KGameSprite> image = CreateSprite(picture);
+    if (!image) {
+        // The level opens without a card; a picture left out of the catalogue must not pass unseen.
+        TraceLog(str::Printf("Intro card of level %d left out: the catalogue has no picture \"%s\"", m_level,
+                             picture.CStr()));
+        return;
+    }
+    if (m_introScheduled) return;
     m_introScheduled = true;
     // On the level's clock: a level held paused by the shop shows it once the shop lets go.
     ShowIntroLater(image);

@@ -1,9 +1,9 @@
 // The upgrade shop as a player meets it in the driven program: level 4 opens paused behind the shop
 // with the money of the venue's first three levels; two clicks buy items 5 and 8 into the bar; the
 // shop's frame (carousel, budget and bar) matches the stored one; "Done" asks first, then closes the
-// shop and lets the level run, until its first customers come in, with the two units in the bar. A
-// second run with the replay flag plays the purchases and the closing back from the level's record.
-// TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
+// shop and lets the level run to its card, and past it until its first customers come in, with the
+// two units in the bar. A second run with the replay flag plays the purchases and the closing back
+// from the level's record. TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -27,6 +27,7 @@ std::string Session(const char* mode) {
            "bought item5 x1, item8 x1, 140 left\n"
            "shop captured\n"
            "done asks first\n"
+           "the level's card shows\n"
            "the shop closed and the level ran until its first customers came in, the bar holds item5 x1, "
            "item8 x1, item13 x1\n"
            "carrying item 8, showcase 2 glows\n"
@@ -48,13 +49,13 @@ TEST(UpgradeShopTest, LevelFourOpensBehindTheShopWhereTwoPurchasesAreMadeAndPlay
     EXPECT_EQ(game.LogFaults(), "");
     EXPECT_TRUE(MatchesStoredFrame(shop, "upgrade-shop.png"));
 
-    // Eleven clicks in the level's record: three icons, "Done", "Yes", and the bar and the floor three
-    // times.
+    // Twelve clicks in the level's record: three icons, "Done", "Yes", the card's "Continue", and the
+    // bar and the floor three times.
     const std::string record = TTestFolder::ReadText(game.UserFolder() / "record4.txt");
     size_t presses = 0;
     for (size_t at = record.find("mousedown"); at != std::string::npos; at = record.find("mousedown", at + 1))
         ++presses;
-    EXPECT_EQ(presses, 11u) << record;
+    EXPECT_EQ(presses, 12u) << record;
 
     ASSERT_EQ(game.Run({{"TS_SHOP_FRAME", replayed.string()}}, {"options=replay=1"}), 0) << game.Report();
     EXPECT_EQ(game.Output(), Session("replaying")) << game.Report();

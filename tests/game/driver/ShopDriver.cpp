@@ -1,17 +1,17 @@
-// The game's program with a scripted user who shops before level 4: it starts exactly as the
-// program does, names the first player when there is none, gives that player the scores of levels
-// 1 to 3 (400 to spend), presses "Play", opens level 4 through its door on the venue map and,
-// behind the loading screen, level 4 opens. From the press on "Play" the game's time runs in steps
-// of 16 ms, one a frame, with the particles' generator seeded. Level 4 opens paused behind the
-// upgrade shop; the user buys item 5 and item 8 by clicking their icons, rests the pointer on item
-// 13, captures the shop with its carousel, the item's description and the bar (TS_SHOP_FRAME),
-// presses "Done", answers "Yes", sees the level run until its first customers come in, with the two
-// units in the bar, picks item 8 up from the bar and drops it on the two-stand showcase, waits until
-// the showcase has its third stand, puts item 5 on a free chair and item 13 (bought after the
-// capture) on the three-stand showcase, and quits through the question Escape asks. With the replay flag
-// the user only moves the mouse: the level plays the purchases, the closing and the placing back
-// from its record. What it sees is printed on standard output, one line per step; a step that never
-// completes ends the program with code 3.
+// The game's program with a scripted user who shops before level 4: it starts exactly as the program
+// does, names the first player when there is none, gives that player the scores of levels 1 to 3 (400
+// to spend), presses "Play", opens level 4 through its door on the venue map and, behind the loading
+// screen, level 4 opens. From the press on "Play" the game's time runs in steps of 16 ms, one a
+// frame, with the particles' generator seeded. Level 4 opens paused behind the upgrade shop; the user
+// buys item 5 and item 8 by clicking their icons, rests the pointer on item 13, captures the shop
+// with its carousel, the item's description and the bar (TS_SHOP_FRAME), presses "Done", answers
+// "Yes", closes the level's card that then opens with "Continue", sees the level run until its first
+// customers come in, with the two units in the bar, picks item 8 up from the bar and drops it on the
+// two-stand showcase, waits until the showcase has its third stand, puts item 5 on a free chair and
+// item 13 (bought after the capture) on the three-stand showcase, and quits through the question
+// Escape asks. With the replay flag the user only moves the mouse: the level plays the purchases, the
+// closing and the placing back from its record. What it sees is printed on standard output, one line
+// per step; a step that never completes ends the program with code 3.
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
@@ -35,6 +35,7 @@
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameSprite.h"
+#include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
@@ -57,6 +58,7 @@ enum class Step {
     Bought,
     Captured,
     Confirmed,
+    CardClosed,
     LevelRuns,
     Placed,
     Fitted,
@@ -273,7 +275,17 @@ void Drive() {
             if (Shop()->GetConfirmPopup()) ScriptedUser::Say("done asks first");
             ClickAt(kYes[0], kYes[1]);
         }
-        if (gLevelFrames > kYesFrame) gStep = Step::LevelRuns;
+        if (gLevelFrames > kYesFrame) gStep = Step::CardClosed;
+        break;
+    case Step::CardClosed:
+        // The level runs a moment, then opens on its card: its "Continue" lets the day go on.
+        if (const std::shared_ptr<KButton>& button = GameMain()->GetStage()->GetIntroButton();
+            button && button->IsVisible()) {
+            ScriptedUser::Say("the level's card shows");
+            const TVec2 at = button->GetWorldPosition();
+            ClickAt(int(at.x), int(at.y));
+            gStep = Step::LevelRuns;
+        }
         break;
     case Step::LevelRuns:
         // Once the shop lets the level go, the level runs and its first customers come in.

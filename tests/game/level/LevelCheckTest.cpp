@@ -22,14 +22,13 @@
 //                 goal is not below its first (the days grow harder along a venue)
 //   standPos      every object's "standPos" is 0 to 3
 //   cabinet       every cabinet has 1 to 3 stands and a number from 1 to 4
-//   names         every picture, filmstrip, effect, music and text the level and its map make the
-//                 game ask for is rendered into the program folder, listed in assets.csv (for a
-//                 group the level's venue loads) or labelled in strings.xml
+//   names         every picture, filmstrip, sheet, effect, music and text the level, its map, its
+//                 intro card and its lesson's notes make the game ask for is rendered into the
+//                 program folder, listed in assets.csv (for a group the level's venue loads) or
+//                 labelled in strings.xml
 #include "core/system/TPrefsDB.h"
-#include "core/system/TStringTable.h"
 #include "core/system/XmlText.h"
 #include "game/floor/KMap.h"
-#include "game/framework/KDataParser.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KTinyXmlAux.h"
 #include "game/level/KGameData.h"
@@ -39,6 +38,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/UpgradeItem.h"
+#include "tests/game/level/TBuiltAssets.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 
@@ -71,6 +71,10 @@ const fs::path kProgramAssets = fs::path(TS_BINARY_DIR) / "bin" / "assets";
 
 constexpr int kLastLevel = 60;
 constexpr int kLevelsPerVenue = 12;
+constexpr int kSwapLessonLevel = 5;
+const char* const kIntroBackground = "backgrounds/popups/intros/popupintro";
+// The game's button: the intro card's and the lessons' notes' Continue, Tutorial and Skip.
+const char* const kButtonPictures[] = {"buttons/buttonup", "buttons/buttonrollover", "buttons/buttondown"};
 
 // The rules, as findings name them.
 namespace rule {
@@ -111,102 +115,6 @@ std::string Joined(const std::vector<int>& numbers) {
         text += (text.empty() ? "" : ", ") + std::to_string(n);
     return text.empty() ? "none" : text;
 }
-
-// What the build produces for the game to ask for by name: the program folder's files, its asset
-// list "assets.csv" (the game's library knows a picture, filmstrip or music only by its row, and a
-// row of a group only while that group is loaded: the general rows and the level's venue's) and
-// its string table "strings.xml".
-class TBuiltAssets {
-public:
-    enum class eKind { kImage, kFilmstrip, kEffect, kMusic, kString };
-
-    explicit TBuiltAssets(fs::path root) : m_root(std::move(root)) {
-        std::istringstream lines(ReadBytes(m_root / "assets.csv"));
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const KDataParser::Row row = KDataParser::SplitLine(line.c_str());
-            if (row.size() < 2 || line[0] == '*') continue;
-            const sRow entry{row[1].CStr(), row.size() > 3 ? row[3].CStr() : ""};
-            if (entry.kind == "folder")
-                m_folders.emplace_back(std::string(row[0].CStr()), entry.group);
-            else
-                m_rows[row[0].CStr()].push_back(entry);
-        }
-        const std::string strings = ReadBytes(m_root / "strings.xml");
-        m_strings.LoadFromMemory(reinterpret_cast<const uint8_t*>(strings.data()),
-                                 static_cast<uint32_t>(strings.size()));
-    }
-
-    static std::string Describe(eKind kind) {
-        switch (kind) {
-        case eKind::kImage:
-            return "the picture";
-        case eKind::kFilmstrip:
-            return "the filmstrip";
-        case eKind::kEffect:
-            return "the effect";
-        case eKind::kMusic:
-            return "the music";
-        case eKind::kString:
-            return "the text";
-        }
-        return "";
-    }
-
-    // Empty when a level of the venue finds the name; else what is wrong.
-    std::string Lack(eKind kind, const std::string& name, int venue) const {
-        if (kind == eKind::kString)
-            return m_strings.HasString(name.c_str()) ? "" : "strings.xml has no label \"" + name + "\"";
-        const std::string file = RenderedFile(kind, name);
-        if (file.empty()) return "is not in the program folder (no " + name + Extension(kind) + ")";
-        if (kind == eKind::kEffect) return "";
-
-        const std::string wanted = kind == eKind::kImage       ? "image"
-                                   : kind == eKind::kFilmstrip ? "animation"
-                                                               : "music";
-        const std::string venueGroup = "venue" + std::to_string(venue);
-        std::string listed;
-        const auto rows = m_rows.find(name);
-        for (const sRow& row : rows == m_rows.end() ? std::vector<sRow>() : rows->second) {
-            if (row.kind != wanted) {
-                listed = "is listed in assets.csv as " + row.kind + ", not " + wanted;
-            } else if (!row.group.empty() && row.group != venueGroup) {
-                listed = "is listed in assets.csv for the group " + row.group + ", which venue " +
-                         std::to_string(venue) + " does not load";
-            } else {
-                return "";
-            }
-        }
-        for (const auto& [folder, group] : m_folders)
-            if (name.rfind(folder + (folder.ends_with("/") ? "" : "/"), 0) == 0 &&
-                (group.empty() || group == venueGroup))
-                return "";
-        return listed.empty() ? "has no row in assets.csv" : listed;
-    }
-
-private:
-    struct sRow {
-        std::string kind;
-        std::string group;
-    };
-
-    static std::string Extension(eKind kind) {
-        return kind == eKind::kImage ? ".png" : kind == eKind::kMusic ? ".ogg" : "";
-    }
-
-    std::string RenderedFile(eKind kind, const std::string& name) const {
-        for (const std::string& file : kind == eKind::kImage
-                                           ? std::vector<std::string>{name + ".png", name + ".jpg"}
-                                           : std::vector<std::string>{name + Extension(kind)})
-            if (fs::is_regular_file(m_root / file)) return file;
-        return "";
-    }
-
-    fs::path m_root;
-    std::map<std::string, std::vector<sRow>> m_rows;
-    std::vector<std::pair<std::string, std::string>> m_folders;
-    TStringTable m_strings;
-};
 
 using eKind = TBuiltAssets::eKind;
 
@@ -319,6 +227,7 @@ private:
             return;
         }
         const int content = level == 0 ? 4 : level == 2 ? 5 : level == 5 ? 2 : level;
+        if (level > 0) CheckLessonPictures(file, level);
         int steps = 0;
         for (const TiXmlElement* step = document->root->FirstChildElement("step"); step;
              step = step->NextSiblingElement("step"))
@@ -328,6 +237,22 @@ private:
             if (const std::string lack = m_built.Lack(eKind::kString, label, 1); !lack.empty())
                 Add(level, rule::kNames, file, "step " + std::to_string(step), lack);
         }
+    }
+
+    // A level's lesson shows its notes on two backgrounds with the game's buttons, points with the
+    // arrow sheet's frames and, in the swap lesson, frames its picture of the swap.
+    void CheckLessonPictures(const std::string& file, int level) {
+        std::vector<std::pair<eKind, std::string>> pictures = {
+            {eKind::kImage, "backgrounds/popups/tutorial/popuptutorial1"},
+            {eKind::kImage, "backgrounds/popups/tutorial/popuptutorial2"},
+            {eKind::kSheet, "elements/tutorial/arrow"}};
+        for (const char* button : kButtonPictures)
+            pictures.emplace_back(eKind::kImage, button);
+        if (level == kSwapLessonLevel) pictures.emplace_back(eKind::kImage, "elements/tutorial/swapframe");
+        for (const auto& [kind, name] : pictures)
+            if (const std::string lack = m_built.Lack(kind, name, KMap::VenueOfLevel(level)); !lack.empty())
+                Add(level, rule::kNames, file, "note",
+                    TBuiltAssets::Describe(kind) + " " + name + " " + lack);
     }
 
     void CheckLevel(int level) {
@@ -361,6 +286,12 @@ private:
         m_venue = KMap::VenueOfLevel(level);
         m_economy = stage->GetGameData()->GetEconomyHandler();
         Need(eKind::kMusic, "audio/music/venue" + std::to_string(m_venue), file, "");
+        // The card the level opens on: its picture on the card's background, and the card's button.
+        for (const std::string& picture :
+             {"elements/intros/introlvl" + std::to_string(level), std::string(kIntroBackground)})
+            Need(eKind::kImage, picture, file, "intro card");
+        for (const char* picture : kButtonPictures)
+            Need(eKind::kImage, picture, file, "intro card");
 
         CheckWalkingSpeed(playerData);
         CheckGoals(stage->GetGameData()->GetGoals());
@@ -900,6 +831,15 @@ struct sFixture {
         {"animations/filmstrip/laser/laser1.xml", "animation"},
         {"animations/filmstrip/laser/laser2.xml", "animation"},
         {"animations/filmstrip/laser/laser3.xml", "animation"},
+        {"elements/intros/introlvl4", "image", "venue1"},
+        {"elements/intros/introlvl5", "image", "venue1"},
+        {"backgrounds/popups/intros/popupintro", "image"},
+        {"buttons/buttonup", "image"},
+        {"buttons/buttonrollover", "image"},
+        {"buttons/buttondown", "image"},
+        {"backgrounds/popups/tutorial/popuptutorial1", "image"},
+        {"backgrounds/popups/tutorial/popuptutorial2", "image"},
+        {"elements/tutorial/arrow", "map"},
     };
 
     std::vector<sFinding> Check() const {
@@ -931,13 +871,16 @@ struct sFixture {
         const fs::path build = rig.Assets() / "build";
         std::string list;
         for (const sProduct& product : products) {
-            const fs::path file = build / (product.name + (product.kind == "image"   ? ".png"
-                                                           : product.kind == "music" ? ".ogg"
-                                                                                     : ""));
+            // A sheet's file and row name it with ".map".
+            const std::string stem = product.name + (product.kind == "map" ? ".map" : "");
+            const fs::path file = build / (stem + (product.kind == "image"   ? ".png"
+                                                   : product.kind == "music" ? ".ogg"
+                                                   : product.kind == "map"   ? ".xml"
+                                                                             : ""));
             fs::create_directories(file.parent_path());
             std::ofstream(file) << "made by the fixture";
             if (product.listed && product.kind != "effect")
-                list += product.name + "," + (product.listedAs.empty() ? product.kind : product.listedAs) +
+                list += stem + "," + (product.listedAs.empty() ? product.kind : product.listedAs) +
                         (product.group.empty() ? "" : ",," + product.group) + "\n";
         }
         std::ofstream(build / "assets.csv") << list;
@@ -1206,6 +1149,18 @@ const sRuleCase kRuleCases[] = {
      {"level4.xml, disasters/disaster 1: the effect animations/fluidfx/disaster/disastercontainer.lua is not "
       "in "
       "the program folder"}},
+    {"IntroCardWithoutRow",
+     rule::kNames,
+     [](sFixture& f) { f.Product("elements/intros/introlvl4").listed = false; },
+     {"level4.xml, intro card: the picture elements/intros/introlvl4 has no row in assets.csv"}},
+    {"LessonArrowsNotMade",
+     rule::kNames,
+     [](sFixture& f) {
+         f.otherFiles["tutorial4.xml"] = "<t><step><id>continue</id></step></t>";
+         f.labels = {"tutorial4_1"};
+         f.Drop("elements/tutorial/arrow");
+     },
+     {"tutorial4.xml, note: the sheet elements/tutorial/arrow is not in the program folder"}},
     {"TutorialTextMissing",
      rule::kNames,
      [](sFixture& f) {

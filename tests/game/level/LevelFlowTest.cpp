@@ -2,15 +2,18 @@
 // level's clock, the end when no customer and no bag is left, win or loss against the thresholds with
 // the result's stars, texts, music and stored progress, the next venue, how the intro, the shop, the
 // step tutorial, the result and the editor pause the level between them, and the medal banner on
-// the tutorial's clock.
+// the tutorial's clock. The intro cards are the game's own: their pictures and catalogue rows as the
+// build lays them out, each venue's rows loaded for its levels as the loading screen loads them.
 #include "core/sound/SoundDataSources.h"
 #include "core/sound/TSoundManager.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "game/assets/GameSounds.h"
 #include "game/assets/KGameAssetSound.h"
+#include "game/assets/KGameLibrary.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/framework/KDataParser.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
 #include "game/fx/TFxSprite.h"
@@ -36,6 +39,8 @@
 
 #include <lua.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,11 @@ using TS50::test::EncodeOgg;
 using TS50::test::SineWave;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The program folder the build lays out: the game's catalogue and its rendered pictures.
+const fs::path kProgramAssets = fs::path(TS_BINARY_DIR) / "bin" / "assets";
 
 // A table whose chairs may hold a customer's bag.
 class TTable : public KMapObject {
@@ -96,13 +106,16 @@ protected:
         Sound("audio/music/otherscreens", kLoseMusic, 0.5);
         Sound("audio/sfx/star_reached", kStar1, 0.1);
         Sound("audio/sfx/star_reached2", kStar2, 0.1);
-        for (const char* picture :
-             {"pics/card", "elements/starwin", "elements/starlose", "elements/intros/introlvl4",
-              "elements/intros/introlvl49", "backgrounds/popups/intros/popupintro", "buttons/buttonup",
-              "buttons/medals/medal1active", "buttons/medals/venue2/medal2active"}) {
+        for (const char* picture : {"pics/card", "elements/starwin", "elements/starlose",
+                                    "buttons/medals/medal1active", "buttons/medals/venue2/medal2active"}) {
             rig.WriteImage(std::string(picture) + ".png", 8, 8, 0xFFFFFFFFu);
             rig.List(picture, "image");
         }
+        // The intro cards of levels 3, 4 and 49 as the game ships them; level 11's is left out.
+        for (const char* picture : {"elements/intros/introlvl3", "elements/intros/introlvl4",
+                                    "elements/intros/introlvl49", "backgrounds/popups/intros/popupintro",
+                                    "buttons/buttonup", "buttons/buttonrollover", "buttons/buttondown"})
+            ListShipped(picture);
         rig.WriteImage("backgrounds/popups/medals/medalachieve.png", 400, 4, 0xFFFFFFFFu);
         rig.List("backgrounds/popups/medals/medalachieve", "image");
         rig.WriteFile("tutorial.xml", "<file><tutorial>" + ResultState("WIN", "win") +
@@ -139,10 +152,32 @@ protected:
         rig.List(name, std::string(name).find("music") != std::string::npos ? "music" : "sound");
     }
 
-    // As the game window builds a level; customers stay on the floor until the test lets them go.
+    // A picture with its row of the catalogue the build lays out in the program folder.
+    void ListShipped(const std::string& name) {
+        std::ifstream list(kProgramAssets / "assets.csv");
+        for (std::string line; std::getline(list, line);) {
+            const KDataParser::Row row = KDataParser::SplitLine(line.c_str());
+            if (line.empty() || line[0] == '*' || row.size() < 2 || name != row[0].CStr()) continue;
+            const fs::path to = rig.Assets().Root() / (name + ".png");
+            fs::create_directories(to.parent_path());
+            fs::copy_file(kProgramAssets / (name + ".png"), to, fs::copy_options::overwrite_existing);
+            rig.List(name, row[1].CStr(), row.size() > 3 ? row[3].CStr() : "");
+            return;
+        }
+        ADD_FAILURE() << "the game's catalogue has no row for " << name;
+    }
+
+    // As the loading screen and the game window build a level: the venue's group of the catalogue
+    // in place of the one before; customers stay on the floor until the test lets them go.
     std::shared_ptr<KStage> Build(int level) {
         main.reset();
         KGameLogic::ClearInstances();
+        const str group = str::Printf("venue%d", KMap::VenueOfLevel(level));
+        if (group != loadedGroup) {
+            if (!loadedGroup.IsEmpty()) KGameLibrary::GetInstance()->UnloadGroup(loadedGroup);
+            KGameLibrary::GetInstance()->Load("assets.csv", group);
+            loadedGroup = group;
+        }
         rig.SetGlobalNumber("gCurrentLevel", level);
         main = std::make_shared<KGameMain>();
         rig.Root()->AddChild(main, 0);
@@ -171,6 +206,7 @@ protected:
     }
 
     TGameRig rig{"levelflow"};
+    str loadedGroup;
     std::unique_ptr<TSoundManager> sounds;
     TFakeSoundDevice* soundDevice = nullptr;
     std::shared_ptr<KGameMain> main;
@@ -348,9 +384,13 @@ TEST_F(LevelFlowTest, TheIntroOpensAfter100MsOfRunningLevelTimeOnceAndPausesTheL
         imageMoved |= child->GetPosition() == TVec2(-30, 0);
     EXPECT_TRUE(imageMoved);
 
-    // A level without an intro picture starts at once.
+    // A level without an intro picture starts at once, and the log names the picture it lacks.
     const std::shared_ptr<KStage> plain = Build(11);
     EXPECT_FALSE(plain->IsIntroScheduled());
+    EXPECT_EQ(rig.LogCount("Intro card of level 11 left out: the catalogue has no picture "
+                           "\"elements/intros/introlvl11\""),
+              1u)
+        << rig.Log();
 }
 
 // The intro, the shop, the step tutorial, the result and the editor all pause the same level: the
@@ -362,8 +402,6 @@ TEST_F(LevelFlowTest, IntroShopStepTutorialResultAndEditorPauseTheLevelBetweenTh
     KLevelParts::Get().stepTutorial = [&steps](int, std::weak_ptr<KStage>) {
         return steps = std::make_shared<TStepTutorial>();
     };
-    rig.WriteImage("elements/intros/introlvl3.png", 8, 8, 0xFFFFFFFFu);
-    rig.List("elements/intros/introlvl3", "image");
     rig.DrawSpec("intro_character3", 512, 384);
     rig.Load();
     const std::shared_ptr<KStage> stage = Build(3);

@@ -1,0 +1,49 @@
+// Every level opens on its intro card as the game ships it: for each venue, a new player with the
+// venue's doors open opens each of its twelve levels through its door on the venue map, closes the
+// upgrade shop or skips the lesson that comes first, and sees the card (ts_card_driver): whole,
+// centred on the screen, with the level's own picture on it.
+#include <gtest/gtest.h>
+
+#include "tests/game/driver/DrivenGame.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kLevelsPerVenue = 12;
+
+// Lines of the program's output that start with the word.
+std::string LinesStartingWith(const std::string& output, const std::string& word) {
+    std::istringstream in(output);
+    std::string line, found;
+    while (std::getline(in, line))
+        if (line.rfind(word, 0) == 0) found += line + "\n";
+    return found;
+}
+
+class IntroCardTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(IntroCardTest, EveryLevelOpensOnItsCardWholeAndCentred) {
+    const int venue = GetParam();
+    const int first = (venue - 1) * kLevelsPerVenue + 1, last = venue * kLevelsPerVenue;
+    DrivenGame game(TS_CARD_DRIVER, "cards_venue" + std::to_string(venue));
+    const int code = game.Run({{"TS_CARD_FIRST", std::to_string(first)},
+                               {"TS_CARD_LAST", std::to_string(last)},
+                               {"TS_CARD_FAULT_FRAMES", game.Home().string()}},
+                              {"options=cheat=1"});
+    const std::string output = game.Output();
+    EXPECT_EQ(LinesStartingWith(output, "FAULT"), "") << "frames of the faults in " << game.Home();
+    EXPECT_EQ(code, 0) << game.Report();
+    for (int level = first; level <= last; ++level)
+        EXPECT_NE(output.find("level " + std::to_string(level) + " card seen"), std::string::npos)
+            << "level " << level;
+    EXPECT_EQ(game.LogFaults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Venue, IntroCardTest, ::testing::Values(1, 2, 3, 4, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Venue" + std::to_string(info.param);
+                         });
+
+} // namespace
