@@ -1,19 +1,22 @@
 // The scripted player: plays one level of the game from a fresh player through real input and keeps
 // the level's record.
 //
-//     ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] [--ignore-thief]
-//                     [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] [--allow-loss]
-//                     [--keep-units] [--home=<folder>]
+//     ts_level_player <level> <record> [--skip-tutorial] [--wrong-seat-once] [--idle-after=<s>]
+//                     [--ignore-thief] [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>]
+//                     [--allow-loss] [--keep-units] [--home=<folder>]
 //
 // It starts the game headless in a fresh home (a folder of its own below the system's temporary
 // folder unless --home names one), opens the level directly, runs the game's time in the fixed
 // frames the replay tests use and, each frame, makes the move its rules choose (PlayPolicy), aimed
-// where its target is drawn. Unless told otherwise it buys what the shop has that it can afford,
-// cheapest first, and places the units during the day where they help (--keep-units leaves them in
+// where its target is drawn; while a lesson's note shows it does what the note's words ask
+// (LessonReader), or skips the lesson with --skip-tutorial (--wrong-seat-once first misses the
+// seat a lesson asks for, to see its answer). Unless told otherwise it buys what the shop has that it can
+// afford, cheapest first, and places the units during the day where they help (--keep-units leaves them in
 // the bar). When
 // the level's result card shows it copies the level's record to <record> and prints one line,
 // "level <L> <win|lose> score <S> stars <N>". Its exit code is 0 for a win (or any result with
-// --allow-loss), 1 for a loss, 2 for a usage error and 3 when the level never ended.
+// --allow-loss), 1 for a loss, 2 for a usage error, 3 when the level never ended and 5 when a
+// lesson's note stalled or said what the player cannot follow (a "FAULT:" line, the frame saved).
 #include "game/framework/KGameInput.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
@@ -52,6 +55,8 @@ bool Parse(int argc, char** argv, Arguments& out) {
         const std::string argument = argv[i];
         if (argument == "--skip-tutorial") {
             out.policy.skipTutorial = true;
+        } else if (argument == "--wrong-seat-once") {
+            out.policy.wrongSeatOnce = true;
         } else if (StartsWith(argument, "--idle-after=")) {
             out.policy.idleAfter = std::atoi(argument.c_str() + 13) * 1000;
         } else if (argument == "--ignore-thief") {
@@ -106,14 +111,17 @@ void CaptureWhenAsked() {
     if (capture.IsRunning() && capture.Poll(std::string(asked, at), written)) done = true;
 }
 
+// The exit code after a lesson's FAULT.
+constexpr int kLessonFault = 5;
+
 } // namespace
 
 int main(int argc, char** argv) {
     Arguments arguments;
     if (!Parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: ts_level_player <level> <record> [--skip-tutorial] [--idle-after=<s>] "
-                             "[--ignore-thief] [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>] "
-                             "[--allow-loss] [--keep-units] [--home=<folder>]\n");
+        std::fprintf(stderr, "usage: ts_level_player <level> <record> [--skip-tutorial] [--wrong-seat-once] "
+                             "[--idle-after=<s>] [--ignore-thief] [--buy=<item,...>] [--buy-nothing] "
+                             "[--prior-score=<n>] [--allow-loss] [--keep-units] [--home=<folder>]\n");
         return 2;
     }
     const std::string record = std::filesystem::absolute(arguments.record).string();
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
         [&policy](KStage& stage, int) {
             CaptureWhenAsked();
             PlayPolicy::Perform(policy.Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
+            if (policy.LessonFailed()) LevelSession::Quit(kLessonFault);
         },
         [&](KStage& stage) {
             // The record is written as the level's recording stops.

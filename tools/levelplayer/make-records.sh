@@ -25,8 +25,10 @@ make_one() {
     [[ ",$checks," == *,lose,* || -n "${RECORDS_ANY_RESULT:-}" ]] && expectLoss=(--allow-loss)
     local out
     out=$(mktemp -d)
-    # The player draws the frames it looks at into a picture of its own; the screen stays dark.
-    if TS_DRAWING_OFF=1 ASAN_OPTIONS=detect_leaks=0 "$player" "$level" "$out/record.txt" --prior-score="$prior" \
+    # The player draws the frames it looks at into a picture of its own; the screen stays dark. The
+    # software renderer draws as the tests have it draw, so that a record made here is made again
+    # alike by the tests that play a lesson live.
+    if TS_DRAWING_OFF=1 LP_NATIVE_VECTOR_WIDTH=256 ASAN_OPTIONS=detect_leaks=0 "$player" "$level" "$out/record.txt" --prior-score="$prior" \
         "${expectLoss[@]}" "${options[@]}" --home="$out/home" >"$out/log.txt" 2>&1; then
         cp "$out/record.txt" "$root/tests/records/$name.txt"
         echo "$name: $(grep -E '^level [0-9]+ (win|lose)' "$out/log.txt")"

@@ -4,7 +4,8 @@
 // presses "Play" and opens the next level through its door on the venue map; from that press on the
 // game's time runs in the replays' fixed frames. A level plays untouched; on its WIN card the user
 // presses "Next Day", which opens the next level or the town. In the town the user closes the
-// crier's scroll, follows the first visit's tutorial (its purchase included) and continues, which
+// crier's scroll, follows the first visit's lesson by what its note says (LessonReader: its
+// purchase included, aimed where the eye sees each thing) and continues, which
 // opens the next level, the next venue's map or the closing card; from the closing card the user
 // goes back to the menu and quits. The chain starts at level TS_CHAIN_FIRST (1 by default), the
 // earlier levels of its venue stored with the score TS_CHAIN_PRIOR_SCORE and open, as that level's
@@ -16,7 +17,8 @@
 // open ..., locked ...", "level L shown", "level L win score S stars N", "town shown after level L,
 // stars N", "bought: shop list ..., stars spent N, counter A then B", "the town's continue leads to
 // T", "closing card shown", "quit asked". A lost level ends the program with code 4, a step that
-// never completes with code 3.
+// never completes with code 3, a lesson's note that stalls or says what the user cannot follow
+// with code 5 (a "FAULT:" line, the frame saved).
 #include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
@@ -35,7 +37,9 @@
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/LessonReader.h"
 #include "tests/game/driver/LevelSession.h"
+#include "tests/game/driver/PlayerEye.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
 #include "tests/game/driver/SteppedClock.h"
@@ -85,6 +89,12 @@ ScriptedUser gUser;
 // The town's purchase in progress: the counter before it, the jewel to buy.
 std::string gCounterBefore;
 bool gBuying = false;
+// The town's lesson as its note says it (its words left unsaid: the steps printed are the chain's),
+// and what the user sees.
+LessonReader gLesson(false, false, false);
+PlayerEye gEye;
+// A lesson's FAULT ends the program with this code.
+constexpr int kLessonFault = 5;
 
 std::shared_ptr<KMetastructure> Town() {
     const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance();
@@ -132,13 +142,22 @@ void ClickEntity(const std::shared_ptr<KEntityDisplay>& entity) {
     ScriptedUser::Click(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
-// The middle of an item or jewel button, which is anchored at its top-left corner.
-TVec2 MiddleOf(const KJewelButton& button) {
-    return button.GetWorldPosition() + (button.IsItem() ? TVec2(38, 45) : TVec2(31, 29));
-}
-
 void MoveTo(const TVec2& at) {
     ScriptedUser::Move(static_cast<int>(at.x), static_cast<int>(at.y));
+}
+
+// Where the user sees a thing drawn, for a lesson's move; false when it cannot be seen.
+bool Sees(KEntityDisplay* thing, TVec2& at) {
+    gEye.NewFrame();
+    const PlayerEye::Sight sight = thing ? gEye.Look(*thing) : PlayerEye::Sight();
+    if (!sight.Seen()) return false;
+    at = TVec2(static_cast<float>(sight.x), static_cast<float>(sight.y));
+    return true;
+}
+
+void ClickSeen(KEntityDisplay* thing) {
+    TVec2 at;
+    if (Sees(thing, at)) ScriptedUser::Click(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
 std::string Counter(const KMetastructure& town) {
@@ -223,22 +242,45 @@ void OnLevel() {
     if (++gResultFrames == kNextDayFrame) ScriptedUser::Click(kNextDayX, kNextDayY);
 }
 
-// The first visit's purchase: the first item (its jewels show under the pointer), its first jewel,
-// then "Yes" on the question; one act a call.
+// The first visit's purchase, as the lesson's note asks: the pointer on the first item (its
+// jewels show under it), a click on its first jewel, then "Yes" on the question; one act a call,
+// each aimed where the thing is drawn.
 void Buy(KMetastructure& town) {
     KTownItemList& list = *town.GetItemList();
     const std::shared_ptr<KJewelButton> item = list.FindButton("A0");
     const std::shared_ptr<KJewelButton> jewel = list.FindButton("B2");
     if (!item || !jewel) return;
+    TVec2 at;
     if (list.IsPopupOpen()) {
-        ClickEntity(list.GetPopup()->FindChild("left_btn_special", 2));
+        ClickSeen(list.GetPopup()->FindChild("left_btn_special", 2).get());
     } else if (!jewel->IsVisible()) {
+        if (!Sees(item.get(), at)) return;
         gCounterBefore = Counter(town);
         gBuying = true;
-        MoveTo(MiddleOf(*item));
+        MoveTo(at);
     } else {
-        const TVec2 at = MiddleOf(*jewel);
-        ScriptedUser::Click(static_cast<int>(at.x), static_cast<int>(at.y));
+        ClickSeen(jewel.get());
+    }
+}
+
+// The town's lesson: what its note's words ask, by the lesson table.
+void FollowTownLesson(KMetastructure& town, const KEntityDisplay& note) {
+    const std::string words = LessonReader::WordsOn(note);
+    const uint32_t now = static_cast<uint32_t>(gViewFrames) * LevelSession::kFrameStep;
+    if (!gLesson.Watch(words, now, gEye)) {
+        Quit(kLessonFault);
+        return;
+    }
+    const LessonReader::Meaning meaning = *LessonReader::Understand(words);
+    if (meaning.ask == LessonReader::Ask::kBuyTownPiece) {
+        Buy(town);
+    } else if (meaning.ask == LessonReader::Ask::kReadOn) {
+        std::shared_ptr<KButton> button = LessonReader::ButtonReading(note, "Tutorial");
+        if (!button) button = LessonReader::ButtonReading(note, "Continue");
+        ClickSeen(button.get());
+    } else {
+        gLesson.Fault("the town's note asks for what is not in the town: \"" + words + "\"", gEye);
+        Quit(kLessonFault);
     }
 }
 
@@ -264,14 +306,13 @@ void OnTown() {
         MoveTo(TVec2(512, 740));
         return;
     }
+    const std::shared_ptr<KEntityInput>& note = town->GetTutorialPopup();
     if (town->GetScrollPopup()) {
         ClickEntity(town->GetScrollButton());
-    } else if (town->IsTutorialRunning()) {
-        if (town->GetTutorialStep() == kTownStepBuy)
-            Buy(*town);
-        else
-            ClickEntity(town->GetNextButton());
+    } else if (note && note->IsVisible()) {
+        FollowTownLesson(*town, *note);
     } else if (++gActs == 1) {
+        gLesson.Unwatch();
         ScriptedUser::Say("the town's continue leads to " + std::string(town->GetContinueTarget().CStr()));
         ClickEntity(town->GetContinueButton());
     }

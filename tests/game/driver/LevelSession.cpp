@@ -26,6 +26,9 @@ namespace {
 enum class Phase { Start, Menu, Loading, Level, Result, Done };
 
 const uint32_t kParticleSeed[4] = {0x4c65u, 0x7665u, 0x6c50u, 0x6c61u};
+// The platform's generator, from which the level draws its record's seed: the same level played
+// the same way makes the same record.
+const uint32_t kPlatformSeed[4] = {0x5265u, 0x636fu, 0x7264u, 0x4c76u};
 
 Options gOptions;
 FrameCallback gOnFrame;
@@ -85,6 +88,7 @@ void Drive() {
         // From here on the game's time runs in fixed frames, the particles seeded.
         SteppedClock::Freeze();
         TParticleRandom::SetFixedSeed(kParticleSeed);
+        TPlatform::PeekInstance()->SeedRandom(kPlatformSeed, 4);
         gStepping = true;
         OpenLevel(*script);
         gPhase = Phase::Loading;

@@ -18,10 +18,7 @@
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
-#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
-#include "game/level/KTutorial.h"
-#include "game/level/KTutorialLustrin.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/shop/KItemUpgradeButton.h"
 #include "game/people/KActionsQueue.h"
@@ -34,6 +31,7 @@
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/LessonReader.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/ScriptedUser.h"
 
@@ -216,16 +214,6 @@ std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
     return std::nullopt;
 }
 
-// While a lesson runs, level 1 seats its groups only at tables for one and level 2 only at tables
-// for three or more (the table's subtype is its number of chairs).
-bool LessonTakesTable(KStage& stage, const KTable& table) {
-    const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial();
-    if (!lesson || !lesson->IsActive()) return true;
-    if (stage.GetLevelNumber() == kLessonServing) return table.GetSubtype() <= 1;
-    if (stage.GetLevelNumber() == kLessonSafe) return table.GetSubtype() >= 3;
-    return true;
-}
-
 // A waiting group dragged by one of its figures onto a free chair of the table that fits it best:
 // the fewest chairs left over (large tables stay free for large groups), then the most cushioned
 // free chairs (a cushioned seat gives more patience and points).
@@ -243,9 +231,7 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
         for (const std::shared_ptr<KMapObject>& object :
              floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
             const auto table = std::dynamic_pointer_cast<KTable>(object);
-            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members) ||
-                !LessonTakesTable(floor.stage, *table))
-                continue;
+            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members)) continue;
             std::shared_ptr<KChair> first;
             int cushions = 0;
             for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
@@ -293,23 +279,6 @@ std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&
 std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&) {
     if (floor.player->CountFreeHands() > 0) return std::nullopt;
     return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "leave unwanted items");
-}
-
-// A lesson may name a step before the floor asks for it: level 1's note sends the player to the
-// showcase as soon as the order is taken, a moment before the customer's bubble asks for the ring.
-std::optional<Move> FollowLesson(const Floor& floor, const PlayPolicy::Options&) {
-    const std::shared_ptr<KLevelStepTutorial> lesson = floor.stage.GetTutorial();
-    if (!lesson || !lesson->IsActive()) return std::nullopt;
-    const std::string step = lesson->GetCurrentStepId().CStr();
-    if (step != "click_cabinet" || floor.player->CountFreeHands() == 0 || Held(floor, kRequestJewel))
-        return std::nullopt;
-    int wanted = -1;
-    for (const Customer& customer : Customers(floor))
-        if (Seated(customer)) wanted = customer->GetSpawnCabinet();
-    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
-        if ((wanted < 0 || cabinet->GetNumber() == wanted) && cabinet->GetLastFilledStand() >= 0)
-            return Click(AimAt(cabinet), step, "fetch the jewel the lesson points at");
-    return std::nullopt;
 }
 
 // ---- Placing bought upgrades ---------------------------------------------------------------------
@@ -406,13 +375,7 @@ using Rule = std::optional<Move> (*)(const Floor&, const PlayPolicy::Options&);
 // Tried in this order; the first that finds something gives the move.
 const Rule kRules[] = {DropCarriedUpgrade,   PickUpgrade, DriveOffThief, DeliverBags, StockCabinet,
                        ServeOrderOrCheckout, ServeJewel,  SeatGroup,     TakeBag,     FetchDelivery,
-                       DropUnwanted,         FollowLesson};
-
-// "customer" of "drag_customer" and "click_customer".
-std::string StepObject(const std::string& step) {
-    const size_t cut = step.find('_');
-    return cut == std::string::npos ? step : step.substr(cut + 1);
-}
+                       DropUnwanted};
 
 // The button a yes-or-no question answers yes with: its left one.
 std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
@@ -425,36 +388,9 @@ std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
     return yes;
 }
 
-// Level 3's lesson in the upgrade shop: the item its step names is bought (free while it runs),
-// then "Done" closes the shop.
-std::optional<Move> FollowShopLesson(const KDynamicShop& shop, const std::string& step) {
-    for (const int item : {kUpgradeBronzeStand, kUpgradeSlippers})
-        if (step == "buy_" + std::to_string(item)) {
-            const std::shared_ptr<KItemUpgradeButton> icon = shop.GetIcon(item);
-            if (!icon || !icon->IsVisible()) return std::nullopt;
-            return Click(AimAt(icon), "", "buy item " + std::to_string(item) + " as the lesson asks");
-        }
-    if (step == "click_done")
-        return ClickButton(shop.GetDoneButton(), "", "close the shop as the lesson asks");
-    return std::nullopt;
-}
-
-// What a running lesson lets through, as its input gate reads it: the action a game object
-// reported (the bag taken names the assistant), else the current step.
-std::string LessonAction(const KTutorialLustrin& lesson) {
-    const str& reported = lesson.GetReportedAction();
-    return (reported.IsEmpty() ? lesson.GetCurrentStepId() : reported).CStr();
-}
-
 KDynamicShop* Shop() {
     KGameMain* main = DriverWindows::GameMain();
     return main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
-}
-
-// The note of a step tutorial, when one shows and waits for the player.
-KTutorialLustrin* StepTutorial(KStage& stage) {
-    auto* tutorial = dynamic_cast<KTutorialLustrin*>(stage.GetTutorial().get());
-    return tutorial && tutorial->IsActive() ? tutorial : nullptr;
 }
 
 bool PlayerIdle(const Floor& floor) {
@@ -464,16 +400,11 @@ bool PlayerIdle(const Floor& floor) {
            !floor.player->IsHandsBusy();
 }
 
-// With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames and whenever the lesson
-// changes its step.
+// With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames.
 void Trace(KStage& stage, int levelMilliseconds) {
     static int frames = 0;
-    static int lessonStep = 0;
     if (!std::getenv("TS_PLAYER_TRACE")) return;
-    auto* tutorial = dynamic_cast<KTutorialLustrin*>(stage.GetTutorial().get());
-    const int step = tutorial ? tutorial->GetStep() : 0;
-    if (++frames % 50 != 0 && step == lessonStep) return;
-    lessonStep = step;
+    if (++frames % 50 != 0) return;
     auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
     std::string customers;
     if (stage.GetMap())
@@ -483,14 +414,11 @@ void Trace(KStage& stage, int levelMilliseconds) {
                 customers += " c" + std::to_string(customer->GetStateMachine()->GetCurrent()) + "/" +
                              std::to_string(FrontWanted(*customer)) + "/" +
                              std::to_string(customer->GetHearts() ? customer->GetHearts()->GetValue() : -1);
-    std::printf(
-        "    trace %d ms: paused %d tutorial %s step %d '%s' popup %d waiting %d queue %zu state %d%s\n",
-        levelMilliseconds, stage.GetState()->GetCurrent(), tutorial && tutorial->IsActive() ? "on" : "off",
-        tutorial ? tutorial->GetStep() : 0, tutorial ? tutorial->GetCurrentStepId().CStr() : "",
-        tutorial && tutorial->IsPopupShown() ? 1 : 0, tutorial && tutorial->IsWaiting() ? 1 : 0,
-        handler && handler->GetActionsQueue() ? handler->GetActionsQueue()->GetCount() : 0,
-        handler && handler->GetPlayer() ? handler->GetPlayer()->GetMainState() : -1,
-        (customers + " carried " + std::to_string(KShopDrag::GetDraggedItem())).c_str());
+    std::printf("    trace %d ms: paused %d queue %zu state %d%s\n", levelMilliseconds,
+                stage.GetState()->GetCurrent(),
+                handler && handler->GetActionsQueue() ? handler->GetActionsQueue()->GetCount() : 0,
+                handler && handler->GetPlayer() ? handler->GetPlayer()->GetMainState() : -1,
+                (customers + " carried " + std::to_string(KShopDrag::GetDraggedItem())).c_str());
     std::fflush(stdout);
 }
 } // namespace
@@ -570,6 +498,16 @@ std::optional<Move> PlayPolicy::BuyCheapest(KDynamicShop& shop) {
     return move;
 }
 
+PlayPolicy::PlayPolicy(Options options)
+    : m_options(std::move(options)),
+      m_lesson(std::make_unique<LessonReader>(m_options.skipTutorial, m_options.wrongSeatOnce)) {}
+
+PlayPolicy::~PlayPolicy() = default;
+
+bool PlayPolicy::LessonFailed() const {
+    return m_lesson->Failed();
+}
+
 PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     Trace(stage, levelMilliseconds);
     ++m_frame;
@@ -584,30 +522,17 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     // The intro's card.
     if (std::optional<Move> move = Seen(ClickButton(stage.GetIntroButton(), "", "close the intro")))
         return *move;
-    KTutorialLustrin* tutorial = StepTutorial(stage);
-    const std::string step = tutorial ? tutorial->GetCurrentStepId().CStr() : "";
-    const std::shared_ptr<KEntityDisplay> note = tutorial ? tutorial->GetPopup() : nullptr;
-    if (note && note->IsVisible() && !tutorial->IsWaiting()) {
-        if (m_options.skipTutorial) {
-            const std::shared_ptr<KButton> skip =
-                tutorial->GetBoxSkipButton() ? tutorial->GetBoxSkipButton() : tutorial->GetSkipButton();
-            if (std::optional<Move> move = Seen(ClickButton(skip, "", "skip the tutorial"))) return *move;
-        }
-        if (step == "continue") {
-            if (std::optional<Move> move =
-                    Seen(ClickButton(tutorial->GetNextButton(), "", "continue the tutorial")))
-                return *move;
-            return {};
-        }
+    // A lesson's note: its words say what to do, and nothing else is done while it shows.
+    if (std::optional<Move> lesson =
+            m_lesson->Follow(stage, m_eye, static_cast<uint32_t>(std::max(levelMilliseconds, 0)))) {
+        if (lesson->kind == Move::kNone) return {};
+        return Seen(std::move(lesson), 3).value_or(Move());
     }
     // The upgrade shop before the level: the purchases asked for, then "Done" and "Yes".
     if (KDynamicShop* shop = Shop(); shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) {
         if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup())
             return Seen(ClickButton(YesButton(*question), "", "confirm the shop is done"), 3)
                 .value_or(Move());
-        // Level 3's lesson runs in the shop; another level's lesson waits for the day.
-        if (tutorial && !m_options.skipTutorial && (step.rfind("buy_", 0) == 0 || step == "click_done"))
-            return Seen(FollowShopLesson(*shop, step), 3).value_or(Move());
         while (m_bought < m_options.buy.size()) {
             const int item = m_options.buy[m_bought];
             const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(item);
@@ -636,11 +561,6 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
         if (!idle && rule != &SeatGroup) continue;
         std::optional<Move> move = rule(floor, m_options);
         if (!move) continue;
-        // A running step tutorial lets only presses on its step's object through (the part after
-        // "click_" or "drag_", as its input gate reads it).
-        if (tutorial && !step.empty() && step != "continue" && !KTutorial::GetInstance()->GetBagFlag() &&
-            StepObject(move->step) != StepObject(LessonAction(*tutorial)))
-            continue;
         if (std::optional<Move> seen = Seen(std::move(move))) {
             return *seen;
         }

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+class LessonReader;
 
 namespace TS50 {
 class KDynamicShop;
@@ -20,9 +23,8 @@ class KStage;
 // gives the move. A rule names what to press (a customer's figure, a showcase, a chair, a button)
 // and the player aims where that thing is drawn in the frame it sees (PlayerEye), never at the
 // game's hit area of it: a figure drawn away from where the game takes clicks is a miss here as it
-// is for a person. A move is a click or a drag, named by the tutorial step it serves
-// ("click_customer", "drag_customer", ...) so that a running step tutorial only gets the move it
-// asks for.
+// is for a person. A move is a click or a drag. While a lesson's note shows, the player does what
+// its words ask (LessonReader) and nothing else.
 class PlayPolicy {
 public:
     struct Options {
@@ -36,6 +38,8 @@ public:
         bool buyNothing = false;
         // Units bought into the bar are placed during the day where they help.
         bool place = true;
+        // The first seat a lesson asks for is missed once, on a plain chair (LessonReader).
+        bool wrongSeatOnce = false;
     };
 
     // What the player looks at to press: the pieces drawn for one thing.
@@ -50,13 +54,14 @@ public:
         Aim target, drop;
         // Where, once seen.
         int x = 0, y = 0, toX = 0, toY = 0;
-        // The tutorial step the move serves, or "" for one the tutorial does not name.
+        // The kind of action, as the lessons name it ("click_customer", "drag_customer", ...).
         std::string step;
         // Says what the move does, for the log.
         std::string what;
     };
 
-    explicit PlayPolicy(Options options) : m_options(std::move(options)) {}
+    explicit PlayPolicy(Options options);
+    ~PlayPolicy();
 
     // Makes the move as a person would: the pointer to the point, a press and a release (dragged
     // for a drag), with a line saying what it does.
@@ -66,6 +71,8 @@ public:
     Move Next(TS50::KStage& stage, int levelMilliseconds);
 
     const Options& GetOptions() const { return m_options; }
+    // A lesson's note asked for what the player cannot read or do (LessonReader's FAULT).
+    bool LessonFailed() const;
     PlayerEye& Eye() { return m_eye; }
     // Finds where a move's things are drawn in the current frame (x, y and toX, toY); false when one
     // of them cannot be seen.
@@ -82,6 +89,8 @@ private:
 
     Options m_options;
     PlayerEye m_eye;
+    // What the lessons' notes say, followed before the rules.
+    std::unique_ptr<LessonReader> m_lesson;
     // The shop's progress: purchases made from the list, the item last tried and the budget then,
     // the items the shop refused.
     size_t m_bought = 0;

@@ -3,14 +3,18 @@
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/system/TLoadJob.h"
+#include "core/system/TLoader.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/KEntityDisplay.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/TexturePixels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 using namespace TS50;
 
@@ -23,6 +27,30 @@ constexpr int kShownDifference = 48;
 // its outline and of whatever stands in front of it, as a person keeps off the edge of what they
 // click.
 constexpr int kAimDepth = 16;
+
+// The longest a look waits for the pictures the game asked for.
+constexpr std::chrono::seconds kSettleLimit(30);
+
+// A load that does nothing: waited for, it runs once the job the loader is on has ended.
+class NoLoad : public TLoadJob {
+public:
+    bool DoLoad() override { return true; }
+};
+
+// Everything the game has asked to load is in before a frame is drawn for a look: a picture still
+// on its way (the loader works beside the game, as fast as the machine lets it) would leave a hole
+// in what is seen, and where the player aims would hang on how busy the machine was.
+void SettleLoads() {
+    TLoader* loader = TLoader::PeekInstance();
+    if (!loader || loader->IsLoaderThread()) return;
+    // A request also sets a loader that was held back going again.
+    loader->Load(std::make_shared<NoLoad>(), true);
+    const auto until = std::chrono::steady_clock::now() + kSettleLimit;
+    while (loader->GetQueueLength() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The last job taken from the queue may still run.
+    loader->Load(std::make_shared<NoLoad>(), true);
+}
 
 int Difference(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -52,7 +80,10 @@ std::vector<uint32_t> PlayerEye::Draw() {
 }
 
 const std::vector<uint32_t>& PlayerEye::Frame() {
-    if (m_frame.empty()) m_frame = Draw();
+    if (m_frame.empty()) {
+        SettleLoads();
+        m_frame = Draw();
+    }
     return m_frame;
 }
 

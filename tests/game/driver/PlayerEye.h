@@ -14,8 +14,10 @@ class TTexture;
 // game's windows are drawn as they stand into a picture of the screen, then again with the thing
 // hidden; the pixels that differ are the thing's drawn pixels that nothing in front of it covers,
 // whatever the thing's hit area or place says. A scripted player aims at the middle of those
-// pixels, as a person clicks the middle of the figure they see. Drawing changes nothing the game
-// plays by, so records made while looking play back alike without it. Main thread only.
+// pixels, as a person clicks the middle of the figure they see. A frame is drawn for a look once the
+// pictures the game has asked for are loaded, so that what is seen does not hang on how fast the
+// machine loads them. Drawing changes nothing the game plays by, so records made while looking play
+// back alike without it. Main thread only.
 class PlayerEye {
 public:
     static constexpr int kWidth = 1024;
