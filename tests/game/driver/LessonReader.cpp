@@ -12,6 +12,7 @@
 #include "game/floor/KRequest.h"
 #include "game/floor/KTable.h"
 #include "game/floor/KTobin.h"
+#include "game/floor/RequestKind.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KLevelStepTutorial.h"
@@ -91,9 +92,6 @@ const Entry kMeanings[] = {
      {Ask::kBuyTownPiece, 0, 0, 0, "buy the ring"}},
     {"the ring now sits on the stall", {Ask::kReadOn, 0, 0, 0, "end the lesson"}},
 };
-
-// Item and request kinds as the floor's objects use them.
-enum : int { kJewel = 1, kBag = 5, kKeys = 13 };
 
 std::string Lowered(const std::string& text) {
     std::string lowered;
@@ -235,7 +233,7 @@ Aim Figure(KCustomer& customer) {
 Customer WaitingMember(const Floor& floor, size_t size) {
     for (const Customer& customer : floor.People())
         if (customer->GetStateMachine()->GetCurrent() == KCustomer::kWaiting &&
-            FrontWanted(*customer) == KCustomer::kSeat && floor.GroupSize(customer) == size)
+            FrontWanted(*customer) == kRequestSeat && floor.GroupSize(customer) == size)
             return customer;
     return nullptr;
 }
@@ -459,8 +457,9 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
     case Ask::kFetchAskedJewel: {
         const Customer customer = SeatedAsking(floor);
         int jewel = -1;
-        if (!customer || FrontWanted(*customer, &jewel) != kJewel) return Move();
-        if (floor.Held(kJewel, jewel)) return Click(Figure(*customer), "hand it over as the note says");
+        if (!customer || FrontWanted(*customer, &jewel) != kRequestJewel) return Move();
+        if (floor.Held(kRequestJewel, jewel))
+            return Click(Figure(*customer), "hand it over as the note says");
         if (floor.player->CountFreeHands() == 0) return Move();
         for (const std::shared_ptr<KMapObject>& object :
              floor.map->GetMapObjects(KMapObject::kTypeCabinet, -1)) {
@@ -472,7 +471,8 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         return Move();
     }
     case Ask::kBagToAssistant: {
-        if (floor.Held(kBag)) return Click(floor.Assistant(), "hand the bag to Tobinn as the note says");
+        if (floor.Held(kRequestBag))
+            return Click(floor.Assistant(), "hand the bag to Tobinn as the note says");
         for (const std::shared_ptr<KTable>& table : floor.Tables())
             for (const std::shared_ptr<KChair>& chair : table->GetChairs())
                 if (chair->HasBag() && !chair->IsOccupied())
@@ -482,12 +482,12 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
     case Ask::kFetchKeys: {
         // He has them once their balloon shows over him.
         const std::shared_ptr<KTobin> assistant = floor.Tobinn();
-        if (!assistant || !assistant->IsDisasterBalloonVisible() || floor.Held(kKeys)) return Move();
+        if (!assistant || !assistant->IsDisasterBalloonVisible() || floor.Held(kRequestKeys)) return Move();
         return Click(floor.Assistant(), says);
     }
     case Ask::kLockThiefCabinet: {
         const std::shared_ptr<KMapObject> attacked = stage.GetAttackedCabinet();
-        return attacked && floor.Held(kKeys) ? Click(AimAt(attacked), says) : Move();
+        return attacked && floor.Held(kRequestKeys) ? Click(AimAt(attacked), says) : Move();
     }
     default:
         return Move();
