@@ -1,6 +1,6 @@
 // Seeds for the COLLADA harness: the writer's scenes (in meters and in centimetres), the importer
 // tests' hand-written skinned quad, a document nested deeper than the XML reader's stack allows, one
-// with an element of 40,000 attributes and, at the bound, one holding 1 MB of elements of as many
+// with an element of 40,000 attributes and, at the bound, one holding 64 kB of elements of as many
 // attributes as one may have; the small hostile documents are in seeds/.
 #include "core/system/XmlText.h"
 #include "fuzz/support/FuzzDeepXmlSeed.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         WriteDeepXmlSeed(folder, "deep-nesting.dae", "<COLLADA>") &&
         WriteSeedFile(folder, "attributes-40000.dae",
                       collada(hostile::ElementWithAttributes(40000, "extra"))) &&
-        WriteSeedFile(folder, "attributes-at-bound-1M.dae",
-                      collada("<extra>" + hostile::Repeated(full, 1024 * 1024 / full.size()) + "</extra>"));
+        WriteSeedFile(folder, "attributes-at-bound-64k.dae",
+                      collada("<extra>" + hostile::Repeated(full, 64 * 1024 / full.size()) + "</extra>"));
     return written ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // Seeds for the XML harness: a settings file nested deeper than the XML reader's stack allows, one
-// with an element of 40,000 attributes, and, at the bound, one of 1 MB of elements of as many
+// with an element of 40,000 attributes, and, at the bound, one of 64 kB of elements of as many
 // attributes as one may have.
 #include "core/system/XmlText.h"
 #include "fuzz/support/FuzzDeepXmlSeed.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         WriteDeepXmlSeed(folder) &&
         WriteSeedFile(folder, "attributes-40000",
                       "<settings>" + ElementWithAttributes(40000) + "</settings>") &&
-        WriteSeedFile(folder, "attributes-at-bound-1M",
-                      "<settings>" + Repeated(full, 1024 * 1024 / full.size()) + "</settings>");
+        WriteSeedFile(folder, "attributes-at-bound-64k",
+                      "<settings>" + Repeated(full, 64 * 1024 / full.size()) + "</settings>");
     return written ? 0 : 1;
 }
