@@ -9,11 +9,16 @@ bool ParseDaeDocument(const char* bytes, size_t size, const str& name, TiXmlDocu
         why = str::Printf("it is larger than %zu bytes", kDaeMaxFileBytes);
         return false;
     }
-    if (ReadXmlText(document, bytes, size, name, XmlEncoding::kUtf8) == XmlRead::kTooDeep) {
+    switch (ReadXmlText(document, bytes, size, name, XmlEncoding::kUtf8)) {
+    case XmlRead::kTooDeep:
         why = str::Printf("its elements nest deeper than %d levels", kDaeMaxNesting);
         return false;
+    case XmlRead::kTooManyAttributes:
+        why = str::Printf("an element has more than %d attributes", kXmlMaxAttributes);
+        return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 } // namespace TS50

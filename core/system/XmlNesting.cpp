@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,17 +100,17 @@ struct TOpenElement {
 
 // The walk over one text, in the way the reader steps over characters at the time: one byte at a
 // time, or a whole UTF-8 sequence from its lead byte.
-class TNestingProbe {
+class TShapeProbe {
 public:
-    TNestingProbe(const char* text, int limit, XmlEncoding encoding) : m_text(text), m_limit(limit) {
+    TShapeProbe(const char* text, int maxDepth, int maxAttributes, XmlEncoding encoding)
+        : m_text(text), m_maxDepth(maxDepth), m_maxAttributes(maxAttributes) {
         const auto* u = reinterpret_cast<const unsigned char*>(text);
         // Told nothing, the reader reads byte by byte, unless the text starts with a byte-order mark.
         m_utf8 = encoding == XmlEncoding::kUtf8 || (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF);
         m_encodingKnown = m_utf8;
     }
 
-    int Depth() {
-        int deepest = 0;
+    XmlShape Shape() {
         const char* p = SkipWhite(m_text);
         while (p && *p) {
             if (*p != '<') {
@@ -145,19 +146,22 @@ public:
                 p = Unknown(p);
             } else {
                 // The reader descends into the element before it reads its name.
-                deepest = std::max(deepest, static_cast<int>(m_open.size()) + 1);
-                if (deepest > m_limit) return m_limit + 1;
+                m_shape.depth = std::max(m_shape.depth, static_cast<int>(m_open.size()) + 1);
+                if (m_shape.depth > m_maxDepth) {
+                    m_shape.depth = m_maxDepth + 1;
+                    return m_shape;
+                }
                 // White space, and in UTF-8 byte-order marks, may stand between '<' and the name.
                 const char* name = SkipWhite(p + 1);
                 p = Name(name);
                 if (!p || !*p) break;
                 m_open.push_back({name, static_cast<size_t>(p - name)});
                 // Attributes up to "/>" (an empty element) or '>' (its content follows).
-                for (;;) {
+                for (int attributes = 0;;) {
                     p = SkipWhite(p);
-                    if (!*p) return deepest;
+                    if (!*p) return m_shape;
                     if (*p == '/') {
-                        if (p[1] != '>') return deepest;
+                        if (p[1] != '>') return m_shape;
                         m_open.pop_back();
                         p += 2;
                         break;
@@ -167,12 +171,18 @@ public:
                         break;
                     }
                     p = AttributePair(p, nullptr);
-                    if (!p || !*p) return deepest;
+                    if (!p || !*p) return m_shape;
+                    // The reader keeps it, after looking for its name among the earlier ones.
+                    m_shape.attributes = std::max(m_shape.attributes, ++attributes);
+                    if (attributes > m_maxAttributes) {
+                        m_shape.attributes = m_maxAttributes + 1;
+                        return m_shape;
+                    }
                 }
             }
             if (p) p = SkipWhite(p);
         }
-        return deepest;
+        return m_shape;
     }
 
 private:
@@ -305,7 +315,9 @@ private:
     }
 
     const char* m_text;
-    int m_limit;
+    int m_maxDepth;
+    int m_maxAttributes;
+    XmlShape m_shape;
     bool m_utf8 = false;
     // Whether the reader still waits for a declaration to tell it the encoding.
     bool m_encodingKnown = false;
@@ -314,9 +326,13 @@ private:
 
 } // namespace
 
+XmlShape ProbeXmlShape(const char* text, int maxDepth, int maxAttributes, XmlEncoding encoding) {
+    if (!text) return XmlShape();
+    return TShapeProbe(text, maxDepth, maxAttributes, encoding).Shape();
+}
+
 int XmlNestingDepth(const char* text, int limit, XmlEncoding encoding) {
-    if (!text) return 0;
-    return TNestingProbe(text, limit, encoding).Depth();
+    return ProbeXmlShape(text, limit, std::numeric_limits<int>::max(), encoding).depth;
 }
 
 } // namespace TS50

@@ -33,12 +33,16 @@ std::string SafeXmlText(const char* bytes, size_t size) {
 XmlRead ReadXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name,
                     XmlEncoding encoding) {
     const std::string text = SafeXmlText(bytes, size);
-    if (XmlNestingDepth(text.c_str(), kXmlMaxNesting, encoding) > kXmlMaxNesting) {
-        TraceLog(str::Printf("XML: %s refused: its elements nest deeper than %d levels", name.CStr(),
-                             kXmlMaxNesting));
+    const XmlShape shape = ProbeXmlShape(text.c_str(), kXmlMaxNesting, kXmlMaxAttributes, encoding);
+    const bool tooDeep = shape.depth > kXmlMaxNesting;
+    if (tooDeep || shape.attributes > kXmlMaxAttributes) {
+        TraceLog(tooDeep ? str::Printf("XML: %s refused: its elements nest deeper than %d levels",
+                                       name.CStr(), kXmlMaxNesting)
+                         : str::Printf("XML: %s refused: an element has more than %d attributes", name.CStr(),
+                                       kXmlMaxAttributes));
         document.ClearError();
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return XmlRead::kTooDeep;
+        return tooDeep ? XmlRead::kTooDeep : XmlRead::kTooManyAttributes;
     }
     document.Parse(text.c_str(), nullptr,
                    encoding == XmlEncoding::kUtf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);

@@ -13,18 +13,26 @@ namespace TS50 {
 
 namespace {
 
-int TreeDepth(const TiXmlNode* node) {
-    int deepest = 0;
-    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
-        deepest = std::max(deepest, 1 + TreeDepth(child));
-    return deepest;
+// The deepest element level of what the reader made, and the most attributes of one element.
+XmlShape TreeShape(const TiXmlNode* node) {
+    XmlShape shape;
+    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        const XmlShape below = TreeShape(child);
+        int attributes = 0;
+        for (const TiXmlAttribute* attribute = child->FirstAttribute(); attribute;
+             attribute = attribute->Next())
+            ++attributes;
+        shape.depth = std::max(shape.depth, 1 + below.depth);
+        shape.attributes = std::max({shape.attributes, below.attributes, attributes});
+    }
+    return shape;
 }
 
 } // namespace
 
 void CheckXmlNestingProbe(const std::string& text, XmlEncoding encoding) {
-    const int probed = XmlNestingDepth(text.c_str(), kXmlMaxNesting, encoding);
-    if (probed > kXmlMaxNesting) return;
+    const XmlShape probed = ProbeXmlShape(text.c_str(), kXmlMaxNesting, kXmlMaxAttributes, encoding);
+    if (probed.depth > kXmlMaxNesting || probed.attributes > kXmlMaxAttributes) return;
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     const size_t used = text.size() + 1;
     const size_t pages = (used + page - 1) / page;
@@ -38,7 +46,8 @@ void CheckXmlNestingProbe(const std::string& text, XmlEncoding encoding) {
         TiXmlDocument document;
         document.Parse(start, nullptr,
                        encoding == XmlEncoding::kUtf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
-        if (TreeDepth(&document) > probed) std::abort();
+        const XmlShape made = TreeShape(&document);
+        if (made.depth > probed.depth || made.attributes > probed.attributes) std::abort();
     }
     ::munmap(base, (pages + 1) * page);
 }

@@ -1,32 +1,31 @@
-// Seeds for the included-files harness, all a few kilobytes, so that the harness runs fast: files
+// Seeds for the included-files harness, most a few kilobytes, so that the harness runs fast: files
 // nested just deeper than the XML reader's limit, loaded and included; blocks nested 300 deep whose
-// link nodes chain them, so that a copy inside a copy would nest 600 deep; and includes past what
-// one document may merge: four files of 1.9 kB each including the next a hundred and more times,
-// one file including another 65 times, and 63 includes of a file of a thousand nodes.
+// link nodes chain them, so that a copy inside a copy would nest 600 deep; includes past what one
+// document may merge: four files of 1.9 kB each including the next a hundred and more times, one
+// file including another 65 times, 63 includes of a file of a thousand nodes, and a file of one 1 MB
+// attribute included 64 times; link nodes that copy an element of one long attribute 100,000
+// times, or an element of 1,000 attributes 10,000 times; and, a little under the bounds, a 1 MB
+// attribute included 7 times, link nodes copying a long attribute or an element of as many
+// attributes as one may have until nine tenths of the byte bound.
 #include "core/system/XmlText.h"
 #include "fuzz/support/FuzzDeepXmlSeed.h"
+#include "fuzz/support/FuzzSeedFile.h"
+#include "game/framework/KTinyXmlAux.h"
+#include "tests/core/system/HostileXml.h"
 
-#include <fstream>
 #include <string>
 
 using namespace TS50;
+using namespace TS50::hostile;
 
 namespace {
 
 constexpr int kJustTooDeep = kXmlMaxNesting + 88;
 const char* const kSeparator = "\n----\n";
+constexpr size_t kMega = 1024 * 1024;
 
 bool Write(const std::string& folder, const std::string& name, const std::string& text) {
-    std::ofstream file(folder + "/" + name, std::ios::binary);
-    file << text;
-    return bool(file.flush());
-}
-
-std::string Repeated(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
+    return WriteSeedFile(folder, name, text);
 }
 
 std::string ChainedLinks() {
@@ -46,7 +45,12 @@ std::string ChainedLinks() {
 std::string IncludingFile(const std::string& next) {
     const std::string entry = "<i>" + next + "</i>";
     const std::string head = "<r><includes>", tail = "</includes><e>x</e></r>";
-    return head + Repeated(entry, static_cast<int>((1900 - head.size() - tail.size()) / entry.size())) + tail;
+    return head + Repeated(entry, (1900 - head.size() - tail.size()) / entry.size()) + tail;
+}
+
+// A file of one attribute bytes long.
+std::string OneAttributeFile(size_t bytes) {
+    return "<r>" + ElementWithLongAttribute(bytes) + "</r>";
 }
 
 } // namespace
@@ -66,6 +70,20 @@ int main(int argc, char** argv) {
         Write(folder, "include-fan",
               "<r><includes>" + Repeated("<i>f1</i>", 65) + "</includes></r>" + kSeparator + "<r><x/></r>") &&
         Write(folder, "include-nodes",
-              "<r><includes>" + Repeated("<i>f1</i>", 63) + "</includes></r>" + kSeparator + thousandNodes);
+              "<r><includes>" + Repeated("<i>f1</i>", 63) + "</includes></r>" + kSeparator + thousandNodes) &&
+        Write(folder, "include-1M-attribute-64-times",
+              JoinedDocuments({IncludingDocument("f1", 64, "r"), OneAttributeFile(kMega)})) &&
+        Write(folder, "include-under-byte-bound",
+              JoinedDocuments({IncludingDocument("f1", 7, "r"), OneAttributeFile(kMega)})) &&
+        Write(folder, "link-fan-1k-attribute", LinkFanDocument(ElementWithLongAttribute(1024), 10, 5)) &&
+        Write(folder, "link-fan-16k-attribute",
+              LinkFanDocument(ElementWithLongAttribute(16 * 1024), 10, 5)) &&
+        Write(folder, "link-fan-1000-attributes", LinkFanDocument(ElementWithAttributes(1000), 10, 4)) &&
+        Write(
+            folder, "link-row-under-byte-bound",
+            LinkRowDocument(ElementWithLongAttribute(KTinyXmlAux::kMaxMergedBytes / 1000 * 9 / 10), 1000)) &&
+        Write(folder, "link-row-attributes-at-bound",
+              LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes),
+                              CopiesInBytes(kXmlMaxAttributes, KTinyXmlAux::kMaxMergedBytes * 9 / 10)));
     return written ? 0 : 1;
 }

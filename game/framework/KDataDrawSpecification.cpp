@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <tinyxml.h>
 #include <vector>
@@ -158,11 +159,16 @@ void KDataDrawSpecification::SaveFiles(const str& fileName, const std::shared_pt
     TiXmlDocument document;
     if (!LoadAssetDocument(fileName, document)) return;
     const TiXmlElement* root = document.RootElement();
+    // A file named twice is saved once: saving it again would write what the first save did, and
+    // a file naming a large one many times would have it read as often.
+    std::set<str> included;
     if (IsNamed(root, "version"))
         if (const TiXmlElement* includes = root->FirstChildElement("includes"))
             for (const TiXmlElement* entry = includes->FirstChildElement(); entry;
-                 entry = entry->NextSiblingElement())
-                SaveFile(TextOf(entry) + ".xml", false, entity);
+                 entry = entry->NextSiblingElement()) {
+                const str name = TextOf(entry) + ".xml";
+                if (included.insert(name).second) SaveFile(name, false, entity);
+            }
     SaveFile(fileName, true, entity);
     m_saved.clear();
 }

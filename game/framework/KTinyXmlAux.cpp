@@ -12,13 +12,11 @@
 
 namespace TS50 {
 
+using KTinyXmlAux::kMaxMergedBytes;
 using KTinyXmlAux::sDocumentData;
+using KTinyXmlAux::sMergedSize;
 
 namespace {
-
-// Copies made for link nodes, over the whole document: a file whose links fan out (a block
-// linking ten copies of a block linking ten copies...) stops here instead of filling memory.
-constexpr size_t kMaxLinkedNodes = 100000;
 
 // What identifies a file on the include chain: the location it resolves to, so that two
 // spellings of one file are one file; the lower-cased path when it resolves to nothing.
@@ -31,32 +29,70 @@ str FileIdentity(const str& path) {
     return location;
 }
 
-void ReadDocument(sDocumentData& data) {
+// What a node and everything below it add to a merged document: for each node and attribute the
+// reader's object and its text (every node is charged as an element, the largest kind).
+void AddSize(const TiXmlNode& node, sMergedSize& size) {
+    ++size.nodes;
+    size.bytes += sizeof(TiXmlElement) + node.ValueStr().size();
+    if (const TiXmlElement* element = node.ToElement())
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute;
+             attribute = attribute->Next())
+            size.bytes +=
+                sizeof(TiXmlAttribute) + attribute->NameTStr().size() + attribute->ValueStr().size();
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        AddSize(*child, size);
+}
+
+// Marks the merged document named name refused, with a log line saying why the first time.
+void Refuse(sMergedSize& merged, const char* name, const str& why) {
+    if (!merged.refused) TraceLog(str::Printf("XML: %s refused: %s", name, why.CStr()));
+    merged.refused = true;
+}
+
+// Whether bytes more keep the merged document named name within the byte bound; when they would
+// not, it is refused.
+bool Fits(sMergedSize& merged, size_t bytes, const char* name) {
+    if (!merged.refused && merged.bytes + bytes > kMaxMergedBytes)
+        Refuse(merged, name,
+               str::Printf("with its includes and link nodes it would hold more than %zu bytes",
+                           kMaxMergedBytes));
+    return !merged.refused;
+}
+
+// Adds what node holds to the size of the merged document named name; false, with the document
+// refused, when that passes the byte bound.
+bool Charge(sMergedSize& merged, const TiXmlNode& node, const char* name) {
+    sMergedSize size;
+    AddSize(node, size);
+    if (!Fits(merged, size.bytes, name)) return false;
+    merged.nodes += size.nodes;
+    merged.bytes += size.bytes;
+    return true;
+}
+
+// Reads and parses the file, charged to the merged document named name; false when it could not
+// be read, did not parse or passed the byte bound. The reader's objects for a text take more than
+// the text, so that a file whose bytes alone would pass the bound is refused before it is parsed.
+bool ReadDocument(sDocumentData& data, sMergedSize& merged, const char* name) {
     TFile file;
     if (!file.Open(data.fileName, kFileRead)) {
         data.document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return;
+        return false;
     }
+    if (!Fits(merged, file.GetLength(), name)) return false;
     std::vector<char> bytes(file.GetLength());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    ParseXmlText(data.document, bytes.data(), bytes.size(), data.fileName);
+    return ParseXmlText(data.document, bytes.data(), bytes.size(), data.fileName) &&
+           Charge(merged, data.document, name);
 }
 
-size_t CountNodes(const TiXmlNode* node) {
-    size_t count = 1;
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-        count += CountNodes(child);
-    return count;
-}
-
-// Marks an include as failed for going past what the top document may merge; the first such
-// include of the top document is logged.
-void RefuseInclude(sDocumentData& top, sDocumentData& data, const char* bound, size_t limit) {
-    if (!top.includesRefused)
-        TraceLog(str::Printf("XML: %s merges more than %zu %s from its includes; %s and every later include "
-                             "refused",
-                             top.fileName.CStr(), limit, bound, data.fileName.CStr()));
-    top.includesRefused = true;
+// A document refused for going past a bound keeps nothing: it reads as a file that failed to
+// parse.
+void DropRefused(sDocumentData& data) {
+    data.root = nullptr;
+    data.included.clear();
+    data.document.Clear();
+    data.document.ClearError();
     data.document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
 
@@ -67,24 +103,24 @@ std::shared_ptr<sDocumentData> LoadFile(const str& folder, const str& name, sDoc
     data->document.SetValue(data->fileName.CStr());
     data->includeChain = chain;
     data->includeChain.push_back(FileIdentity(data->fileName));
-    // An include counts against the top document's bounds before it is read, and its nodes
-    // before they are merged.
-    if (top && (top->includesRefused || ++top->includedFiles > KTinyXmlAux::kMaxIncludedFiles)) {
-        RefuseInclude(*top, *data, "files", KTinyXmlAux::kMaxIncludedFiles);
+    // The document whose bounds the file counts against: an include counts before it is read.
+    sDocumentData& merging = top ? *top : *data;
+    sMergedSize& merged = merging.merged;
+    if (top && !merged.refused && ++merged.files > KTinyXmlAux::kMaxIncludedFiles)
+        Refuse(merged, merging.fileName.CStr(),
+               str::Printf("its includes would load more than %zu files", KTinyXmlAux::kMaxIncludedFiles));
+    if (merged.refused || !ReadDocument(*data, merged, merging.fileName.CStr())) {
+        // A refused include fails as an include does; a refused top document keeps nothing.
+        if (top && merged.refused)
+            data->document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        else if (merged.refused)
+            DropRefused(*data);
         return data;
-    }
-    ReadDocument(*data);
-    if (data->document.Error()) return data;
-    if (top) {
-        top->includedNodes += CountNodes(&data->document);
-        if (top->includedNodes > KTinyXmlAux::kMaxIncludedNodes) {
-            RefuseInclude(*top, *data, "nodes", KTinyXmlAux::kMaxIncludedNodes);
-            return data;
-        }
     }
     data->root = data->document.FirstChildElement();
     if (!data->root) return data;
-    XmlMergeIncludes(*data, folder, top ? top : data.get());
+    XmlMergeIncludes(*data, folder, &merging);
+    if (!top && merged.refused) DropRefused(*data);
     return data;
 }
 
@@ -105,13 +141,16 @@ int ElementHeight(const TiXmlNode* node) {
     return deepest + 1;
 }
 
-// Resolves the link nodes of one document. Each copy remembers the blocks it descends from
-// (its lineage): a link to one of them, or to a block it sits in, would copy itself again.
+// Resolves the link nodes of one document, its copies counted against the merged document's
+// bounds: past them it stops. Each copy remembers the blocks it descends from (its lineage): a link
+// to one of them, or to a block it sits in, would copy itself again.
 class LinkResolver {
 public:
-    explicit LinkResolver(TiXmlElement* root) : m_root(root) {}
+    LinkResolver(TiXmlElement* root, sMergedSize& merged)
+        : m_root(root), m_name(root->GetDocument() ? root->GetDocument()->Value() : ""), m_merged(merged) {}
 
     TiXmlNode* Resolve(TiXmlNode* node) {
+        if (m_merged.refused) return nullptr;
         bool copied = false;
         TiXmlElement* element = node->ToElement();
         if (element && std::string_view(element->Value()) == "linkNode") copied = Expand(element);
@@ -135,8 +174,8 @@ private:
 
         auto lineage = std::make_shared<Lineage>(LineageOf(link));
         if (std::find(lineage->begin(), lineage->end(), target) != lineage->end()) {
-            TraceLog(str::Printf("XML: linkNode \"%s\" in %s would copy itself without end; refused", id,
-                                 m_root->GetDocument()->Value()));
+            TraceLog(
+                str::Printf("XML: linkNode \"%s\" in %s would copy itself without end; refused", id, m_name));
             return false;
         }
         lineage->push_back(target);
@@ -146,22 +185,13 @@ private:
         if (LevelOf(parent) + ElementHeight(target) - 1 > kXmlMaxNesting) {
             TraceLog(
                 str::Printf("XML: linkNode \"%s\" in %s would nest elements deeper than %d levels; refused",
-                            id, m_root->GetDocument()->Value(), kXmlMaxNesting));
+                            id, m_name, kXmlMaxNesting));
             return false;
         }
 
         bool copied = false;
         for (const TiXmlNode* child = target->FirstChild(); child; child = child->NextSibling()) {
-            const size_t nodes = CountNodes(child);
-            if (m_copied + nodes > kMaxLinkedNodes) {
-                if (!m_overflowLogged)
-                    TraceLog(
-                        str::Printf("XML: link nodes in %s copy more than %zu nodes; the rest is refused",
-                                    m_root->GetDocument()->Value(), kMaxLinkedNodes));
-                m_overflowLogged = true;
-                break;
-            }
-            m_copied += nodes;
+            if (!Charge(m_merged, *child, m_name)) break;
             if (TiXmlNode* copy = parent->InsertEndChild(*child)) m_lineages[copy] = lineage;
             copied = true;
         }
@@ -181,9 +211,10 @@ private:
     }
 
     TiXmlElement* m_root;
+    // The document's name (its file), for the log.
+    const char* m_name;
+    sMergedSize& m_merged;
     std::map<const TiXmlNode*, std::shared_ptr<const Lineage>> m_lineages;
-    size_t m_copied = 0;
-    bool m_overflowLogged = false;
 };
 
 } // namespace
@@ -192,8 +223,10 @@ std::shared_ptr<sDocumentData> XmlExpandIncludes(const str& folder, const str& n
                                                  bool resolveLinks) {
     std::shared_ptr<sDocumentData> data = XmlLoadFile(folder, name, top);
     str message;
-    if (resolveLinks && data->root && !XmlGetLoadError(*data, message))
-        XmlResolveLinkNodes(data->root, data->root);
+    if (resolveLinks && data->root && !XmlGetLoadError(*data, message)) {
+        LinkResolver(data->root, (top ? *top : *data).merged).Resolve(data->root);
+        if (!top && data->merged.refused) DropRefused(*data);
+    }
     return data;
 }
 
@@ -223,14 +256,17 @@ bool XmlMergeIncludes(sDocumentData& document, const str& folder, sDocumentData*
     }
     if (top && top != &document && top->root)
         for (const TiXmlElement* child = document.root->FirstChildElement(); child;
-             child = child->NextSiblingElement())
+             child = child->NextSiblingElement()) {
+            if (!Charge(top->merged, *child, top->fileName.CStr())) break;
             top->root->InsertEndChild(*child);
+        }
     return true;
 }
 
 TiXmlNode* XmlResolveLinkNodes(TiXmlNode* node, TiXmlElement* root) {
     if (!node || !root) return nullptr;
-    return LinkResolver(root).Resolve(node);
+    sMergedSize copies;
+    return LinkResolver(root, copies).Resolve(node);
 }
 
 bool XmlGetLoadError(const sDocumentData& document, str& message) {

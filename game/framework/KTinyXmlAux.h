@@ -15,18 +15,36 @@ namespace TS50 {
 //   appended to the including document's root, nested includes first;
 // - "linkNode" elements, replaced by copies of the children of the root's first child element
 //   named by their "id" attribute.
-// A file that includes itself, directly or through others, and a link that copies the block it
-// sits in, directly or through copies, would never end: both are refused with a log line. What one
-// document merges from its includes is bounded (kMaxIncludedFiles files, kMaxIncludedNodes nodes
-// over all of them): each include re-reads its file, so a few small files that include each other
-// many times would otherwise multiply without end. The include past a bound is refused with a log
-// line, as a failed include.
+// A file that includes itself, directly or through others, and a link that copies the block it sits
+// in, directly or through copies, would never end: both are refused with a log line, the include as
+// a failed include, the link node left in place. What one document merges is bounded: each include
+// re-reads its file and each link node copies a block, so a few small files that include each other
+// many times, or links that copy large blocks many times, would otherwise multiply without end. The
+// bounds hold over the whole merged document (its own file, each included file as read and as
+// copied into it, each copy a link node makes): kMaxIncludedFiles files loaded for its includes,
+// and kMaxMergedBytes bytes, each node and attribute charged the XML reader's object for it and its
+// text, so that the bytes bound both the memory the document takes and the time its copies take; a
+// file longer than what is left of the bytes is refused unread. A document that would pass a bound
+// is refused whole, with a log line naming it and the bound: it loads as a file that failed to
+// parse (the reader's general error "Error", no root, no includes), so that nothing of it is half
+// loaded.
 namespace KTinyXmlAux {
 
-// What one document may merge: the files its includes load, nested includes too, and the nodes
-// those files hold. The game's own files merge a handful of files and a few thousand nodes.
+// What one document may merge. The game's own files merge at most five files and 0.9 MB (the
+// draw specifications with their includes, 3,600 nodes); a level with its floor 150 kB.
 constexpr size_t kMaxIncludedFiles = 64;
-constexpr size_t kMaxIncludedNodes = 50000;
+constexpr size_t kMaxMergedBytes = 16u << 20;
+
+// What a merged document holds so far, against the bounds.
+struct sMergedSize {
+    // Files loaded for its includes, nested includes too.
+    size_t files = 0;
+    // The nodes it holds, and the bytes they are charged.
+    size_t nodes = 0;
+    size_t bytes = 0;
+    // A bound was passed: whatever comes later is refused unread, and the document with it.
+    bool refused = false;
+};
 
 // One loaded file.
 struct sDocumentData {
@@ -41,11 +59,8 @@ struct sDocumentData {
     // The files being loaded from the top document down to this one, each as the location it
     // resolved to: an include naming one of them is a cycle.
     std::vector<str> includeChain;
-    // On the top document: the files and nodes its includes have merged so far, and whether an
-    // include was refused for going past the bounds (every later one is refused unread).
-    size_t includedFiles = 0;
-    size_t includedNodes = 0;
-    bool includesRefused = false;
+    // On the top document: what the merged document holds so far.
+    sMergedSize merged;
 };
 
 } // namespace KTinyXmlAux
@@ -62,7 +77,8 @@ std::shared_ptr<KTinyXmlAux::sDocumentData> XmlLoadFile(const str& folder, const
 bool XmlMergeIncludes(KTinyXmlAux::sDocumentData& document, const str& folder,
                       KTinyXmlAux::sDocumentData* top);
 // Resolves the link nodes at and below the node; answers the node when it was a link node that
-// copied something (the caller removes it), else null.
+// copied something (the caller removes it), else null. Called on its own, its copies are bounded
+// by kMaxMergedBytes: past it it copies no more, with a log line.
 TiXmlNode* XmlResolveLinkNodes(TiXmlNode* node, TiXmlElement* root);
 // The first load error of the document or its includes: "<description> on <file>".
 bool XmlGetLoadError(const KTinyXmlAux::sDocumentData& document, str& message);

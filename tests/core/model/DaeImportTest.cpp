@@ -24,6 +24,8 @@
 #include "core/system/Settings.h"
 #include "core/system/TClock.h"
 #include "core/system/TThread.h"
+#include "core/system/XmlText.h"
+#include "tests/core/system/HostileXml.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
@@ -931,6 +933,9 @@ TEST_F(DaeImportTest, FilesThatAreNoColladaDocumentsFailWithTheirLineAndAreReadA
         {"missing.dae", "", "TDaeFile : user:models/missing.dae could not be opened"},
         {"deep.dae", deep,
          "TDaeFile : user:models/deep.dae refused: its elements nest deeper than 512 levels"},
+        {"attributes.dae",
+         "<COLLADA>" + hostile::ElementWithAttributes(kXmlMaxAttributes + 1, "asset") + "</COLLADA>",
+         "TDaeFile : user:models/attributes.dae refused: an element has more than 256 attributes"},
     };
     const std::string good = ReadFile(kFixture);
     for (const auto& c : cases) {
@@ -1069,6 +1074,8 @@ TEST_F(DaeImportTest, HostileDocumentsImportAsFarAsTheyHoldAndSayWhatTheyRefused
          "a primitive holds 18 indices where its count asks for 13835058042397261827", kLoadFailed},
         {"more vertices than 16-bit indices reach", Doc(wide), "a primitive makes more than 65536 vertices",
          kLoadFailed},
+        {"an element with as many attributes as one may have",
+         replaced("<asset>", hostile::ElementWithAttributes(kXmlMaxAttributes, "asset", true)), "", kLoaded},
         {"a node instancing itself",
          replaced("<node id=\"QuadMesh\">", "<node id=\"QuadMesh\"><instance_node url=\"#QuadMesh\"/>"), "",
          kLoaded},

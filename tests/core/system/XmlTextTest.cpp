@@ -1,7 +1,10 @@
-// The XML text every reader hands to the XML reader: the nesting probe, which must count what the
-// reader descends into in the encoding the reader reads in, and the parse that refuses a text
-// nested deeper than the limit before the reader (which descends by recursion) sees it.
+// The XML text every reader hands to the XML reader: the shape probe, which must count what the
+// reader descends into, and the attributes it gives an element, in the encoding the reader reads
+// in; and the parse that refuses a text nested deeper than the limit (the reader descends by
+// recursion), or with an element of more attributes than the limit (the reader checks each against
+// every earlier one), before the reader sees it.
 #include "core/system/XmlText.h"
+#include "tests/core/system/HostileXml.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
@@ -21,6 +24,18 @@ int TreeDepth(const TiXmlNode* node) {
     for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
         deepest = std::max(deepest, 1 + TreeDepth(child));
     return deepest;
+}
+
+// The most attributes of one element of what the XML reader made.
+int MostAttributes(const TiXmlNode* node) {
+    int most = 0;
+    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        int attributes = 0;
+        for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next())
+            ++attributes;
+        most = std::max({most, attributes, MostAttributes(child)});
+    }
+    return most;
 }
 
 std::string Nested(int depth) {
@@ -140,6 +155,77 @@ TEST(XmlNesting, TextsNestedDeeperThanTheLimitAreRefusedUnreadWithALogLine) {
     TiXmlDocument document;
     EXPECT_FALSE(ParseXmlText(document, unclosed.data(), unclosed.size(), "deep.xml"));
     EXPECT_TRUE(ParseXmlText(document, "<a/>", 4, "deep.xml"));
+}
+
+TEST(XmlNesting, TheProbeCountsTheAttributesTheReaderGivesAnElement) {
+    const struct {
+        const char* text;
+        int utf8, detect;
+    } cases[] = {
+        {"<a x='1' y=\"2\"><b p='1' q='2' r='3'/></a>", 3, 3},
+        {"<a x=1 y=2/>", 2, 2},
+        // The declaration's pairs, comments, text and CDATA sections hold no attributes.
+        {"<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>", 0, 0},
+        {"<a><!-- <b x='1' y='2'/> --><![CDATA[<c x='1' y='2'/>]]>x='1' y='2'</a>", 0, 0},
+        // A quote inside the other kind of quote; '>' and '/' inside a value.
+        {"<a x=\"'\" y='\"' z='/>'/>", 3, 3},
+        // In UTF-8 a lead byte carries the reader over the quote and the '>' behind it, so that the
+        // value ends at the next quote and two more attributes follow; read byte by byte the tag
+        // ends at that '>'.
+        {"<a x=\"\xE0\">\" y=\"1\" z=\"2\"/></a>", 3, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string text = SafeXmlText(c.text, std::strlen(c.text));
+        for (const XmlEncoding encoding : {XmlEncoding::kUtf8, XmlEncoding::kDetect}) {
+            const bool utf8 = encoding == XmlEncoding::kUtf8;
+            TiXmlDocument document;
+            document.Parse(text.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
+            EXPECT_EQ(MostAttributes(&document), utf8 ? c.utf8 : c.detect)
+                << c.text << (utf8 ? " in UTF-8" : "");
+            EXPECT_EQ(ProbeXmlShape(text.c_str(), 100, 100, encoding).attributes, utf8 ? c.utf8 : c.detect)
+                << c.text << (utf8 ? " in UTF-8" : "");
+        }
+    }
+    // Counting stops past the limit.
+    const std::string many = hostile::ElementWithAttributes(40000);
+    const XmlShape shape = ProbeXmlShape(many.c_str(), kXmlMaxNesting, kXmlMaxAttributes, XmlEncoding::kUtf8);
+    EXPECT_EQ(shape.attributes, kXmlMaxAttributes + 1);
+    EXPECT_EQ(shape.depth, 1);
+}
+
+TEST(XmlNesting, TextsWithAnElementOfTooManyAttributesAreRefusedUnreadWithALogLine) {
+    support::TTestFolder folder;
+    support::TTraceLogCapture log(folder.Path());
+    const std::string refused = "XML: many.xml refused: an element has more than 256 attributes";
+    using hostile::ElementWithAttributes;
+    const std::string atLimit = ElementWithAttributes(kXmlMaxAttributes);
+    const struct {
+        const char* name;
+        std::string text;
+        XmlRead read;
+        int most; // the most attributes of an element read
+    } cases[] = {
+        {"as many as allowed", "<r>" + atLimit + atLimit + "</r>", XmlRead::kParsed, kXmlMaxAttributes},
+        {"one more", ElementWithAttributes(kXmlMaxAttributes + 1), XmlRead::kTooManyAttributes, 0},
+        {"one more, deep inside",
+         "<r><s>" + atLimit + ElementWithAttributes(kXmlMaxAttributes + 1, "f", true) + "</f></s></r>",
+         XmlRead::kTooManyAttributes, 0},
+        {"forty thousand", ElementWithAttributes(40000), XmlRead::kTooManyAttributes, 0},
+        {"in a comment", "<r><!-- " + ElementWithAttributes(40000) + " --></r>", XmlRead::kParsed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const XmlEncoding encoding : {XmlEncoding::kUtf8, XmlEncoding::kDetect}) {
+            const size_t before = log.Count(refused);
+            TiXmlDocument document;
+            EXPECT_EQ(ReadXmlText(document, c.text.data(), c.text.size(), "many.xml", encoding), c.read);
+            EXPECT_EQ(document.Error(), c.read != XmlRead::kParsed);
+            EXPECT_EQ(MostAttributes(&document), c.most);
+            const bool tooMany = c.read == XmlRead::kTooManyAttributes;
+            EXPECT_EQ(log.Count(refused), before + (tooMany ? 1 : 0)) << log.Text();
+            if (tooMany) EXPECT_EQ(document.FirstChild(), nullptr);
+        }
+    }
 }
 
 } // namespace

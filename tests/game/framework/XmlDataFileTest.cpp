@@ -1,8 +1,10 @@
 // The game's XML data files: includes merged in order, link nodes replaced by the blocks they
-// name, cycles of either kind refused with a log line, load errors described, and the value
-// readers with their defaults.
+// name, cycles of either kind refused with a log line, documents that would merge too much refused
+// whole, load errors described, and the value readers with their defaults.
 #include "game/framework/KTinyXmlAux.h"
 
+#include "core/system/XmlText.h"
+#include "tests/core/system/HostileXml.h"
 #include "tests/support/TAssetFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
@@ -84,48 +86,58 @@ TEST_F(XmlDataFileTest, IncludeCyclesAreRefusedWithALogLine) {
     EXPECT_EQ(Children(twice->root), (Names{"x=b2", "x=b2"}));
 }
 
-TEST_F(XmlDataFileTest, WhatOneDocumentMergesFromItsIncludesIsBounded) {
+TEST_F(XmlDataFileTest, DocumentsWhoseIncludesWouldMergeTooMuchAreRefusedWhole) {
     // i<n> holds n entries naming the file given.
-    const auto includes = [](int n, const std::string& file) {
-        std::string text = "<version><includes>";
-        for (int i = 0; i < n; ++i)
-            text += "<i>" + file + "</i>";
-        return text + "</includes><x v='" + file + "'/></version>";
+    const auto includes = [](size_t n, const std::string& file) {
+        return hostile::IncludingDocument(file, n).insert(9, "<x v='" + file + "'/>");
     };
-    std::string big = "<version>";
-    for (size_t i = 0; i < KTinyXmlAux::kMaxIncludedNodes / 3; ++i)
-        big += "<y/>";
-    assets.Write("big.xml", big + "</version>");
+    using KTinyXmlAux::kMaxIncludedFiles;
+    using KTinyXmlAux::kMaxMergedBytes;
+    // Each include is charged as read and again as copied into the document, an element at least
+    // the reader's object for it: big.xml, of 100 kB, is charged three tenths of the bound.
+    const size_t bigElements = kMaxMergedBytes * 3 / 10 / (sizeof(TiXmlElement) + 1);
+    assets.Write("big.xml", "<version>" + hostile::Repeated("<y/>", bigElements) + "</version>");
+    // Longer than the bound, though its reading would hold next to nothing: refused unread.
+    assets.Write("huge.xml", "<version>" + std::string(kMaxMergedBytes, ' ') + "</version>");
     assets.Write("leaf.xml", "<version><x v='leaf'/></version>");
     // Three files of twenty includes each would load 8,420 files and merge 8,000 copies of leaf.
     assets.Write("n1.xml", includes(20, "n2"));
     assets.Write("n2.xml", includes(20, "leaf"));
-    const int most = static_cast<int>(KTinyXmlAux::kMaxIncludedFiles);
+    const std::string tooManyFiles = "XML: main.xml refused: its includes would load more than 64 files";
+    const std::string tooManyBytes =
+        "XML: main.xml refused: with its includes and link nodes it would hold more than 16777216 bytes";
     const struct {
         const char* name;
         std::string main;
-        bool refused;
-        size_t merged; // elements merged into the root, the root's own x included
+        std::string refusal; // the log line, empty when the document loads
+        size_t merged;       // elements merged into the root, the root's own x included
     } cases[] = {
-        {"as many includes as allowed", includes(most, "leaf"), false, size_t(most) + 1},
-        {"one include more", includes(most + 1, "leaf"), true, size_t(most) + 2},
-        {"nested includes multiplying", includes(20, "n1"), true, 0},
-        {"nodes past the bound", includes(3, "big"), true, 0},
+        {"as many includes as allowed", includes(kMaxIncludedFiles, "leaf"), "", kMaxIncludedFiles + 1},
+        {"one include more", includes(kMaxIncludedFiles + 1, "leaf"), tooManyFiles, 0},
+        {"nested includes multiplying", includes(20, "n1"), tooManyFiles, 0},
+        {"a large file included once", includes(1, "big"), "", bigElements + 1},
+        {"a large file included twice", includes(2, "big"), tooManyBytes, 0},
+        {"a file longer than the bound", includes(1, "huge"), tooManyBytes, 0},
+        {"a large file included twice, once by an include", includes(1, "big").insert(31, "<i>n3</i>"),
+         tooManyBytes, 0},
     };
+    assets.Write("n3.xml", includes(1, "big"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t logged = log.Count("from its includes;");
+        const size_t logged = c.refusal.empty() ? 0 : log.Count(c.refusal);
         auto data = Load(c.main);
         str message;
-        EXPECT_EQ(XmlGetLoadError(*data, message), c.refused) << message.CStr();
-        EXPECT_EQ(log.Count("from its includes;") - logged, c.refused ? 1u : 0u) << log.Text();
-        if (c.merged) EXPECT_EQ(Children(data->root).size(), c.merged);
-        if (c.refused) {
-            EXPECT_NE(std::string(message.CStr()).find("Error on "), std::string::npos) << message.CStr();
-            EXPECT_LE(data->includedFiles, KTinyXmlAux::kMaxIncludedFiles + 1);
-            EXPECT_LE(data->includedNodes,
-                      KTinyXmlAux::kMaxIncludedNodes + KTinyXmlAux::kMaxIncludedNodes / 3 + 2);
-        }
+        const bool refused = !c.refusal.empty();
+        EXPECT_EQ(XmlGetLoadError(*data, message), refused) << message.CStr();
+        EXPECT_EQ(Children(data->root).size(), c.merged);
+        EXPECT_LE(data->merged.files, kMaxIncludedFiles + 1);
+        if (!refused) continue;
+        EXPECT_EQ(log.Count(c.refusal), logged + 1) << log.Text();
+        // Nothing of it is kept: it reads as a file that did not parse.
+        EXPECT_STREQ(message.CStr(), "Error on main.xml");
+        EXPECT_EQ(data->root, nullptr);
+        EXPECT_EQ(data->document.FirstChild(), nullptr);
+        EXPECT_TRUE(data->included.empty());
     }
 }
 
@@ -163,18 +175,48 @@ TEST_F(XmlDataFileTest, LinkCyclesAreRefusedWithALogLine) {
     EXPECT_GE(log.Count("would copy itself without end; refused"), 3u) << log.Text();
 }
 
-TEST_F(XmlDataFileTest, LinksThatFanOutStopAtTheCopyLimit) {
-    // Six levels of ten links each would copy a million elements.
-    std::string text = "<version><top><linkNode id='l0'/></top>";
-    for (int level = 0; level < 6; ++level) {
-        text += "<l" + std::to_string(level) + ">";
-        for (int i = 0; i < 10; ++i)
-            text += level < 5 ? "<linkNode id='l" + std::to_string(level + 1) + "'/>" : "<x/>";
-        text += "</l" + std::to_string(level) + ">";
+TEST_F(XmlDataFileTest, DocumentsWhoseLinksWouldCopyTooMuchAreRefusedWhole) {
+    using hostile::ElementWithAttributes;
+    using hostile::ElementWithLongAttribute;
+    using KTinyXmlAux::kMaxMergedBytes;
+    const size_t fullCopies = hostile::CopiesInBytes(kXmlMaxAttributes, kMaxMergedBytes * 9 / 10);
+    const std::string tooManyBytes =
+        "XML: main.xml refused: with its includes and link nodes it would hold more than 16777216 bytes";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string refusal; // the log line, empty when the document loads
+        size_t copies;       // what "top" holds when it loads
+    } cases[] = {
+        {"a million empty elements", hostile::LinkFanDocument("<x/>", 10, 6), tooManyBytes, 0},
+        {"a long attribute, nine tenths of the bound",
+         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 1000 * 9 / 10), 1000), "", 1000},
+        {"a long attribute, eleven tenths of the bound",
+         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 1000 * 11 / 10), 1000),
+         tooManyBytes, 0},
+        {"as many attributes as allowed, nine tenths of the bound",
+         hostile::LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes), fullCopies), "", fullCopies},
+        {"a thousand attributes ten thousand times",
+         hostile::LinkFanDocument(ElementWithAttributes(1000), 10, 4),
+         "XML: main.xml refused: an element has more than 256 attributes", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logged = c.refusal.empty() ? 0 : log.Count(c.refusal);
+        auto data = Load(c.text);
+        str message;
+        const bool refused = !c.refusal.empty();
+        EXPECT_EQ(XmlGetLoadError(*data, message), refused) << message.CStr();
+        if (refused) {
+            EXPECT_EQ(log.Count(c.refusal), logged + 1) << log.Text();
+            EXPECT_EQ(data->root, nullptr);
+            EXPECT_EQ(data->document.FirstChild(), nullptr);
+        } else {
+            ASSERT_NE(data->root, nullptr);
+            EXPECT_EQ(Children(data->root->FirstChildElement("top")).size(), c.copies);
+            EXPECT_LE(data->merged.bytes, kMaxMergedBytes);
+        }
     }
-    auto data = Load(text + "</version>");
-    EXPECT_EQ(log.Count("the rest is refused"), 1u) << log.Text();
-    ASSERT_NE(data->root->FirstChildElement("top"), nullptr);
 }
 
 TEST_F(XmlDataFileTest, LinksWhoseCopiesWouldNestTooDeepAreRefusedWithALogLine) {
