@@ -500,8 +500,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
 // ---- Requests ------------------------------------------------------------------------------
 
 std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
-    auto request = std::make_shared<KRequest>(kRequestSeat, -1, 0, "elements/request/customer/elementsit", 0,
-                                              1, GetSharedThis());
+    auto request = std::make_shared<KRequest>(kRequestSeat, kAnySubtype, 0,
+                                              "elements/request/customer/elementsit", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     const std::weak_ptr<KCustomer> self = GetSharedCustomer();
     AddMessage(
@@ -514,8 +514,9 @@ std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
 }
 
 std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
-    auto request = std::make_shared<KRequest>(
-        kRequestStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
+    auto request =
+        std::make_shared<KRequest>(kRequestStartOrder, kAnySubtype, time,
+                                   "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -533,8 +534,9 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
     const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
-    auto request = std::make_shared<KRequest>(
-        kRequestCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
+    auto request =
+        std::make_shared<KRequest>(kRequestCheckout, kCheckoutSubtype, time,
+                                   "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -669,7 +671,7 @@ void KCustomer::SetHighlightedTables(bool on) {
     const std::shared_ptr<KMap> floor = stage ? stage->GetFloor() : nullptr;
     if (!floor) return;
     const std::vector<std::shared_ptr<KMapObject>> group = AsMapObjects(Group());
-    for (const std::shared_ptr<KMapObject>& object : floor->GetMapObjects(kTypeTable, -1)) {
+    for (const std::shared_ptr<KMapObject>& object : floor->GetMapObjects(kTypeTable, kAnySubtype)) {
         const std::shared_ptr<KTable> table = std::dynamic_pointer_cast<KTable>(object);
         if (!table) continue;
         table->ClearChairHighlights();

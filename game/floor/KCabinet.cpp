@@ -704,10 +704,11 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
 
 std::vector<std::shared_ptr<KRequest>> KCabinet::GetWantedItems() {
     if (IsThiefBalloonVisible())
-        return {std::make_shared<KRequest>(kRequestKeys, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
+        return {std::make_shared<KRequest>(kRequestKeys, kAnySubtype, 0, str(), 0, 1,
+                                           std::weak_ptr<KMapObject>())};
     if (!HasEmptyStand()) return {};
-    auto delivery =
-        std::make_shared<KRequest>(kRequestDelivery, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
+    auto delivery = std::make_shared<KRequest>(kRequestDelivery, kAnySubtype, 0, str(), 0, 1,
+                                               std::weak_ptr<KMapObject>());
     delivery->SetPlayerBusy(true);
     delivery->SetHandOverTime(0);
     return {delivery};

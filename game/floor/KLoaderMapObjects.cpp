@@ -44,8 +44,9 @@ const sCabinetLayerRule kCabinetLayerRules[] = {
 // The assistant's layer by venue (1 to 5).
 const int kAssistantLayers[] = {-75, -75, -65, 995, -69};
 
-// The safe's stand point by venue: the stand index (-1: the map entry's), the slot written and
-// the offset (from the level globals, else fixed).
+// The safe's stand point by venue: the stand index (kMapEntryStand: the map entry's), the slot
+// written and the offset (from the level globals, else fixed).
+constexpr int kMapEntryStand = -1;
 struct sSafeStand {
     int venue;
     int index;
@@ -61,7 +62,7 @@ const sSafeStand kSafeStands[] = {
     {2, kStandLeft, kStandLeft, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
     {3, kStandBelow, kStandBelow, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
     {4, kStandLeft, kStandLeft, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
-    {5, -1, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
+    {5, kMapEntryStand, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
 };
 
 } // namespace
@@ -144,7 +145,8 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildCabinet(const TVec2& positio
         TraceLog(str::Printf("KLoaderMapObjects: a cabinet of %d stands refused (1 to 3)", size));
         return nullptr;
     }
-    if (m_venue == 5) number = static_cast<int>(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size()) + 1;
+    if (m_venue == 5)
+        number = static_cast<int>(map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype).size()) + 1;
     auto cabinet = std::make_shared<KCabinet>(size, position, number);
     map->AddChild(cabinet, CabinetLayer(m_venue, position, cabinet->GetSubtype(), cabinet->GetDepth()));
     cabinet->SetStage(stage);
@@ -186,7 +188,7 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildSafe(const TVec2&, const str
     safe->SetupHighlight();
     for (const sSafeStand& stand : kSafeStands) {
         if (stand.venue != m_venue) continue;
-        safe->SetStandIndex(stand.index == -1 ? standIndex : stand.index);
+        safe->SetStandIndex(stand.index == kMapEntryStand ? standIndex : stand.index);
         safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(GlobalInt(stand.x)),
                                                         static_cast<float>(GlobalInt(stand.y)))
                                                 : stand.fixed);

@@ -139,7 +139,7 @@ KMap::MapObjectList KMap::GetAllMapObjects() const {
 KMap::MapObjectList KMap::GetMapObjects(int type, int subtype) const {
     MapObjectList objects;
     for (std::shared_ptr<KMapObject>& object : GetAllMapObjects())
-        if (object->GetType() == type && (subtype == -1 || object->GetSubtype() == subtype))
+        if (object->GetType() == type && (subtype == kAnySubtype || object->GetSubtype() == subtype))
             objects.push_back(std::move(object));
     return objects;
 }
@@ -150,7 +150,7 @@ std::shared_ptr<KMapObject> KMap::GetMapObject(int type, int subtype) const {
 }
 
 std::shared_ptr<KMapObject> KMap::GetMapObjectAt(int type, int x, int y) const {
-    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, -1))
+    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, kAnySubtype))
         if (object->HitTest(x, y)) return object;
     return nullptr;
 }
@@ -177,7 +177,7 @@ void KMap::ResetHighlights(int type, int subtype) {
 
 void KMap::ShowTobinDisasterBubble(bool visible) {
     if (const auto assistant =
-            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, -1)))
+            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, kAnySubtype)))
         assistant->SetDisasterBalloonVisible(visible);
 }
 

@@ -66,7 +66,7 @@ public:
     const TVec2& GetCellSize() const { return m_cellSize; }
 
     // Map objects among the floor's children, highest layer first and, within a layer, the last
-    // added first; -1 as subtype takes every subtype.
+    // added first; kAnySubtype takes every subtype.
     MapObjectList GetAllMapObjects() const;
     MapObjectList GetMapObjects(int type, int subtype) const;
     std::shared_ptr<KMapObject> GetMapObject(int type, int subtype) const;

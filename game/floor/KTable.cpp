@@ -324,8 +324,8 @@ void KTable::PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDispla
     const std::shared_ptr<KMap> map = GetMap();
     const std::shared_ptr<KLoaderMapObjects> factory = map ? map->GetLoaderMapObjects() : nullptr;
     if (const std::shared_ptr<KTobin> assistant = factory ? factory->GetAssistant() : nullptr)
-        assistant->AddWantedItem(
-            std::make_shared<KRequest>(kRequestBag, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
+        assistant->AddWantedItem(std::make_shared<KRequest>(kRequestBag, kAnySubtype, 0, str(), 0, 1,
+                                                            std::weak_ptr<KMapObject>()));
     if (parent) parent->AddChild(bag, 0);
     bag->CreateVisuals(map);
     bag->SetName(kBagName);

@@ -112,7 +112,7 @@ bool KTobin::IsHighlightVisible() const {
 bool KTobin::HasCabinetWithEmptyStand() const {
     const std::shared_ptr<KMap> map = GetMap();
     if (!map) return false;
-    for (const std::shared_ptr<KMapObject>& object : map->GetMapObjects(kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object : map->GetMapObjects(kTypeCabinet, kAnySubtype))
         if (const auto cabinet = std::dynamic_pointer_cast<KCabinet>(object);
             cabinet && cabinet->HasEmptyStand())
             return true;
@@ -185,11 +185,12 @@ std::shared_ptr<KCarryingItem> KTobin::TakeItem() {
         const std::shared_ptr<KFloorStage> stage = GetStage();
         const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
         if (StepIs(tutorial, "click_tobinn")) tutorial->AdvanceStep();
-        return std::make_shared<KCarryingItem>(kRequestKeys, -1, -1, std::move(picture));
+        return std::make_shared<KCarryingItem>(kRequestKeys, kAnySubtype, -1, std::move(picture));
     }
     if (Venue() == kKingVenue && HasCabinetWithEmptyStand())
         return std::make_shared<KCarryingItem>(
-            kRequestDelivery, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
+            kRequestDelivery, kAnySubtype, -1,
+            CreateSprite("elements/playermarla/carryingitems/elementsafe"));
     return nullptr;
 }
 

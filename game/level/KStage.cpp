@@ -632,7 +632,8 @@ void KStage::CheckLevelEnd() {
     if (m_resultShown) return;
     if (m_customerHandler && m_customerHandler->HasCustomersLeft()) return;
     if (m_map)
-        for (const std::shared_ptr<KMapObject>& table : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        for (const std::shared_ptr<KMapObject>& table :
+             m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
             if (table->HasBagOnChair()) return;
     if (m_playerHandler && m_playerHandler->HoldsBag()) return;
     EvaluateResult();
@@ -829,25 +830,29 @@ void KStage::HidePlayerHighlight() {
 
 void KStage::HighlightCabinets(bool refill) {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->ShowUpgradeHighlight(refill);
 }
 
 void KStage::UnhighlightCabinets() {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->RemoveUpgradeHighlight();
 }
 
 void KStage::HighlightTables(int item) {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto* table = dynamic_cast<KTable*>(object.get())) table->ShowChairUpgradeTargets(item);
 }
 
 void KStage::UnhighlightTables() {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto* table = dynamic_cast<KTable*>(object.get())) table->ClearChairHighlights();
 }
 

@@ -370,7 +370,8 @@ void KPlayerMarla::ChangeDepth(int layer) {
 bool KPlayerMarla::IsCarrying(int type, int subtype) const {
     if (type == kRequestStartOrder || type == kRequestCheckout) return true;
     for (const std::shared_ptr<KCarryingItem>& item : m_hands)
-        if (item && item->GetType() == type && (subtype == -1 || item->GetSubtype() == subtype)) return true;
+        if (item && item->GetType() == type && (subtype == kAnySubtype || item->GetSubtype() == subtype))
+            return true;
     return false;
 }
 
@@ -381,9 +382,10 @@ int KPlayerMarla::CountCarried(int type) const {
 }
 
 std::shared_ptr<KCarryingItem> KPlayerMarla::FindCarried(int type, int subtype) const {
-    if (type == -1) return nullptr;
+    if (type == kRequestNothing) return nullptr;
     for (const std::shared_ptr<KCarryingItem>& item : m_hands)
-        if (item && item->GetType() == type && (subtype == -1 || item->GetSubtype() == subtype)) return item;
+        if (item && item->GetType() == type && (subtype == kAnySubtype || item->GetSubtype() == subtype))
+            return item;
     return nullptr;
 }
 
@@ -418,11 +420,12 @@ bool KPlayerMarla::RemoveFromHand(const std::shared_ptr<KCarryingItem>& item) {
     for (int hand = 0; hand < kHands; ++hand) {
         std::shared_ptr<KCarryingItem>& held = m_hands[static_cast<size_t>(hand)];
         if (!held || held->GetType() != item->GetType()) continue;
-        if (item->GetSubtype() != -1 && item->GetSubtype() != held->GetSubtype()) continue;
+        if (item->GetSubtype() != kAnySubtype && item->GetSubtype() != held->GetSubtype()) continue;
         item->SetSubtype(held->GetSubtype());
         const int type = held->GetType();
         RemoveChild(held);
-        if (KHeldSubtypes::Get(hand) == item->GetSubtype()) KHeldSubtypes::Set(hand, -1);
+        if (KHeldSubtypes::Get(hand) == item->GetSubtype())
+            KHeldSubtypes::Set(hand, KHeldSubtypes::kGivenAway);
         held.reset();
         if (const std::shared_ptr<KMap> map = Map()) map->ResetHighlights(type, item->GetSubtype());
         return true;
@@ -431,7 +434,8 @@ bool KPlayerMarla::RemoveFromHand(const std::shared_ptr<KCarryingItem>& item) {
 }
 
 void KPlayerMarla::DropKeys() {
-    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kRequestKeys, -1)) RemoveFromHand(keys);
+    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kRequestKeys, kAnySubtype))
+        RemoveFromHand(keys);
 }
 
 void KPlayerMarla::LayoutCarriedItems() {

@@ -137,7 +137,7 @@ void Capture() {
     bool written = false;
     if (gCapture.IsRunning() && !gCapture.Poll(path, written)) return;
     const size_t customers =
-        GameMain()->GetStage()->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1).size();
+        GameMain()->GetStage()->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype).size();
     ScriptedUser::Say(std::string(written ? "captured" : "not captured") + " with " +
                       (customers > 0 ? "customers" : "no customers") + " on the floor");
     gCaptured = true;

@@ -158,7 +158,7 @@ protected:
             map->GetLoaderMapObjects()->CreateMapObject(name, text, stand, number, at));
     }
     static std::shared_ptr<KRequest> Request(int kind) {
-        return std::make_shared<KRequest>(kind, -1, 0, "", 0, 1, std::weak_ptr<KMapObject>());
+        return std::make_shared<KRequest>(kind, kAnySubtype, 0, "", 0, 1, std::weak_ptr<KMapObject>());
     }
 
     TGameRig rig{"floorobjects"};
@@ -624,7 +624,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     assistant->SetHighlightVisible(true);
     stage->tutorial = std::make_shared<TRecordingFloorTutorial>();
     stage->tutorial->step = "click_bag";
-    EXPECT_TRUE(map->IsRequestedByAnyObject(5, -1));
+    EXPECT_TRUE(map->IsRequestedByAnyObject(kRequestBag, kAnySubtype));
     EXPECT_FALSE(assistant->IsHighlightVisible());
     EXPECT_EQ(stage->tutorial->advances, 1);
     EXPECT_EQ(assistant->GetAnimation()->GetAnimationName(), str("idle"));
@@ -701,13 +701,13 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     EXPECT_TRUE(once->IsDisabled());
     EXPECT_FALSE(once->TakeItem()) << "taken";
     EXPECT_FALSE(once->GiveItem(Request(kRequestDelivery), false)) << "not 100 ms yet";
-    map->ResetHighlights(4, -1);
+    map->ResetHighlights(kRequestDelivery, kAnySubtype);
     EXPECT_FALSE(once->IsTaken());
     EXPECT_FALSE(once->IsDisabled());
 
     once->TakeItem();
     once->SetResettable(false);
-    map->ResetHighlights(4, -1);
+    map->ResetHighlights(kRequestDelivery, kAnySubtype);
     EXPECT_TRUE(once->IsTaken());
     rig.RunFor(100 + TGameRig::kStep);
     EXPECT_TRUE(once->GiveItem(Request(kRequestJewel), false)) << "any request, 100 ms on";
@@ -1130,7 +1130,7 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     map->AddChild(customer, 0);
     customer->SetPosition(TVec2(300, 300));
 
-    const auto record = std::make_shared<KRequest>(kRequestDelivery, -1, 0, "", 3, 1, customer);
+    const auto record = std::make_shared<KRequest>(kRequestDelivery, kAnySubtype, 0, "", 3, 1, customer);
     record->Show();
     EXPECT_FALSE(record->GetBubble() || record->GetCounter()) << "a record has no bubble";
     EXPECT_FALSE(record->OnMouseDown(300, 300));
@@ -1148,24 +1148,24 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     jewels->Show();
     EXPECT_EQ(jewels->GetBubble(), bubble) << "one bubble";
     EXPECT_EQ(jewels->GetCounter()->GetText(), str("1"));
-    const auto single = std::make_shared<KRequest>(kRequestSeat, -1, 0,
+    const auto single = std::make_shared<KRequest>(kRequestSeat, kAnySubtype, 0,
                                                    "elements/request/customer/elementsit", 1, 1, customer);
     single->Show();
     EXPECT_FALSE(single->GetCounter());
 
-    KHeldSubtypes::Set(0, 0);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kNeverHeld);
     KHeldSubtypes::Set(1, 2);
     rig.Step();
     ASSERT_TRUE(jewels->GetHighlight());
     EXPECT_TRUE(jewels->GetHighlight()->IsVisible());
-    KHeldSubtypes::Set(1, -1);
+    KHeldSubtypes::Set(1, KHeldSubtypes::kGivenAway);
     rig.Step();
     EXPECT_FALSE(jewels->GetHighlight()->IsVisible()) << "given away";
     customer->AddChild(single, 0);
-    KHeldSubtypes::Set(0, -1);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kGivenAway);
     rig.Step();
     EXPECT_FALSE(single->GetHighlight()) << "only jewel requests glow";
-    KHeldSubtypes::Set(0, 0);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kNeverHeld);
 
     rig.Draw();
     const TVec2 at = bubble->GetWorldPosition();
