@@ -4,6 +4,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/framework/KGameState.h"
@@ -123,7 +124,7 @@ void KCustomerHandler::PutOnFloor(const std::shared_ptr<KCustomer>& member, cons
     const std::shared_ptr<KStage> stage = GetStage();
     if (!stage) return;
     const int venue = KMap::VenueOfLevel(stage->GetLevelNumber());
-    if (venue == 1 && place == 4) {
+    if (venue == 1 && place == kJewelBangle) {
         stage->AddToMap(member, 126);
     } else if ((venue == 3 || venue == 4) && cabinet.y >= 600) {
         stage->AddToMap(member, 9601);

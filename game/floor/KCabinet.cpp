@@ -5,6 +5,7 @@
 #include "core/sprite/TSprite.h"
 #include "game/assets/GameSounds.h"
 #include "game/floor/FloorPixels.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KClockAnim.h"
 #include "game/floor/KFloorCustomer.h"
@@ -100,7 +101,7 @@ struct sStandPointRule {
 const sStandPointRule kStandPointRules[] = {
     {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 170; }, "1_2", "1_2"},
     {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 190; }, "1_1", "1_1"},
-    {1, [](const TVec2&, int, int number) { return number == 4; }, "1_4", "1_4"},
+    {1, [](const TVec2&, int, int number) { return number == kJewelBangle; }, "1_4", "1_4"},
     {1, [](const TVec2&, int, int) { return true; }, "1", "1"},
     {2, [](const TVec2& at, int, int) { return (at.x == 545 || at.x == 495 || at.x == 494) && at.y == 594; },
      "2", "2_3"},
@@ -184,12 +185,12 @@ const char* StandImage(int number, int stand) {
     static const char* const kBracelet[] = {"standbraceletwhite", "standbraceletred", "standbraceletblack"};
     static const char* const kEarrings[] = {"standearringswhite", "standearringsred", "standearringsblack"};
     switch (number) {
-    case 1:
+    case kJewelNecklace:
         return kNecklace[stand];
-    case 2:
-    case 4:
+    case kJewelBracelet:
+    case kJewelBangle:
         return kBracelet[stand];
-    case 3:
+    case kJewelEarrings:
         return kEarrings[stand];
     default:
         return "";
@@ -202,7 +203,7 @@ KCabinet::KCabinet(int size, const TVec2& position, int number) {
     SetPosition(position);
     SetSize(size);
     SetType(kTypeCabinet);
-    SetSubtype(number == 0 ? 1 : number);
+    SetSubtype(number == 0 ? kJewelNecklace : number);
 }
 
 KCabinet::~KCabinet() {
@@ -258,7 +259,7 @@ void KCabinet::CreateGraphics() {
     const bool teaching = tutorial && tutorial->IsActive();
     const int level = Level();
     if ((level == kLessonServing && teaching) || (level == kLessonShop && teaching) ||
-        (level == kLessonThief && GetNumber() == 1)) {
+        (level == kLessonThief && GetNumber() == kJewelNecklace)) {
         SetTutorialClickable(true);
         SetTutorialStep(level == kLessonServing ? kServingCabinetStep : 0);
     }
@@ -526,7 +527,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
         if (level == kLessonServing || level == kLessonSafe) {
             refused = !(step == str("click_cabinet") || step == str("click_safe"));
         } else if (level == kLessonShop) {
-            if (GetNumber() == 2) {
+            if (GetNumber() == kJewelBracelet) {
                 tutorial->ReportAction(str());
                 tutorial->AdvanceStep();
             } else {
@@ -685,7 +686,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
         }
     auto item = std::make_shared<KCarryingItem>(kRequestJewel, GetNumber(), 0, std::move(picture));
     const int colour = m_jewels[static_cast<size_t>(last)]->GetColour();
-    item->SetGrade(colour == 2 || colour == 3 ? colour : 1);
+    item->SetGrade(colour == kGradeRed || colour == kGradeBlack ? colour : kGradeWhite);
     item->SetSourceStand(last);
     HideJewel(last);
     if (StepIs(tutorial, "click_cabinet")) {

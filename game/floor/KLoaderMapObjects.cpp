@@ -2,6 +2,7 @@
 
 #include "core/base/TTraceLog.h"
 #include "game/floor/FloorPixels.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KMap.h"
@@ -35,7 +36,7 @@ struct sCabinetLayerRule {
 };
 
 const sCabinetLayerRule kCabinetLayerRules[] = {
-    {1, [](const TVec2&, int number) { return number == 4; }, [](const TVec2&) { return 126; }},
+    {1, [](const TVec2&, int number) { return number == kJewelBangle; }, [](const TVec2&) { return 126; }},
     {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return GlobalInt("cabinet_depth3"); }},
     {4, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
     {5, [](const TVec2&, int) { return true; }, [](const TVec2& at) { return TruncPixel(at.y + 20); }},

@@ -6,6 +6,7 @@
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KClockAnim.h"
@@ -581,7 +582,7 @@ void KPlayerMarla::GiveRequestOnTime(const std::shared_ptr<KRequest>& request,
 
     if (auto* customer = dynamic_cast<KFloorCustomer*>(target.get());
         customer && item && item->GetType() == kRequestJewel) {
-        if (item->GetGrade() == 3) {
+        if (item->GetGrade() == kGradeBlack) {
             const int venue = Venue();
             if (KGameGlobal::GetInstance()->AchieveMedal(kMedalFineJewels, venue))
                 if (const std::shared_ptr<KStage> stage = m_stage.lock())

@@ -5,6 +5,7 @@
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KBag.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
@@ -309,11 +310,11 @@ TEST_F(FloorObjectsTest, ACabinetHandsOutFromItsLastStandAndRefillsFromItsFirst)
     ASSERT_TRUE(red);
     EXPECT_EQ(red->GetType(), kRequestJewel);
     EXPECT_EQ(red->GetSubtype(), 1);
-    EXPECT_EQ(red->GetGrade(), 2);
+    EXPECT_EQ(red->GetGrade(), kGradeRed);
     EXPECT_EQ(red->GetSourceStand(), 1);
     const std::shared_ptr<KCarryingItem> white = cabinet->TakeItem();
     ASSERT_TRUE(white);
-    EXPECT_EQ(white->GetGrade(), 1);
+    EXPECT_EQ(white->GetGrade(), kGradeWhite);
     EXPECT_EQ(white->GetSourceStand(), 0);
     EXPECT_FALSE(cabinet->TakeItem()) << "both stands empty";
     EXPECT_EQ(KCabinet::GetMissingJewels(), 2);
