@@ -829,7 +829,7 @@ bool KCustomer::OnMouseUp(int x, int y) {
             refused = table->GetSubtype() > 1;
         } else if (level == kLessonSwap) {
             const std::shared_ptr<KChair> own = GetChair();
-            refused = !own || own->GetUpgradeLevel() == 0;
+            refused = !own || own->GetUpgradeLevel() == KChair::kPlain;
             if (refused) floorStage->GetFloorTutorial()->ShowTryAgain();
         }
     }
@@ -897,14 +897,14 @@ int KCustomer::WaitingLayer(int venue, const TVec2& world) {
 
 int KCustomer::ChairReward(int upgradeLevel) {
     switch (upgradeLevel) {
-    case 1:
+    case KChair::kCushioned:
         return 3;
-    case 2:
+    case KChair::kArmchair:
         return 4;
-    case 3:
+    case KChair::kThrone:
         return 6;
     default:
-        return upgradeLevel > 3 ? 6 : 1;
+        return upgradeLevel > KChair::kThrone ? 6 : 1;
     }
 }
 

@@ -256,11 +256,11 @@ bool KTable::PlaySitEffects(const std::vector<std::shared_ptr<KMapObject>>& grou
         m_freeSeats = std::max(m_freeSeats - 1, 0);
         const auto* customer = dynamic_cast<const KFloorCustomer*>(member.get());
         const std::shared_ptr<KChair> chair = customer ? customer->GetChair() : nullptr;
-        const int upgrade = chair ? chair->GetUpgradeLevel() : 0;
+        const int upgrade = chair ? chair->GetUpgradeLevel() : KChair::kPlain;
         if (TWindowScript* script = TWindowManager::PeekScript())
             script->SetGlobalString("last_fx_folder", kSitFolder);
         std::vector<std::shared_ptr<KFxSprite>> effects;
-        if (upgrade > 0) {
+        if (upgrade > KChair::kPlain) {
             if (auto fx = CreateFxSpriteTimed(str(kSitFolder) + "fireworks_bottom_left.lua", -1, false, 0,
                                               true, self, TVec2(0, 0), nullptr)) {
                 fx->ApplyDrawSpec("fx_seat1");
@@ -299,7 +299,8 @@ void KTable::ShowChairUpgradeTargets(int item) {
     if (m_chairBlocks.empty()) return;
     for (const std::shared_ptr<KChair>& chair : m_chairBlocks.front()) {
         if (chair->IsOccupied()) continue;
-        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > 0) chair->ShowUpgradeHighlight();
+        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > KChair::kPlain)
+            chair->ShowUpgradeHighlight();
     }
 }
 
