@@ -163,8 +163,8 @@ str TSettings::GetUserName(int index) {
 }
 
 void TSettings::ApplyUserVolumes() {
-    const int sound = m_prefs->GetInt("soundlevel", kDefaultLevel, kCurrent);
-    const int music = m_prefs->GetInt("musiclevel", kDefaultLevel, kCurrent);
+    const int sound = m_prefs->GetInt("soundlevel", kDefaultVolume, kCurrent);
+    const int music = m_prefs->GetInt("musiclevel", kDefaultVolume, kCurrent);
     const int off = m_prefs->GetInt("soundoff", 0, kCurrent);
     if (TSoundManager* manager = PeekSoundManager()) {
         manager->SetGroupVolume(0, static_cast<float>(sound) / 1000.0f);
@@ -256,8 +256,8 @@ void TSettings::CreateNewUser(const str& name) {
     if (m_prefs->GetNumUsers() <= n) return;
     const int cur = m_prefs->GetCurrentUser();
     const int previous = cur >= 0 ? cur : kGlobals;
-    m_prefs->SetInt("soundlevel", m_prefs->GetInt("soundlevel", kDefaultLevel, previous), n, true);
-    m_prefs->SetInt("musiclevel", m_prefs->GetInt("musiclevel", kDefaultLevel, previous), n, true);
+    m_prefs->SetInt("soundlevel", m_prefs->GetInt("soundlevel", kDefaultVolume, previous), n, true);
+    m_prefs->SetInt("musiclevel", m_prefs->GetInt("musiclevel", kDefaultVolume, previous), n, true);
     m_prefs->SetInt("soundoff", 0, n, true);
     // Lands on the previous current player (or the globals): the new one is not current yet.
     m_prefs->SetInt("setSystemCursor", 0, kCurrent, true);
