@@ -27,6 +27,7 @@
 #include "game/progress/KShopDrag.h"
 #include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -92,43 +93,45 @@ bool StepIs(const std::shared_ptr<KFloorTutorial>& tutorial, const char* id) {
 
 // The stand point's suffixes by venue, the first row that holds. Places are compared exactly.
 struct sStandPointRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& at, int level, int number);
     const char* x;
     const char* y;
 };
 
 const sStandPointRule kStandPointRules[] = {
-    {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 170; }, "1_2", "1_2"},
-    {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 190; }, "1_1", "1_1"},
-    {1, [](const TVec2&, int, int number) { return number == kJewelBangle; }, "1_4", "1_4"},
-    {1, [](const TVec2&, int, int) { return true; }, "1", "1"},
-    {2, [](const TVec2& at, int, int) { return (at.x == 545 || at.x == 495 || at.x == 494) && at.y == 594; },
+    {kVelvetParlour, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 170; }, "1_2", "1_2"},
+    {kVelvetParlour, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 190; }, "1_1", "1_1"},
+    {kVelvetParlour, [](const TVec2&, int, int number) { return number == kJewelBangle; }, "1_4", "1_4"},
+    {kVelvetParlour, [](const TVec2&, int, int) { return true; }, "1", "1"},
+    {kFountainCourt,
+     [](const TVec2& at, int, int) { return (at.x == 545 || at.x == 495 || at.x == 494) && at.y == 594; },
      "2", "2_3"},
-    {2, [](const TVec2& at, int, int) { return At(at, 240, 206); }, "2_4", "2_4"},
-    {2, [](const TVec2& at, int, int) { return At(at, 545, 206); }, "2_5", "2_5"},
-    {2, [](const TVec2& at, int, int) { return At(at, 165, 665); }, "2_6", "2_6"},
-    {2, [](const TVec2& at, int, int) { return at.x > 350 && at.x < 700 && at.y < 420; }, "2_2", "2_2"},
-    {2, [](const TVec2&, int, int) { return true; }, "2", "2"},
-    {3, [](const TVec2& at, int, int) { return At(at, 390, 230); }, "3_6", "3_6"},
-    {3, [](const TVec2& at, int, int) { return At(at, 390, 630); }, "3_1", "3_1"},
-    {3, [](const TVec2& at, int, int) { return At(at, 710, 230); }, "3_7", "3_7"},
-    {3, [](const TVec2& at, int, int) { return At(at, 450, 670); }, "3_4", "3_4"},
-    {3, [](const TVec2& at, int, int) { return At(at, 500, 505); }, "3_5", "3_5"},
-    {3, [](const TVec2& at, int, int) { return At(at, 455, 570); }, "3_9", "3_9"},
-    {3, [](const TVec2& at, int, int) { return At(at, 410, 575); }, "3_8", "3_8"},
-    {3, [](const TVec2& at, int, int) { return at.x > 590; }, "3", "3"},
-    {3, [](const TVec2& at, int, int) { return at.y <= 230; }, "3_2", "3_2"},
-    {3, [](const TVec2&, int, int) { return true; }, "3_1", "3_1"},
-    {4, [](const TVec2&, int, int) { return true; }, "4_1", "4_1"},
-    {5, [](const TVec2&, int, int) { return true; }, "5_1", "5_1"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 240, 206); }, "2_4", "2_4"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 545, 206); }, "2_5", "2_5"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 165, 665); }, "2_6", "2_6"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return at.x > 350 && at.x < 700 && at.y < 420; }, "2_2",
+     "2_2"},
+    {kFountainCourt, [](const TVec2&, int, int) { return true; }, "2", "2"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 390, 230); }, "3_6", "3_6"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 390, 630); }, "3_1", "3_1"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 710, 230); }, "3_7", "3_7"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 450, 670); }, "3_4", "3_4"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 500, 505); }, "3_5", "3_5"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 455, 570); }, "3_9", "3_9"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 410, 575); }, "3_8", "3_8"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return at.x > 590; }, "3", "3"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return at.y <= 230; }, "3_2", "3_2"},
+    {kHallOfColumns, [](const TVec2&, int, int) { return true; }, "3_1", "3_1"},
+    {kSapphireSalon, [](const TVec2&, int, int) { return true; }, "4_1", "4_1"},
+    {kPalaceHall, [](const TVec2&, int, int) { return true; }, "5_1", "5_1"},
 };
 
 // The walk block by venue, the first row that holds: extra columns and rows and the two corners
 // from the cabinet's place (x, y) and picture size (w, h); A = (x - w, y - h), B = (x, y).
 enum class eBlockSkip { kNever, kWhenUpgraded, kAlways };
 struct sWalkBlockRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& at);
     eBlockSkip skip;
     void (*block)(const TVec2& at, float w, float h, KCabinet::sWalkBlock& out);
@@ -143,37 +146,37 @@ TVec2 CornerBNotLeftOfZero(const TVec2& at) {
 }
 
 const sWalkBlockRule kWalkBlockRules[] = {
-    {1, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kVelvetParlour, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {4, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {2, [](const TVec2& at) { return at.x < 400 && at.y < 250; }, eBlockSkip::kWhenUpgraded,
+    {kFountainCourt, [](const TVec2& at) { return at.x < 400 && at.y < 250; }, eBlockSkip::kWhenUpgraded,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {2, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {2, [](const TVec2& at) { return at.x >= 400 && at.x <= 630 && at.y <= 250; }, eBlockSkip::kAlways,
-     nullptr},
-    {2, [](const TVec2&) { return true; }, eBlockSkip::kWhenUpgraded,
+    {kFountainCourt, [](const TVec2& at) { return at.x >= 400 && at.x <= 630 && at.y <= 250; },
+     eBlockSkip::kAlways, nullptr},
+    {kFountainCourt, [](const TVec2&) { return true; }, eBlockSkip::kWhenUpgraded,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {3, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {3, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
+    {kHallOfColumns, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          const float start = static_cast<float>(GlobalInt("venue3_startblock_offset_x"));
          const float end = static_cast<float>(GlobalInt("venue3_endblock_offset_x"));
          out = {GlobalInt("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
                 TVec2(at.x - start - 40, at.y)};
      }},
-    {3, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
-    {4, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kHallOfColumns, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
+    {kSapphireSalon, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {1, 1, CornerA(at, w, h) + TVec2(20, 40), at};
      }},
-    {5, [](const TVec2& at) { return At(at, 430, 460); }, eBlockSkip::kNever,
+    {kPalaceHall, [](const TVec2& at) { return At(at, 430, 460); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {3, 1, CornerA(at, w, h) + TVec2(20, 40), CornerBNotLeftOfZero(at)};
      }},
-    {5, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kPalaceHall, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {1, 1, CornerA(at, w, h) + TVec2(20, 40), CornerBNotLeftOfZero(at)};
      }},
@@ -224,7 +227,7 @@ int KCabinet::Level() const {
 }
 
 int KCabinet::Venue() const {
-    return KMap::VenueOfLevel(Level());
+    return VenueOfLevel(Level());
 }
 
 void KCabinet::SetSize(int n) {

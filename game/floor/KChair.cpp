@@ -17,6 +17,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -60,7 +61,7 @@ str KChair::ChairPath(int venue) const {
 
 void KChair::LoadVisuals(int storedLevel) {
     const std::shared_ptr<KFloorStage> stage = m_stage.lock();
-    const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
     if (storedLevel > kPlain && storedLevel != m_upgradeLevel)
         m_upgradeLevel = std::min(storedLevel, kMaxUpgrade);
     m_imagePath = ChairPath(venue);

@@ -10,6 +10,8 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 #include "game/shell/FlashVolumeFile.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/TCustomCursor.h"
@@ -51,9 +53,9 @@ TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
     // The stored current player becomes current again, with its volumes and cursor.
     gSettings = this;
     SetCurrentUser(m_prefs->GetCurrentUser());
-    SetScriptNumber("gMaxVenues", kMaxVenues);
-    SetScriptNumber("gMaxLevels", kMaxLevels);
-    SetScriptNumber("gMaxMedals", kMaxMedals);
+    SetScriptNumber("gMaxVenues", kVenueCount);
+    SetScriptNumber("gMaxLevels", kLevelsPerVenue);
+    SetScriptNumber("gMaxMedals", kMedalKinds);
     SetScriptNumber("gMaxPlayers", kMaxPlayers);
     PublishPlayerCount();
 }

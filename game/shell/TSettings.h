@@ -17,9 +17,6 @@ class TWindowScript;
 // preferences and the high-score client through it as well. Main thread only.
 class TSettings {
 public:
-    static constexpr int kMaxVenues = 5;
-    static constexpr int kMaxLevels = 12;
-    static constexpr int kMaxMedals = 5;
     static constexpr int kMaxPlayers = 4;
     // The sound and music volumes a player starts with, of 1000.
     static constexpr int kDefaultVolume = 750;

@@ -25,6 +25,7 @@
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/town/KMetastructure.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
@@ -156,7 +157,7 @@ void Drive() {
             // As "Play" does for the level asked for; from now on the game's time runs in steps.
             TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
             script->SetGlobalNumber("gCurrentLevel", gLevel);
-            script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(gLevel));
+            script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(gLevel));
             script->SetGlobalNumber("gLoadAssets", 1);
             script->SetGlobalString("gTransitionAfterModal", str("goGame"));
             script->CallFunction("doTransition", str("goLoading"));

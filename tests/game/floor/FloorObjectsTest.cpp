@@ -30,6 +30,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -144,7 +145,7 @@ protected:
     // A new floor for the level under a recording level screen.
     std::shared_ptr<KMap> Floor(int level) {
         rig.SetGlobalNumber("gCurrentLevel", level);
-        rig.SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
+        rig.SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
         stage = std::make_shared<TRecordingFloorStage>(level);
         map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),
                                      TVec2(KMap::kCellWidth, KMap::kCellHeight), stage);

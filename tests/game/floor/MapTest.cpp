@@ -10,6 +10,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
 #include "tests/support/game/TGameRig.h"
@@ -86,7 +87,7 @@ TEST_F(MapTest, VenueOneIsDressedInItsOrderWithTwoFloorLights) {
     ASSERT_TRUE(desk);
     EXPECT_EQ(desk->GetPosition(), TVec2(0, 0));
     EXPECT_EQ(desk->GetDrawState().origin, TVec2(0, 0)) << "laid out from the top-left corner";
-    EXPECT_EQ(KMap::VenueOfLevel(13), 2);
+    EXPECT_EQ(VenueOfLevel(13), kFountainCourt);
 }
 
 TEST_F(MapTest, TheBackHandrailTakesTheDepthOfTheLevelBeingLoaded) {

@@ -39,6 +39,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 
@@ -358,7 +359,7 @@ private:
         const std::shared_ptr<KStage> stage = m_rig.LoadLevel(level);
         m_level = level;
         m_hasMap = hasMap;
-        m_venue = KMap::VenueOfLevel(level);
+        m_venue = VenueOfLevel(level);
         m_economy = stage->GetGameData()->GetEconomyHandler();
         Need(eKind::kMusic, "audio/music/venue" + std::to_string(m_venue), file, "");
 
