@@ -70,9 +70,6 @@ namespace fs = std::filesystem;
 const fs::path kContentLevels = fs::path(TS_SOURCE_DIR) / "content" / "levels";
 const fs::path kProgramAssets = fs::path(TS_BINARY_DIR) / "bin" / "assets";
 
-constexpr int kLastLevel = 60;
-constexpr int kLevelsPerVenue = 12;
-
 // The rules, as findings name them.
 namespace rule {
 constexpr const char* kFile = "file";
@@ -549,7 +546,7 @@ private:
 
     // The shop opens on every level but a venue's first and level 2, and sells what is unlocked.
     bool ShopSells(int item) const {
-        if (m_level % kLevelsPerVenue == 1 || m_level == 2 || !m_economy) return false;
+        if (OpensVenue(m_level) || m_level == 2 || !m_economy) return false;
         const std::shared_ptr<KItemUpgrade> upgrade = m_economy->GetItemUpgrade(item);
         return upgrade && upgrade->IsUnlocked();
     }
