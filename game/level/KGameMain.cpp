@@ -30,7 +30,6 @@ const char* const kShopName = "dynamicshop";
 const char* const kBetweenLevelsName = "metastructure";
 const TVec2 kBetweenLevelsPosition(512, 384);
 constexpr int32_t kBackgroundLayer = 5;
-constexpr int kLevelsBetweenTowns = 3;
 
 // The developer switch of the main entity's keys.
 bool CheatSetting() {

@@ -75,7 +75,6 @@ const char* const kFireworksScript = "animations/fluidfx/customersit/fireworks.l
 constexpr int32_t kIntroDelay = 100;
 // The life of a result star's fill effect, which the win music's end also keeps clear of.
 constexpr int32_t kStarFillMilliseconds = 2000;
-constexpr int kLevelsBetweenTowns = 3;
 // The level whose intro stands further left.
 constexpr int kShiftedIntroLevel = 49;
 const TVec2 kShiftedIntroOffset(-30, 0);

@@ -20,6 +20,8 @@ enum eVenue : int {
 constexpr int kLevelsPerVenue = 12;
 constexpr int kVenueCount = kPalaceHall;
 constexpr int kLastLevel = kLevelsPerVenue * kVenueCount;
+// The town opens after every third level.
+constexpr int kLevelsBetweenTowns = 3;
 
 // The venue a level belongs to. The division truncates toward zero, so level 0 is venue 1 as well;
 // it runs in 64 bits, so that the lowest level does not overflow.

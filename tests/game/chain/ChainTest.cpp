@@ -148,7 +148,7 @@ std::string CampaignSteps() {
             steps += "\n";
         }
         steps += "level " + l + " shown\nlevel " + l + " win score S stars N\n";
-        if (level % 3 != 0) continue;
+        if (level % kLevelsBetweenTowns != 0) continue;
         steps += "town shown after level " + l + ", stars n\n";
         if (level == 3) steps += "bought: shop list 0,2, stars spent n, counter n then n\n";
         steps += "the town's continue leads to " +
