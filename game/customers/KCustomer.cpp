@@ -35,6 +35,7 @@
 #include "game/progress/KShopDrag.h"
 #include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -145,7 +146,7 @@ std::vector<std::shared_ptr<KCustomer>> KCustomer::Group() const {
 
 int KCustomer::Venue() const {
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    return KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    return VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
 }
 
 int KCustomer::LevelClock() const {
@@ -224,7 +225,7 @@ void KCustomer::CreateGraphics() {
     ScheduleRequests();
 
     const TVec2 stand = GetStandOffset(kStandRight);
-    SetStandPoint(kStandRight, TVec2(Venue() == 4 ? 50.0f : stand.x, 150.0f));
+    SetStandPoint(kStandRight, TVec2(Venue() == kSapphireSalon ? 50.0f : stand.x, 150.0f));
 }
 
 void KCustomer::SetDepth(int layer) {
@@ -314,8 +315,9 @@ bool KCustomer::OnMouseMove(int x, int y) {
     }
     if (state == kSeated && m_depth > 150) {
         const std::shared_ptr<KTable> table = GetTable();
-        SetDepth(Venue() == 3 && table && table->GetPosition() == TVec2(820, 300) ? kSeatLayer + 1
-                                                                                  : kSeatLayer);
+        SetDepth(Venue() == kHallOfColumns && table && table->GetPosition() == TVec2(820, 300)
+                     ? kSeatLayer + 1
+                     : kSeatLayer);
     }
     m_pointerOver = hit;
     if (!hit) {
@@ -411,7 +413,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     const std::shared_ptr<KTable> table = GetTable();
     stand = GetPosition();
     mark = TVec2(0, 0);
-    if (venue < 1 || venue > 5) return;
+    if (venue < kVelvetParlour || venue > kVenueCount) return;
     mark = TVec2(0.0f, -70.0f);
     if (!table) return;
     const TVec2 t = table->GetWorldPosition();
@@ -424,11 +426,11 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     const float v2 = static_cast<float>(GlobalInt("v2_table_stand_y"));
     TVec2 p = t;
     switch (venue) {
-    case 1:
+    case kVelvetParlour:
         p.y = t.y + v1;
         p.x = at(750, 127) ? t.x - (half - 50) : at(134, 127) ? t.x + (70 - half) : t.x - half;
         break;
-    case 2:
+    case kFountainCourt:
         if (at(895, 122))
             p = TVec2(667, 202);
         else if (at(875, 122))
@@ -457,7 +459,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
         else
             p = TVec2(t.x - half, t.y + v2 - 10);
         break;
-    case 3:
+    case kHallOfColumns:
         if (at(90, 300))
             p = TVec2(t.x + 5, t.y - 60);
         else if (at(840, 300) || at(850, 300) || at(820, 300))
@@ -475,7 +477,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
         else
             p = TVec2(t.x - 40, t.y + 80);
         break;
-    case 4:
+    case kSapphireSalon:
         if (at(490, 330) && table->GetSubtype() > 1)
             p = TVec2(t.x - 60, t.y + 60);
         else if (at(420, 115) && table->GetSubtype() > 2)
@@ -483,7 +485,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
         else
             p = TVec2(t.x + w + 40, t.y + 80);
         break;
-    default:
+    default: // the palace hall
         if (at(50, 166))
             p = TVec2(t.x + half - 30, t.y + 130);
         else if (at(160, 166))
@@ -500,8 +502,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
 // ---- Requests ------------------------------------------------------------------------------
 
 std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
-    auto request = std::make_shared<KRequest>(kRequestSeat, -1, 0, "elements/request/customer/elementsit", 0,
-                                              1, GetSharedThis());
+    auto request = std::make_shared<KRequest>(kRequestSeat, kAnySubtype, 0,
+                                              "elements/request/customer/elementsit", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     const std::weak_ptr<KCustomer> self = GetSharedCustomer();
     AddMessage(
@@ -514,8 +516,9 @@ std::shared_ptr<KRequest> KCustomer::AddSitRequest() {
 }
 
 std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
-    auto request = std::make_shared<KRequest>(
-        kRequestStartOrder, -1, time, "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
+    auto request =
+        std::make_shared<KRequest>(kRequestStartOrder, kAnySubtype, time,
+                                   "elements/request/customer/elementstartorder", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -533,8 +536,9 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
     const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
-    auto request = std::make_shared<KRequest>(
-        kRequestCheckout, -2, time, "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
+    auto request =
+        std::make_shared<KRequest>(kRequestCheckout, kCheckoutSubtype, time,
+                                   "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());
     m_requests.push_back(request);
     return request;
 }
@@ -669,7 +673,7 @@ void KCustomer::SetHighlightedTables(bool on) {
     const std::shared_ptr<KMap> floor = stage ? stage->GetFloor() : nullptr;
     if (!floor) return;
     const std::vector<std::shared_ptr<KMapObject>> group = AsMapObjects(Group());
-    for (const std::shared_ptr<KMapObject>& object : floor->GetMapObjects(kTypeTable, -1)) {
+    for (const std::shared_ptr<KMapObject>& object : floor->GetMapObjects(kTypeTable, kAnySubtype)) {
         const std::shared_ptr<KTable> table = std::dynamic_pointer_cast<KTable>(object);
         if (!table) continue;
         table->ClearChairHighlights();
@@ -782,7 +786,8 @@ void KCustomer::PreviewSeats(const std::shared_ptr<KChair>& chair) {
     int grabbed = m_groupPosition;
     for (const std::shared_ptr<KCustomer>& member : group)
         if (member->m_clicked) grabbed = member->m_groupPosition;
-    const int layer = Venue() == 3 && table->GetPosition() == TVec2(820, 300) ? kSeatLayer + 1 : kSeatLayer;
+    const int layer =
+        Venue() == kHallOfColumns && table->GetPosition() == TVec2(820, 300) ? kSeatLayer + 1 : kSeatLayer;
     const TVec2 fix(static_cast<float>(GlobalInt("customerdrag_xfix")),
                     static_cast<float>(GlobalInt("customerdrag_yfix")));
     for (const std::shared_ptr<KCustomer>& member : group) {
@@ -827,7 +832,7 @@ bool KCustomer::OnMouseUp(int x, int y) {
             refused = table->GetSubtype() > 1;
         } else if (level == kLessonSwap) {
             const std::shared_ptr<KChair> own = GetChair();
-            refused = !own || own->GetUpgradeLevel() == 0;
+            refused = !own || own->GetUpgradeLevel() == KChair::kPlain;
             if (refused) floorStage->GetFloorTutorial()->ShowTryAgain();
         }
     }
@@ -882,11 +887,11 @@ void KCustomer::OnBackInQueue() {
 
 int KCustomer::WaitingLayer(int venue, const TVec2& world) {
     switch (venue) {
-    case 3:
+    case kHallOfColumns:
         return world.y >= 500 ? 9601 : kSeatLayer;
-    case 4:
+    case kSapphireSalon:
         return world.y >= 600 ? 9602 : kSeatLayer;
-    case 5:
+    case kPalaceHall:
         return world == TVec2(640, 395) ? 4 : static_cast<int>(world.y) + 1;
     default:
         return kSeatLayer;
@@ -895,14 +900,14 @@ int KCustomer::WaitingLayer(int venue, const TVec2& world) {
 
 int KCustomer::ChairReward(int upgradeLevel) {
     switch (upgradeLevel) {
-    case 1:
+    case KChair::kCushioned:
         return 3;
-    case 2:
+    case KChair::kArmchair:
         return 4;
-    case 3:
+    case KChair::kThrone:
         return 6;
     default:
-        return upgradeLevel > 3 ? 6 : 1;
+        return upgradeLevel > KChair::kThrone ? 6 : 1;
     }
 }
 
@@ -1075,7 +1080,7 @@ void KCustomer::ShowDisasterBubble() {
     m_disasterBubble = CreateSprite("elements/request/customer/elementbubble1");
     if (m_disasterBubble) {
         int layer = 0;
-        if (Venue() == 1)
+        if (Venue() == kVelvetParlour)
             if (const std::shared_ptr<KStage> stage = std::dynamic_pointer_cast<KStage>(GetStage()))
                 if (const std::shared_ptr<KLevelPlayer> player = stage->GetPlayerHandler())
                     if (const std::shared_ptr<KEntityDisplay> body = player->GetPlayerEntity())

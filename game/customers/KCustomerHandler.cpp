@@ -4,11 +4,13 @@
 #include "game/assets/GameSounds.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KRequest.h"
 #include "game/framework/KGameState.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KStage.h"
+#include "game/progress/Venue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,12 +124,12 @@ void KCustomerHandler::SpawnGroup(const Group& group, int place) {
 void KCustomerHandler::PutOnFloor(const std::shared_ptr<KCustomer>& member, const TVec2& cabinet, int place) {
     const std::shared_ptr<KStage> stage = GetStage();
     if (!stage) return;
-    const int venue = KMap::VenueOfLevel(stage->GetLevelNumber());
-    if (venue == 1 && place == 4) {
+    const int venue = VenueOfLevel(stage->GetLevelNumber());
+    if (venue == kVelvetParlour && place == kJewelBangle) {
         stage->AddToMap(member, 126);
-    } else if ((venue == 3 || venue == 4) && cabinet.y >= 600) {
+    } else if ((venue == kHallOfColumns || venue == kSapphireSalon) && cabinet.y >= 600) {
         stage->AddToMap(member, 9601);
-    } else if (venue == 5) {
+    } else if (venue == kPalaceHall) {
         stage->AddToMap(member, static_cast<int>(std::trunc(member->GetPosition().y)) + 1);
         member->SetDepth(
             cabinet == TVec2(640, 380) ? 4 : static_cast<int>(std::trunc(member->GetWorldPosition().y + 1)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/floor/JewelType.h"
 #include "game/level/KLevelCustomers.h"
 
 #include <map>
@@ -18,8 +19,8 @@ class KCustomer;
 class KCustomerHandler : public KLevelCustomers {
 public:
     using Group = std::vector<std::shared_ptr<KCustomer>>;
-    static constexpr int kFirstPlace = 1;
-    static constexpr int kLastPlace = 4;
+    static constexpr int kFirstPlace = kJewelNecklace;
+    static constexpr int kLastPlace = kJewelBangle;
     // Members of a waiting group stand this far apart, to the right of their cabinet.
     static constexpr float kQueueSpacing = 55.0f;
     static constexpr float kQueueDrop = 15.0f;

@@ -3,6 +3,7 @@
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TWindowManager.h"
+#include "game/progress/Venue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 namespace TS50 {
 
 namespace {
-
-constexpr int kVenueWithEdits = 4;
 
 // trunc, kept inside int: far-off values land outside any grid.
 int Cell(float value) {
@@ -88,7 +87,7 @@ void KAStart::SetState(int x, int y, int state) {
 void KAStart::ApplyVenueEdits(int venue) {
     if (m_venueEditsDone) return;
     m_venueEditsDone = true;
-    if (venue != kVenueWithEdits) return;
+    if (venue != kSapphireSalon) return;
     // Block counts stay as they are: only the states change.
     for (int x = 25; x < m_columns; ++x)
         for (int y = 12; y <= 17; ++y)
@@ -119,7 +118,7 @@ void KAStart::Reopen(node& n) {
 std::vector<TVec2> KAStart::Search(const TVec2& from, const TVec2& to, int venue) {
     ApplyVenueEdits(venue);
     const int gx = Cell(to.x), gy = Cell(to.y);
-    if (venue == kVenueWithEdits && (gx == 4 || gx == 5 || gx == 21 || gx == 22) && (gy == 8 || gy == 25))
+    if (venue == kSapphireSalon && (gx == 4 || gx == 5 || gx == 21 || gx == 22) && (gy == 8 || gy == 25))
         SetState(gx, gy, kFree);
     if (IsBlocked(gx, gy)) return {};
     const int sx = Cell(from.x), sy = Cell(from.y);

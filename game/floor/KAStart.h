@@ -14,7 +14,7 @@ namespace TS50 {
 // straight and 14 per diagonal step, charges 10 more for leaving a straight run, never cuts a
 // blocked corner and never enters column 0 or row 0. It keeps its estimate (10 per row and per
 // column) even where that overestimates, so a path is the one these rules find, not always the
-// cheapest. The first search on a grid of the fourth venue opens and closes some cells of that
+// cheapest. The first search on a grid of the sapphire salon opens and closes some cells of that
 // venue for good. Cells outside the grid are never blocked, released or searched from.
 class KAStart {
 public:

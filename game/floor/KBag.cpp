@@ -11,6 +11,7 @@
 #include "game/floor/KTobin.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 
 #include <cmath>
@@ -30,67 +31,67 @@ bool At(const TVec2& p, float x, float y) {
 // Where the player stands to take a bag, by venue, the first row whose condition holds. Positions
 // are the table's, compared exactly. "w * 0.5" keeps the half pixel; "w / 2" is whole pixels.
 struct sBagStandRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& p, int level);
     TVec2 (*stand)(const TVec2& p, int w, int level);
 };
 
 const sBagStandRule kBagStandRules[] = {
-    {1, [](const TVec2&, int) { return true; },
+    {kVelvetParlour, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) {
          return TVec2(p.x - Float(w) * 0.5f, p.y + Float(GlobalInt("v1_table_stand_y")));
      }},
-    {2, [](const TVec2& p, int) { return At(p, 895, 122); },
+    {kFountainCourt, [](const TVec2& p, int) { return At(p, 895, 122); },
      [](const TVec2&, int, int) { return TVec2(667, 202); }},
     // The single chair at the back right: in front of its table, as the cells beside it are the
     // table for two's and the wall's.
-    {2, [](const TVec2& p, int) { return At(p, 855, 202); },
+    {kFountainCourt, [](const TVec2& p, int) { return At(p, 855, 202); },
      [](const TVec2& p, int w, int) {
          return TVec2(p.x - Float(w) * 0.5f, p.y + 66 + Float(GlobalInt("v2_table_stand_y")));
      }},
-    {2, [](const TVec2& p, int) { return At(p, 875, 122); },
+    {kFountainCourt, [](const TVec2& p, int) { return At(p, 875, 122); },
      [](const TVec2&, int, int) { return TVec2(626, 202); }},
-    {2, [](const TVec2& p, int) { return At(p, 895, 497); },
+    {kFountainCourt, [](const TVec2& p, int) { return At(p, 895, 497); },
      [](const TVec2&, int, int) { return TVec2(810, 475); }},
-    {2, [](const TVec2& p, int) { return p.x > 630; },
+    {kFountainCourt, [](const TVec2& p, int) { return p.x > 630; },
      [](const TVec2& p, int w, int) {
          return TVec2(p.x - Float(w) * 0.5f, p.y - 10 + Float(GlobalInt("v2_table_stand_y")));
      }},
-    {2, [](const TVec2& p, int) { return p.x >= 380 && p.x <= 640 && p.y < 250; },
+    {kFountainCourt, [](const TVec2& p, int) { return p.x >= 380 && p.x <= 640 && p.y < 250; },
      [](const TVec2& p, int w, int) {
          return TVec2(p.x + Float(w), p.y - 15 + Float(GlobalInt("v2_table_stand_y")));
      }},
-    {2, [](const TVec2&, int) { return true; },
+    {kFountainCourt, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) {
          return TVec2(p.x - Float(w) * 0.5f, p.y + Float(GlobalInt("v2_table_stand_y")));
      }},
-    {3, [](const TVec2& p, int) { return At(p, 90, 300); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 90, 300); },
      [](const TVec2&, int, int) { return TVec2(95, 240); }},
-    {3, [](const TVec2& p, int) { return At(p, 840, 300) || At(p, 850, 300); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 840, 300) || At(p, 850, 300); },
      [](const TVec2&, int, int) { return TVec2(971, 240); }},
-    {3, [](const TVec2& p, int) { return At(p, 100, 565); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 100, 565); },
      [](const TVec2&, int, int) { return TVec2(70, 515); }},
-    {3, [](const TVec2& p, int) { return At(p, 60, 555); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 60, 555); },
      [](const TVec2&, int, int) { return TVec2(90, 495); }},
-    {3, [](const TVec2& p, int) { return At(p, 800, 555); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 800, 555); },
      [](const TVec2&, int, int level) { return level == 32 ? TVec2(971, 525) : TVec2(960, 495); }},
-    {3, [](const TVec2& p, int) { return At(p, 840, 555); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 840, 555); },
      [](const TVec2&, int, int) { return TVec2(971, 495); }},
-    {3, [](const TVec2& p, int) { return At(p, 820, 300); },
+    {kHallOfColumns, [](const TVec2& p, int) { return At(p, 820, 300); },
      [](const TVec2&, int, int) { return TVec2(971, 240); }},
-    {3, [](const TVec2& p, int) { return p.x < 300; },
+    {kHallOfColumns, [](const TVec2& p, int) { return p.x < 300; },
      [](const TVec2& p, int, int) { return TVec2(p.x - 40, p.y + 80); }},
-    {3, [](const TVec2&, int) { return true; },
+    {kHallOfColumns, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w), p.y - 30); }},
-    {4, [](const TVec2&, int) { return true; },
+    {kSapphireSalon, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w) + 40, p.y + 80); }},
-    {5, [](const TVec2& p, int) { return At(p, 50, 166); },
+    {kPalaceHall, [](const TVec2& p, int) { return At(p, 50, 166); },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w / 2) - 60, 296); }},
-    {5, [](const TVec2& p, int) { return At(p, 160, 166); },
+    {kPalaceHall, [](const TVec2& p, int) { return At(p, 160, 166); },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w / 2) - 40, 266); }},
-    {5, [](const TVec2& p, int) { return At(p, 836, 166); },
+    {kPalaceHall, [](const TVec2& p, int) { return At(p, 836, 166); },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w / 2) - 50, 296); }},
-    {5, [](const TVec2&, int) { return true; },
+    {kPalaceHall, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w / 2), p.y + 100); }},
 };
 
@@ -157,7 +158,7 @@ void KBag::OnBagClick() {
     if (!table || !stage) return;
     const int level = stage->GetLevelNumber();
     const TVec2 stand =
-        StandPoint(KMap::VenueOfLevel(level), level, table->GetWorldPosition(), table->GetImageWidth());
+        StandPoint(VenueOfLevel(level), level, table->GetWorldPosition(), table->GetImageWidth());
     stage->AddPlayerAction(true, stand, GetSharedThis(), TVec2(0, 0));
 }
 

@@ -5,6 +5,7 @@
 #include "core/sprite/TSprite.h"
 #include "game/assets/GameSounds.h"
 #include "game/floor/FloorPixels.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KClockAnim.h"
 #include "game/floor/KFloorCustomer.h"
@@ -26,6 +27,7 @@
 #include "game/progress/KShopDrag.h"
 #include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -91,43 +93,45 @@ bool StepIs(const std::shared_ptr<KFloorTutorial>& tutorial, const char* id) {
 
 // The stand point's suffixes by venue, the first row that holds. Places are compared exactly.
 struct sStandPointRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& at, int level, int number);
     const char* x;
     const char* y;
 };
 
 const sStandPointRule kStandPointRules[] = {
-    {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 170; }, "1_2", "1_2"},
-    {1, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 190; }, "1_1", "1_1"},
-    {1, [](const TVec2&, int, int number) { return number == 4; }, "1_4", "1_4"},
-    {1, [](const TVec2&, int, int) { return true; }, "1", "1"},
-    {2, [](const TVec2& at, int, int) { return (at.x == 545 || at.x == 495 || at.x == 494) && at.y == 594; },
+    {kVelvetParlour, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 170; }, "1_2", "1_2"},
+    {kVelvetParlour, [](const TVec2& at, int level, int) { return level > 6 && at.x <= 190; }, "1_1", "1_1"},
+    {kVelvetParlour, [](const TVec2&, int, int number) { return number == kJewelBangle; }, "1_4", "1_4"},
+    {kVelvetParlour, [](const TVec2&, int, int) { return true; }, "1", "1"},
+    {kFountainCourt,
+     [](const TVec2& at, int, int) { return (at.x == 545 || at.x == 495 || at.x == 494) && at.y == 594; },
      "2", "2_3"},
-    {2, [](const TVec2& at, int, int) { return At(at, 240, 206); }, "2_4", "2_4"},
-    {2, [](const TVec2& at, int, int) { return At(at, 545, 206); }, "2_5", "2_5"},
-    {2, [](const TVec2& at, int, int) { return At(at, 165, 665); }, "2_6", "2_6"},
-    {2, [](const TVec2& at, int, int) { return at.x > 350 && at.x < 700 && at.y < 420; }, "2_2", "2_2"},
-    {2, [](const TVec2&, int, int) { return true; }, "2", "2"},
-    {3, [](const TVec2& at, int, int) { return At(at, 390, 230); }, "3_6", "3_6"},
-    {3, [](const TVec2& at, int, int) { return At(at, 390, 630); }, "3_1", "3_1"},
-    {3, [](const TVec2& at, int, int) { return At(at, 710, 230); }, "3_7", "3_7"},
-    {3, [](const TVec2& at, int, int) { return At(at, 450, 670); }, "3_4", "3_4"},
-    {3, [](const TVec2& at, int, int) { return At(at, 500, 505); }, "3_5", "3_5"},
-    {3, [](const TVec2& at, int, int) { return At(at, 455, 570); }, "3_9", "3_9"},
-    {3, [](const TVec2& at, int, int) { return At(at, 410, 575); }, "3_8", "3_8"},
-    {3, [](const TVec2& at, int, int) { return at.x > 590; }, "3", "3"},
-    {3, [](const TVec2& at, int, int) { return at.y <= 230; }, "3_2", "3_2"},
-    {3, [](const TVec2&, int, int) { return true; }, "3_1", "3_1"},
-    {4, [](const TVec2&, int, int) { return true; }, "4_1", "4_1"},
-    {5, [](const TVec2&, int, int) { return true; }, "5_1", "5_1"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 240, 206); }, "2_4", "2_4"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 545, 206); }, "2_5", "2_5"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return At(at, 165, 665); }, "2_6", "2_6"},
+    {kFountainCourt, [](const TVec2& at, int, int) { return at.x > 350 && at.x < 700 && at.y < 420; }, "2_2",
+     "2_2"},
+    {kFountainCourt, [](const TVec2&, int, int) { return true; }, "2", "2"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 390, 230); }, "3_6", "3_6"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 390, 630); }, "3_1", "3_1"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 710, 230); }, "3_7", "3_7"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 450, 670); }, "3_4", "3_4"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 500, 505); }, "3_5", "3_5"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 455, 570); }, "3_9", "3_9"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return At(at, 410, 575); }, "3_8", "3_8"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return at.x > 590; }, "3", "3"},
+    {kHallOfColumns, [](const TVec2& at, int, int) { return at.y <= 230; }, "3_2", "3_2"},
+    {kHallOfColumns, [](const TVec2&, int, int) { return true; }, "3_1", "3_1"},
+    {kSapphireSalon, [](const TVec2&, int, int) { return true; }, "4_1", "4_1"},
+    {kPalaceHall, [](const TVec2&, int, int) { return true; }, "5_1", "5_1"},
 };
 
 // The walk block by venue, the first row that holds: extra columns and rows and the two corners
 // from the cabinet's place (x, y) and picture size (w, h); A = (x - w, y - h), B = (x, y).
 enum class eBlockSkip { kNever, kWhenUpgraded, kAlways };
 struct sWalkBlockRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& at);
     eBlockSkip skip;
     void (*block)(const TVec2& at, float w, float h, KCabinet::sWalkBlock& out);
@@ -142,37 +146,37 @@ TVec2 CornerBNotLeftOfZero(const TVec2& at) {
 }
 
 const sWalkBlockRule kWalkBlockRules[] = {
-    {1, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kVelvetParlour, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {4, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {2, [](const TVec2& at) { return at.x < 400 && at.y < 250; }, eBlockSkip::kWhenUpgraded,
+    {kFountainCourt, [](const TVec2& at) { return at.x < 400 && at.y < 250; }, eBlockSkip::kWhenUpgraded,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {2, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {2, [](const TVec2& at) { return at.x >= 400 && at.x <= 630 && at.y <= 250; }, eBlockSkip::kAlways,
-     nullptr},
-    {2, [](const TVec2&) { return true; }, eBlockSkip::kWhenUpgraded,
+    {kFountainCourt, [](const TVec2& at) { return at.x >= 400 && at.x <= 630 && at.y <= 250; },
+     eBlockSkip::kAlways, nullptr},
+    {kFountainCourt, [](const TVec2&) { return true; }, eBlockSkip::kWhenUpgraded,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {3, 1, CornerA(at, w, h), CornerBNotLeftOfZero(at)};
      }},
-    {3, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
+    {kHallOfColumns, [](const TVec2& at) { return At(at, 710, 230); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          const float start = static_cast<float>(GlobalInt("venue3_startblock_offset_x"));
          const float end = static_cast<float>(GlobalInt("venue3_endblock_offset_x"));
          out = {GlobalInt("venue3_offsetblock_x"), 4, TVec2(at.x - w - end, at.y - h + 120),
                 TVec2(at.x - start - 40, at.y)};
      }},
-    {3, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
-    {4, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kHallOfColumns, [](const TVec2&) { return true; }, eBlockSkip::kAlways, nullptr},
+    {kSapphireSalon, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {1, 1, CornerA(at, w, h) + TVec2(20, 40), at};
      }},
-    {5, [](const TVec2& at) { return At(at, 430, 460); }, eBlockSkip::kNever,
+    {kPalaceHall, [](const TVec2& at) { return At(at, 430, 460); }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {3, 1, CornerA(at, w, h) + TVec2(20, 40), CornerBNotLeftOfZero(at)};
      }},
-    {5, [](const TVec2&) { return true; }, eBlockSkip::kNever,
+    {kPalaceHall, [](const TVec2&) { return true; }, eBlockSkip::kNever,
      [](const TVec2& at, float w, float h, KCabinet::sWalkBlock& out) {
          out = {1, 1, CornerA(at, w, h) + TVec2(20, 40), CornerBNotLeftOfZero(at)};
      }},
@@ -184,12 +188,12 @@ const char* StandImage(int number, int stand) {
     static const char* const kBracelet[] = {"standbraceletwhite", "standbraceletred", "standbraceletblack"};
     static const char* const kEarrings[] = {"standearringswhite", "standearringsred", "standearringsblack"};
     switch (number) {
-    case 1:
+    case kJewelNecklace:
         return kNecklace[stand];
-    case 2:
-    case 4:
+    case kJewelBracelet:
+    case kJewelBangle:
         return kBracelet[stand];
-    case 3:
+    case kJewelEarrings:
         return kEarrings[stand];
     default:
         return "";
@@ -202,7 +206,7 @@ KCabinet::KCabinet(int size, const TVec2& position, int number) {
     SetPosition(position);
     SetSize(size);
     SetType(kTypeCabinet);
-    SetSubtype(number == 0 ? 1 : number);
+    SetSubtype(number == 0 ? kJewelNecklace : number);
 }
 
 KCabinet::~KCabinet() {
@@ -223,7 +227,7 @@ int KCabinet::Level() const {
 }
 
 int KCabinet::Venue() const {
-    return KMap::VenueOfLevel(Level());
+    return VenueOfLevel(Level());
 }
 
 void KCabinet::SetSize(int n) {
@@ -258,7 +262,7 @@ void KCabinet::CreateGraphics() {
     const bool teaching = tutorial && tutorial->IsActive();
     const int level = Level();
     if ((level == kLessonServing && teaching) || (level == kLessonShop && teaching) ||
-        (level == kLessonThief && GetNumber() == 1)) {
+        (level == kLessonThief && GetNumber() == kJewelNecklace)) {
         SetTutorialClickable(true);
         SetTutorialStep(level == kLessonServing ? kServingCabinetStep : 0);
     }
@@ -526,7 +530,7 @@ bool KCabinet::OnMouseDown(int x, int y) {
         if (level == kLessonServing || level == kLessonSafe) {
             refused = !(step == str("click_cabinet") || step == str("click_safe"));
         } else if (level == kLessonShop) {
-            if (GetNumber() == 2) {
+            if (GetNumber() == kJewelBracelet) {
                 tutorial->ReportAction(str());
                 tutorial->AdvanceStep();
             } else {
@@ -685,7 +689,7 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
         }
     auto item = std::make_shared<KCarryingItem>(kRequestJewel, GetNumber(), 0, std::move(picture));
     const int colour = m_jewels[static_cast<size_t>(last)]->GetColour();
-    item->SetGrade(colour == 2 || colour == 3 ? colour : 1);
+    item->SetGrade(colour == kGradeRed || colour == kGradeBlack ? colour : kGradeWhite);
     item->SetSourceStand(last);
     HideJewel(last);
     if (StepIs(tutorial, "click_cabinet")) {
@@ -704,10 +708,11 @@ std::shared_ptr<KCarryingItem> KCabinet::TakeItem() {
 
 std::vector<std::shared_ptr<KRequest>> KCabinet::GetWantedItems() {
     if (IsThiefBalloonVisible())
-        return {std::make_shared<KRequest>(kRequestKeys, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>())};
+        return {std::make_shared<KRequest>(kRequestKeys, kAnySubtype, 0, str(), 0, 1,
+                                           std::weak_ptr<KMapObject>())};
     if (!HasEmptyStand()) return {};
-    auto delivery =
-        std::make_shared<KRequest>(kRequestDelivery, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>());
+    auto delivery = std::make_shared<KRequest>(kRequestDelivery, kAnySubtype, 0, str(), 0, 1,
+                                               std::weak_ptr<KMapObject>());
     delivery->SetPlayerBusy(true);
     delivery->SetHandOverTime(0);
     return {delivery};

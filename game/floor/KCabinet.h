@@ -12,13 +12,13 @@ class KGameAnimatedSprite;
 class KGameSprite;
 class KJewel;
 
-// A glass showcase of one kind of jewel on one to three stands. Its subtype is its number: the
-// jewel customers ask for and the waiting place their groups queue at. The player takes the jewel
-// of the last filled stand; stands come back from the lowest empty one, by a delivery from the
-// safe or a refill. A count shared by all cabinets holds the jewels that have left their stands
-// and not come back; while it is above 0 every cabinet lights the safe's request highlight, and
-// destroying any cabinet sets it to 0, so a level's floor must go before the next one is built.
-// The cabinet's position is the bottom-right corner of its picture.
+// A glass showcase of one kind of jewel on one to three stands. Its subtype is its number, an
+// eJewelType: the jewel customers ask for and the waiting place their groups queue at. The player
+// takes the jewel of the last filled stand; stands come back from the lowest empty one, by a
+// delivery from the safe or a refill. A count shared by all cabinets holds the jewels that have
+// left their stands and not come back; while it is above 0 every cabinet lights the safe's request
+// highlight, and destroying any cabinet sets it to 0, so a level's floor must go before the next
+// one is built. The cabinet's position is the bottom-right corner of its picture.
 class KCabinet : public KMapObject {
 public:
     static constexpr int kMaxStands = 3;

@@ -17,6 +17,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -42,10 +43,10 @@ void SetTextureFrom(const std::shared_ptr<KGameSprite>& target, const str& image
 } // namespace
 
 int KChair::LevelRaisedBy(int item, int level) {
-    if (item == kUpgradeCushion && level == 0) return 1;
-    if (item == kUpgradeArmchair && level < 2) return 2;
-    if (item == kUpgradeThrone && level < 3) return 3;
-    return 0;
+    if (item == kUpgradeCushion && level == kPlain) return kCushioned;
+    if (item == kUpgradeArmchair && level < kArmchair) return kArmchair;
+    if (item == kUpgradeThrone && level < kThrone) return kThrone;
+    return kPlain;
 }
 
 KChair::KChair(int index, int venue) : m_index(index), m_venue(venue) {}
@@ -54,14 +55,15 @@ KChair::~KChair() = default;
 
 str KChair::ChairPath(int venue) const {
     str path = str::Printf("elements/venues/venue%d/chairs/chair", venue);
-    if (m_upgradeLevel > 0) path += str::Printf("%d", m_upgradeLevel);
+    if (m_upgradeLevel > kPlain) path += str::Printf("%d", m_upgradeLevel);
     return path;
 }
 
 void KChair::LoadVisuals(int storedLevel) {
     const std::shared_ptr<KFloorStage> stage = m_stage.lock();
-    const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
-    if (storedLevel > 0 && storedLevel != m_upgradeLevel) m_upgradeLevel = std::min(storedLevel, kMaxUpgrade);
+    const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    if (storedLevel > kPlain && storedLevel != m_upgradeLevel)
+        m_upgradeLevel = std::min(storedLevel, kMaxUpgrade);
     m_imagePath = ChairPath(venue);
     std::shared_ptr<KMap> map = stage ? stage->GetFloor() : nullptr;
     if (!map)
@@ -162,7 +164,7 @@ void KChair::ApplyShopItem() {
     const int item = KShopDrag::GetDraggedItem();
     if (UpgradeTargetOf(item) == eUpgradeTarget::kChairs) PlayUpgradeEffects(item);
     const int level = LevelRaisedBy(item, m_upgradeLevel);
-    if (level == 0) {
+    if (level == kPlain) {
         if (item != KShopDrag::kNothing) KShopDrag::DropDraggedItem();
         return;
     }

@@ -19,11 +19,14 @@ class KTable;
 // highlight behind it) sit on the floor itself, so that they sort with the other floor objects.
 // It knows the customer sitting on it, answers where clicks and dropped groups land, shows its
 // highlight while the player drags a group, and takes the chair upgrades the player drags from
-// the upgrade shop (levels 1 to 3, each with its own pictures; a level is never lowered). A click
+// the upgrade shop (the levels of eLevel, each with its own pictures; a level is never lowered). A click
 // on it reaches its customer, else the bag on it, else the shop's dragged item.
 class KChair : public KEntityInput {
 public:
-    static constexpr int kMaxUpgrade = 3;
+    // A chair's upgrade level, by the number its pictures ("chair<level>", none for a plain one)
+    // and the stored upgrades hold: the cushion's, the armchair's and the throne's raise it.
+    enum eLevel : int { kPlain = 0, kCushioned = 1, kArmchair = 2, kThrone = 3 };
+    static constexpr int kMaxUpgrade = kThrone;
     static constexpr int kEffectLayer = 9999;
     static constexpr int kFireworksParticles = 30;
 
@@ -33,10 +36,10 @@ public:
     void SetTable(std::weak_ptr<KTable> table) { m_table = std::move(table); }
     std::weak_ptr<KTable> GetTable() const { return m_table; }
     void SetStage(std::weak_ptr<KFloorStage> stage) { m_stage = std::move(stage); }
-    // Both pictures on the floor at "chair_depth", the highlight hidden; a stored upgrade above 0
-    // (at most 3) starts the chair at that level.
+    // Both pictures on the floor at "chair_depth", the highlight hidden; a stored upgrade above
+    // plain (at most the throne) starts the chair at that level.
     void LoadVisuals(int storedLevel);
-    // The chair's picture at p (floor pixels), its highlight 5 lower below level 3.
+    // The chair's picture at p (floor pixels), its highlight 5 lower below the throne.
     void SetSpritePositions(const TVec2& p);
 
     // The click rectangle: the picture's, widened by "chair_offset_x1" ... "chair_offset_y2".
@@ -50,7 +53,7 @@ public:
     bool CanSeatGroup(const std::vector<std::shared_ptr<KMapObject>>& group) const;
 
     int GetUpgradeLevel() const { return m_upgradeLevel; }
-    // The level a chair item raises a chair of that level to; 0 when it raises nothing.
+    // The level a chair item raises a chair of that level to; kPlain when it raises nothing.
     static int LevelRaisedBy(int item, int level);
     const str& GetImagePath() const { return m_imagePath; }
     void SetCustomer(std::weak_ptr<KMapObject> customer) { m_customer = std::move(customer); }
@@ -85,7 +88,7 @@ private:
 
     int m_index;
     int m_venue;
-    int m_upgradeLevel = 0;
+    int m_upgradeLevel = kPlain;
     str m_imagePath;
     std::shared_ptr<KGameSprite> m_chairImage;
     std::shared_ptr<KGameSprite> m_highlightImage;

@@ -11,6 +11,7 @@
 #include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
 #include "game/floor/Lesson.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -172,7 +173,7 @@ void KDisaster::Attack() {
         m_thief->PlayAnimation("main");
         const std::shared_ptr<KJewel>& jewel = m_cabinet->GetJewels()[static_cast<size_t>(last)];
         const std::shared_ptr<KFloorStage> stage = m_cabinet->GetStage();
-        const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+        const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
         m_stolenJewel = CreateSprite(KJewel::ImageName(venue, jewel->GetJewelType(), jewel->GetColour()));
         if (!m_stolenJewel) m_stolenJewel = std::make_shared<KGameSprite>();
         m_thief->AddChild(m_stolenJewel, 0);

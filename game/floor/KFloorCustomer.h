@@ -24,7 +24,7 @@ public:
     virtual void HideDisasterBubble() = 0;
     // A TState: waiting at its cabinet, picked up, walking back, seated or leaving.
     virtual int GetCustomerState() const = 0;
-    // The grade (1 to 3) of a jewel the player character has just handed it.
+    // The grade (an eJewelGrade) of a jewel the player character has just handed it.
     virtual void RecordJewelGrade(int grade) = 0;
 };
 

@@ -6,7 +6,7 @@
 namespace TS50 {
 
 namespace {
-std::array<int, KHeldSubtypes::kHands> gHeld{0, 0};
+std::array<int, KHeldSubtypes::kHands> gHeld{KHeldSubtypes::kNeverHeld, KHeldSubtypes::kNeverHeld};
 
 bool ValidHand(int hand) {
     return hand >= 0 && hand < KHeldSubtypes::kHands;
@@ -14,7 +14,7 @@ bool ValidHand(int hand) {
 } // namespace
 
 int KHeldSubtypes::Get(int hand) {
-    return ValidHand(hand) ? gHeld[static_cast<size_t>(hand)] : 0;
+    return ValidHand(hand) ? gHeld[static_cast<size_t>(hand)] : kNeverHeld;
 }
 
 void KHeldSubtypes::Set(int hand, int subtype) {

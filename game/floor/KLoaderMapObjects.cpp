@@ -2,6 +2,7 @@
 
 #include "core/base/TTraceLog.h"
 #include "game/floor/FloorPixels.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KFloorStage.h"
 #include "game/floor/KMap.h"
@@ -11,6 +12,7 @@
 #include "game/floor/KTobin.h"
 #include "game/floor/Lesson.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 
 #include <cmath>
 #include <utility>
@@ -29,25 +31,29 @@ TVec2 GlobalPlace(const char* x, const char* y, int venue) {
 
 // A cabinet's layer: the first row of its venue that holds, else its own depth.
 struct sCabinetLayerRule {
-    int venue;
+    eVenue venue;
     bool (*holds)(const TVec2& at, int number);
     int (*layer)(const TVec2& at);
 };
 
 const sCabinetLayerRule kCabinetLayerRules[] = {
-    {1, [](const TVec2&, int number) { return number == 4; }, [](const TVec2&) { return 126; }},
-    {3, [](const TVec2&, int) { return true; }, [](const TVec2&) { return GlobalInt("cabinet_depth3"); }},
-    {4, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
-    {5, [](const TVec2&, int) { return true; }, [](const TVec2& at) { return TruncPixel(at.y + 20); }},
+    {kVelvetParlour, [](const TVec2&, int number) { return number == kJewelBangle; },
+     [](const TVec2&) { return 126; }},
+    {kHallOfColumns, [](const TVec2&, int) { return true; },
+     [](const TVec2&) { return GlobalInt("cabinet_depth3"); }},
+    {kSapphireSalon, [](const TVec2& at, int) { return at.y >= 600; }, [](const TVec2&) { return 9602; }},
+    {kPalaceHall, [](const TVec2&, int) { return true; },
+     [](const TVec2& at) { return TruncPixel(at.y + 20); }},
 };
 
-// The assistant's layer by venue (1 to 5).
+// The assistant's layer by venue, from the velvet parlour on.
 const int kAssistantLayers[] = {-75, -75, -65, 995, -69};
 
-// The safe's stand point by venue: the stand index (-1: the map entry's), the slot written and
-// the offset (from the level globals, else fixed).
+// The safe's stand point by venue: the stand index (kMapEntryStand: the map entry's), the slot
+// written and the offset (from the level globals, else fixed).
+constexpr int kMapEntryStand = -1;
 struct sSafeStand {
-    int venue;
+    eVenue venue;
     int index;
     int slot;
     const char* x;
@@ -57,11 +63,11 @@ struct sSafeStand {
 
 using enum KMapObject::eStandPoint;
 const sSafeStand kSafeStands[] = {
-    {1, kStandBelow, kStandBelow, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
-    {2, kStandLeft, kStandLeft, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
-    {3, kStandBelow, kStandBelow, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
-    {4, kStandLeft, kStandLeft, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
-    {5, -1, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
+    {kVelvetParlour, kStandBelow, kStandBelow, "offset_stand_safe_x_1", "offset_stand_safe_y_1", {}},
+    {kFountainCourt, kStandLeft, kStandLeft, "offset_stand_safe_x_2", "offset_stand_safe_y_2", {}},
+    {kHallOfColumns, kStandBelow, kStandBelow, "offset_stand_safe_x_3", "offset_stand_safe_y_3", {}},
+    {kSapphireSalon, kStandLeft, kStandLeft, "offset_stand_safe_x_4", "offset_stand_safe_y_4", {}},
+    {kPalaceHall, kMapEntryStand, kStandBelow, nullptr, nullptr, TVec2(-30, 250)},
 };
 
 } // namespace
@@ -69,7 +75,7 @@ const sSafeStand kSafeStands[] = {
 KLoaderMapObjects::KLoaderMapObjects(std::weak_ptr<KMap> map, std::weak_ptr<KFloorStage> stage)
     : m_map(std::move(map)), m_stage(std::move(stage)) {
     const std::shared_ptr<KFloorStage> level = m_stage.lock();
-    m_venue = KMap::VenueOfLevel(level ? level->GetLevelNumber() : 0);
+    m_venue = VenueOfLevel(level ? level->GetLevelNumber() : 0);
 
     // Each builder with the entry's number, or with the number its name fixes.
     const auto build = [this](auto member, int fixed) {
@@ -124,7 +130,9 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildTable(const TVec2& position,
     globals->SetUserInt("number_tables", globals->GetUserInt("number_tables", 0) + 1);
     table->CreateGraphics();
     table->GiveStageToChairs();
-    table->SetStandIndex(m_venue == 4 || (m_venue == 3 && position.x > 350) ? kStandRight : standIndex);
+    table->SetStandIndex(m_venue == kSapphireSalon || (m_venue == kHallOfColumns && position.x > 350)
+                             ? kStandRight
+                             : standIndex);
     return table;
 }
 
@@ -144,7 +152,8 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildCabinet(const TVec2& positio
         TraceLog(str::Printf("KLoaderMapObjects: a cabinet of %d stands refused (1 to 3)", size));
         return nullptr;
     }
-    if (m_venue == 5) number = static_cast<int>(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size()) + 1;
+    if (m_venue == kPalaceHall)
+        number = static_cast<int>(map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype).size()) + 1;
     auto cabinet = std::make_shared<KCabinet>(size, position, number);
     map->AddChild(cabinet, CabinetLayer(m_venue, position, cabinet->GetSubtype(), cabinet->GetDepth()));
     cabinet->SetStage(stage);
@@ -165,8 +174,8 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildAssistant(const TVec2& posit
         assistant->SetTutorialStep(0);
     }
     const TVec2 place = GlobalPlace("xtobin%d", "ytobin%d", m_venue);
-    const bool known = m_venue >= 1 && m_venue <= 5;
-    map->AddChild(assistant, known ? kAssistantLayers[m_venue - 1] : 0);
+    const bool known = m_venue >= kVelvetParlour && m_venue <= kVenueCount;
+    map->AddChild(assistant, known ? kAssistantLayers[m_venue - kVelvetParlour] : 0);
     assistant->CreateGraphics();
     assistant->SetPosition(place);
     assistant->SetStandIndex(standIndex);
@@ -181,12 +190,12 @@ std::shared_ptr<KMapObject> KLoaderMapObjects::BuildSafe(const TVec2&, const str
     auto safe = std::make_shared<KSafe>(KMap::GetWalkImagePath(m_venue, "safe"),
                                         "elements/playermarla/carryingitems/elementsafe");
     m_safe = safe;
-    map->AddChild(safe, m_venue == 3 || m_venue == 4 ? -60 : -100);
+    map->AddChild(safe, m_venue == kHallOfColumns || m_venue == kSapphireSalon ? -60 : -100);
     safe->SetPosition(GlobalPlace("xsafe%d", "ysafe%d", m_venue));
     safe->SetupHighlight();
     for (const sSafeStand& stand : kSafeStands) {
         if (stand.venue != m_venue) continue;
-        safe->SetStandIndex(stand.index == -1 ? standIndex : stand.index);
+        safe->SetStandIndex(stand.index == kMapEntryStand ? standIndex : stand.index);
         safe->SetStandPoint(stand.slot, stand.x ? TVec2(static_cast<float>(GlobalInt(stand.x)),
                                                         static_cast<float>(GlobalInt(stand.y)))
                                                 : stand.fixed);

@@ -42,7 +42,7 @@ public:
     bool HasBuilder(const str& name) const { return m_builders.count(name) > 0; }
 
     // The builders. A table of `number` chairs (0: one); a cabinet of `text` stands (1 to 3, else
-    // refused with a log line) numbered `number` (in venue 5 by its order on the floor); the
+    // refused with a log line) numbered `number` (in the palace hall by its order on the floor); the
     // assistant and the safe at the places their venue's level globals give.
     std::shared_ptr<KMapObject> BuildTable(const TVec2& position, const str& text, int standIndex,
                                            int number);

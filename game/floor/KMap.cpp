@@ -15,6 +15,7 @@
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/fx/FxScript.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KRectRender.h"
@@ -43,50 +44,49 @@ const char* const kWalkImage = "bloks_walk";
 const char* const kHandrailDepth = "handrail_depth2";
 
 // Each row of a venue's dressing: the picture (in the venue's folder), the entity's name, its layer
-// and its offset on the floor. A row without picture runs the venue's floor effect; venue 2's
-// back handrail takes its layer from the level (kFromLevel).
+// and its offset on the floor. A row without picture runs the venue's floor effect; the fountain
+// court's back handrail takes its layer from the level (kFromLevel).
 constexpr int32_t kFromLevel = INT32_MIN;
 struct sDressing {
-    int venue;
+    eVenue venue;
     const char* image;
     const char* name;
     int32_t layer;
     float x, y;
 };
 const sDressing kDressing[] = {
-    {1, "lowerfloor", "lowerfloor", -100, 0, 0},
-    {1, nullptr, nullptr, -100, 0, 0},
-    {1, "upperfloor", "upperfloor", -80, 0, 0},
-    {1, nullptr, nullptr, -100, 0, 0},
-    {1, "desk", "desk", -70, 0, 0},
-    {1, "curtains", "curtains", -70, 0, 0},
-    {1, "columnsside", "columnsside", -70, 0, 0},
-    {1, "handrail", "handrail", 120, 0, 0},
-    {1, "handrail2", "handrail2", 1000, 0, 0},
-    {2, "lowerfloor", "lowerfloor", -100, 0, 0},
-    {2, nullptr, nullptr, -100, 0, 0},
-    {2, "upperfloor", "upperfloor", -80, 0, 0},
-    {2, "desk", "desk", -70, 0, 0},
-    {2, "heliconiaplant", "heliconia_plant", -70, 0, 0},
-    {2, "handrailback", "handrailback", kFromLevel, 0, 0},
-    {2, "handrailfountain", "handrail", 9999, 0, 1},
-    {3, "lowerfloor", "lowerfloor", -100, 0, 0},
-    {3, nullptr, nullptr, -100, 0, 0},
-    {3, "upperfloor", "upperfloor", -70, 0, 0},
-    {3, "desk", "desk", -60, 0, 30},
-    {3, "lowercolumns", "lowercolumns", -80, 0, 0},
-    {3, "uppercolumns", "uppercolumns", -60, 0, 0},
-    {4, "lowerfloor", "lowerfloor", -100, 0, 0},
-    {4, nullptr, nullptr, -100, 0, 0},
-    {4, "upperfloor", "upperfloor", -80, 0, 0},
-    {4, "desk", "desk", 1000, 0, -30},
-    {4, "handrailfountain", "handrail", 120, 0, 0},
-    {5, "lowerfloor", "lowerfloor", -100, 0, 0},
-    {5, nullptr, nullptr, -100, 0, 0},
-    {5, "upperfloor", "upperfloor", -80, 0, 0},
-    {5, "heliconiaplant", "heliconia_plant", -70, 0, 0},
+    {kVelvetParlour, "lowerfloor", "lowerfloor", -100, 0, 0},
+    {kVelvetParlour, nullptr, nullptr, -100, 0, 0},
+    {kVelvetParlour, "upperfloor", "upperfloor", -80, 0, 0},
+    {kVelvetParlour, nullptr, nullptr, -100, 0, 0},
+    {kVelvetParlour, "desk", "desk", -70, 0, 0},
+    {kVelvetParlour, "curtains", "curtains", -70, 0, 0},
+    {kVelvetParlour, "columnsside", "columnsside", -70, 0, 0},
+    {kVelvetParlour, "handrail", "handrail", 120, 0, 0},
+    {kVelvetParlour, "handrail2", "handrail2", 1000, 0, 0},
+    {kFountainCourt, "lowerfloor", "lowerfloor", -100, 0, 0},
+    {kFountainCourt, nullptr, nullptr, -100, 0, 0},
+    {kFountainCourt, "upperfloor", "upperfloor", -80, 0, 0},
+    {kFountainCourt, "desk", "desk", -70, 0, 0},
+    {kFountainCourt, "heliconiaplant", "heliconia_plant", -70, 0, 0},
+    {kFountainCourt, "handrailback", "handrailback", kFromLevel, 0, 0},
+    {kFountainCourt, "handrailfountain", "handrail", 9999, 0, 1},
+    {kHallOfColumns, "lowerfloor", "lowerfloor", -100, 0, 0},
+    {kHallOfColumns, nullptr, nullptr, -100, 0, 0},
+    {kHallOfColumns, "upperfloor", "upperfloor", -70, 0, 0},
+    {kHallOfColumns, "desk", "desk", -60, 0, 30},
+    {kHallOfColumns, "lowercolumns", "lowercolumns", -80, 0, 0},
+    {kHallOfColumns, "uppercolumns", "uppercolumns", -60, 0, 0},
+    {kSapphireSalon, "lowerfloor", "lowerfloor", -100, 0, 0},
+    {kSapphireSalon, nullptr, nullptr, -100, 0, 0},
+    {kSapphireSalon, "upperfloor", "upperfloor", -80, 0, 0},
+    {kSapphireSalon, "desk", "desk", 1000, 0, -30},
+    {kSapphireSalon, "handrailfountain", "handrail", 120, 0, 0},
+    {kPalaceHall, "lowerfloor", "lowerfloor", -100, 0, 0},
+    {kPalaceHall, nullptr, nullptr, -100, 0, 0},
+    {kPalaceHall, "upperfloor", "upperfloor", -80, 0, 0},
+    {kPalaceHall, "heliconiaplant", "heliconia_plant", -70, 0, 0},
 };
-constexpr int kFountainVenue = 2;
 constexpr int32_t kFountainLayer = 10000;
 
 int Trunc(float value) {
@@ -118,10 +118,6 @@ void KMap::Init() {
     m_loader = std::make_shared<KLoaderMapObjects>(self, m_stage);
 }
 
-int KMap::VenueOfLevel(int level) {
-    return (level - 1) / kLevelsPerVenue + 1;
-}
-
 int KMap::GetVenue() const {
     const std::shared_ptr<KFloorStage> stage = m_stage.lock();
     return VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
@@ -139,7 +135,7 @@ KMap::MapObjectList KMap::GetAllMapObjects() const {
 KMap::MapObjectList KMap::GetMapObjects(int type, int subtype) const {
     MapObjectList objects;
     for (std::shared_ptr<KMapObject>& object : GetAllMapObjects())
-        if (object->GetType() == type && (subtype == -1 || object->GetSubtype() == subtype))
+        if (object->GetType() == type && (subtype == kAnySubtype || object->GetSubtype() == subtype))
             objects.push_back(std::move(object));
     return objects;
 }
@@ -150,7 +146,7 @@ std::shared_ptr<KMapObject> KMap::GetMapObject(int type, int subtype) const {
 }
 
 std::shared_ptr<KMapObject> KMap::GetMapObjectAt(int type, int x, int y) const {
-    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, -1))
+    for (const std::shared_ptr<KMapObject>& object : GetMapObjects(type, kAnySubtype))
         if (object->HitTest(x, y)) return object;
     return nullptr;
 }
@@ -177,7 +173,7 @@ void KMap::ResetHighlights(int type, int subtype) {
 
 void KMap::ShowTobinDisasterBubble(bool visible) {
     if (const auto assistant =
-            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, -1)))
+            std::dynamic_pointer_cast<KTobin>(GetMapObject(KMapObject::kTypeAssistant, kAnySubtype)))
         assistant->SetDisasterBalloonVisible(visible);
 }
 
@@ -234,7 +230,7 @@ void KMap::DressVenue(int venue, const std::shared_ptr<KEntityDisplay>& floor) {
         if (row.venue != venue) continue;
         if (!row.image) {
             AddFloorEffect(venue, floor);
-            if (venue == kFountainVenue) AddFountainEffect(floor);
+            if (venue == kFountainCourt) AddFountainEffect(floor);
             continue;
         }
         AddDressing(venue, floor, row.image, row.name, row.layer, TVec2(row.x, row.y));

@@ -31,7 +31,6 @@ public:
     static constexpr int kCellHeight = 26;
     static constexpr int kGridColumns = 35;
     static constexpr int kGridRows = 35;
-    static constexpr int kLevelsPerVenue = 12;
 
     // One cell of the walk image: grey ones carry their grey level / 17, blue ones 0.
     struct sMapObstacle {
@@ -56,9 +55,7 @@ public:
     const std::shared_ptr<KLoaderMapObjects>& GetLoaderMapObjects() const { return m_loader; }
     void SetLoaderMapObjects(std::shared_ptr<KLoaderMapObjects> loader) { m_loader = std::move(loader); }
 
-    // (level - 1) / 12 + 1 in integer arithmetic.
-    static int VenueOfLevel(int level);
-    // The venue of the level screen's level (venue 1 without a level screen).
+    // The venue of the level screen's level (the velvet parlour without a level screen).
     int GetVenue() const;
     std::shared_ptr<KFloorStage> GetStage() const { return m_stage.lock(); }
     const std::shared_ptr<KAStart>& GetGrid() const { return m_grid; }
@@ -66,7 +63,7 @@ public:
     const TVec2& GetCellSize() const { return m_cellSize; }
 
     // Map objects among the floor's children, highest layer first and, within a layer, the last
-    // added first; -1 as subtype takes every subtype.
+    // added first; kAnySubtype takes every subtype.
     MapObjectList GetAllMapObjects() const;
     MapObjectList GetMapObjects(int type, int subtype) const;
     std::shared_ptr<KMapObject> GetMapObject(int type, int subtype) const;

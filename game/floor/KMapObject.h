@@ -143,7 +143,7 @@ private:
 
     int m_standIndex = 0;
     int m_type = -1;
-    int m_subtype = -1;
+    int m_subtype = kAnySubtype;
     int m_hitTestMode = 1;
     str m_kindName;
     bool m_disabled = false;

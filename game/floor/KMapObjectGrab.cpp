@@ -9,7 +9,7 @@ namespace TS50 {
 
 KMapObjectGrab::KMapObjectGrab(int type, const str& image, const str& itemImage) : m_itemImage(itemImage) {
     SetType(type);
-    SetSubtype(-1);
+    SetSubtype(kAnySubtype);
     SetGrabbable(true);
     SetNormalSprite(CreateSprite(image));
 }

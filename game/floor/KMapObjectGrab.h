@@ -15,7 +15,7 @@ class KMapObjectGrab : public KMapObject {
 public:
     static constexpr int kGiveBackDelay = 100;
 
-    // Subtype -1, grabbable, the normal picture made from the object's image.
+    // Any subtype, grabbable, the normal picture made from the object's image.
     KMapObjectGrab(int type, const str& image, const str& itemImage);
     ~KMapObjectGrab() override;
 

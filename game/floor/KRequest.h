@@ -14,12 +14,12 @@ class KGameTextSprite;
 class KMapObject;
 
 // One thing a map object wants from the player character: its kind (an eRequestKind) and which
-// one (-1 any, -2 the checkout). Map objects publish their requests as their
-// wanted items; the player character works through them: it hands over what a request asks for
-// (or serves it without an item when the request needs none), after the hand-over time, and the
-// owner counts the units done. A request with an icon is also the speech bubble that shows the
-// wish over a customer, with the count still wanted and a glow while the player holds the jewel
-// it asks for; clicking the bubble clicks its owner. Requests without an icon are records only.
+// one (a jewel's type, else an eRequestSubtype: any, the checkout). Map objects publish their
+// requests as their wanted items; the player character works through them: it hands over what a
+// request asks for (or serves it without an item when the request needs none), after the
+// hand-over time, and the owner counts the units done. A request with an icon is also the speech bubble that
+// shows the wish over a customer, with the count still wanted and a glow while the player holds the jewel it
+// asks for; clicking the bubble clicks its owner. Requests without an icon are records only.
 class KRequest : public KEntityInput {
 public:
     KRequest(int kind, int subtype, int requestTime, const str& icon, int count, int bubbleStyle,

@@ -6,6 +6,7 @@
 #include "game/floor/Lesson.h"
 #include "game/framework/CursorKind.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 
 namespace TS50 {
@@ -17,14 +18,14 @@ KSafe::~KSafe() = default;
 void KSafe::SetupHighlight() {
     CreateVisuals(nullptr);
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
     SetRequestHighlightImage(KMap::GetWalkImagePath(venue, "safehl"));
     TVec2 at(0, 0);
-    if (venue == 1) {
+    if (venue == kVelvetParlour) {
         at = TVec2(-5, -3);
         SetTutorialClickable(true);
         SetTutorialStep(kSafeStep);
-    } else if (venue == 2 || venue == 4) {
+    } else if (venue == kFountainCourt || venue == kSapphireSalon) {
         at = TVec2(-3, -1);
     }
     if (const std::shared_ptr<KGameSprite>& highlight = GetRequestHighlightSprite())

@@ -20,6 +20,7 @@
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxFactory.h"
 #include "game/sprites/KFxSprite.h"
@@ -46,14 +47,14 @@ bool At(const TVec2& p, float x, float y) {
     return p.x == x && p.y == y;
 }
 
-// Venue 3's changes to the block, by the table's place: the first row of the first list that
+// The hall of columns' changes to the block, by the table's place: the first row of the first list that
 // holds, then the first row of the second.
 struct sBlockRow {
     bool (*holds)(const TVec2& at, int chairs);
     void (*apply)(KTable::sWalkBlock& block);
 };
 
-const sBlockRow kVenue3First[] = {
+const sBlockRow kHallOfColumnsFirst[] = {
     {[](const TVec2& at, int) { return At(at, 840, 555); },
      [](KTable::sWalkBlock& b) { b.topLeft.x += static_cast<float>(GlobalInt("offset_table_block3x")); }},
     {[](const TVec2& at, int) { return At(at, 60, 555); }, [](KTable::sWalkBlock& b) { b.topLeft.y += 80; }},
@@ -88,7 +89,7 @@ const sBlockRow kVenue3First[] = {
     {[](const TVec2& at, int) { return at.x < 280; }, [](KTable::sWalkBlock& b) { b.extraColumns = 1; }},
 };
 
-const sBlockRow kVenue3Second[] = {
+const sBlockRow kHallOfColumnsSecond[] = {
     {[](const TVec2& at, int) { return At(at, 90, 300); }, [](KTable::sWalkBlock& b) { b.extraRows += 4; }},
     {[](const TVec2& at, int) { return At(at, 865, 350); }, [](KTable::sWalkBlock& b) { b.extraRows += 1; }},
     {[](const TVec2& at, int) { return At(at, 840, 300); },
@@ -189,8 +190,8 @@ void KTable::CreateGraphics() {
     SetStandPoint(kStandRight, TVec2(GetStandOffset(kStandRight).x, 100));
 
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
-    if (venue == 3) {
+    const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    if (venue == kHallOfColumns) {
         SetStandPoint(kStandLeft, TVec2(-60, GetStandOffset(kStandLeft).y));
         SetStandPoint(kStandRight, TVec2(60, GetStandOffset(kStandRight).y));
     }
@@ -208,31 +209,32 @@ void KTable::CreateGraphics() {
 
 bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, const TVec2& size,
                           sWalkBlock& block) {
-    if (venue == 2 && ((at.x >= 400 && at.x <= 630 && at.y <= 250) || At(at, 690, 122))) return false;
-    if (ownVenue == 2 && At(at, 700, 122)) return false;
+    if (venue == kFountainCourt && ((at.x >= 400 && at.x <= 630 && at.y <= 250) || At(at, 690, 122)))
+        return false;
+    if (ownVenue == kFountainCourt && At(at, 700, 122)) return false;
     block = sWalkBlock{0, 0, at, at + size};
     switch (venue) {
-    case 2:
+    case kFountainCourt:
         block.extraColumns = 2;
         block.extraRows = 2;
         break;
-    case 3: {
+    case kHallOfColumns: {
         const float d = static_cast<float>(GlobalInt("offset_table_block3"));
         block.topLeft += TVec2(d, -d);
-        ApplyFirst(kVenue3First, at, chairs, block);
-        ApplyFirst(kVenue3Second, at, chairs, block);
+        ApplyFirst(kHallOfColumnsFirst, at, chairs, block);
+        ApplyFirst(kHallOfColumnsSecond, at, chairs, block);
         break;
     }
-    case 4:
+    case kSapphireSalon:
         block.topLeft += TVec2(static_cast<float>(GlobalInt("offset_table_block4x")),
                                static_cast<float>(GlobalInt("offset_table_block4y")));
         block.bottomRight += TVec2(static_cast<float>(GlobalInt("offset_table_block4xend")),
                                    static_cast<float>(GlobalInt("offset_table_block4yend")));
         break;
-    case 5:
+    case kPalaceHall:
         block.extraColumns = At(at, 890, 500) ? 2 : 1;
         break;
-    default:
+    default: // the velvet parlour's, and any other venue's
         block.extraColumns = 2;
         block.extraRows = (at.x == 424 || at.x == 500 || at.x == 674) && at.y == 127 ? 1 : 2;
         block.topLeft.x += 40;
@@ -256,11 +258,11 @@ bool KTable::PlaySitEffects(const std::vector<std::shared_ptr<KMapObject>>& grou
         m_freeSeats = std::max(m_freeSeats - 1, 0);
         const auto* customer = dynamic_cast<const KFloorCustomer*>(member.get());
         const std::shared_ptr<KChair> chair = customer ? customer->GetChair() : nullptr;
-        const int upgrade = chair ? chair->GetUpgradeLevel() : 0;
+        const int upgrade = chair ? chair->GetUpgradeLevel() : KChair::kPlain;
         if (TWindowScript* script = TWindowManager::PeekScript())
             script->SetGlobalString("last_fx_folder", kSitFolder);
         std::vector<std::shared_ptr<KFxSprite>> effects;
-        if (upgrade > 0) {
+        if (upgrade > KChair::kPlain) {
             if (auto fx = CreateFxSpriteTimed(str(kSitFolder) + "fireworks_bottom_left.lua", -1, false, 0,
                                               true, self, TVec2(0, 0), nullptr)) {
                 fx->ApplyDrawSpec("fx_seat1");
@@ -299,7 +301,8 @@ void KTable::ShowChairUpgradeTargets(int item) {
     if (m_chairBlocks.empty()) return;
     for (const std::shared_ptr<KChair>& chair : m_chairBlocks.front()) {
         if (chair->IsOccupied()) continue;
-        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > 0) chair->ShowUpgradeHighlight();
+        if (KChair::LevelRaisedBy(item, chair->GetUpgradeLevel()) > KChair::kPlain)
+            chair->ShowUpgradeHighlight();
     }
 }
 
@@ -324,8 +327,8 @@ void KTable::PlaceBag(const TVec2& position, const std::shared_ptr<KEntityDispla
     const std::shared_ptr<KMap> map = GetMap();
     const std::shared_ptr<KLoaderMapObjects> factory = map ? map->GetLoaderMapObjects() : nullptr;
     if (const std::shared_ptr<KTobin> assistant = factory ? factory->GetAssistant() : nullptr)
-        assistant->AddWantedItem(
-            std::make_shared<KRequest>(kRequestBag, -1, 0, str(), 0, 1, std::weak_ptr<KMapObject>()));
+        assistant->AddWantedItem(std::make_shared<KRequest>(kRequestBag, kAnySubtype, 0, str(), 0, 1,
+                                                            std::weak_ptr<KMapObject>()));
     if (parent) parent->AddChild(bag, 0);
     bag->CreateVisuals(map);
     bag->SetName(kBagName);

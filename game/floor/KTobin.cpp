@@ -16,6 +16,7 @@
 #include "game/framework/CursorKind.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -53,13 +54,13 @@ KTobin::~KTobin() = default;
 
 int KTobin::Venue() const {
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    return KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
+    return VenueOfLevel(stage ? stage->GetLevelNumber() : 0);
 }
 
 void KTobin::CreateGraphics() {
     if (!GetMap()) SetMap(std::dynamic_pointer_cast<KMap>(GetParent()));
     const int venue = Venue();
-    m_king = venue == kKingVenue;
+    m_king = venue == kPalaceHall;
     m_animation =
         CreateAnimatedSprite(str::Printf("animations/filmstrip/tobin/%stobin.xml", m_king ? "king/" : ""));
 
@@ -112,7 +113,7 @@ bool KTobin::IsHighlightVisible() const {
 bool KTobin::HasCabinetWithEmptyStand() const {
     const std::shared_ptr<KMap> map = GetMap();
     if (!map) return false;
-    for (const std::shared_ptr<KMapObject>& object : map->GetMapObjects(kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object : map->GetMapObjects(kTypeCabinet, kAnySubtype))
         if (const auto cabinet = std::dynamic_pointer_cast<KCabinet>(object);
             cabinet && cabinet->HasEmptyStand())
             return true;
@@ -149,7 +150,7 @@ bool KTobin::OnMouseMove(int x, int y) {
 std::vector<std::shared_ptr<KRequest>> KTobin::GetWantedItems() {
     const std::shared_ptr<KFloorStage> stage = GetStage();
     const std::shared_ptr<KFloorPlayer> player = stage ? stage->GetFloorPlayer() : nullptr;
-    if (Venue() != kKingVenue && player && player->CountFreeHands() <= 1 && m_animation)
+    if (Venue() != kPalaceHall && player && player->CountFreeHands() <= 1 && m_animation)
         m_animation->PlayAnimation("clean");
     SetHighlightVisible(false);
     const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
@@ -185,11 +186,12 @@ std::shared_ptr<KCarryingItem> KTobin::TakeItem() {
         const std::shared_ptr<KFloorStage> stage = GetStage();
         const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
         if (StepIs(tutorial, "click_tobinn")) tutorial->AdvanceStep();
-        return std::make_shared<KCarryingItem>(kRequestKeys, -1, -1, std::move(picture));
+        return std::make_shared<KCarryingItem>(kRequestKeys, kAnySubtype, -1, std::move(picture));
     }
-    if (Venue() == kKingVenue && HasCabinetWithEmptyStand())
+    if (Venue() == kPalaceHall && HasCabinetWithEmptyStand())
         return std::make_shared<KCarryingItem>(
-            kRequestDelivery, -1, -1, CreateSprite("elements/playermarla/carryingitems/elementsafe"));
+            kRequestDelivery, kAnySubtype, -1,
+            CreateSprite("elements/playermarla/carryingitems/elementsafe"));
     return nullptr;
 }
 

@@ -12,14 +12,13 @@ class KGameSprite;
 
 // The assistant character: he stands at his venue's place and takes the bags the player brings
 // him (each scored, with a sound and a short effect), holds the keys while a thief attacks (his
-// balloon shows on the floor), and in venue 5 hands out the safe's deliveries while a cabinet has
-// an empty stand. Tables add a bag request to his wanted items for every bag they place; he never
-// removes one.
+// balloon shows on the floor), and in the palace hall, where he is the king, hands out the safe's
+// deliveries while a cabinet has an empty stand. Tables add a bag request to his wanted items for every bag
+// they place; he never removes one.
 class KTobin : public KMapObject {
 public:
     static constexpr int kBalloonLayer = 99999;
     static constexpr int kBagEffectTime = 3000;
-    static constexpr int kKingVenue = 5;
 
     KTobin(const TVec2& position, std::weak_ptr<KFloorStage> stage);
     ~KTobin() override;
@@ -38,11 +37,13 @@ public:
     bool HitTest(int x, int y) override;
     bool OnMouseMove(int x, int y) override;
     // Every call, also the floor's look at what is wanted: "clean" when the player has at most one
-    // hand free (never in venue 5), the highlight goes, and the tutorial's "click_bag" step ends.
+    // hand free (never in the palace hall), the highlight goes, and the tutorial's "click_bag" step
+    // ends.
     std::vector<std::shared_ptr<KRequest>> GetWantedItems() override;
     // Takes every bag: scored (the pop-up for the last of the visit), a sound and an effect.
     bool GiveItem(const std::shared_ptr<KRequest>& request, bool last) override;
-    // The keys while his balloon shows; in venue 5 a delivery while a cabinet has an empty stand.
+    // The keys while his balloon shows; in the palace hall a delivery while a cabinet has an empty
+    // stand.
     std::shared_ptr<KCarryingItem> TakeItem() override;
 
     const std::shared_ptr<KGameAnimatedSprite>& GetAnimation() const { return m_animation; }

@@ -20,4 +20,14 @@ enum eRequestKind : int {
     kRequestKeys = 13,
 };
 
+// Which one of its kind a request asks for (a jewel's type), or one of these. Map objects and
+// carried items have subtypes too: a showcase's jewel type, a table's number of chairs.
+enum eRequestSubtype : int {
+    // Any one: what a search for every object of a type asks for, what a map object or an item
+    // without a number has, and what an item handed back without one matches.
+    kAnySubtype = -1,
+    // The checkout's request, which has no item.
+    kCheckoutSubtype = -2,
+};
+
 } // namespace TS50

@@ -16,6 +16,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/TextCreation.h"
 
 namespace TS50 {
@@ -29,8 +30,6 @@ const char* const kShopName = "dynamicshop";
 const char* const kBetweenLevelsName = "metastructure";
 const TVec2 kBetweenLevelsPosition(512, 384);
 constexpr int32_t kBackgroundLayer = 5;
-constexpr int kLevelsPerVenue = 12;
-constexpr int kLevelsBetweenTowns = 3;
 
 // The developer switch of the main entity's keys.
 bool CheatSetting() {
@@ -86,7 +85,7 @@ bool KGameMain::Init() {
     tutorial->AddChild(m_background, kBackgroundLayer);
 
     const int level = m_stage->GetLevelNumber();
-    if (level % kLevelsPerVenue != 1 && level != 2) CreateDynamicShop();
+    if (!OpensVenue(level) && level != 2) CreateDynamicShop();
 
     RegisterTutorialFunctions(tutorial);
     tutorial->Load();
@@ -167,7 +166,7 @@ void KGameMain::OnRetryLevel() {
     // A win has moved the level on already (and, after a venue's last level, the venue): step both
     // back, so that the retry runs with its own venue's music and rules.
     if (script && m_stage->IsWon()) script->SetGlobalNumber("gCurrentLevel", --level);
-    if (script) script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
+    if (script) script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
     m_stage.reset();
     Transition("goGame");
 }

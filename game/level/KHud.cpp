@@ -10,6 +10,7 @@
 #include "game/level/KStage.h"
 #include "game/level/LevelTexts.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -25,8 +26,6 @@ namespace {
 const TVec4 kTextColour(50 / 255.0f, 3 / 255.0f, 25 / 255.0f, 1.0f);
 const TVec4 kOutlineColour(1.0f, 1.0f, 57 / 255.0f, 1.0f);
 constexpr int kStars = 3;
-constexpr int kVenueWithoutSign = 5;
-constexpr int kVenueWithSignLine = 4;
 // Over everything on the floor.
 constexpr int32_t kTopLayer = 99999;
 const char* const kClosedText = "Closed";
@@ -124,7 +123,7 @@ void KHud::SetDayProgress(float fraction) {
 void KHud::PlaceClosedSign() {
     const std::shared_ptr<KStage> stage = GetStage();
     if (!stage) return;
-    const int venue = KMap::VenueOfLevel(stage->GetLevelNumber());
+    const int venue = VenueOfLevel(stage->GetLevelNumber());
     const std::shared_ptr<KLevelPlayer> handler = stage->GetPlayerHandler();
     const std::shared_ptr<KEntityDisplay> player = handler ? handler->GetPlayerEntity() : nullptr;
     // Without a player character the sign stands on the floor at its lowest layer.
@@ -132,15 +131,15 @@ void KHud::PlaceClosedSign() {
     const int32_t layer = player ? player->GetLayer() - 1 : 0;
     if (!m_closedSign) {
         if (m_timeText) m_timeText->SetText(kClosedText);
-        if (venue != kVenueWithoutSign && floor) {
+        if (venue != kPalaceHall && floor) {
             m_closedSign = SpriteOrBlank(kClosedSignImage);
             floor->AddChild(m_closedSign, layer);
             m_closedSign->ApplyDrawSpec(str::Printf("pos_closedsign_venue%d", venue));
         }
     }
-    if (!m_closedSign || venue == kVenueWithoutSign || !player || m_closedSign->GetParent() != floor) return;
+    if (!m_closedSign || venue == kPalaceHall || !player || m_closedSign->GetParent() != floor) return;
     int32_t wanted = layer;
-    if (venue == kVenueWithSignLine &&
+    if (venue == kSapphireSalon &&
         player->GetPosition().y <
             static_cast<float>(KGameGlobal::GetInstance()->GetGlobalInt("fix_y_marla_v4", 0)))
         wanted = kTopLayer;

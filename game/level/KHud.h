@@ -38,7 +38,7 @@ public:
     // yet (a falling score takes none away).
     void SetScore(int score, bool sounds) override;
     // Moves the clock; from 0.99 on the time reads "Closed" and the closed sign follows the player
-    // character's depth (venue 5 has no sign).
+    // character's depth (the palace hall has no sign).
     void SetDayProgress(float fraction) override;
 
     const std::shared_ptr<KProgressAnim>& GetClock() const { return m_clock; }

@@ -13,6 +13,7 @@
 #include "game/level/KStage.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 
 #include <algorithm>
 #include <climits>
@@ -128,7 +129,7 @@ bool KLoadGameData::LoadLevel(int level) {
         ReadGoals(root);
         ReadPlayerData(root);
         ReadScores();
-        const int venue = KMap::VenueOfLevel(level);
+        const int venue = VenueOfLevel(level);
         ReadStarPrices(venue);
         ReadItemPrices(venue);
         return true;
@@ -212,7 +213,7 @@ void KLoadGameData::ReadMapFiles(int level) {
         XmlExpandIncludes(kFolder, str::Printf("maplevel%d.xml", level), nullptr, true);
     str description;
     if (!XmlGetLoadError(*map, description)) ReadMapObjects(map->root, false);
-    if ((static_cast<int64_t>(level) - 1) % KStage::kLevelsPerVenue == 0) return;
+    if ((static_cast<int64_t>(level) - 1) % kLevelsPerVenue == 0) return;
     const str key = str::Printf("maplevel%lld.xml", static_cast<long long>(level) - 1);
     ReadStoredMap(KGameGlobal::GetInstance()->GetUserString(key, str()));
 }

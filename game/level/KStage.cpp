@@ -44,6 +44,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -74,8 +75,6 @@ const char* const kFireworksScript = "animations/fluidfx/customersit/fireworks.l
 constexpr int32_t kIntroDelay = 100;
 // The life of a result star's fill effect, which the win music's end also keeps clear of.
 constexpr int32_t kStarFillMilliseconds = 2000;
-constexpr int kLastVenue = 5;
-constexpr int kLevelsBetweenTowns = 3;
 // The level whose intro stands further left.
 constexpr int kShiftedIntroLevel = 49;
 const TVec2 kShiftedIntroOffset(-30, 0);
@@ -200,7 +199,7 @@ bool KStage::Setup(int level) {
     // What the floor's objects read of the level agrees with it.
     if (TWindowScript* script = TWindowManager::PeekScript()) {
         script->SetGlobalNumber("gCurrentLevel", m_level);
-        script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(m_level));
+        script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(m_level));
     }
     if (HasStepTutorial(m_level) && !m_stepTutorial && parts.stepTutorial) {
         m_stepTutorial = parts.stepTutorial(m_level, self);
@@ -374,7 +373,7 @@ void KStage::ScoreAction(int kind, int points, int multiplier, const str& suffix
         if (show)
             ShowScorePopUp(kind, points * multiplier, suffix, labelled("sparkling"), chained, kWhite, at);
         if (chained && multiplier == KGameGlobal::GetInstance()->GetGlobalInt("medal2", 0)) {
-            const int venue = KMap::VenueOfLevel(m_level);
+            const int venue = VenueOfLevel(m_level);
             if (KGameGlobal::GetInstance()->AchieveMedal(kMedalBagChain, venue))
                 ShowMedalPopup(kMedalBagChain, venue);
         }
@@ -638,7 +637,8 @@ void KStage::CheckLevelEnd() {
     if (m_resultShown) return;
     if (m_customerHandler && m_customerHandler->HasCustomersLeft()) return;
     if (m_map)
-        for (const std::shared_ptr<KMapObject>& table : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+        for (const std::shared_ptr<KMapObject>& table :
+             m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
             if (table->HasBagOnChair()) return;
     if (m_playerHandler && m_playerHandler->HoldsBag()) return;
     EvaluateResult();
@@ -718,10 +718,11 @@ void KStage::WinLevel(int starIndex, bool forced) {
     if (m_hud) m_hud->SetScore(score, false);
 
     // A venue's last level opens the next venue. The last venue has none after it: its win still
-    // stores the sixth as started, which marks the campaign done, but the game stays in venue 5.
-    const int venue = KMap::VenueOfLevel(m_level);
-    if (next == kLevelsPerVenue * venue + 1) {
-        if (script && venue < kLastVenue) script->SetGlobalNumber("gCurrentVenue", venue + 1);
+    // stores the sixth as started, which marks the campaign done, but the game stays in the palace
+    // hall.
+    const int venue = VenueOfLevel(m_level);
+    if (next == FirstLevelOfVenue(venue + 1)) {
+        if (script && venue < kVenueCount) script->SetGlobalNumber("gCurrentVenue", venue + 1);
         KGameGlobal::GetInstance()->SetUserInt(str::Printf("%s%d", kProgressStartedVenue, venue + 1), 1);
     }
     CloseShopAndCustomers();
@@ -784,7 +785,7 @@ void KStage::PlayStarSound(int starIndex, bool soundEffect) {
         StopMusic();
         // On the tutorial's clock, which runs while the level is paused under its result.
         if (m_level % kLevelsBetweenTowns != 0) {
-            const str music = VenueMusic(KMap::VenueOfLevel(m_level));
+            const str music = VenueMusic(VenueOfLevel(m_level));
             KTutorial::GetInstance()->AddMessage(
                 1, str(), [music] { PlayMusic(music); }, length - kStarFillMilliseconds);
         }
@@ -805,7 +806,7 @@ void KStage::StopLevelAudio() {
     StopSound(m_otherScreensMusic);
     m_otherScreensMusic.reset();
     StopMusic();
-    PlayMusic(VenueMusic(KMap::VenueOfLevel(m_level)));
+    PlayMusic(VenueMusic(VenueOfLevel(m_level)));
 }
 
 void KStage::StopLevelSounds() {
@@ -835,25 +836,29 @@ void KStage::HidePlayerHighlight() {
 
 void KStage::HighlightCabinets(bool refill) {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->ShowUpgradeHighlight(refill);
 }
 
 void KStage::UnhighlightCabinets() {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto* cabinet = dynamic_cast<KCabinet*>(object.get())) cabinet->RemoveUpgradeHighlight();
 }
 
 void KStage::HighlightTables(int item) {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto* table = dynamic_cast<KTable*>(object.get())) table->ShowChairUpgradeTargets(item);
 }
 
 void KStage::UnhighlightTables() {
     if (!m_map) return;
-    for (const std::shared_ptr<KMapObject>& object : m_map->GetMapObjects(KMapObject::kTypeTable, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         m_map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto* table = dynamic_cast<KTable*>(object.get())) table->ClearChairHighlights();
 }
 
@@ -983,8 +988,8 @@ void LevelTransition(const char* name) {
 
 bool KStage::OnKeyDown(int key) {
     if (!m_cheat) return false;
-    if (key >= '1' && key <= '5') {
-        ShowMedalPopup(key - '0', KMap::VenueOfLevel(m_level));
+    if (key >= '0' + kMedalFineJewels && key <= '0' + kMedalKinds) {
+        ShowMedalPopup(key - '0', VenueOfLevel(m_level));
         return true;
     }
     switch (key) {
@@ -1073,10 +1078,10 @@ void KStage::ToggleDeveloperText(std::shared_ptr<KGameTextSprite>& text, const s
 }
 
 str KStage::ScoreListText() const {
-    const int venue = KMap::VenueOfLevel(m_level);
+    const int venue = VenueOfLevel(m_level);
     str list = str("[SCORE LEVELS]") + kLineEnd;
     const std::shared_ptr<KGameGlobal> globals = KGameGlobal::GetInstance();
-    for (int level = kLevelsPerVenue * venue - (kLevelsPerVenue - 1); level <= m_level; ++level)
+    for (int level = FirstLevelOfVenue(venue); level <= m_level; ++level)
         list += str::Printf("Lvl %d: %d", level,
                             globals->GetUserInt(str::Printf("%s%d", kProgressScoreLevel, level), 0)) +
                 kLineEnd;

@@ -36,7 +36,6 @@ class KMapObject;
 // KFloorStage.
 class KStage : public KEntityInput, public KFloorStage {
 public:
-    static constexpr int kLevelsPerVenue = 12;
     // The score kind that no scoring has (one past the last): the chain's start.
     static constexpr int kNoScoreKind = kScoreKinds;
     // The last scored index after a cabinet's refill broke the chain.

@@ -5,6 +5,7 @@
 #include "game/level/KStage.h"
 #include "game/people/KActionsQueue.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/progress/Venue.h"
 
 namespace TS50 {
 
@@ -16,9 +17,9 @@ void KPlayerHandler::CreatePlayer() {
     const std::shared_ptr<KStage> stage = GetStage();
     m_player = std::make_shared<KPlayerMarla>(stage);
     m_player->SetHandler(std::static_pointer_cast<KPlayerHandler>(KEntityDisplay::GetSharedThis()));
-    const int venue = KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 1);
+    const int venue = VenueOfLevel(stage ? stage->GetLevelNumber() : 1);
     if (const std::shared_ptr<KMap> map = stage ? stage->GetMap() : nullptr)
-        map->AddChild(m_player, venue == 1 ? kFirstVenueLayer : kOtherVenuesLayer);
+        map->AddChild(m_player, venue == kVelvetParlour ? kFirstVenueLayer : kOtherVenuesLayer);
     m_player->ApplyDrawSpec(str::Printf("marla%d", venue));
     m_player->CreateVisuals();
     m_player->SetBaseSpeed(GetWalkingSpeed() > 0.0f ? GetWalkingSpeed() : kDefaultWalkingSpeed);

@@ -14,7 +14,7 @@ class KPlayerMarla;
 // objects, and answers the floor's questions about her hands.
 class KPlayerHandler : public KLevelPlayer {
 public:
-    // On the floor of venue 1 she is layered among the furniture; elsewhere in front of it until
+    // On the floor of the velvet parlour she is layered among the furniture; elsewhere in front of it until
     // her first step sorts her.
     static constexpr int kFirstVenueLayer = 120;
     static constexpr int kOtherVenuesLayer = 9500;

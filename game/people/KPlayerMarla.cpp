@@ -6,6 +6,7 @@
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "game/assets/GameSounds.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KClockAnim.h"
@@ -28,6 +29,7 @@
 #include "game/progress/KShopDrag.h"
 #include "game/progress/MedalKind.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -44,7 +46,6 @@ namespace TS50 {
 namespace {
 
 constexpr int kCabinetDepthLift = 15;
-constexpr int kVenueOfMadDepth = 5;
 const TVec2 kSpeedClockAt(0, -158);
 const TVec2 kUpgradeHighlightAt(0, -70);
 const TVec2 kWorkClockAt(30, -90);
@@ -127,7 +128,7 @@ void KPlayerMarla::SetUpStates() {
 
 int KPlayerMarla::Venue() const {
     const std::shared_ptr<KStage> stage = m_stage.lock();
-    return KMap::VenueOfLevel(stage ? stage->GetLevelNumber() : 1);
+    return VenueOfLevel(stage ? stage->GetLevelNumber() : 1);
 }
 
 std::shared_ptr<KActionsQueue> KPlayerMarla::Queue() const {
@@ -170,7 +171,7 @@ void KPlayerMarla::CreateVisuals() {
     if (length > 0.0f) m_diagonal = TVec2(cell.x / length, cell.y / length);
 
     ReadLevelSettings();
-    if (Venue() == kVenueOfMadDepth) ChangeDepth(127);
+    if (Venue() == kPalaceHall) ChangeDepth(127);
     PlayIdle();
 }
 
@@ -320,27 +321,27 @@ int KPlayerMarla::DepthAt(int venue, const TVec2& position) {
     const int x = static_cast<int>(position.x);
     const int y = static_cast<int>(position.y);
     switch (venue) {
-    case 1:
+    case kVelvetParlour:
         if (InRange(y, 400, 550)) return 127;
         break;
-    case 2:
+    case kFountainCourt:
         if (InRange(y, 400, 550)) return 127;
         if (InRange(x, 380, 600) && InRange(y, 0, 250)) return 50;
         break;
-    case 3:
+    case kHallOfColumns:
         if (x == 120 && y == 546) return 50;
         if (x != 120 && InRange(x, 380, 963) && InRange(y, 120, 220)) return 127;
         if (InRange(x, 370, 660) && InRange(y, 295, 495)) return 127;
         if (InRange(x, 0, 150)) return 127;
         if (InRange(x, 760, 1200) && InRange(y, 220, 1000)) return 124;
         break;
-    case 4:
+    case kSapphireSalon:
         if (x == 240 && y == 494) return 127;
         if (x == 600 && y == 390) return 127;
         if (InRange(x, 600, 720) && InRange(y, 300, 370)) return 127;
         if (y > 600) return 9603;
         break;
-    case 5:
+    case kPalaceHall:
         return y >= 565 ? 9603 : y + 15;
     default:
         break;
@@ -370,7 +371,8 @@ void KPlayerMarla::ChangeDepth(int layer) {
 bool KPlayerMarla::IsCarrying(int type, int subtype) const {
     if (type == kRequestStartOrder || type == kRequestCheckout) return true;
     for (const std::shared_ptr<KCarryingItem>& item : m_hands)
-        if (item && item->GetType() == type && (subtype == -1 || item->GetSubtype() == subtype)) return true;
+        if (item && item->GetType() == type && (subtype == kAnySubtype || item->GetSubtype() == subtype))
+            return true;
     return false;
 }
 
@@ -381,9 +383,10 @@ int KPlayerMarla::CountCarried(int type) const {
 }
 
 std::shared_ptr<KCarryingItem> KPlayerMarla::FindCarried(int type, int subtype) const {
-    if (type == -1) return nullptr;
+    if (type == kRequestNothing) return nullptr;
     for (const std::shared_ptr<KCarryingItem>& item : m_hands)
-        if (item && item->GetType() == type && (subtype == -1 || item->GetSubtype() == subtype)) return item;
+        if (item && item->GetType() == type && (subtype == kAnySubtype || item->GetSubtype() == subtype))
+            return item;
     return nullptr;
 }
 
@@ -418,11 +421,12 @@ bool KPlayerMarla::RemoveFromHand(const std::shared_ptr<KCarryingItem>& item) {
     for (int hand = 0; hand < kHands; ++hand) {
         std::shared_ptr<KCarryingItem>& held = m_hands[static_cast<size_t>(hand)];
         if (!held || held->GetType() != item->GetType()) continue;
-        if (item->GetSubtype() != -1 && item->GetSubtype() != held->GetSubtype()) continue;
+        if (item->GetSubtype() != kAnySubtype && item->GetSubtype() != held->GetSubtype()) continue;
         item->SetSubtype(held->GetSubtype());
         const int type = held->GetType();
         RemoveChild(held);
-        if (KHeldSubtypes::Get(hand) == item->GetSubtype()) KHeldSubtypes::Set(hand, -1);
+        if (KHeldSubtypes::Get(hand) == item->GetSubtype())
+            KHeldSubtypes::Set(hand, KHeldSubtypes::kGivenAway);
         held.reset();
         if (const std::shared_ptr<KMap> map = Map()) map->ResetHighlights(type, item->GetSubtype());
         return true;
@@ -431,7 +435,8 @@ bool KPlayerMarla::RemoveFromHand(const std::shared_ptr<KCarryingItem>& item) {
 }
 
 void KPlayerMarla::DropKeys() {
-    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kRequestKeys, -1)) RemoveFromHand(keys);
+    if (const std::shared_ptr<KCarryingItem> keys = FindCarried(kRequestKeys, kAnySubtype))
+        RemoveFromHand(keys);
 }
 
 void KPlayerMarla::LayoutCarriedItems() {
@@ -577,7 +582,7 @@ void KPlayerMarla::GiveRequestOnTime(const std::shared_ptr<KRequest>& request,
 
     if (auto* customer = dynamic_cast<KFloorCustomer*>(target.get());
         customer && item && item->GetType() == kRequestJewel) {
-        if (item->GetGrade() == 3) {
+        if (item->GetGrade() == kGradeBlack) {
             const int venue = Venue();
             if (KGameGlobal::GetInstance()->AchieveMedal(kMedalFineJewels, venue))
                 if (const std::shared_ptr<KStage> stage = m_stage.lock())

@@ -74,7 +74,7 @@ public:
     int CountFreeHands() const;
     int FirstFreeHand() const;
     bool PutInHand(const std::shared_ptr<KCarryingItem>& item);
-    // Takes the first held item of the item's type (and subtype, unless -1) out of her hand; the
+    // Takes the first held item of the item's type (and subtype, unless any) out of her hand; the
     // given item takes the held one's subtype.
     bool RemoveFromHand(const std::shared_ptr<KCarryingItem>& item);
     void DropKeys();

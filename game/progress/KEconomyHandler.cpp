@@ -6,6 +6,7 @@
 #include "game/framework/GameStrings.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
+#include "game/progress/Venue.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,9 +16,6 @@ namespace TS50 {
 
 namespace {
 
-// The game's last level: star counts over more venues than there are stop here.
-constexpr int64_t kLastLevel = 60;
-
 str Numbered(const char* prefix, int number) {
     return str(prefix) + str::FromInt(number);
 }
@@ -26,16 +24,9 @@ int Clamped(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-// The first level of the venue the level belongs to, in 64 bits so that no level overflows.
-int64_t FirstLevelOfVenue(int level) {
-    return static_cast<int64_t>(KEconomyHandler::kLevelsPerVenue) *
-               ((static_cast<int64_t>(level) - 1) / KEconomyHandler::kLevelsPerVenue) +
-           1;
-}
-
 int64_t SumOverVenue(int level, int (*read)(int)) {
     int64_t sum = 0;
-    for (int64_t at = FirstLevelOfVenue(level); at <= level; ++at)
+    for (int64_t at = FirstLevelOfVenue(VenueOfLevel(level)); at <= level; ++at)
         sum += read(static_cast<int>(at));
     return sum;
 }
@@ -55,7 +46,7 @@ KEconomyHandler::KEconomyHandler(int level) : m_level(level) {
 KEconomyHandler::~KEconomyHandler() = default;
 
 void KEconomyHandler::ComputeBudget() {
-    if (m_level % kLevelsPerVenue == 1 || m_level < 1) {
+    if (OpensVenue(m_level) || m_level < 1) {
         m_budget = 0;
         return;
     }
@@ -105,6 +96,7 @@ int KEconomyHandler::GetAvailableStars() {
     TWindowManager* manager = TWindowManager::PeekInstance();
     TWindowScript* script = manager ? manager->GetScript() : nullptr;
     const int venue = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
+    // Star counts over more venues than there are stop at the last level.
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(kLevelsPerVenue) * venue, kLastLevel);
     const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
     int64_t total = 0;

@@ -15,8 +15,6 @@ class KItemUpgrade;
 // the level's score, stars and spent money in the player's progress when the level is won.
 class KEconomyHandler {
 public:
-    static constexpr int kLevelsPerVenue = 12;
-
     explicit KEconomyHandler(int level);
     virtual ~KEconomyHandler();
 

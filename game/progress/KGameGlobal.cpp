@@ -6,6 +6,7 @@
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 
 #include <climits>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace {
 std::shared_ptr<KGameGlobal> gGameGlobal;
 TPrefsDB* gPrefs = nullptr;
 
-constexpr int kLevelsPerVenue = 12;
 const char* const kLuaNames[] = {"needLoad", "getNumberOfStars", "isVenueStarted", "isMedalAchieved",
                                  "getLastPlayVenue"};
 
@@ -167,7 +167,7 @@ bool KGameGlobal::NeedLoad() {
     const int loadAssets = Truncated(script->GetGlobalNumber("gLoadAssets"));
     const str lastLoad = script->GetGlobalString("gLastLevelLoad");
     const int level = Truncated(script->GetGlobalNumber("gCurrentLevel"));
-    const str wanted = str::Printf("venue%d", 1 + (level - 1) / kLevelsPerVenue);
+    const str wanted = str::Printf("venue%d", VenueOfLevel(level));
     // Byte for byte: the group names are case-sensitive.
     return !(loadAssets == 1 && std::strcmp(lastLoad.CStr(), wanted.CStr()) == 0);
 }
@@ -190,7 +190,7 @@ double KGameGlobal::GetLastPlayVenue() {
     double result = script ? script->GetGlobalNumber("gCurrentVenue") : 0;
     const double navigating = script ? script->GetGlobalNumber("gNavigatingMetamap") : 0;
     const int last = GetUserInt("lastLevel", 0);
-    if (navigating == 0 && last > 0) result = (last - 1) / kLevelsPerVenue + 1;
+    if (navigating == 0 && last > 0) result = VenueOfLevel(last);
     return result;
 }
 

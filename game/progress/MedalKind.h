@@ -18,4 +18,7 @@ enum eMedalKind : int {
     kMedalCheckouts = 5,
 };
 
+// How many medals a venue awards, numbered from 1.
+constexpr int kMedalKinds = kMedalCheckouts;
+
 } // namespace TS50

@@ -5,12 +5,12 @@
 #include "core/system/TPlatform.h"
 #include "core/system/TPrefsDB.h"
 #include "core/system/TStringTable.h"
+#include "game/shell/TSettings.h"
 
 namespace TS50 {
 
 namespace {
 const char* const kFileName = "user:flashvolume.xml";
-constexpr int kDefaultLevel = 750;
 } // namespace
 
 str FlashVolumeRow(int volume) {
@@ -24,7 +24,7 @@ str FlashVolumeRow(int volume) {
 int FlashVolumeOf(TPrefsDB& prefs) {
     TGameState* state = TGameState::GetInstance();
     if (state && state->QueryMuteGame()) return 0;
-    return prefs.GetInt("soundlevel", kDefaultLevel, prefs.GetCurrentUser()) / 10;
+    return prefs.GetInt("soundlevel", TSettings::kDefaultVolume, prefs.GetCurrentUser()) / 10;
 }
 
 bool ExportFlashVolumeFile(TPrefsDB& prefs) {

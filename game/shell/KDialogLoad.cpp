@@ -9,6 +9,7 @@
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameLogic.h"
+#include "game/progress/Venue.h"
 #include "game/shell/GameCursor.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -20,7 +21,6 @@ constexpr int kUpdateInterval = 16;
 constexpr int kStartDelay = 1000;
 constexpr int kNothingToLoadDelay = 700;
 constexpr int kFinishDelay = 1000;
-constexpr int kLevelsPerVenue = 12;
 
 // Script numbers truncated toward zero and clamped to int, as bound functions take them.
 int Truncated(double value) {
@@ -71,10 +71,8 @@ void KDialogLoad::PostChildrenInit(const TWindowStyle& style) {
     if (script) {
         if (Truncated(script->GetGlobalNumber("gLoadAssets")) == 1) {
             const int level = Truncated(script->GetGlobalNumber("gCurrentLevel"));
-            // Integer division truncates toward zero: level 0 (or none) is venue 1 as well. In
-            // 64 bits, so that the lowest level does not overflow.
-            const long long venue = 1 + (static_cast<long long>(level) - 1) / kLevelsPerVenue;
-            candidate = str::Printf("venue%lld", venue);
+            // Level 0 (or none) is venue 1 as well.
+            candidate = str::Printf("venue%d", VenueOfLevel(level));
         }
         m_previousGroup = script->GetGlobalString("gLastLevelLoad");
         doneGeneral = Truncated(script->GetGlobalNumber("gDoneLoadGeneral"));

@@ -11,6 +11,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/shell/KExtendedButton.h"
 
 #include <cstdint>
@@ -36,8 +37,8 @@ bool IsUnlocked(int level) {
 
 // The venue's first level; 0 for a venue the game does not have, whose levels have no buttons.
 int FirstLevelOf(int venue) {
-    if (venue < 1 || venue > KDialogMetaMap::kVenueCount) return 0;
-    return KDialogMetaMap::kLevelsPerVenue * venue - (KDialogMetaMap::kLevelsPerVenue - 1);
+    if (venue < kVelvetParlour || venue > kVenueCount) return 0;
+    return FirstLevelOfVenue(venue);
 }
 
 void SelectLevel(int level) {

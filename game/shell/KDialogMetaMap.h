@@ -15,8 +15,6 @@ class KDialogMetaMap : public KWindow {
 public:
     static constexpr int kButtonWidth = 90;
     static constexpr int kButtonHeight = 102;
-    static constexpr int kLevelsPerVenue = 12;
-    static constexpr int kVenueCount = 5;
     // The engine's key codes of U and Z.
     static constexpr int kKeyU = 'U';
     static constexpr int kKeyZ = 'Z';

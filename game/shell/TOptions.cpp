@@ -15,8 +15,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kDefaultLevel = 750;
-
 // A volume slider, the preference it keeps and the sound group it sets.
 struct TVolumeSlider {
     const char* window;
@@ -74,8 +72,8 @@ void TOptions::PostChildrenInit(const TWindowStyle& style) {
     for (const TVolumeSlider& volume : kSliders) {
         auto* slider = CheckedCast<KCustomSlider>(FindChildWindow(volume.window, -1));
         if (!slider) continue;
-        const int level =
-            prefs ? prefs->GetInt(volume.key, kDefaultLevel, TPrefsDB::kCurrentUser) : kDefaultLevel;
+        const int level = prefs ? prefs->GetInt(volume.key, TSettings::kDefaultVolume, TPrefsDB::kCurrentUser)
+                                : TSettings::kDefaultVolume;
         slider->SetValue(static_cast<float>(level) / 1000.0f, false);
     }
     TWindow::PostChildrenInit(style);

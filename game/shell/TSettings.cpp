@@ -10,6 +10,8 @@
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 #include "game/shell/FlashVolumeFile.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/TCustomCursor.h"
@@ -51,9 +53,9 @@ TSettings::TSettings(std::unique_ptr<THvHiscores> hiscores) {
     // The stored current player becomes current again, with its volumes and cursor.
     gSettings = this;
     SetCurrentUser(m_prefs->GetCurrentUser());
-    SetScriptNumber("gMaxVenues", kMaxVenues);
-    SetScriptNumber("gMaxLevels", kMaxLevels);
-    SetScriptNumber("gMaxMedals", kMaxMedals);
+    SetScriptNumber("gMaxVenues", kVenueCount);
+    SetScriptNumber("gMaxLevels", kLevelsPerVenue);
+    SetScriptNumber("gMaxMedals", kMedalKinds);
     SetScriptNumber("gMaxPlayers", kMaxPlayers);
     PublishPlayerCount();
 }
@@ -163,8 +165,8 @@ str TSettings::GetUserName(int index) {
 }
 
 void TSettings::ApplyUserVolumes() {
-    const int sound = m_prefs->GetInt("soundlevel", kDefaultLevel, kCurrent);
-    const int music = m_prefs->GetInt("musiclevel", kDefaultLevel, kCurrent);
+    const int sound = m_prefs->GetInt("soundlevel", kDefaultVolume, kCurrent);
+    const int music = m_prefs->GetInt("musiclevel", kDefaultVolume, kCurrent);
     const int off = m_prefs->GetInt("soundoff", 0, kCurrent);
     if (TSoundManager* manager = PeekSoundManager()) {
         manager->SetGroupVolume(0, static_cast<float>(sound) / 1000.0f);
@@ -256,8 +258,8 @@ void TSettings::CreateNewUser(const str& name) {
     if (m_prefs->GetNumUsers() <= n) return;
     const int cur = m_prefs->GetCurrentUser();
     const int previous = cur >= 0 ? cur : kGlobals;
-    m_prefs->SetInt("soundlevel", m_prefs->GetInt("soundlevel", kDefaultLevel, previous), n, true);
-    m_prefs->SetInt("musiclevel", m_prefs->GetInt("musiclevel", kDefaultLevel, previous), n, true);
+    m_prefs->SetInt("soundlevel", m_prefs->GetInt("soundlevel", kDefaultVolume, previous), n, true);
+    m_prefs->SetInt("musiclevel", m_prefs->GetInt("musiclevel", kDefaultVolume, previous), n, true);
     m_prefs->SetInt("soundoff", 0, n, true);
     // Lands on the previous current player (or the globals): the new one is not current yet.
     m_prefs->SetInt("setSystemCursor", 0, kCurrent, true);

@@ -17,11 +17,9 @@ class TWindowScript;
 // preferences and the high-score client through it as well. Main thread only.
 class TSettings {
 public:
-    static constexpr int kMaxVenues = 5;
-    static constexpr int kMaxLevels = 12;
-    static constexpr int kMaxMedals = 5;
     static constexpr int kMaxPlayers = 4;
-    static constexpr int kDefaultLevel = 750;
+    // The sound and music volumes a player starts with, of 1000.
+    static constexpr int kDefaultVolume = 750;
 
     // Registers the scripts' functions, opens the preferences database ("encryptionkey" must be
     // set) and makes the stored current player current. Without a client the standard one is made.

@@ -20,6 +20,7 @@
 #include "game/framework/KGameInput.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
+#include "game/progress/Venue.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/PlayPolicy.h"
@@ -85,7 +86,7 @@ bool Parse(int argc, char** argv, Arguments& out) {
     if (positional.size() != 2) return false;
     out.session.level = std::atoi(positional[0].c_str());
     out.record = positional[1];
-    return out.session.level >= 1 && out.session.level <= 60;
+    return out.session.level >= 1 && out.session.level <= kLastLevel;
 }
 
 int Stars(const KGameData& data) {

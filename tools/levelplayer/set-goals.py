@@ -21,6 +21,9 @@ import re
 import sys
 
 FRACTIONS = {"goal": 0.60, "expert": 0.85, "superexpert": 1.05}
+# The campaign's shape, as game/progress/Venue.h gives it.
+LEVELS_PER_VENUE = 12
+LAST_LEVEL = 60
 LEVELS = pathlib.Path(__file__).resolve().parents[2] / "content" / "levels"
 
 
@@ -34,12 +37,12 @@ def main(path):
         match = re.match(r"level(\d+): level \d+ (?:win|lose) score (\d+)", line.strip())
         if match:
             scores[int(match.group(1))] = int(match.group(2))
-    missing = [level for level in range(1, 61) if level not in scores]
+    missing = [level for level in range(1, LAST_LEVEL + 1) if level not in scores]
     if missing:
         sys.exit("no score for levels " + ", ".join(map(str, missing)))
     goals = {}
-    for first in range(1, 61, 12):
-        venue = range(first, first + 12)
+    for first in range(1, LAST_LEVEL + 1, LEVELS_PER_VENUE):
+        venue = range(first, first + LEVELS_PER_VENUE)
         for level in venue:
             goals[level] = {name: rounded(scores[level] * share) for name, share in FRACTIONS.items()}
         # From the venue's last day back, no goal above one and a half times the next day's (no day
@@ -47,8 +50,8 @@ def main(path):
         for level in reversed(venue[:-1]):
             cap = int(goals[level + 1]["goal"] * 1.5) // 10 * 10
             goals[level]["goal"] = min(goals[level]["goal"], cap)
-        goals[first]["goal"] = min(goals[first]["goal"], goals[first + 11]["goal"])
-    for level in range(1, 61):
+        goals[first]["goal"] = min(goals[first]["goal"], goals[venue[-1]]["goal"])
+    for level in range(1, LAST_LEVEL + 1):
         g = goals[level]
         file = LEVELS / f"level{level}.xml"
         text = file.read_text()

@@ -24,6 +24,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
+#include "game/progress/Venue.h"
 #include "game/shell/KGameShell.h"
 #include "platform/sdl/RunEngine.h"
 
@@ -160,7 +161,7 @@ void Drive() {
         MemoryPoint("the main menu");
         // As "Play" does, for the level asked for; from now on the game's time runs in steps.
         script->SetGlobalNumber("gCurrentLevel", gLevel);
-        script->SetGlobalNumber("gCurrentVenue", (gLevel - 1) / KStage::kLevelsPerVenue + 1);
+        script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(gLevel));
         script->SetGlobalNumber("gLoadAssets", 1);
         script->SetGlobalString("gTransitionAfterModal", str("goGame"));
         script->CallFunction("doTransition", str("goLoading"));

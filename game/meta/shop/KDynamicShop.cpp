@@ -28,6 +28,7 @@
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -439,8 +440,8 @@ void KDynamicShop::OnIconHover(const std::shared_ptr<KItemUpgradeButton>& icon, 
         return;
     }
     str text = StringText("unlocked_on_level") + str::Printf(" %d", item->GetUnlockLevel());
-    const int venue = (m_level - 1) / KEconomyHandler::kLevelsPerVenue + 1;
-    if (item->GetUnlockLevel() >= KEconomyHandler::kLevelsPerVenue * venue + 1)
+    const int venue = VenueOfLevel(m_level);
+    if (item->GetUnlockLevel() >= FirstLevelOfVenue(venue + 1))
         text = StringText("chapter") + str::Printf(" %d: ", venue + 1) +
                StringText(str::Printf("venue%d", venue + 1));
     SetDescription(text);

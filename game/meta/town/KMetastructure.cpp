@@ -18,6 +18,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/SpriteCreation.h"
@@ -105,7 +106,7 @@ KMetastructure::KMetastructure(std::weak_ptr<KStage> stage, int player, std::wea
       m_itemList(std::make_shared<KTownItemList>()) {
     const std::shared_ptr<KStage> won = m_stage.lock();
     m_level = won ? won->GetLevelNumber() : 0;
-    m_venue = (m_level - 1) / kLevelsPerVenue + 1;
+    m_venue = VenueOfLevel(m_level);
 }
 
 KMetastructure::~KMetastructure() {
@@ -159,7 +160,7 @@ void KMetastructure::ChooseContinueTarget() {
     const int next = m_level + 1;
     if (next == kLastLevel + 1) {
         m_continueTarget = "goEndGameScreen";
-    } else if (next == kLevelsPerVenue * m_venue + 1) {
+    } else if (next == FirstLevelOfVenue(m_venue + 1)) {
         m_continueTarget = "goGameNextVenue";
         if (TWindowScript* script = TWindowManager::PeekScript()) {
             script->SetGlobalNumber("gNextVenueMetamap", 1);

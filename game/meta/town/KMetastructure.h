@@ -22,9 +22,6 @@ class KTownItemList;
 // or, after level 60, the closing card.
 class KMetastructure : public KLevelPanel {
 public:
-    static constexpr int kLastLevel = 60;
-    static constexpr int kLevelsPerVenue = 12;
-
     KMetastructure(std::weak_ptr<KStage> stage, int player, std::weak_ptr<KGameData> gameData);
     ~KMetastructure() override;
 

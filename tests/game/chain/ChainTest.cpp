@@ -8,6 +8,7 @@
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
+#include "game/progress/Venue.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "tests/game/driver/DrivenGame.h"
 #include "tests/support/TTestFolder.h"
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 using namespace TS50;
 using TS50::support::TTestFolder;
-
-constexpr int kLevels = 60;
-constexpr int kLevelsPerVenue = 12;
 
 // The records of levels 1 to last, where the game's replay looks for them.
 void PlaceRecords(const DrivenGame& game, int last) {
@@ -139,22 +137,22 @@ TEST(Chain, AVenuesLastTownOpensTheNextVenuesMapAtItsFirstDoor) {
 // What the player should see, step by step, with the scores and stars left open.
 std::string CampaignSteps() {
     std::string steps;
-    for (int level = 1; level <= kLevels; ++level) {
+    for (int level = 1; level <= kLastLevel; ++level) {
         const std::string l = std::to_string(level);
-        if (level % kLevelsPerVenue == 1) {
+        if (OpensVenue(level)) {
             // Each venue's map as it is first shown: its first door open, the rest locked.
-            steps += "venue map shown, venue " + std::to_string(level / kLevelsPerVenue + 1) + ": open " + l +
-                     ", locked";
+            steps +=
+                "venue map shown, venue " + std::to_string(VenueOfLevel(level)) + ": open " + l + ", locked";
             for (int locked = level + 1; locked < level + kLevelsPerVenue; ++locked)
                 steps += " " + std::to_string(locked);
             steps += "\n";
         }
         steps += "level " + l + " shown\nlevel " + l + " win score S stars N\n";
-        if (level % 3 != 0) continue;
+        if (level % kLevelsBetweenTowns != 0) continue;
         steps += "town shown after level " + l + ", stars n\n";
         if (level == 3) steps += "bought: shop list 0,2, stars spent n, counter n then n\n";
         steps += "the town's continue leads to " +
-                 std::string(level == kLevels               ? "goEndGameScreen"
+                 std::string(level == kLastLevel            ? "goEndGameScreen"
                              : level % kLevelsPerVenue == 0 ? "goGameNextVenue"
                                                             : "goGame") +
                  "\n";
@@ -164,7 +162,7 @@ std::string CampaignSteps() {
 
 TEST(Campaign, AFreshPlayerReplaysEveryLevelInOrderToTheClosingCard) {
     DrivenGame game(TS_CHAIN_DRIVER, "campaign");
-    PlaceRecords(game, kLevels);
+    PlaceRecords(game, kLastLevel);
     const auto start = std::chrono::steady_clock::now();
     const int exitCode = game.Run({}, {"options=replay=1"});
     std::printf("the campaign took %lld s\n",
@@ -179,9 +177,9 @@ TEST(Campaign, AFreshPlayerReplaysEveryLevelInOrderToTheClosingCard) {
     const std::unique_ptr<TPrefsDB> prefs = ReadPrefs(game.UserFolder());
     ASSERT_TRUE(prefs);
     // The sixth "venue", started by the last town, stands for the game's end.
-    for (int venue = 1; venue <= kLevels / kLevelsPerVenue + 1; ++venue)
+    for (int venue = kVelvetParlour; venue <= kVenueCount + 1; ++venue)
         EXPECT_EQ(LevelInt(*prefs, "started_venue", venue), 1) << "venue " << venue;
-    for (int level = 1; level <= kLevels; ++level) {
+    for (int level = 1; level <= kLastLevel; ++level) {
         EXPECT_EQ(LevelInt(*prefs, "unlocked_level", level), 1) << "level " << level;
         EXPECT_GE(LevelInt(*prefs, "stars_level", level), 1) << "level " << level;
     }

@@ -605,7 +605,7 @@ TEST_F(CustomersFixture, AClickAfterTheServedCheckoutPutsTheBagInHerHandForTheAs
     EXPECT_EQ(customer->GetCustomerState(), KCustomer::kLeaving);
     EXPECT_FALSE(Table(2)->HasBagOnChair()) << "paying leaves no second bag";
 
-    const auto assistants = stage->GetMap()->GetMapObjects(KMapObject::kTypeAssistant, -1);
+    const auto assistants = stage->GetMap()->GetMapObjects(KMapObject::kTypeAssistant, kAnySubtype);
     ASSERT_EQ(assistants.size(), 1u);
     assistants.front()->OnClick();
     for (int step = 0; step < 3000 && player->CountCarried(kRequestBag) > 0; ++step)

@@ -34,6 +34,7 @@
 #include "game/meta/town/KMetastructure.h"
 #include "game/meta/town/KTownItemList.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
@@ -67,7 +68,7 @@ constexpr int kNextDayFrame = 20;
 // The WIN card's left button, "Next Day".
 constexpr int kNextDayX = 402, kNextDayY = 564;
 
-int gLast = 60;
+int gLast = kLastLevel;
 // The score each earlier level of the first level's venue is given, as its record was made.
 int gPriorScore = 0;
 // The level the chain plays next.

@@ -10,6 +10,7 @@
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
@@ -62,7 +63,7 @@ void GivePriorLevels() {
 void OpenLevel(TWindowScript& script) {
     const int level = gOptions.level;
     script.SetGlobalNumber("gCurrentLevel", level);
-    script.SetGlobalNumber("gCurrentVenue", (level - 1) / KStage::kLevelsPerVenue + 1);
+    script.SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
     script.SetGlobalNumber("gLoadAssets", 1);
     script.SetGlobalString("gTransitionAfterModal", str("goGame"));
     script.CallFunction("doTransition", str("goLoading"));
@@ -153,7 +154,7 @@ void Quit(int code) {
 void GiveEarlierLevels(int level, int priorScore) {
     if (priorScore <= 0) return;
     const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
-    const int first = (level - 1) / KStage::kLevelsPerVenue * KStage::kLevelsPerVenue + 1;
+    const int first = FirstLevelOfVenue(VenueOfLevel(level));
     for (int earlier = first; earlier < level; ++earlier) {
         progress->SetUserInt(str::Printf("score_level%d", earlier), priorScore);
         progress->SetUserInt(str::Printf("unlocked_level%d", earlier + 1), 1);

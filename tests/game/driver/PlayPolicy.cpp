@@ -119,7 +119,8 @@ int FrontWanted(KCustomer& customer, int* subtype = nullptr) {
 
 std::vector<Customer> Customers(const Floor& floor) {
     std::vector<Customer> customers;
-    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeCustomer, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         floor.map.GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype))
         if (Customer customer = std::dynamic_pointer_cast<KCustomer>(object)) customers.push_back(customer);
     // The least patient first.
     std::stable_sort(customers.begin(), customers.end(), [](const Customer& a, const Customer& b) {
@@ -144,13 +145,14 @@ std::shared_ptr<KCarryingItem> Held(const Floor& floor, int type, int subtype = 
 
 std::vector<std::shared_ptr<KCabinet>> Cabinets(const Floor& floor) {
     std::vector<std::shared_ptr<KCabinet>> cabinets;
-    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeCabinet, -1))
+    for (const std::shared_ptr<KMapObject>& object :
+         floor.map.GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto cabinet = std::dynamic_pointer_cast<KCabinet>(object)) cabinets.push_back(cabinet);
     return cabinets;
 }
 
 std::shared_ptr<KTobin> Assistant(const Floor& floor) {
-    return std::dynamic_pointer_cast<KTobin>(floor.map.GetMapObject(KMapObject::kTypeAssistant, -1));
+    return std::dynamic_pointer_cast<KTobin>(floor.map.GetMapObject(KMapObject::kTypeAssistant, kAnySubtype));
 }
 
 // ---- The rules, in the order they are tried ----------------------------------------------------
@@ -229,7 +231,7 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
         std::shared_ptr<KChair> best;
         int bestSpare = 0, bestCushions = 0;
         for (const std::shared_ptr<KMapObject>& object :
-             floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+             floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
             const auto table = std::dynamic_pointer_cast<KTable>(object);
             if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members)) continue;
             std::shared_ptr<KChair> first;
@@ -254,7 +256,8 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
 // A bag left on a chair is taken up.
 std::optional<Move> TakeBag(const Floor& floor, const PlayPolicy::Options&) {
     if (floor.player->CountFreeHands() == 0) return std::nullopt;
-    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+    for (const std::shared_ptr<KMapObject>& object :
+         floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
         const auto table = std::dynamic_pointer_cast<KTable>(object);
         if (!table || !table->HasBagOnChair()) continue;
         for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
@@ -270,7 +273,7 @@ std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&
     if (floor.player->CountFreeHands() == 0 || Held(floor, kRequestDelivery)) return std::nullopt;
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
         if (cabinet->HasEmptyStand() && !cabinet->IsUpgrading())
-            return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, -1)), "click_safe",
+            return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype)), "click_safe",
                          "fetch a delivery from the safe");
     return std::nullopt;
 }
@@ -304,7 +307,8 @@ std::optional<Move> SpeedTarget(const Floor& floor, int item) {
 // An empty chair the item raises, the lowest first.
 std::optional<Move> ChairTarget(const Floor& floor, int item) {
     std::shared_ptr<KChair> best;
-    for (const std::shared_ptr<KMapObject>& object : floor.map.GetMapObjects(KMapObject::kTypeTable, -1)) {
+    for (const std::shared_ptr<KMapObject>& object :
+         floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
         const auto table = std::dynamic_pointer_cast<KTable>(object);
         if (!table || table->IsDisabled()) continue;
         for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
@@ -409,7 +413,7 @@ void Trace(KStage& stage, int levelMilliseconds) {
     std::string customers;
     if (stage.GetMap())
         for (const std::shared_ptr<KMapObject>& object :
-             stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1))
+             stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype))
             if (auto* customer = dynamic_cast<KCustomer*>(object.get()))
                 customers += " c" + std::to_string(customer->GetStateMachine()->GetCurrent()) + "/" +
                              std::to_string(FrontWanted(*customer)) + "/" +

@@ -217,14 +217,14 @@ void SeatSweep::Prepare(KStage& stage) {
     }
     KGameGlobal::GetInstance()->SetGlobal("check_out_time", "300");
     for (const std::shared_ptr<KMapObject>& object :
-         stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, -1))
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto table = std::dynamic_pointer_cast<KTable>(object); table && !table->IsDisabled()) {
             const TVec2 at = table->GetPosition();
             m_tables.push_back({table, static_cast<int>(at.x), static_cast<int>(at.y),
                                 static_cast<int>(table->GetChairs().size())});
         }
     for (const std::shared_ptr<KMapObject>& object :
-         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, -1))
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
         if (auto cabinet = std::dynamic_pointer_cast<KCabinet>(object)) {
             m_place = cabinet->GetNumber();
             break;

@@ -165,7 +165,7 @@ bool FreePointOn(const KCabinet& cabinet, int& x, int& y) {
 std::shared_ptr<KChair> FreeChair(int& x, int& y) {
     const std::shared_ptr<KStage> stage = GameMain()->GetStage();
     for (const std::shared_ptr<KMapObject>& object :
-         stage->GetMap()->GetMapObjects(KMapObject::kTypeTable, -1)) {
+         stage->GetMap()->GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
         const auto table = std::dynamic_pointer_cast<KTable>(object);
         if (!table || table->GetPosition() != kCushionedTable) continue;
         for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
@@ -292,7 +292,8 @@ void Drive() {
         if (gLevelFrames >= kLevelRunsFrame) {
             const KDynamicShop& shop = *Shop();
             const std::shared_ptr<KStage> stage = GameMain()->GetStage();
-            if (shop.GetPopup() || stage->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1).empty())
+            if (shop.GetPopup() ||
+                stage->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype).empty())
                 break;
             ScriptedUser::Say("the shop closed and the level ran until its first customers came in, the bar "
                               "holds " +

@@ -22,6 +22,7 @@
 #include "game/level/KStage.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/progress/Venue.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
@@ -120,7 +121,7 @@ int EnvInt(const char* name, int fallback) {
 void OpenLevel() {
     TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
     script->SetGlobalNumber("gCurrentLevel", gLevel);
-    script->SetGlobalNumber("gCurrentVenue", (gLevel - 1) / KStage::kLevelsPerVenue + 1);
+    script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(gLevel));
     script->SetGlobalNumber("gLoadAssets", 1);
     script->SetGlobalString("gTransitionAfterModal", str("goGame"));
     script->CallFunction("doTransition", str("goLoading"));

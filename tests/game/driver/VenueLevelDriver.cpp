@@ -25,6 +25,7 @@
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/meta/town/KMetastructure.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FrameCapture.h"
@@ -137,7 +138,7 @@ void Capture() {
     bool written = false;
     if (gCapture.IsRunning() && !gCapture.Poll(path, written)) return;
     const size_t customers =
-        GameMain()->GetStage()->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1).size();
+        GameMain()->GetStage()->GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype).size();
     ScriptedUser::Say(std::string(written ? "captured" : "not captured") + " with " +
                       (customers > 0 ? "customers" : "no customers") + " on the floor");
     gCaptured = true;
@@ -156,7 +157,7 @@ void Drive() {
             // As "Play" does for the level asked for; from now on the game's time runs in steps.
             TWindowScript* script = TWindowManager::PeekInstance()->GetScript();
             script->SetGlobalNumber("gCurrentLevel", gLevel);
-            script->SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(gLevel));
+            script->SetGlobalNumber("gCurrentVenue", VenueOfLevel(gLevel));
             script->SetGlobalNumber("gLoadAssets", 1);
             script->SetGlobalString("gTransitionAfterModal", str("goGame"));
             script->CallFunction("doTransition", str("goLoading"));

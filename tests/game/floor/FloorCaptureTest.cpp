@@ -132,10 +132,10 @@ TEST_F(FloorCaptureTest, LevelOneWithItsObjectsMatchesTheStoredFrame) {
 
     const std::shared_ptr<KStage> stage = rig.LoadLevel(1);
     const std::shared_ptr<KMap> map = stage->GetMap();
-    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size(), 2u);
-    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeTable, -1).size(), 3u);
-    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeSafe, -1));
-    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeAssistant, -1));
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype).size(), 2u);
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype).size(), 3u);
+    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeSafe, kAnySubtype));
+    EXPECT_TRUE(map->GetMapObject(KMapObject::kTypeAssistant, kAnySubtype));
     rig.Draw();
     rig.RunFor(2000);
     map->ToggleObstacleOverlay();

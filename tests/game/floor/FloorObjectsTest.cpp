@@ -5,6 +5,7 @@
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPrefsDB.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KBag.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
@@ -29,6 +30,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
@@ -143,7 +145,7 @@ protected:
     // A new floor for the level under a recording level screen.
     std::shared_ptr<KMap> Floor(int level) {
         rig.SetGlobalNumber("gCurrentLevel", level);
-        rig.SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
+        rig.SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
         stage = std::make_shared<TRecordingFloorStage>(level);
         map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),
                                      TVec2(KMap::kCellWidth, KMap::kCellHeight), stage);
@@ -158,7 +160,7 @@ protected:
             map->GetLoaderMapObjects()->CreateMapObject(name, text, stand, number, at));
     }
     static std::shared_ptr<KRequest> Request(int kind) {
-        return std::make_shared<KRequest>(kind, -1, 0, "", 0, 1, std::weak_ptr<KMapObject>());
+        return std::make_shared<KRequest>(kind, kAnySubtype, 0, "", 0, 1, std::weak_ptr<KMapObject>());
     }
 
     TGameRig rig{"floorobjects"};
@@ -309,11 +311,11 @@ TEST_F(FloorObjectsTest, ACabinetHandsOutFromItsLastStandAndRefillsFromItsFirst)
     ASSERT_TRUE(red);
     EXPECT_EQ(red->GetType(), kRequestJewel);
     EXPECT_EQ(red->GetSubtype(), 1);
-    EXPECT_EQ(red->GetGrade(), 2);
+    EXPECT_EQ(red->GetGrade(), kGradeRed);
     EXPECT_EQ(red->GetSourceStand(), 1);
     const std::shared_ptr<KCarryingItem> white = cabinet->TakeItem();
     ASSERT_TRUE(white);
-    EXPECT_EQ(white->GetGrade(), 1);
+    EXPECT_EQ(white->GetGrade(), kGradeWhite);
     EXPECT_EQ(white->GetSourceStand(), 0);
     EXPECT_FALSE(cabinet->TakeItem()) << "both stands empty";
     EXPECT_EQ(KCabinet::GetMissingJewels(), 2);
@@ -624,7 +626,7 @@ TEST_F(FloorObjectsTest, TheAssistantTakesEveryBagAndKeepsAskingForThem) {
     assistant->SetHighlightVisible(true);
     stage->tutorial = std::make_shared<TRecordingFloorTutorial>();
     stage->tutorial->step = "click_bag";
-    EXPECT_TRUE(map->IsRequestedByAnyObject(5, -1));
+    EXPECT_TRUE(map->IsRequestedByAnyObject(kRequestBag, kAnySubtype));
     EXPECT_FALSE(assistant->IsHighlightVisible());
     EXPECT_EQ(stage->tutorial->advances, 1);
     EXPECT_EQ(assistant->GetAnimation()->GetAnimationName(), str("idle"));
@@ -701,13 +703,13 @@ TEST_F(FloorObjectsTest, TheFloorGivesBackWhatWasTakenOnce) {
     EXPECT_TRUE(once->IsDisabled());
     EXPECT_FALSE(once->TakeItem()) << "taken";
     EXPECT_FALSE(once->GiveItem(Request(kRequestDelivery), false)) << "not 100 ms yet";
-    map->ResetHighlights(4, -1);
+    map->ResetHighlights(kRequestDelivery, kAnySubtype);
     EXPECT_FALSE(once->IsTaken());
     EXPECT_FALSE(once->IsDisabled());
 
     once->TakeItem();
     once->SetResettable(false);
-    map->ResetHighlights(4, -1);
+    map->ResetHighlights(kRequestDelivery, kAnySubtype);
     EXPECT_TRUE(once->IsTaken());
     rig.RunFor(100 + TGameRig::kStep);
     EXPECT_TRUE(once->GiveItem(Request(kRequestJewel), false)) << "any request, 100 ms on";
@@ -1130,7 +1132,7 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     map->AddChild(customer, 0);
     customer->SetPosition(TVec2(300, 300));
 
-    const auto record = std::make_shared<KRequest>(kRequestDelivery, -1, 0, "", 3, 1, customer);
+    const auto record = std::make_shared<KRequest>(kRequestDelivery, kAnySubtype, 0, "", 3, 1, customer);
     record->Show();
     EXPECT_FALSE(record->GetBubble() || record->GetCounter()) << "a record has no bubble";
     EXPECT_FALSE(record->OnMouseDown(300, 300));
@@ -1148,24 +1150,24 @@ TEST_F(FloorObjectsTest, ARequestBubbleShowsItsCountGlowsForTheHeldJewelAndClick
     jewels->Show();
     EXPECT_EQ(jewels->GetBubble(), bubble) << "one bubble";
     EXPECT_EQ(jewels->GetCounter()->GetText(), str("1"));
-    const auto single = std::make_shared<KRequest>(kRequestSeat, -1, 0,
+    const auto single = std::make_shared<KRequest>(kRequestSeat, kAnySubtype, 0,
                                                    "elements/request/customer/elementsit", 1, 1, customer);
     single->Show();
     EXPECT_FALSE(single->GetCounter());
 
-    KHeldSubtypes::Set(0, 0);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kNeverHeld);
     KHeldSubtypes::Set(1, 2);
     rig.Step();
     ASSERT_TRUE(jewels->GetHighlight());
     EXPECT_TRUE(jewels->GetHighlight()->IsVisible());
-    KHeldSubtypes::Set(1, -1);
+    KHeldSubtypes::Set(1, KHeldSubtypes::kGivenAway);
     rig.Step();
     EXPECT_FALSE(jewels->GetHighlight()->IsVisible()) << "given away";
     customer->AddChild(single, 0);
-    KHeldSubtypes::Set(0, -1);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kGivenAway);
     rig.Step();
     EXPECT_FALSE(single->GetHighlight()) << "only jewel requests glow";
-    KHeldSubtypes::Set(0, 0);
+    KHeldSubtypes::Set(0, KHeldSubtypes::kNeverHeld);
 
     rig.Draw();
     const TVec2 at = bubble->GetWorldPosition();

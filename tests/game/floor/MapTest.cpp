@@ -10,6 +10,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
 #include "tests/support/game/TGameRig.h"
@@ -86,7 +87,7 @@ TEST_F(MapTest, VenueOneIsDressedInItsOrderWithTwoFloorLights) {
     ASSERT_TRUE(desk);
     EXPECT_EQ(desk->GetPosition(), TVec2(0, 0));
     EXPECT_EQ(desk->GetDrawState().origin, TVec2(0, 0)) << "laid out from the top-left corner";
-    EXPECT_EQ(KMap::VenueOfLevel(13), 2);
+    EXPECT_EQ(VenueOfLevel(13), kFountainCourt);
 }
 
 TEST_F(MapTest, TheBackHandrailTakesTheDepthOfTheLevelBeingLoaded) {
@@ -109,10 +110,11 @@ TEST_F(MapTest, QueriesGoFromTheHighestLayerAndTheNewestFirst) {
     auto high = Place(KMapObject::kTypeCabinet, 1, {300, 100}, "things/box", 5);
     auto newer = Place(KMapObject::kTypeCabinet, 3, {500, 100}, "things/box", 0);
     auto table = Place(KMapObject::kTypeTable, -1, {100, 400}, "things/box", 0);
-    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, -1), (KMap::MapObjectList{high, newer, low}));
+    EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype),
+              (KMap::MapObjectList{high, newer, low}));
     EXPECT_EQ(map->GetMapObjects(KMapObject::kTypeCabinet, 3), (KMap::MapObjectList{newer, low}));
-    EXPECT_EQ(map->GetMapObject(KMapObject::kTypeTable, -1), table);
-    EXPECT_FALSE(map->GetMapObject(KMapObject::kTypeSafe, -1));
+    EXPECT_EQ(map->GetMapObject(KMapObject::kTypeTable, kAnySubtype), table);
+    EXPECT_FALSE(map->GetMapObject(KMapObject::kTypeSafe, kAnySubtype));
     rig.Draw();
     EXPECT_EQ(map->GetMapObjectAt(KMapObject::kTypeCabinet, 310, 110), high);
     EXPECT_FALSE(map->GetMapObjectAt(KMapObject::kTypeTable, 310, 110));
@@ -138,7 +140,7 @@ TEST_F(MapTest, TheSourceOfAnItemDoesNotCountAsWantingIt) {
     auto customer = Place(KMapObject::kTypeCustomer, -1, {300, 300});
     customer->SetWantedItems({std::make_shared<KRequest>(kRequestJewel, 2, 0, "", 1, 1, customer)});
     EXPECT_TRUE(map->IsRequestedByAnyObject(kRequestJewel, 2));
-    EXPECT_FALSE(map->IsRequestedByAnyObject(kRequestJewel, -1)) << "-1 is no wildcard here";
+    EXPECT_FALSE(map->IsRequestedByAnyObject(kRequestJewel, kAnySubtype)) << "no wildcard here";
 }
 
 TEST_F(MapTest, LayerChangesWaitForTheFloorsNextPass) {

@@ -14,6 +14,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "tests/support/game/TFloorRecorders.h"
@@ -75,7 +76,7 @@ protected:
     // A floor of the level with one cabinet of that size whose bottom-right corner is at `at`.
     std::shared_ptr<KCabinet> Cabinet(int level, int size, const TVec2& at) {
         rig.SetGlobalNumber("gCurrentLevel", level);
-        rig.SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
+        rig.SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
         stage = std::make_shared<TRecordingFloorStage>(level);
         stage->player = std::make_shared<TRecordingFloorPlayer>();
         map = std::make_shared<KMap>(TVec2(0, 0), TVec2(KMap::kGridColumns, KMap::kGridRows),

@@ -38,6 +38,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "tests/game/level/TBuiltAssets.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
@@ -69,8 +70,6 @@ namespace fs = std::filesystem;
 const fs::path kContentLevels = fs::path(TS_SOURCE_DIR) / "content" / "levels";
 const fs::path kProgramAssets = fs::path(TS_BINARY_DIR) / "bin" / "assets";
 
-constexpr int kLastLevel = 60;
-constexpr int kLevelsPerVenue = 12;
 constexpr int kSwapLessonLevel = 5;
 const char* const kIntroBackground = "backgrounds/popups/intros/popupintro";
 // The game's button: the intro card's and the lessons' notes' Continue, Tutorial and Skip.
@@ -283,7 +282,7 @@ private:
         const std::shared_ptr<KStage> stage = m_rig.LoadLevel(level);
         m_level = level;
         m_hasMap = hasMap;
-        m_venue = KMap::VenueOfLevel(level);
+        m_venue = VenueOfLevel(level);
         m_economy = stage->GetGameData()->GetEconomyHandler();
         Need(eKind::kMusic, "audio/music/venue" + std::to_string(m_venue), file, "");
         // The card the level opens on: its picture on the card's background, and the card's button.
@@ -479,7 +478,7 @@ private:
 
     // The shop opens on every level but a venue's first and level 2, and sells what is unlocked.
     bool ShopSells(int item) const {
-        if (m_level % kLevelsPerVenue == 1 || m_level == 2 || !m_economy) return false;
+        if (OpensVenue(m_level) || m_level == 2 || !m_economy) return false;
         const std::shared_ptr<KItemUpgrade> upgrade = m_economy->GetItemUpgrade(item);
         return upgrade && upgrade->IsUnlocked();
     }

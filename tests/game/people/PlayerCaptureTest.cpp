@@ -112,9 +112,9 @@ TEST_F(PlayerCaptureTest, SheFetchesADeliveryFromTheSafeForAShowcaseWithAnEmptyS
     EXPECT_EQ(player->GetPosition(), TVec2(480, 468)) << "her place on venue 1's floor";
     EXPECT_FLOAT_EQ(player->GetSpeed(), 0.2f) << "the level's walking speed";
 
-    const std::shared_ptr<KMapObject> safe = map->GetMapObject(KMapObject::kTypeSafe, -1);
-    const auto cabinet =
-        std::dynamic_pointer_cast<KCabinet>(map->GetMapObjects(KMapObject::kTypeCabinet, -1).front());
+    const std::shared_ptr<KMapObject> safe = map->GetMapObject(KMapObject::kTypeSafe, kAnySubtype);
+    const auto cabinet = std::dynamic_pointer_cast<KCabinet>(
+        map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype).front());
     ASSERT_TRUE(safe && cabinet);
     // An earlier visit took the showcase's last jewel.
     const int emptied = cabinet->GetLastFilledStand();
@@ -139,7 +139,7 @@ TEST_F(PlayerCaptureTest, SheFetchesADeliveryFromTheSafeForAShowcaseWithAnEmptyS
     }
     ASSERT_EQ(queue->GetCount(), 1u) << "at the safe";
     EXPECT_EQ(player->GetPosition(), toSafe.back());
-    ASSERT_TRUE(player->FindCarried(kRequestDelivery, -1)) << "a delivery in hand";
+    ASSERT_TRUE(player->FindCarried(kRequestDelivery, kAnySubtype)) << "a delivery in hand";
     EXPECT_EQ(queue->GetNumbers()[0]->GetText(), str("1")) << "the showcase's mark moves up";
     EXPECT_EQ(queue->GetMarks()[0]->GetPosition(), secondMark);
 
@@ -156,7 +156,7 @@ TEST_F(PlayerCaptureTest, SheFetchesADeliveryFromTheSafeForAShowcaseWithAnEmptyS
     }
     EXPECT_EQ(queue->GetCount(), 0u) << "done at the showcase";
     EXPECT_EQ(player->GetPosition(), toCabinet.back());
-    EXPECT_FALSE(player->FindCarried(kRequestDelivery, -1)) << "the delivery was handed over";
+    EXPECT_FALSE(player->FindCarried(kRequestDelivery, kAnySubtype)) << "the delivery was handed over";
     EXPECT_TRUE(cabinet->GetJewels()[static_cast<size_t>(emptied)]->IsVisible())
         << "the stand is filled again";
     EXPECT_EQ(rig.LogCount("rror"), 0u) << rig.Log();

@@ -76,7 +76,7 @@ std::shared_ptr<KCarryingItem> Item(int type, int subtype, int count = -1) {
     return std::make_shared<KCarryingItem>(type, subtype, count, nullptr);
 }
 
-std::shared_ptr<KRequest> Request(int kind, int subtype = -1) {
+std::shared_ptr<KRequest> Request(int kind, int subtype = kAnySubtype) {
     return std::make_shared<KRequest>(kind, subtype, 0, str(), 1, 1, std::weak_ptr<KMapObject>());
 }
 
@@ -292,8 +292,8 @@ TEST_F(PlayerTest, HandOversComeOnTimeAndTheBusyOneFinishesTheAction) {
     busy->SetPlayerBusy(true);
     auto slow = Request(kRequestStartOrder);
     slow->SetHandOverTime(5000);
-    auto three =
-        std::make_shared<KRequest>(kRequestCheckout, -2, 0, str(), 3, 1, std::weak_ptr<KMapObject>());
+    auto three = std::make_shared<KRequest>(kRequestCheckout, kCheckoutSubtype, 0, str(), 3, 1,
+                                            std::weak_ptr<KMapObject>());
     three->SetDone(1);
     three->SetHandOverTime(1000);
     target->wants = {busy, slow, three};
@@ -352,7 +352,7 @@ TEST_F(PlayerTest, AHandedItemStaysOrLeavesByItsCountAndWhoElseWantsIt) {
         player->GiveRequestOnTime(Request(kRequestJewel, 4), customer, true);
         EXPECT_EQ(player->FindCarried(kRequestJewel, 4) != nullptr, c.stays);
         if (c.stays) EXPECT_EQ(item->GetCount(), c.countAfter);
-        if (c.stays) player->RemoveFromHand(Item(kRequestJewel, -1));
+        if (c.stays) player->RemoveFromHand(Item(kRequestJewel, kAnySubtype));
     }
 }
 
@@ -391,11 +391,11 @@ TEST_F(PlayerTest, HandingOverOneOfTwoDeliveriesKeepsTheOther) {
     const auto showcase = Place(KMapObject::kTypeCabinet, 1, TVec2(600, 200));
     for (const int count : {-1, 3}) {
         SCOPED_TRACE(count);
-        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, -1, count)));
-        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, -1, count)));
+        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, kAnySubtype, count)));
+        ASSERT_TRUE(player->PutInHand(Item(kRequestDelivery, kAnySubtype, count)));
         player->GiveRequestOnTime(Request(kRequestDelivery), showcase, true);
         EXPECT_EQ(player->CountCarried(kRequestDelivery), 1);
-        player->RemoveFromHand(Item(kRequestDelivery, -1));
+        player->RemoveFromHand(Item(kRequestDelivery, kAnySubtype));
     }
 }
 
@@ -428,10 +428,10 @@ TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(row++);
-        player->RemoveFromHand(Item(kRequestJewel, -1));
-        player->RemoveFromHand(Item(kRequestJewel, -1));
-        player->RemoveFromHand(Item(kRequestDelivery, -1));
-        player->RemoveFromHand(Item(kRequestDelivery, -1));
+        player->RemoveFromHand(Item(kRequestJewel, kAnySubtype));
+        player->RemoveFromHand(Item(kRequestJewel, kAnySubtype));
+        player->RemoveFromHand(Item(kRequestDelivery, kAnySubtype));
+        player->RemoveFromHand(Item(kRequestDelivery, kAnySubtype));
         // Hand 0 holds subtype 1, hand 1 subtype 2; the table wants the ones marked wanted.
         const auto a = c.typeA ? Item(c.typeA, 1) : nullptr;
         const auto b = c.typeB ? Item(c.typeB, 2) : nullptr;
@@ -454,7 +454,7 @@ TEST_F(PlayerTest, AtTheAssistantTheUnwantedItemLeaves) {
 // it took; the held-subtype table notes what each hand holds and gave away.
 TEST_F(PlayerTest, KeysGoBehindHerAndTheHeldTableFollowsTheHands) {
     ASSERT_NO_FATAL_FAILURE(Load());
-    const auto keys = Item(kRequestKeys, -1);
+    const auto keys = Item(kRequestKeys, kAnySubtype);
     const auto jewel = Item(kRequestJewel, 3);
     ASSERT_TRUE(player->PutInHand(jewel));
     ASSERT_TRUE(player->PutInHand(keys));
@@ -462,14 +462,15 @@ TEST_F(PlayerTest, KeysGoBehindHerAndTheHeldTableFollowsTheHands) {
     EXPECT_EQ(keys->GetLayer(), -2);
     EXPECT_EQ(jewel->GetLayer(), 2);
     EXPECT_EQ(KHeldSubtypes::Get(0), 3);
-    const auto any = Item(kRequestJewel, -1);
+    const auto any = Item(kRequestJewel, kAnySubtype);
     ASSERT_TRUE(player->RemoveFromHand(any));
     EXPECT_EQ(any->GetSubtype(), 3);
-    EXPECT_EQ(KHeldSubtypes::Get(0), -1) << "given away";
-    EXPECT_FALSE(player->RemoveFromHand(Item(kRequestBag, -1)));
+    EXPECT_EQ(KHeldSubtypes::Get(0), KHeldSubtypes::kGivenAway) << "given away";
+    EXPECT_FALSE(player->RemoveFromHand(Item(kRequestBag, kAnySubtype)));
     player->DropKeys();
     EXPECT_EQ(player->CountFreeHands(), 2);
-    EXPECT_TRUE(player->IsCarrying(kRequestStartOrder, -1) && player->IsCarrying(kRequestCheckout, -2))
+    EXPECT_TRUE(player->IsCarrying(kRequestStartOrder, kAnySubtype) &&
+                player->IsCarrying(kRequestCheckout, kCheckoutSubtype))
         << "services need no item";
 }
 

@@ -92,7 +92,7 @@ void Watch(KStage& stage) {
     }
     if (!stage.GetMap()) return;
     for (const std::shared_ptr<KMapObject>& object :
-         stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, -1)) {
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype)) {
         // An empty meter walks the customer out angry.
         const auto* customer = dynamic_cast<const KCustomer*>(object.get());
         if (customer && customer->GetHearts() && customer->GetHearts()->GetValue() == 0)

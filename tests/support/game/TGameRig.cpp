@@ -21,6 +21,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KFxFactory.h"
 #include "tests/support/game/TLevelRecorders.h"
 
@@ -201,7 +202,7 @@ uint32_t TGameRig::Now() {
 
 std::shared_ptr<KStage> TGameRig::LoadLevel(int level) {
     SetGlobalNumber("gCurrentLevel", level);
-    SetGlobalNumber("gCurrentVenue", KMap::VenueOfLevel(level));
+    SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
     if (m_defaultLevelFiles &&
         !std::filesystem::exists(m_assets.Root() / ("levels/level" + std::to_string(level) + ".xml")))
         WriteLevelFile(level);

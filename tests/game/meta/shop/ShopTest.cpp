@@ -687,8 +687,9 @@ protected:
     std::shared_ptr<KCabinet> AddCabinet(const char* size, const TVec2& at) {
         const std::shared_ptr<KMap>& map = main->GetStage()->GetMap();
         return std::dynamic_pointer_cast<KCabinet>(map->GetLoaderMapObjects()->CreateMapObject(
-            str::Printf("cabinet%d", int(map->GetMapObjects(KMapObject::kTypeCabinet, -1).size()) + 1), size,
-            0, 0, at));
+            str::Printf("cabinet%d",
+                        int(map->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype).size()) + 1),
+            size, 0, 0, at));
     }
 };
 
