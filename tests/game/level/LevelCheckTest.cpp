@@ -249,7 +249,7 @@ private:
             pictures.emplace_back(eKind::kImage, button);
         if (level == kSwapLessonLevel) pictures.emplace_back(eKind::kImage, "elements/tutorial/swapframe");
         for (const auto& [kind, name] : pictures)
-            if (const std::string lack = m_built.Lack(kind, name, KMap::VenueOfLevel(level)); !lack.empty())
+            if (const std::string lack = m_built.Lack(kind, name, VenueOfLevel(level)); !lack.empty())
                 Add(level, rule::kNames, file, "note",
                     TBuiltAssets::Describe(kind) + " " + name + " " + lack);
     }

@@ -26,6 +26,7 @@
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KFxSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -172,7 +173,7 @@ protected:
     std::shared_ptr<KStage> Build(int level) {
         main.reset();
         KGameLogic::ClearInstances();
-        const str group = str::Printf("venue%d", KMap::VenueOfLevel(level));
+        const str group = str::Printf("venue%d", VenueOfLevel(level));
         if (group != loadedGroup) {
             if (!loadedGroup.IsEmpty()) KGameLibrary::GetInstance()->UnloadGroup(loadedGroup);
             KGameLibrary::GetInstance()->Load("assets.csv", group);
