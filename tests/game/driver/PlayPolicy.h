@@ -13,8 +13,10 @@
 class LessonReader;
 
 namespace TS50 {
+class KCustomer;
 class KDynamicShop;
 class KEntityDisplay;
+class KRequest;
 class KStage;
 } // namespace TS50
 
@@ -105,4 +107,8 @@ private:
     int m_budgetBefore = 0;
     std::set<int> m_refused;
     int m_waitFrames = 0;
+    // When each request shown was first seen (level ms), and a customer whose checkout was clicked
+    // once and gets a second click.
+    std::map<const TS50::KRequest*, int> m_firstSeen;
+    std::weak_ptr<TS50::KCustomer> m_checkoutAgain;
 };
