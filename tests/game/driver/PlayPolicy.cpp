@@ -754,8 +754,8 @@ void WriteSights(PlayerEye& eye, const Move& move, const std::vector<PlayerEye::
                     sights);
 }
 
-bool PlayPolicy::See(Move& move) {
-    const PlayerEye::Sight target = m_eye.Look(move.target.pieces);
+bool PlayPolicy::See(Move& move, const std::vector<std::pair<int, int>>& missed) {
+    const PlayerEye::Sight target = m_eye.Look(move.target.pieces, missed);
     if (!target.Seen()) return false;
     move.x = target.x;
     move.y = target.y;
@@ -782,7 +782,14 @@ std::optional<Move> PlayPolicy::Seen(std::optional<Move> move, int frames) {
         if (m_frame < rested->second) return std::nullopt;
         m_resting.erase(rested);
     }
-    if (!See(*move)) return std::nullopt;
+    // The same press again at once: the last one did nothing, so this one goes elsewhere on the thing.
+    const bool again = said == m_lastSaid && m_frame - m_lastMoveFrame <= kMissedWithinFrames;
+    std::vector<std::pair<int, int>> missed = again ? m_missed : std::vector<std::pair<int, int>>();
+    if (again) missed.emplace_back(m_lastMoveX, m_lastMoveY);
+    if (!See(*move, missed)) return std::nullopt;
+    m_missed = std::move(missed);
+    m_lastMoveFrame = m_frame;
+    m_lastMoveX = move->x, m_lastMoveY = move->y;
     m_repeats = said == m_lastSaid ? m_repeats + 1 : 1;
     m_lastSaid = said;
     if (m_repeats >= kFruitlessRepeats) {

@@ -27,6 +27,8 @@ constexpr int kShownDifference = 48;
 // its outline and of whatever stands in front of it, as a person keeps off the edge of what they
 // click.
 constexpr int kAimDepth = 16;
+// After a press that missed, the aim may go this near the outline, to reach a narrow part.
+constexpr int kMissedAimDepth = 2;
 
 // The longest a look waits for the pictures the game asked for.
 constexpr std::chrono::seconds kSettleLimit(30);
@@ -92,6 +94,11 @@ PlayerEye::Sight PlayerEye::Look(KEntityDisplay& thing) {
 }
 
 PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
+    return Look(pieces, {});
+}
+
+PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces,
+                                 const std::vector<std::pair<int, int>>& missed) {
     Sight sight;
     const std::vector<uint32_t>& frame = Frame();
     if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return sight;
@@ -159,6 +166,24 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
             const double distance = (x - centreX) * (x - centreX) + (y - centreY) * (y - centreY);
             if (best >= 0 && distance >= best) continue;
             best = distance;
+            sight.x = x + sight.left;
+            sight.y = y + sight.top;
+        }
+    if (missed.empty()) return sight;
+    // Away from the presses that missed: the shown pixel, clear of the outline, farthest from the
+    // nearest of them.
+    const int clear = std::min(wanted, kMissedAimDepth);
+    best = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (at(x, y) < clear) continue;
+            double nearest = -1;
+            for (const auto& [missedX, missedY] : missed) {
+                const double dx = x + sight.left - missedX, dy = y + sight.top - missedY;
+                if (nearest < 0 || dx * dx + dy * dy < nearest) nearest = dx * dx + dy * dy;
+            }
+            if (nearest <= best) continue;
+            best = nearest;
             sight.x = x + sight.left;
             sight.y = y + sight.top;
         }

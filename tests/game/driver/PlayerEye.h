@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TS50 {
@@ -50,6 +51,11 @@ public:
     // Where a thing drawn in pieces shows: all of them hidden at once, the pixels they change
     // together.
     Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces);
+    // As Look, aiming as far from the `missed` points as the shown shape allows: a press there did
+    // nothing (something in front takes presses beyond what it draws), so a person tries another
+    // part of the thing.
+    Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces,
+               const std::vector<std::pair<int, int>>& missed);
     // The current frame's pixels (0xAARRGGBB, row by row), drawn if need be; empty when it cannot be.
     const std::vector<uint32_t>& Frame();
     // Writes the current frame with the sights marked (a box and a cross each) to a PNG file.
