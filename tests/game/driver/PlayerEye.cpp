@@ -28,7 +28,7 @@ constexpr int kShownDifference = 48;
 // click.
 constexpr int kAimDepth = 16;
 // After a press that missed, the aim may go this near the outline, to reach a narrow part.
-constexpr int kMissedAimDepth = 2;
+constexpr int kMissedAimDepth = 5;
 
 // The longest a look waits for the pictures the game asked for.
 constexpr std::chrono::seconds kSettleLimit(30);
