@@ -18,10 +18,10 @@ a better one three. Then, within each venue, two rules that the level checker ho
   and one and a half times the venue's median of that figure, so that no day asks far more or far
   less of each customer than its neighbours. A goal above the band is lowered to its top (the day
   is easier than its customers say, and its goal alone says so); one below is raised to its
-  bottom, but never above the expert score (85 % of the player's score), so that its record
-  still wins with room for a better day. A day that cannot be raised so far is one the scripted
-  player plays poorly: the script stops and names it, and the player is to be taught to play it
-  better;
+  bottom, but never to the player's score, so that its record still wins; where it passes the
+  expert score, the expert and super expert scores move above it. A day that cannot be raised so
+  far is one the scripted player plays poorly: the script stops and names it, and the player is
+  to be taught to play it better;
 - the curve: no goal is above one and a half times the next day's (no day more than that easier
   than the one before it), and the first is not above the last. Where one is, the next day's goal
   is raised (within its band and its expert score), else this day's is lowered.
@@ -68,6 +68,8 @@ def set_venue(levels, scores, counts):
     """Goals of one venue's levels that hold the band and the curve; raises ValueError if none do."""
     goal = {level: rounded(scores[level] * FRACTIONS["goal"]) for level in levels}
     most = {level: down(scores[level] * FRACTIONS["expert"]) for level in levels}
+    # A goal raised into the band stays below the player's score.
+    below = {level: down(scores[level] - 10) for level in levels}
 
     def band(goals):
         median = statistics.median(goals[level] / counts[level] for level in levels)
@@ -79,7 +81,7 @@ def set_venue(levels, scores, counts):
         limits = band(goal)
         for level in levels:
             low, high = limits[level]
-            goal[level] = max(min(goal[level], high), min(low, most[level]))
+            goal[level] = max(min(goal[level], high), min(low, below[level]))
         for level in reversed(levels[:-1]):
             after = level + 1
             if goal[level] > CURVE * goal[after]:
@@ -136,9 +138,10 @@ def main(path, check):
             failed.append(str(problems))
             continue
         for level in levels:
+            expert = max(rounded(scores[level] * FRACTIONS["expert"]), goal[level] + 10)
             goals[level] = {"goal": goal[level],
-                            "expert": rounded(scores[level] * FRACTIONS["expert"]),
-                            "superexpert": rounded(scores[level] * FRACTIONS["superexpert"])}
+                            "expert": expert,
+                            "superexpert": max(rounded(scores[level] * FRACTIONS["superexpert"]), expert + 10)}
             print(f"level {level}: score {scores[level]}, {counts[level]} customers: goal {goal[level]} "
                   f"({goal[level] / counts[level]:.0f} a customer, {goal[level] / counts[level] / median:.2f} "
                   f"of the venue's median) expert {goals[level]['expert']} "
