@@ -4,6 +4,9 @@
 //     ts_seat_sweep_driver <level>         sweeps that level's tables
 //     ts_seat_sweep_driver --cover=<venue> prints the levels whose tables together are every table
 //                                          place of the venue's map files
+//     ts_seat_sweep_driver <level> --level-files=<folder>
+//                                          sweeps the level and map files of that number in the
+//                                          folder in place of the shipped ones
 //
 // The level opens as the scripted player opens it (LevelSession; its lesson is skipped). Its own
 // customers are sent away before they come, and for each look (0 to 2) in turn every table gets a
@@ -13,9 +16,11 @@
 // patience hearts are drawn beside it (within 40 pixels of its box) and over nobody else's figure.
 // Then the scripted player's own rules serve them: her order and her checkout are taken by a click
 // on the middle of her drawn figure, the bag she leaves by a click on the drawn bag. A click that
-// the game does not take shows as the same move made again and again. Each fault is printed as one
-// line starting "FAULT"; the program exits with 0 when there was none, 1 otherwise, and 3 when the
-// sweep never finished.
+// the game does not take shows as the same move made again and again. A sweep that sweeps nothing
+// fails too: a level without a table, a look nobody of which sat down, a table at which nobody sat.
+// Each fault is printed as one line starting "FAULT"; the program exits with 0 when there was none,
+// 1 otherwise, and 3 when the sweep never finished.
+#include "core/files/FilePaths.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
@@ -148,6 +153,8 @@ private:
     void SeatNextTable(KStage& stage);
     void LookAtSeated(KStage& stage);
     void Serve(KStage& stage);
+    // Faults for what the sweep never did: a look nobody of which sat, a table nobody sat at.
+    void CheckSwept();
     std::string Where(const Customer& customer) const;
 
     int m_level;
@@ -159,6 +166,8 @@ private:
     size_t m_table = 0;
     // The groups registered for each look and table, by their index in the handler.
     std::vector<std::vector<int>> m_groupIndex;
+    // How many sat down, by look and by table.
+    std::vector<int> m_seatedOfLook, m_seatedAtTable;
     // The group being seated: dragged, then waited for.
     bool m_dragged = false;
     int m_frames = 0;
@@ -229,6 +238,11 @@ void SeatSweep::Prepare(KStage& stage) {
             m_place = cabinet->GetNumber();
             break;
         }
+    if (m_tables.empty()) {
+        Fault("level " + std::to_string(m_level) + ": no table found, nobody can be seated");
+        m_phase = Phase::kDone;
+        return;
+    }
     // Every group is registered now, so that the day lasts until the last is served; each comes in
     // when the sweep lets it.
     m_groupIndex.assign(kLooks, {});
@@ -249,6 +263,8 @@ void SeatSweep::Prepare(KStage& stage) {
             m_groupIndex[static_cast<size_t>(look)].push_back(static_cast<int>(handler->GetGroups().size()) -
                                                               1);
         }
+    m_seatedOfLook.assign(kLooks, 0);
+    m_seatedAtTable.assign(m_tables.size(), 0);
     // The player walks quickly: the sweep is about where she is sent, not how long she takes.
     if (auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
         players && players->GetPlayer())
@@ -284,6 +300,8 @@ void SeatSweep::SeatNextTable(KStage& stage) {
     });
     if (seated) {
         m_seated.insert(m_seated.end(), group.begin(), group.end());
+        m_seatedOfLook[static_cast<size_t>(m_look)] += static_cast<int>(group.size());
+        m_seatedAtTable[m_table] += static_cast<int>(group.size());
         ++m_table;
         m_frames = 0;
         return;
@@ -372,6 +390,16 @@ void SeatSweep::LookAtSeated(KStage&) {
     m_frames = 0;
 }
 
+void SeatSweep::CheckSwept() {
+    for (int look = 0; look < kLooks; ++look)
+        if (m_seatedOfLook[static_cast<size_t>(look)] == 0)
+            Fault("level " + std::to_string(m_level) + " look " + std::to_string(look) +
+                  ": nobody of it sat down");
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        if (m_seatedAtTable[i] == 0)
+            Fault("level " + std::to_string(m_level) + ": nobody sat at the " + m_tables[i].Name());
+}
+
 void SeatSweep::Serve(KStage& stage) {
     ++m_frames;
     const bool served =
@@ -392,6 +420,7 @@ void SeatSweep::Serve(KStage& stage) {
         if (++m_look < kLooks) {
             m_phase = Phase::kSeating;
         } else {
+            CheckSwept();
             m_phase = Phase::kDone;
         }
         return;
@@ -422,9 +451,9 @@ void SeatSweep::Frame(KStage& stage) {
             PlayPolicy::Perform(m_policy->Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
             return;
         }
-        Prepare(stage);
         m_phase = Phase::kSeating;
         m_frames = 0;
+        Prepare(stage);
         return;
     case Phase::kSeating:
         SeatNextTable(stage);
@@ -481,6 +510,29 @@ std::vector<int> CoveringLevels(int venue) {
     return chosen;
 }
 
+// The level's files from a folder of the caller's, read in place of the shipped ones: their texts
+// stay for the program's life, as the memory files they are registered as.
+std::vector<std::string> gLevelFiles;
+
+bool UseLevelFiles(const std::string& folder, int level) {
+    for (const std::string& name :
+         {"level" + std::to_string(level) + ".xml", "maplevel" + std::to_string(level) + ".xml"}) {
+        std::ifstream in(std::filesystem::path(folder) / name);
+        if (!in) return false;
+        std::stringstream text;
+        text << in.rdbuf();
+        gLevelFiles.push_back(text.str());
+        gLevelFiles.push_back("levels/" + name);
+    }
+    return true;
+}
+
+void RegisterLevelFiles() {
+    for (size_t i = 0; i + 1 < gLevelFiles.size(); i += 2)
+        RegisterMemoryFile(str(gLevelFiles[i + 1].c_str()), gLevelFiles[i].data(),
+                           static_cast<uint32_t>(gLevelFiles[i].size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -491,9 +543,12 @@ int main(int argc, char** argv) {
             std::printf("%d\n", level);
         return 0;
     }
-    const int level = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (level < 1 || level > 60) {
-        std::fprintf(stderr, "usage: ts_seat_sweep_driver <level> | --cover=<venue>\n");
+    const int level = argc == 2 || argc == 3 ? std::atoi(argv[1]) : 0;
+    const std::string files = argc == 3 ? argv[2] : "";
+    if (level < 1 || level > 60 ||
+        (argc == 3 && (files.rfind("--level-files=", 0) != 0 || !UseLevelFiles(files.substr(14), level)))) {
+        std::fprintf(stderr,
+                     "usage: ts_seat_sweep_driver <level> [--level-files=<folder>] | --cover=<venue>\n");
         return 2;
     }
     const std::string home =
@@ -501,6 +556,7 @@ int main(int argc, char** argv) {
     LevelSession::UseFreshHome(home);
     LevelSession::Options options;
     options.level = level;
+    if (!gLevelFiles.empty()) options.beforeOpening = RegisterLevelFiles;
     SeatSweep sweep(level);
     char* programOnly[] = {argv[0], nullptr};
     const int code = LevelSession::Run(
