@@ -1,8 +1,10 @@
 // Customers are clicked where they are drawn: for each venue, the levels whose tables together are
 // every table place of the venue are swept (ts_seat_sweep_driver): every look seated at every chair
 // by a drag from her drawn figure to the drawn chair, her request bubble and patience hearts drawn
-// beside her figure and over nobody else's, her order and her checkout taken by a click on the
-// middle of her drawn figure, her bag by a click on the drawn bag. A sweep that finds nothing to
+// beside her figure, nine tenths of them or more in sight and over nobody else (the other seated,
+// customers waiting at every showcase, the assistant or the king, the shopkeeper at each of her
+// places), her order and her checkout taken by a click on the middle of her drawn figure, her bag by
+// a click on the drawn bag. A sweep that finds nothing to
 // sweep fails.
 #include <gtest/gtest.h>
 
