@@ -755,7 +755,7 @@ void WriteSights(PlayerEye& eye, const Move& move, const std::vector<PlayerEye::
 }
 
 bool PlayPolicy::See(Move& move, const std::vector<std::pair<int, int>>& missed) {
-    const PlayerEye::Sight target = m_eye.Look(move.target.pieces, missed);
+    const PlayerEye::Sight target = m_eye.LookAvoiding(move.target.pieces, missed);
     if (!target.Seen()) return false;
     move.x = target.x;
     move.y = target.y;
