@@ -23,6 +23,8 @@ RECORDS_ANY_RESULT=1 bash "$root/tools/levelplayer/make-records.sh" "$build" "$j
 [ "${PIPESTATUS[0]}" = 0 ] || { echo "a record could not be made (see the FAILED lines)" >&2; exit 1; }
 echo "== 2. the goals"
 python3 "$root/tools/levelplayer/set-goals.py" "$scores" || exit 1
+# The program folder takes the level files with their new goals.
+cmake --build "$build" -j "$jobs" --target lustrin_content || exit 2
 echo "== 3. the records played back"
 ctest --test-dir "$build" -R '^Replay\.' -j "$jobs" --output-on-failure || exit 1
 echo "done in $(( ($(date +%s) - start) / 60 )) minutes"
