@@ -468,6 +468,8 @@ void KStage::ScheduleNextDisaster() {
     m_disaster = m_disasters.front();
     m_disasters.erase(m_disasters.begin());
     AddChild(m_disaster, 0);
+    // The thief and his rope come down from behind the display, which stays in front of them.
+    if (m_hud) SetChildLayer(m_hud, m_hud->GetLayer());
     const int delay = m_disaster->GetAttribute("mDelay");
     const std::weak_ptr<KStage> self = GetSharedStage();
     AddMessage(

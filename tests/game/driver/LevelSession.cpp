@@ -91,6 +91,7 @@ void Drive() {
         TParticleRandom::SetFixedSeed(kParticleSeed);
         TPlatform::PeekInstance()->SeedRandom(kPlatformSeed, 4);
         gStepping = true;
+        if (gOptions.beforeOpening) gOptions.beforeOpening();
         OpenLevel(*script);
         gPhase = Phase::Loading;
         break;

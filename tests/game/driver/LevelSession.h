@@ -26,6 +26,8 @@ struct Options {
     // Each earlier level of the level's venue is stored with this score (and the next unlocked),
     // so that the upgrade shop has money to spend; 0 leaves the player fresh.
     int priorScore = 0;
+    // Runs once the game has started, just before the level opens (to put files in place).
+    std::function<void()> beforeOpening;
 };
 
 using FrameCallback = std::function<void(TS50::KStage& stage, int frame)>;

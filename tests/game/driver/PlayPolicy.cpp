@@ -8,6 +8,7 @@
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
+#include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
@@ -24,6 +25,7 @@
 #include "game/people/KActionsQueue.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/UpgradeItem.h"
@@ -38,10 +40,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 using namespace TS50;
 
@@ -56,6 +60,10 @@ struct Floor {
     KMap& map;
     KPlayerMarla* player = nullptr;
     KCustomerHandler* customers = nullptr;
+    // The level's clock (ms), the eye, and when each request shown was first seen.
+    int now = 0;
+    PlayerEye* eye = nullptr;
+    const std::map<const KRequest*, int>* firstSeen = nullptr;
 };
 
 Aim AimAt(KEntityDisplay* thing) {
@@ -155,133 +163,411 @@ std::shared_ptr<KTobin> Assistant(const Floor& floor) {
     return std::dynamic_pointer_cast<KTobin>(floor.map.GetMapObject(KMapObject::kTypeAssistant, kAnySubtype));
 }
 
-// ---- The rules, in the order they are tried ----------------------------------------------------
+// ---- Errands: where the shopkeeper walks next ---------------------------------------------------
+//
+// A good player does not serve the floor in a fixed order: she weighs what each walk brings against
+// how long it takes. Every errand the floor offers (an order, a checkout, a jewel fetched and handed
+// over, a bag, a delivery from the safe, the keys) gets a rough worth in points and the walking it
+// takes to its end, and the errands are tried best worth per second first. A jewel or a delivery
+// counts both legs (to the cabinet or the safe, then on), so a fetch near the customer beats one
+// across the floor; serving the customers of one table one after another costs no walk at all; an
+// action that carries a running score chain on (the same kind scored again) is worth its multiplied
+// points; a customer whose hearts run low is worth more, since walking out costs points.
 
-// A thief at a cabinet: the keys from the assistant, then to the cabinet.
-std::optional<Move> DriveOffThief(const Floor& floor, const PlayPolicy::Options& options) {
-    if (options.ignoreThief) return std::nullopt;
-    const std::shared_ptr<KMapObject> attacked = floor.stage.GetAttackedCabinet();
-    if (!attacked) return std::nullopt;
-    if (Held(floor, kRequestKeys)) return Click(AimAt(attacked), "click_cabinet", "drive the thief off");
-    const std::shared_ptr<KTobin> assistant = Assistant(floor);
-    if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() > 0)
-        return Click(AimAtAssistant(assistant), "click_tobinn", "fetch the keys");
-    return std::nullopt;
+// A customer's checkout is where the points are: its own and a tip for each full heart left. Each
+// step before it is worth a share of that checkout, as it brings it nearer: the order a little,
+// the jewel more. A customer who will have walked out before her checkout is worth only the
+// step's own points; one who would walk out unless served soon is worth the points her walking
+// out would cost too.
+constexpr double kOrderShare = 0.3, kJewelShare = 0.5;
+constexpr double kWalkOutCost = 50;
+// Two half hearts more, for a request served soon after it showed.
+constexpr int kFastServiceHalves = 2;
+// Points of the scored actions (the level's score table), as the player learns them on screen.
+constexpr double kOrderPoints = 10, kJewelPoints = 20, kCheckoutPoints = 70, kPointsPerHeart = 50,
+                 kBagPoints = 20;
+// What taking a customer's bag, or bringing a delivery where jewels will be wanted, is worth
+// besides its points: it lets the next customers on.
+constexpr double kProgress = 40;
+// A walk's fixed cost (ms): stopping, turning, the hand-over.
+constexpr double kStopMs = 800;
+// A walk this short (ms) is no walk: the shopkeeper stands there already.
+constexpr double kThereMs = 150;
+// The score kinds the level chains (same kind again: points times the chain's length).
+enum : int { kScoreJewel = 0, kScoreCheckout = 2, kScoreBag = 8, kScoreOrder = 10 };
+
+struct Errand {
+    Move move;
+    double worth = 0;
+    double ms = 0;
+    double Rate() const { return worth / (ms + kStopMs); }
+};
+
+TVec2 StandOf(KMapObject& object) {
+    if (auto* customer = dynamic_cast<KCustomer*>(&object)) {
+        TVec2 stand, mark;
+        customer->ComputeServicePoint(stand, mark);
+        return stand;
+    }
+    return object.GetStandPosition();
 }
 
-// Bags go to the assistant as soon as one is in hand.
-std::optional<Move> DeliverBags(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kRequestBag)) return std::nullopt;
-    return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "bring the bag to the assistant");
+double Distance(const TVec2& a, const TVec2& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// A delivery from the safe goes into a cabinet with an empty stand.
-std::optional<Move> StockCabinet(const Floor& floor, const PlayPolicy::Options&) {
-    if (!Held(floor, kRequestDelivery)) return std::nullopt;
-    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
-        if (cabinet->HasEmptyStand() && !cabinet->IsBusy())
-            return Click(AimAt(cabinet), "click_cabinet", "refill a cabinet");
-    return std::nullopt;
+// The points an action of that score kind brings now: its own times the running chain's next
+// multiplier when it carries the chain on.
+double Chained(const Floor& floor, int kind, int index, double points) {
+    const bool carriesOn =
+        floor.stage.GetLastScoredKind() == kind && floor.stage.GetLastScoredIndex() == index;
+    return points * (carriesOn ? floor.stage.GetChainCount() + 2 : 1);
 }
 
-// A seated customer whose order starts or whose checkout is due.
-std::optional<Move> ServeOrderOrCheckout(const Floor& floor, const PlayPolicy::Options&) {
+int HalfHearts(const KCustomer& customer) {
+    return customer.GetHearts() ? customer.GetHearts()->GetValue() : 10;
+}
+
+// Units of jewel `number` still wanted by seated customers, and a wanted jewel request.
+struct JewelWant {
+    Customer customer;
+    std::shared_ptr<KRequest> request;
+};
+
+std::vector<JewelWant> JewelWants(const Floor& floor, int number) {
+    std::vector<JewelWant> wants;
     for (const Customer& customer : Customers(floor)) {
         if (!Seated(customer)) continue;
-        const int kind = FrontWanted(*customer);
-        if (kind == kRequestStartOrder || kind == kRequestCheckout)
-            return Click(AimAtFigure(*customer), "click_customer",
-                         kind == kRequestStartOrder ? "take an order" : "check a customer out");
+        for (const std::shared_ptr<KRequest>& request : customer->GetWantedItems())
+            if (request->GetKind() == kRequestJewel && (number < 0 || request->GetSubtype() == number))
+                for (int unit = request->GetDone(); unit < std::max(request->GetCount(), 1); ++unit)
+                    wants.push_back({customer, request});
     }
-    return std::nullopt;
+    return wants;
 }
 
-// A jewel a seated customer asks for: handed over when held, else fetched from its cabinet.
-std::optional<Move> ServeJewel(const Floor& floor, const PlayPolicy::Options&) {
-    for (const Customer& customer : Customers(floor)) {
-        int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
-        if (Held(floor, kRequestJewel, jewel))
-            return Click(AimAtFigure(*customer), "click_customer", "hand a jewel over");
+int CountHeld(const Floor& floor, int type, int subtype = -1) {
+    int held = 0;
+    for (int hand = 0; hand < 2; ++hand) {
+        const std::shared_ptr<KCarryingItem>& item = floor.player->GetHand(hand);
+        if (item && item->GetType() == type && (subtype < 0 || item->GetSubtype() == subtype)) ++held;
     }
-    if (floor.player->CountFreeHands() == 0) return std::nullopt;
-    for (const Customer& customer : Customers(floor)) {
-        int jewel = -1;
-        if (!Seated(customer) || FrontWanted(*customer, &jewel) != kRequestJewel) continue;
-        for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
-            if ((jewel < 0 || cabinet->GetNumber() == jewel) && cabinet->GetLastFilledStand() >= 0 &&
-                !cabinet->IsBusy() && cabinet != floor.stage.GetAttackedCabinet())
-                return Click(AimAt(cabinet), "click_cabinet", "fetch a jewel");
-    }
-    return std::nullopt;
+    return held;
 }
 
-// A waiting group dragged by one of its figures onto a free chair of the table that fits it best:
-// the fewest chairs left over (large tables stay free for large groups), then the most cushioned
-// free chairs (a cushioned seat gives more patience and points).
+class ErrandList {
+public:
+    explicit ErrandList(const Floor& floor)
+        : m_floor(floor), m_feet(floor.player->GetPosition()),
+          m_speed(std::max(floor.player->GetSpeed(), 0.01f)) {}
+
+    // The walk from where the shopkeeper stands (or from `from`) to the object.
+    double WalkMs(KMapObject& object) const { return Distance(m_feet, StandOf(object)) / m_speed; }
+    double WalkMs(KMapObject& from, KMapObject& to) const {
+        return Distance(StandOf(from), StandOf(to)) / m_speed;
+    }
+    // A fetch: the walk to the source, then on to where the thing goes. Standing at the source with
+    // something in hand already, the second thing rides along on the walk the first one takes.
+    double FetchMs(KMapObject& source, KMapObject& destination) const {
+        if (At(source) && m_floor.player->CountFreeHands() < 2) return 0;
+        return WalkMs(source) + WalkMs(source, destination);
+    }
+    // Whether the shopkeeper stands at the object: she has just been there, or it is a step away.
+    bool At(KMapObject& object) const {
+        return m_floor.player->GetTarget().get() == &object || WalkMs(object) < kThereMs;
+    }
+
+    void Add(std::optional<Move> move, double worth, double ms) {
+        if (move) m_errands.push_back({std::move(*move), worth, ms});
+    }
+
+    std::vector<Move> Ranked() {
+        std::stable_sort(m_errands.begin(), m_errands.end(),
+                         [](const Errand& a, const Errand& b) { return a.Rate() > b.Rate(); });
+        // With TS_PLAYER_TRACE set, the best few with their worth and walk.
+        if (std::getenv("TS_PLAYER_TRACE") && !m_errands.empty()) {
+            std::string line = "    errands:";
+            for (size_t i = 0; i < m_errands.size() && i < 5; ++i)
+                line += " [" + m_errands[i].move.what + " " + std::to_string(int(m_errands[i].worth)) + "/" +
+                        std::to_string(int(m_errands[i].ms)) + "]";
+            std::printf("%s\n", line.c_str());
+        }
+        std::vector<Move> moves;
+        for (Errand& errand : m_errands)
+            moves.push_back(std::move(errand.move));
+        return moves;
+    }
+
+    const Floor& floor() const { return m_floor; }
+
+private:
+    const Floor& m_floor;
+    TVec2 m_feet;
+    float m_speed;
+    std::vector<Errand> m_errands;
+};
+
+// What serving a seated customer's request is worth when the shopkeeper gets there in `legMs`,
+// and the rest of her service takes `restMs` more.
+double ServiceWorth(const Floor& floor, const KCustomer& customer, const KRequest& request, double legMs,
+                    double restMs) {
+    const double patience = std::max(customer.GetPatience(), 1);
+    const auto seen = floor.firstSeen->find(&request);
+    const int fastService = KGameGlobal::GetInstance()->GetGlobalInt("timeFastService", 0);
+    const bool fast = seen != floor.firstSeen->end() && floor.now + legMs - seen->second <= fastService;
+    const double atArrival = HalfHearts(customer) - legMs / patience;
+    if (atArrival <= 0) return 0;
+    const double atCheckout = std::min(10.0, atArrival + (fast ? kFastServiceHalves : 0)) - restMs / patience;
+    const int kind = request.GetKind();
+    if (kind == kRequestCheckout) {
+        const double halves = std::min(10.0, atArrival + (fast ? kFastServiceHalves : 0));
+        return Chained(floor, kScoreCheckout, 1,
+                       kCheckoutPoints + kPointsPerHeart * std::max(1, int(halves) / 2)) +
+               (atArrival < 3 ? kWalkOutCost : 0);
+    }
+    const double own = kind == kRequestStartOrder ? Chained(floor, kScoreOrder, 1, kOrderPoints)
+                                                  : Chained(floor, kScoreJewel, 1, kJewelPoints);
+    if (atCheckout <= 0) return own;
+    const double checkout = kCheckoutPoints + kPointsPerHeart * std::max(1, int(atCheckout) / 2) +
+                            (atCheckout < 3 ? kWalkOutCost : 0);
+    return own + (kind == kRequestStartOrder ? kOrderShare : kJewelShare) * checkout;
+}
+
+// How long a customer's jewel takes to fetch from her cabinet and bring, as a round trip.
+double JewelTripMs(const ErrandList& list, const Floor& floor, KCustomer& customer) {
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
+        if (cabinet->GetNumber() == customer.GetSpawnCabinet()) return 2 * list.WalkMs(*cabinet, customer);
+    return 0;
+}
+
+// Seated customers: an order to take, a checkout, a jewel handed over when held, else fetched from
+// its cabinet and brought.
+void CustomerErrands(ErrandList& list, const std::shared_ptr<KMapObject>& attacked) {
+    const Floor& floor = list.floor();
+    const int freeHands = floor.player->CountFreeHands();
+    const double checkoutWait = KGameGlobal::GetInstance()->GetGlobalInt("check_out_time", 0);
+    for (const Customer& customer : Customers(floor)) {
+        if (!Seated(customer)) continue;
+        const double walk = list.WalkMs(*customer);
+        for (const std::shared_ptr<KRequest>& request : customer->GetWantedItems()) {
+            const int kind = request->GetKind();
+            if (kind == kRequestStartOrder) {
+                list.Add(Click(AimAtFigure(*customer), "click_customer", "take an order"),
+                         ServiceWorth(floor, *customer, *request, walk,
+                                      JewelTripMs(list, floor, *customer) + checkoutWait),
+                         walk);
+            } else if (kind == kRequestCheckout) {
+                list.Add(Click(AimAtFigure(*customer), "click_customer", "check a customer out"),
+                         ServiceWorth(floor, *customer, *request, walk, 0), walk);
+            } else if (kind == kRequestJewel && Held(floor, kRequestJewel, request->GetSubtype())) {
+                list.Add(Click(AimAtFigure(*customer), "click_customer", "hand a jewel over"),
+                         ServiceWorth(floor, *customer, *request, walk, checkoutWait), walk);
+            }
+        }
+    }
+    if (freeHands == 0) return;
+    // A jewel is fetched for the wanted units that no jewel in hand already serves.
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
+        if (cabinet->GetLastFilledStand() < 0 || cabinet->IsBusy() || cabinet == attacked) continue;
+        const std::vector<JewelWant> wants = JewelWants(floor, cabinet->GetNumber());
+        if (static_cast<int>(wants.size()) <= CountHeld(floor, kRequestJewel, cabinet->GetNumber())) continue;
+        double best = -1, bestMs = 0;
+        for (const JewelWant& want : wants) {
+            const double ms = list.FetchMs(*cabinet, *want.customer);
+            const double worth =
+                ServiceWorth(floor, *want.customer, *want.request,
+                             list.WalkMs(*cabinet) + list.WalkMs(*cabinet, *want.customer), checkoutWait);
+            if (best < 0 || worth / (ms + kStopMs) > best / (bestMs + kStopMs)) best = worth, bestMs = ms;
+        }
+        list.Add(Click(AimAt(cabinet), "click_cabinet", "fetch a jewel"), best, bestMs);
+    }
+}
+
+// Bags: taken from the chairs (each gives its table a seat back, worth most while a group waits),
+// two at a time when two lie about, and brought to the assistant (a second bag in a row scores
+// twice).
+void BagErrands(ErrandList& list) {
+    const Floor& floor = list.floor();
+    const std::shared_ptr<KTobin> assistant = Assistant(floor);
+    if (!assistant) return;
+    // The smallest group waiting for a table.
+    size_t smallest = 0;
+    if (floor.customers)
+        for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
+            if (!group.empty() && group.front()->GetStateMachine()->GetCurrent() == KCustomer::kWaiting &&
+                (smallest == 0 || group.size() < smallest))
+                smallest = group.size();
+    const int held = CountHeld(floor, kRequestBag);
+    for (const std::shared_ptr<KMapObject>& object :
+         floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || !table->HasBagOnChair() || floor.player->CountFreeHands() == 0) continue;
+        size_t free = 0;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs())
+            free += !chair->IsOccupied() && !chair->HasBag() ? 1 : 0;
+        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
+            auto* bag = dynamic_cast<KMapObject*>(chair->FindChild("mybag", -1).get());
+            if (!bag || !chair->HasBag() || chair->IsOccupied()) continue;
+            // A waiting group that this chair would let sit is worth what a table of guests brings.
+            const bool seats = smallest > 0 && free + 1 >= smallest;
+            list.Add(Click(AimAt(bag), "click_bag", "take a bag"),
+                     kBagPoints + (seats          ? 3 * kProgress
+                                   : smallest > 0 ? kProgress
+                                                  : 0),
+                     list.FetchMs(*bag, *assistant));
+        }
+    }
+    if (held > 0)
+        list.Add(Click(AimAtAssistant(assistant), "click_tobinn", "bring the bag to the assistant"),
+                 Chained(floor, kScoreBag, 0, kBagPoints) * held + 2 * kProgress, list.WalkMs(*assistant));
+}
+
+// Empty stands: a delivery from the safe (or, in the palace, from the assistant's hands) brought to
+// the cabinet; worth most where a customer waits for that cabinet's jewel and none is left.
+void StockErrands(ErrandList& list, const std::shared_ptr<KMapObject>& attacked) {
+    const Floor& floor = list.floor();
+    const int held = CountHeld(floor, kRequestDelivery);
+    std::vector<std::pair<std::shared_ptr<KCabinet>, double>> needs;
+    int empty = 0;
+    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
+        if (!cabinet->HasEmptyStand() || cabinet->IsUpgrading()) continue;
+        // The jewels its customers will want soon (seated ones, and those waiting at it) against
+        // the jewels on its stands.
+        int filled = 0;
+        for (int stand = 0;
+             stand < cabinet->GetSize() && stand < static_cast<int>(cabinet->GetJewels().size()); ++stand)
+            filled += cabinet->GetJewels()[static_cast<size_t>(stand)]->IsVisible() ? 1 : 0;
+        empty += cabinet->GetSize() - filled;
+        int demand = 0;
+        for (const Customer& customer : Customers(floor))
+            if (customer->GetSpawnCabinet() == cabinet->GetNumber() &&
+                customer->GetStateMachine()->GetCurrent() != KCustomer::kLeaving)
+                ++demand;
+        needs.emplace_back(cabinet, 20 + kProgress * std::clamp(demand - filled, 0, 3));
+    }
+    for (const auto& [cabinet, worth] : needs) {
+        if (held > 0 && !cabinet->IsBusy() && cabinet != attacked)
+            list.Add(Click(AimAt(cabinet), "click_cabinet", "refill a cabinet"), worth,
+                     list.WalkMs(*cabinet));
+        if (held >= empty || floor.player->CountFreeHands() == 0) continue;
+        KMapObject* source = floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype).get();
+        const std::shared_ptr<KTobin> assistant = Assistant(floor);
+        const bool assistantHands = assistant && assistant->IsKing() && floor.player->CountFreeHands() == 2 &&
+                                    !assistant->IsDisasterBalloonVisible();
+        if (assistantHands && (!source || list.WalkMs(*assistant) < list.WalkMs(*source))) {
+            list.Add(Click(AimAtAssistant(assistant), "click_tobinn", "fetch a delivery from the assistant"),
+                     worth, list.FetchMs(*assistant, *cabinet));
+        } else if (source) {
+            list.Add(Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype)), "click_safe",
+                           "fetch a delivery from the safe"),
+                     worth, list.FetchMs(*source, *cabinet));
+        }
+    }
+}
+
+// A thief at a cabinet: the keys from the assistant, who hands them only to free hands, then to the
+// cabinet. A stolen jewel costs a trip to the safe, and the cabinet is shut while he is there.
+void ThiefErrands(ErrandList& list, const PlayPolicy::Options& options,
+                  const std::shared_ptr<KMapObject>& attacked) {
+    const Floor& floor = list.floor();
+    if (options.ignoreThief || !attacked) return;
+    constexpr double kThiefWorth = 120;
+    if (Held(floor, kRequestKeys)) {
+        list.Add(Click(AimAt(attacked), "click_cabinet", "drive the thief off"), kThiefWorth,
+                 list.WalkMs(*attacked));
+        return;
+    }
+    const std::shared_ptr<KTobin> assistant = Assistant(floor);
+    if (assistant && assistant->IsDisasterBalloonVisible() && floor.player->CountFreeHands() == 2)
+        list.Add(Click(AimAtAssistant(assistant), "click_tobinn", "fetch the keys"), kThiefWorth,
+                 list.WalkMs(*assistant) + list.WalkMs(*assistant, *attacked));
+}
+
+// Every errand of the floor, the best worth per second first; with both hands full of what nobody
+// wants, the assistant takes it.
+std::vector<Move> Errands(const Floor& floor, const PlayPolicy::Options& options) {
+    ErrandList list(floor);
+    const std::shared_ptr<KMapObject> attacked = floor.stage.GetAttackedCabinet();
+    ThiefErrands(list, options, attacked);
+    CustomerErrands(list, attacked);
+    BagErrands(list);
+    StockErrands(list, attacked);
+    std::vector<Move> moves = list.Ranked();
+    if (moves.empty() && floor.player->CountFreeHands() == 0)
+        if (std::optional<Move> drop =
+                Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "leave unwanted items"))
+            moves.push_back(std::move(*drop));
+    return moves;
+}
+
+// ---- Seating ----------------------------------------------------------------------------------
+
+// A waiting group dragged onto a free chair of the table that fits it best: the fewest chairs left
+// over (large tables stay free for large groups), then the most cushioned free chairs (a cushioned
+// seat gives more patience and points), then the one nearest the group's cabinet, where its jewels
+// come from. The group is grabbed where it shows best, by a member's figure or its seat bubble: a
+// figure half behind a showcase is a poor handle.
 std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
     if (!floor.customers) return std::nullopt;
+    const std::vector<std::shared_ptr<KCabinet>> cabinets = Cabinets(floor);
     for (const Customer& customer : Customers(floor)) {
         if (customer->GetStateMachine()->GetCurrent() != KCustomer::kWaiting) continue;
-        if (FrontWanted(*customer) != kRequestSeat) continue;
-        size_t members = 0;
+        if (FrontWanted(*customer) != kRequestSeat || HalfHearts(*customer) == 0) continue;
+        KCustomerHandler::Group members;
         for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
-            if (std::find(group.begin(), group.end(), customer) != group.end()) members = group.size();
-        if (members == 0) continue;
+            if (std::find(group.begin(), group.end(), customer) != group.end()) members = group;
+        if (members.empty()) continue;
+        const int size = static_cast<int>(members.size());
+        TVec2 source = customer->GetPosition();
+        for (const std::shared_ptr<KCabinet>& cabinet : cabinets)
+            if (cabinet->GetNumber() == customer->GetSpawnCabinet()) source = StandOf(*cabinet);
         std::shared_ptr<KChair> best;
         int bestSpare = 0, bestCushions = 0;
+        double bestDistance = 0;
         for (const std::shared_ptr<KMapObject>& object :
              floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
             const auto table = std::dynamic_pointer_cast<KTable>(object);
-            if (!table || table->IsDisabled() || table->GetFreeSeats() < static_cast<int>(members)) continue;
+            if (!table || table->IsDisabled() || table->GetFreeSeats() < size) continue;
+            // A paid customer whose bag went with the payment still sits a moment: her chair is
+            // not free yet, whatever the table counts.
             std::shared_ptr<KChair> first;
-            int cushions = 0;
+            int cushions = 0, free = 0;
             for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
                 if (chair->IsOccupied() || chair->HasBag()) continue;
                 if (!first) first = chair;
+                ++free;
                 cushions += std::max(chair->GetUpgradeLevel(), 0);
             }
-            const int spare = table->GetFreeSeats() - static_cast<int>(members);
-            if (!first || (best && (spare > bestSpare || (spare == bestSpare && cushions <= bestCushions))))
+            if (!first || free < size) continue;
+            const int spare = free - size;
+            const double distance = Distance(source, first->GetWorldPosition());
+            if (best &&
+                std::tie(spare, bestCushions, distance) >= std::tie(bestSpare, cushions, bestDistance))
                 continue;
             best = first;
             bestSpare = spare;
             bestCushions = cushions;
+            bestDistance = distance;
         }
-        if (best) return Drag(AimAtFigure(*customer), AimAtChair(*best), "drag_customer", "seat a group");
+        if (!best) continue;
+        // A figure or the group's seat bubble (a press on the bubble picks the group up too).
+        std::vector<KEntityDisplay*> handles;
+        for (const Customer& member : members) {
+            if (member->GetLooks()) handles.push_back(member->GetLooks().get());
+            for (const std::shared_ptr<KRequest>& request : member->GetWantedItems())
+                if (request->GetKind() == kRequestSeat && request->IsVisible())
+                    handles.push_back(request.get());
+        }
+        KEntityDisplay* handle = customer->GetLooks().get();
+        if (floor.eye && handles.size() > 1) {
+            int shown = -1;
+            for (KEntityDisplay* candidate : handles)
+                if (const int pixels = floor.eye->Look(*candidate).pixels; pixels > shown)
+                    shown = pixels, handle = candidate;
+        }
+        return Drag(AimAt(handle), AimAtChair(*best), "drag_customer", "seat a group");
     }
     return std::nullopt;
-}
-
-// A bag left on a chair is taken up.
-std::optional<Move> TakeBag(const Floor& floor, const PlayPolicy::Options&) {
-    if (floor.player->CountFreeHands() == 0) return std::nullopt;
-    for (const std::shared_ptr<KMapObject>& object :
-         floor.map.GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
-        const auto table = std::dynamic_pointer_cast<KTable>(object);
-        if (!table || !table->HasBagOnChair()) continue;
-        for (const std::shared_ptr<KChair>& chair : table->GetChairs()) {
-            if (!chair->HasBag() || chair->IsOccupied()) continue;
-            return Click(AimAt(chair->FindChild("mybag", -1)), "click_bag", "take a bag");
-        }
-    }
-    return std::nullopt;
-}
-
-// A cabinet with an empty stand: a delivery from the safe.
-std::optional<Move> FetchDelivery(const Floor& floor, const PlayPolicy::Options&) {
-    if (floor.player->CountFreeHands() == 0 || Held(floor, kRequestDelivery)) return std::nullopt;
-    for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor))
-        if (cabinet->HasEmptyStand() && !cabinet->IsUpgrading())
-            return Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype)), "click_safe",
-                         "fetch a delivery from the safe");
-    return std::nullopt;
-}
-
-// Both hands full and nothing to do with them: the assistant takes what nobody wants.
-std::optional<Move> DropUnwanted(const Floor& floor, const PlayPolicy::Options&) {
-    if (floor.player->CountFreeHands() > 0) return std::nullopt;
-    return Click(AimAtAssistant(Assistant(floor)), "click_tobinn", "leave unwanted items");
 }
 
 // ---- Placing bought upgrades ---------------------------------------------------------------------
@@ -375,11 +661,15 @@ std::optional<Move> PickUpgrade(const Floor& floor, const PlayPolicy::Options& o
     return std::nullopt;
 }
 
-using Rule = std::optional<Move> (*)(const Floor&, const PlayPolicy::Options&);
-// Tried in this order; the first that finds something gives the move.
-const Rule kRules[] = {DropCarriedUpgrade,   PickUpgrade, DriveOffThief, DeliverBags, StockCabinet,
-                       ServeOrderOrCheckout, ServeJewel,  SeatGroup,     TakeBag,     FetchDelivery,
-                       DropUnwanted};
+using Rule = std::vector<Move> (*)(const Floor&, const PlayPolicy::Options&);
+template <std::optional<Move> (*Single)(const Floor&, const PlayPolicy::Options&)>
+std::vector<Move> Only(const Floor& floor, const PlayPolicy::Options& options) {
+    std::vector<Move> moves;
+    if (std::optional<Move> move = Single(floor, options)) moves.push_back(std::move(*move));
+    return moves;
+}
+// Tried in this order; the first that finds something that can be seen gives the move.
+const Rule kRules[] = {Only<DropCarriedUpgrade>, Only<PickUpgrade>, Only<SeatGroup>, Errands};
 
 // The button a yes-or-no question answers yes with: its left one.
 std::shared_ptr<KButton> YesButton(const KEntityDisplay& question) {
@@ -404,10 +694,34 @@ bool PlayerIdle(const Floor& floor) {
            !floor.player->IsHandsBusy();
 }
 
+// When each request now shown was first seen, kept from frame to frame.
+void NoteRequests(const Floor& floor, std::map<const KRequest*, int>& firstSeen) {
+    std::map<const KRequest*, int> seen;
+    for (const Customer& customer : Customers(floor))
+        for (const std::shared_ptr<KRequest>& request : customer->GetWantedItems()) {
+            const auto before = firstSeen.find(request.get());
+            seen[request.get()] = before != firstSeen.end() ? before->second : floor.now;
+        }
+    firstSeen = std::move(seen);
+}
+
 // With TS_PLAYER_TRACE set, a line of what the player sees every 50 frames.
 void Trace(KStage& stage, int levelMilliseconds) {
     static int frames = 0;
     if (!std::getenv("TS_PLAYER_TRACE")) return;
+    // A customer who walks out with her hearts gone, the moment she goes.
+    static std::map<const KCustomer*, int> hearts;
+    std::map<const KCustomer*, int> now;
+    if (stage.GetMap())
+        for (const std::shared_ptr<KMapObject>& object :
+             stage.GetMap()->GetMapObjects(KMapObject::kTypeCustomer, kAnySubtype))
+            if (auto* customer = dynamic_cast<KCustomer*>(object.get()))
+                now[customer] = customer->GetStateMachine()->GetCurrent() * 100 +
+                                (customer->GetHearts() ? customer->GetHearts()->GetValue() : 10);
+    for (const auto& [customer, last] : hearts)
+        if (!now.count(customer) && last % 100 == 0)
+            std::printf("    trace %d ms: a customer walked out (state %d)\n", levelMilliseconds, last / 100);
+    hearts = std::move(now);
     if (++frames % 50 != 0) return;
     auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
     std::string customers;
@@ -440,8 +754,8 @@ void WriteSights(PlayerEye& eye, const Move& move, const std::vector<PlayerEye::
                     sights);
 }
 
-bool PlayPolicy::See(Move& move) {
-    const PlayerEye::Sight target = m_eye.Look(move.target.pieces);
+bool PlayPolicy::See(Move& move, const std::vector<std::pair<int, int>>& missed) {
+    const PlayerEye::Sight target = m_eye.LookAvoiding(move.target.pieces, missed);
     if (!target.Seen()) return false;
     move.x = target.x;
     move.y = target.y;
@@ -468,7 +782,14 @@ std::optional<Move> PlayPolicy::Seen(std::optional<Move> move, int frames) {
         if (m_frame < rested->second) return std::nullopt;
         m_resting.erase(rested);
     }
-    if (!See(*move)) return std::nullopt;
+    // The same press again at once: the last one did nothing, so this one goes elsewhere on the thing.
+    const bool again = said == m_lastSaid && m_frame - m_lastMoveFrame <= kMissedWithinFrames;
+    std::vector<std::pair<int, int>> missed = again ? m_missed : std::vector<std::pair<int, int>>();
+    if (again) missed.emplace_back(m_lastMoveX, m_lastMoveY);
+    if (!See(*move, missed)) return std::nullopt;
+    m_missed = std::move(missed);
+    m_lastMoveFrame = m_frame;
+    m_lastMoveX = move->x, m_lastMoveY = move->y;
     m_repeats = said == m_lastSaid ? m_repeats + 1 : 1;
     m_lastSaid = said;
     if (m_repeats >= kFruitlessRepeats) {
@@ -557,16 +878,35 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
     if (!stage.GetMap()) return {};
     auto* handler = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
     if (!handler || !handler->GetPlayer()) return {};
-    Floor floor{stage, *stage.GetMap(), handler->GetPlayer().get(),
-                dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get())};
+    Floor floor{stage,
+                *stage.GetMap(),
+                handler->GetPlayer().get(),
+                dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get()),
+                levelMilliseconds,
+                &m_eye,
+                &m_firstSeen};
+    NoteRequests(floor, m_firstSeen);
+    // A checkout clicked twice hands the customer's bag over with the payment: no walk back for it.
+    if (const Customer again = m_checkoutAgain.lock(); again) {
+        m_checkoutAgain.reset();
+        if (Seated(again) && FrontWanted(*again) == kRequestCheckout && floor.player->CountFreeHands() > 0)
+            if (std::optional<Move> move = Seen(
+                    Click(AimAtFigure(*again), "click_customer", "click the checkout again for the bag")))
+                return *move;
+    }
     // While the shopkeeper walks, a waiting group can still be seated: a drag sends her nowhere.
     const bool idle = PlayerIdle(floor);
     for (Rule rule : kRules) {
-        if (!idle && rule != &SeatGroup) continue;
-        std::optional<Move> move = rule(floor, m_options);
-        if (!move) continue;
-        if (std::optional<Move> seen = Seen(std::move(move))) {
-            return *seen;
+        if (!idle && rule != &Only<SeatGroup>) continue;
+        for (Move& move : rule(floor, m_options)) {
+            if (std::optional<Move> seen = Seen(std::move(move))) {
+                if (seen->what == "check a customer out")
+                    for (const Customer& customer : Customers(floor))
+                        if (!seen->target.Empty() &&
+                            customer->GetLooks().get() == seen->target.pieces.front())
+                            m_checkoutAgain = customer;
+                return *seen;
+            }
         }
     }
     return {};

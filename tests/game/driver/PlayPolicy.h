@@ -8,13 +8,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LessonReader;
 
 namespace TS50 {
+class KCustomer;
 class KDynamicShop;
 class KEntityDisplay;
+class KRequest;
 class KStage;
 } // namespace TS50
 
@@ -80,7 +83,7 @@ public:
 
 private:
     // Finds where the move's things are drawn; false when one of them cannot be seen.
-    bool See(Move& move);
+    bool See(Move& move, const std::vector<std::pair<int, int>>& missed = {});
     // The move when its things can be seen, with a wait of `frames` after it.
     std::optional<Move> Seen(std::optional<Move> move, int frames = 2);
 
@@ -101,8 +104,17 @@ private:
     std::string m_lastSaid;
     int m_repeats = 0;
     std::map<std::string, int> m_resting;
+    // A press made again within this many frames missed (the shopkeeper did not move off): the
+    // points it was aimed at, and where and when the last press went.
+    static constexpr int kMissedWithinFrames = 4;
+    std::vector<std::pair<int, int>> m_missed;
+    int m_lastMoveFrame = -100, m_lastMoveX = 0, m_lastMoveY = 0;
     int m_lastTried = -1;
     int m_budgetBefore = 0;
     std::set<int> m_refused;
     int m_waitFrames = 0;
+    // When each request shown was first seen (level ms), and a customer whose checkout was clicked
+    // once and gets a second click.
+    std::map<const TS50::KRequest*, int> m_firstSeen;
+    std::weak_ptr<TS50::KCustomer> m_checkoutAgain;
 };

@@ -1,5 +1,6 @@
 #include "tests/game/driver/PlayerEye.h"
 
+#include "core/render/TDrawScope.h"
 #include "core/render/TGfxDevice.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -7,6 +8,7 @@
 #include "core/system/TLoader.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/KEntityDisplay.h"
+#include "game/framework/KGameLogic.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/TexturePixels.h"
 
@@ -27,6 +29,8 @@ constexpr int kShownDifference = 48;
 // its outline and of whatever stands in front of it, as a person keeps off the edge of what they
 // click.
 constexpr int kAimDepth = 16;
+// After a press that missed, the aim may go this near the outline, to reach a narrow part.
+constexpr int kMissedAimDepth = 5;
 
 // The longest a look waits for the pictures the game asked for.
 constexpr std::chrono::seconds kSettleLimit(30);
@@ -59,73 +63,60 @@ int Difference(uint32_t a, uint32_t b) {
     return sum;
 }
 
-} // namespace
-
-bool PlayerEye::Sight::Holds(int px, int py) const {
-    return Seen() && px >= left && px < right && py >= top && py < bottom;
+// The pixels that differ between two frames of the same size.
+PlayerEye::Pixels Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    PlayerEye::Pixels changed;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Difference(a[i], b[i]) > kShownDifference) changed.push_back(static_cast<int>(i));
+    return changed;
 }
 
-PlayerEye::~PlayerEye() = default;
-
-std::vector<uint32_t> PlayerEye::Draw() {
-    TRenderer* renderer = TRenderer::PeekInstance();
-    TWindowManager* windows = TWindowManager::PeekInstance();
-    if (!renderer || !windows || !windows->GetTopModal()) return {};
-    if (!m_target) m_target = TTexture::CreateEmpty(kWidth, kHeight, true, TTextureKind::kRenderTarget);
-    if (!m_target || !renderer->BeginRenderTarget(m_target)) return {};
-    if (TGfxDevice* device = renderer->GetDevice()) device->Clear(Gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    windows->DrawWindows();
-    renderer->EndRenderTarget();
-    return support::ReadTexturePixels(*m_target);
-}
-
-const std::vector<uint32_t>& PlayerEye::Frame() {
-    if (m_frame.empty()) {
-        SettleLoads();
-        m_frame = Draw();
+// The visible ones of the pieces, hidden while it lives.
+class HiddenPieces {
+public:
+    explicit HiddenPieces(const std::vector<KEntityDisplay*>& pieces) {
+        for (KEntityDisplay* piece : pieces)
+            if (piece && piece->IsVisible()) {
+                piece->SetVisible(false);
+                m_pieces.push_back(piece);
+            }
     }
-    return m_frame;
-}
+    ~HiddenPieces() {
+        for (KEntityDisplay* piece : m_pieces)
+            piece->SetVisible(true);
+    }
+    HiddenPieces(const HiddenPieces&) = delete;
+    HiddenPieces& operator=(const HiddenPieces&) = delete;
 
-PlayerEye::Sight PlayerEye::Look(KEntityDisplay& thing) {
-    return Look(std::vector<KEntityDisplay*>{&thing});
-}
+    const std::vector<KEntityDisplay*>& Pieces() const { return m_pieces; }
 
-PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
-    Sight sight;
-    const std::vector<uint32_t>& frame = Frame();
-    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return sight;
-    std::vector<KEntityDisplay*> hidden;
-    for (KEntityDisplay* piece : pieces)
-        if (piece && piece->IsVisible()) {
-            piece->SetVisible(false);
-            hidden.push_back(piece);
-        }
-    if (hidden.empty()) return sight;
-    const std::vector<uint32_t> without = Draw();
-    for (KEntityDisplay* piece : hidden)
-        piece->SetVisible(true);
-    if (without.size() != frame.size()) return sight;
+private:
+    std::vector<KEntityDisplay*> m_pieces;
+};
 
-    std::vector<uint8_t> shown(frame.size(), 0);
-    sight.left = kWidth, sight.top = kHeight;
+// Where a person aims at the shown pixels (row order), away from the presses that `missed`, and
+// their box.
+PlayerEye::Sight SightOf(const PlayerEye::Pixels& pixels,
+                         const std::vector<std::pair<int, int>>& missed = {}) {
+    constexpr int kWidth = PlayerEye::kWidth;
+    PlayerEye::Sight sight;
+    if (pixels.empty()) return sight;
+    sight.pixels = static_cast<int>(pixels.size());
+    sight.left = kWidth, sight.top = PlayerEye::kHeight;
     long long sumX = 0, sumY = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const size_t i = static_cast<size_t>(y * kWidth + x);
-            if (Difference(frame[i], without[i]) <= kShownDifference) continue;
-            shown[i] = 1;
-            ++sight.pixels;
-            sumX += x, sumY += y;
-            sight.left = std::min(sight.left, x), sight.right = std::max(sight.right, x + 1);
-            sight.top = std::min(sight.top, y), sight.bottom = std::max(sight.bottom, y + 1);
-        }
-    if (!sight.Seen()) return Sight();
+    for (const int i : pixels) {
+        const int x = i % kWidth, y = i / kWidth;
+        sumX += x, sumY += y;
+        sight.left = std::min(sight.left, x), sight.right = std::max(sight.right, x + 1);
+        sight.top = std::min(sight.top, y), sight.bottom = std::max(sight.bottom, y + 1);
+    }
 
     // How deep inside the shape each shown pixel lies (steps to the nearest pixel not shown, by a
     // two-pass chamfer over the box), so that the aim keeps off the figure's outline.
     const int w = sight.right - sight.left, h = sight.bottom - sight.top;
-    std::vector<int> depth(static_cast<size_t>(w * h));
+    std::vector<int> depth(static_cast<size_t>(w * h), 0);
+    for (const int i : pixels)
+        depth[static_cast<size_t>((i / kWidth - sight.top) * w + i % kWidth - sight.left)] = INT_MAX / 2;
     auto at = [&](int x, int y) -> int {
         if (x < 0 || y < 0 || x >= w || y >= h) return 0;
         return depth[static_cast<size_t>(y * w + x)];
@@ -133,7 +124,6 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int& d = depth[static_cast<size_t>(y * w + x)];
-            d = shown[static_cast<size_t>((y + sight.top) * kWidth + x + sight.left)] ? INT_MAX / 2 : 0;
             if (d)
                 d = std::min(
                     {d, at(x - 1, y) + 1, at(x, y - 1) + 1, at(x - 1, y - 1) + 1, at(x + 1, y - 1) + 1});
@@ -162,7 +152,118 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
             sight.x = x + sight.left;
             sight.y = y + sight.top;
         }
+    if (missed.empty()) return sight;
+    // Away from the presses that missed: the shown pixel, clear of the outline, farthest from the
+    // nearest of them.
+    const int clear = std::min(wanted, kMissedAimDepth);
+    best = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (at(x, y) < clear) continue;
+            double nearest = -1;
+            for (const auto& [missedX, missedY] : missed) {
+                const double dx = x + sight.left - missedX, dy = y + sight.top - missedY;
+                if (nearest < 0 || dx * dx + dy * dy < nearest) nearest = dx * dx + dy * dy;
+            }
+            if (nearest <= best) continue;
+            best = nearest;
+            sight.x = x + sight.left;
+            sight.y = y + sight.top;
+        }
     return sight;
+}
+
+} // namespace
+
+bool PlayerEye::Sight::Holds(int px, int py) const {
+    return Seen() && px >= left && px < right && py >= top && py < bottom;
+}
+
+PlayerEye::~PlayerEye() = default;
+
+std::vector<uint32_t> PlayerEye::Draw(const std::vector<KEntityDisplay*>& onTop) {
+    TRenderer* renderer = TRenderer::PeekInstance();
+    TWindowManager* windows = TWindowManager::PeekInstance();
+    if (!renderer || !windows || !windows->GetTopModal()) return {};
+    if (!m_target) m_target = TTexture::CreateEmpty(kWidth, kHeight, true, TTextureKind::kRenderTarget);
+    if (!m_target || !renderer->BeginRenderTarget(m_target)) return {};
+    if (TGfxDevice* device = renderer->GetDevice()) device->Clear(Gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    windows->DrawWindows();
+    if (!onTop.empty()) {
+        // As the game's window draws the tree, at the same point between two steps.
+        TDrawScope scope(!renderer->IsIn2d() && renderer->Begin2d());
+        const std::shared_ptr<KGameLogic> root = KGameLogic::GetInstance();
+        const float interpolation =
+            static_cast<float>(root->GetAccumulator()) / static_cast<float>(root->GetStep());
+        for (KEntityDisplay* piece : onTop) {
+            piece->SetVisible(true);
+            piece->Draw(interpolation);
+            piece->SetVisible(false);
+        }
+    }
+    renderer->EndRenderTarget();
+    return support::ReadTexturePixels(*m_target);
+}
+
+const std::vector<uint32_t>& PlayerEye::Frame() {
+    if (m_frame.empty()) {
+        SettleLoads();
+        m_frame = Draw();
+    }
+    return m_frame;
+}
+
+PlayerEye::Sight PlayerEye::Look(KEntityDisplay& thing) {
+    return Look(std::vector<KEntityDisplay*>{&thing}, nullptr);
+}
+
+PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
+    return Look(pieces, nullptr);
+}
+
+PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces, Pixels* shown) {
+    if (shown) shown->clear();
+    const std::vector<uint32_t>& frame = Frame();
+    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return Sight();
+    std::vector<uint32_t> without;
+    {
+        const HiddenPieces hidden(pieces);
+        if (hidden.Pieces().empty()) return Sight();
+        without = Draw();
+    }
+    if (without.size() != frame.size()) return Sight();
+    Pixels changed = Changed(frame, without);
+    const Sight sight = SightOf(changed);
+    if (shown) *shown = std::move(changed);
+    return sight;
+}
+
+PlayerEye::Sight PlayerEye::LookAvoiding(const std::vector<KEntityDisplay*>& pieces,
+                                         const std::vector<std::pair<int, int>>& missed) {
+    const std::vector<uint32_t>& frame = Frame();
+    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return Sight();
+    std::vector<uint32_t> without;
+    {
+        const HiddenPieces hidden(pieces);
+        if (hidden.Pieces().empty()) return Sight();
+        without = Draw();
+    }
+    if (without.size() != frame.size()) return Sight();
+    return SightOf(Changed(frame, without), missed);
+}
+
+PlayerEye::Cover PlayerEye::LookWhole(const std::vector<KEntityDisplay*>& pieces) {
+    Cover cover;
+    const std::vector<uint32_t>& frame = Frame();
+    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return cover;
+    const HiddenPieces hidden(pieces);
+    if (hidden.Pieces().empty()) return cover;
+    const std::vector<uint32_t> without = Draw();
+    const std::vector<uint32_t> over = Draw(hidden.Pieces());
+    if (without.size() != frame.size() || over.size() != frame.size()) return cover;
+    cover.shown = Changed(frame, without);
+    cover.drawn = Changed(over, without);
+    return cover;
 }
 
 bool PlayerEye::WriteMarked(const std::string& path, const std::vector<Sight>& sights) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TS50 {
@@ -50,13 +51,31 @@ public:
     // Where a thing drawn in pieces shows: all of them hidden at once, the pixels they change
     // together.
     Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces);
+
+    // Pixels of the screen, each as y * kWidth + x, in row order.
+    using Pixels = std::vector<int>;
+    // What shows of a thing and what of it is drawn at all: `shown` as Look finds them, `drawn` the
+    // pixels it changes when it is drawn once more over the whole frame, last, so that nothing
+    // stands in front of it. What is drawn but not shown is covered.
+    struct Cover {
+        Pixels shown, drawn;
+    };
+    Cover LookWhole(const std::vector<TS50::KEntityDisplay*>& pieces);
+    // As Look, with the pixels that show.
+    Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces, Pixels* shown);
+    // As Look, aiming as far from the `missed` points as the shown shape allows: a press there did
+    // nothing (something in front takes presses beyond what it draws), so a person tries another
+    // part of the thing.
+    Sight LookAvoiding(const std::vector<TS50::KEntityDisplay*>& pieces,
+                       const std::vector<std::pair<int, int>>& missed);
     // The current frame's pixels (0xAARRGGBB, row by row), drawn if need be; empty when it cannot be.
     const std::vector<uint32_t>& Frame();
     // Writes the current frame with the sights marked (a box and a cross each) to a PNG file.
     bool WriteMarked(const std::string& path, const std::vector<Sight>& sights);
 
 private:
-    std::vector<uint32_t> Draw();
+    // The game's windows, then the pieces (hidden in the tree) over them.
+    std::vector<uint32_t> Draw(const std::vector<TS50::KEntityDisplay*>& onTop = {});
 
     std::shared_ptr<TS50::TTexture> m_target;
     std::vector<uint32_t> m_frame;

@@ -4,22 +4,33 @@
 //     ts_seat_sweep_driver <level>         sweeps that level's tables
 //     ts_seat_sweep_driver --cover=<venue> prints the levels whose tables together are every table
 //                                          place of the venue's map files
+//     ts_seat_sweep_driver <level> --level-files=<folder>
+//                                          sweeps the level and map files of that number in the
+//                                          folder in place of the shipped ones
 //
 // The level opens as the scripted player opens it (LevelSession; its lesson is skipped). Its own
 // customers are sent away before they come, and for each look (0 to 2) in turn every table gets a
 // group of that look, one customer per chair: the group comes in at a showcase and is dragged by the
 // figure a person sees onto the drawn picture of the table's first chair. Once all of them ask to
-// order, each seated customer is looked at: her figure shows, and her request bubble and her
-// patience hearts are drawn beside it (within 40 pixels of its box) and over nobody else's figure.
-// Then the scripted player's own rules serve them: her order and her checkout are taken by a click
-// on the middle of her drawn figure, the bag she leaves by a click on the drawn bag. A click that
-// the game does not take shows as the same move made again and again. Each fault is printed as one
-// line starting "FAULT"; the program exits with 0 when there was none, 1 otherwise, and 3 when the
-// sweep never finished.
+// order, groups of the look wait at every showcase as large as the level's own groups there, and
+// each seated customer is looked at: her figure shows, and her request bubble and her patience
+// hearts are drawn beside it (within 40 pixels of its box), show almost whole (nothing of the floor,
+// the display or the lessons' notes and buttons covers more than a tenth of them) and lie over
+// nobody: no other seated customer, no waiting customer, not the assistant (the king in the palace
+// hall) and not the shopkeeper at her home or at any point she walks to (each showcase, the safe,
+// the assistant, where she serves at each table and where she takes its bags). Then the waiting
+// groups go and the scripted player's own rules serve the seated: her order and her checkout are
+// taken by a click on the middle of her drawn figure, the bag she leaves by a click on the drawn
+// bag. A click that the game does not take shows as the same move made again and again. A sweep that
+// sweeps nothing fails too: a level without a table, a look nobody of which sat down, a table at
+// which nobody sat. Each fault is printed as one line starting "FAULT"; the program exits with 0
+// when there was none, 1 otherwise, and 3 when the sweep never finished.
+#include "core/files/FilePaths.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
 #include "game/customers/KHearts.h"
+#include "game/floor/KBag.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KChair.h"
 #include "game/floor/KMap.h"
@@ -31,12 +42,14 @@
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
 #include "game/level/KGameMain.h"
+#include "game/level/KLevelHud.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
@@ -49,6 +62,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -56,6 +70,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace TS50;
@@ -65,14 +80,17 @@ namespace {
 constexpr int kLooks = 3;
 // How far a customer's bubble and hearts may be drawn from her figure's box.
 constexpr int kBeside = 40;
-// Overlap of a bubble or hearts with another customer's figure box that still reads as beside
-// her: the corners of boxes, not pictures, touch.
-constexpr int kOverlapSlack = 3;
+// The share of a bubble's or the hearts' drawn pixels that must show.
+constexpr double kShowsWhole = 0.9;
+// Pixels of a bubble or the hearts that may fall on another person's shown pixels: their
+// anti-aliased rims touching.
+constexpr int kOverlapSlack = 12;
 // A customer group comes in long after anything else of the level could bring it.
 constexpr int kNeverOnItsOwn = 100000000;
-// The service a sweep needs: no customer runs out of patience, requests come soon.
+// The service a sweep needs: no customer runs out of patience, requests come soon, but only once
+// the fireworks of the last seating (two seconds) have gone from over the seated.
 constexpr int kPatience = 60000;
-constexpr int kStartOrderTime = 300;
+constexpr int kStartOrderTime = 2100;
 // Level time after which the day has surely started, in ms.
 constexpr int kDayStarted = 400;
 // Frames a seating or a look's service may take before the sweep calls it stuck.
@@ -80,8 +98,11 @@ constexpr int kSeatFrames = 40;
 constexpr int kServeFrames = 3000;
 // The same move this many times in a row is a click the game did not take.
 constexpr int kRepeatsTaken = 4;
+// The shopkeeper at a showcase stands this many layers over it, as she does when she reaches it.
+constexpr int kShowcaseLayerLift = 15;
 
 using Customer = std::shared_ptr<KCustomer>;
+using Pixels = PlayerEye::Pixels;
 
 struct TablePlace {
     std::shared_ptr<KTable> table;
@@ -90,6 +111,12 @@ struct TablePlace {
         return "table for " + std::to_string(chairs) + " at (" + std::to_string(x) + "," + std::to_string(y) +
                ")";
     }
+};
+
+// Someone a bubble must not lie over: the pixels of them that show.
+struct Person {
+    std::string name;
+    Pixels pixels;
 };
 
 int gFaults = 0;
@@ -106,22 +133,72 @@ int BoxDistance(const PlayerEye::Sight& a, const PlayerEye::Sight& b) {
     return std::max(dx, dy);
 }
 
-// How far two boxes overlap along the lesser of their two axes (0 when they do not).
-int BoxOverlap(const PlayerEye::Sight& a, const PlayerEye::Sight& b) {
-    const int ox = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const int oy = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return ox > 0 && oy > 0 ? std::min(ox, oy) : 0;
-}
-
 std::string Box(const PlayerEye::Sight& s) {
     return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
            "," + std::to_string(s.bottom) + ")";
+}
+
+// The box of a set of pixels.
+PlayerEye::Sight BoxOf(const Pixels& pixels) {
+    PlayerEye::Sight box;
+    if (pixels.empty()) return box;
+    box.pixels = static_cast<int>(pixels.size());
+    box.left = PlayerEye::kWidth, box.top = PlayerEye::kHeight;
+    for (const int i : pixels) {
+        const int x = i % PlayerEye::kWidth, y = i / PlayerEye::kWidth;
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+    }
+    return box;
+}
+
+// The pixels of `a` that are in `b` too (both in row order) or not.
+Pixels Common(const Pixels& a, const Pixels& b) {
+    Pixels common;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+    return common;
+}
+Pixels Apart(const Pixels& a, const Pixels& b) {
+    Pixels apart;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(apart));
+    return apart;
 }
 
 int FrontWanted(KCustomer& customer) {
     const std::vector<std::shared_ptr<KRequest>> wanted = customer.GetWantedItems();
     return wanted.empty() ? -1 : wanted.front()->GetKind();
 }
+
+// A customer's request bubbles and patience hearts, what shows over her figure.
+std::vector<KEntityDisplay*> Signs(KCustomer& customer) {
+    std::vector<KEntityDisplay*> signs;
+    for (const std::shared_ptr<KRequest>& request : customer.GetWantedItems())
+        signs.push_back(request.get());
+    if (customer.GetHearts() && customer.GetHearts()->GetHolder())
+        signs.push_back(customer.GetHearts()->GetHolder().get());
+    return signs;
+}
+
+// Hides things while it lives, showing again those that were shown.
+class Hiding {
+public:
+    void Hide(const std::vector<KEntityDisplay*>& things) {
+        for (KEntityDisplay* thing : things)
+            if (thing && thing->IsVisible()) {
+                thing->SetVisible(false);
+                m_hidden.push_back(thing);
+            }
+    }
+    void ShowAgain() {
+        for (KEntityDisplay* thing : m_hidden)
+            thing->SetVisible(true);
+        m_hidden.clear();
+    }
+    ~Hiding() { ShowAgain(); }
+
+private:
+    std::vector<KEntityDisplay*> m_hidden;
+};
 
 class SeatSweep {
 public:
@@ -143,11 +220,23 @@ private:
     KCustomerHandler* Handler(KStage& stage) const {
         return dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get());
     }
+    static KPlayerMarla* Shopkeeper(KStage& stage) {
+        auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+        return players ? players->GetPlayer().get() : nullptr;
+    }
     bool Ready(KStage& stage) const;
     void Prepare(KStage& stage);
+    void RegisterGroup(KCustomerHandler& handler, int look, int place, int size);
     void SeatNextTable(KStage& stage);
     void LookAtSeated(KStage& stage);
+    // The people a seated customer's bubble and hearts must not lie over, but the seated: the
+    // waiting groups, the assistant and the shopkeeper at each of her places.
+    std::vector<Person> OthersOnTheFloor(KStage& stage, const std::vector<Customer>& waiting);
+    void CheckSigns(KCustomer& customer, const PlayerEye::Sight& figure, const std::vector<Person>& others,
+                    const Pixels& display, std::vector<PlayerEye::Sight>& marks);
     void Serve(KStage& stage);
+    // Faults for what the sweep never did: a look nobody of which sat, a table nobody sat at.
+    void CheckSwept();
     std::string Where(const Customer& customer) const;
 
     int m_level;
@@ -159,6 +248,17 @@ private:
     size_t m_table = 0;
     // The groups registered for each look and table, by their index in the handler.
     std::vector<std::vector<int>> m_groupIndex;
+    // The groups of each look that wait at the showcases while the seated are looked at: their
+    // showcase and their index in the handler.
+    std::vector<std::vector<std::pair<int, int>>> m_waitingIndex;
+    std::vector<Customer> m_waiting;
+    // Where the shopkeeper starts the day, and what shows of her at each of her places (once per
+    // level: her places do not change with the customers' looks).
+    TVec2 m_home;
+    std::vector<Person> m_shopkeeper;
+    bool m_shopkeeperSeen = false;
+    // How many sat down, by look and by table.
+    std::vector<int> m_seatedOfLook, m_seatedAtTable;
     // The group being seated: dragged, then waited for.
     bool m_dragged = false;
     int m_frames = 0;
@@ -198,10 +298,31 @@ bool SeatSweep::Ready(KStage& stage) const {
     return stage.GetState()->GetCurrent() == 0 && Handler(stage)->GetMessages()->GetClock() >= kDayStarted;
 }
 
+void SeatSweep::RegisterGroup(KCustomerHandler& handler, int look, int place, int size) {
+    KLevelCustomers::sGroup group;
+    group.time = kNeverOnItsOwn;
+    group.spawnCabinet = place;
+    for (int i = 0; i < size; ++i) {
+        KLevelCustomers::sCustomer member;
+        member.type = look;
+        member.groupPosition = i + 1;
+        member.groupTime = kNeverOnItsOwn;
+        member.startOrderTime = kStartOrderTime;
+        group.members.push_back(member);
+    }
+    handler.ScheduleGroup(group);
+}
+
 void SeatSweep::Prepare(KStage& stage) {
     KCustomerHandler* handler = Handler(stage);
-    // The level's own customers never come; the sweep's types take their place, one per look.
+    // The level's own customers never come; the sweep's types take their place, one per look. The
+    // largest of the level's groups at each showcase is how many wait there at most.
     const std::vector<std::shared_ptr<KLevelCustomers::sCustomerData>> types = handler->GetCustomerTypes();
+    std::map<int, int> waiting;
+    for (const KCustomerHandler::Group& group : handler->GetGroups())
+        if (!group.empty())
+            waiting[group.front()->GetSpawnCabinet()] =
+                std::max(waiting[group.front()->GetSpawnCabinet()], static_cast<int>(group.size()));
     // Those already in leave as they would at the end of their visit.
     for (const Customer& customer : handler->GetCustomers())
         if (customer->GetParent()) customer->Leave();
@@ -229,30 +350,35 @@ void SeatSweep::Prepare(KStage& stage) {
             m_place = cabinet->GetNumber();
             break;
         }
+    if (m_tables.empty()) {
+        Fault("level " + std::to_string(m_level) + ": no table found, nobody can be seated");
+        m_phase = Phase::kDone;
+        return;
+    }
     // Every group is registered now, so that the day lasts until the last is served; each comes in
     // when the sweep lets it.
     m_groupIndex.assign(kLooks, {});
-    for (int look = 0; look < kLooks; ++look)
+    m_waitingIndex.assign(kLooks, {});
+    for (int look = 0; look < kLooks; ++look) {
         for (const TablePlace& place : m_tables) {
-            KLevelCustomers::sGroup group;
-            group.time = kNeverOnItsOwn;
-            group.spawnCabinet = m_place;
-            for (int i = 0; i < place.chairs; ++i) {
-                KLevelCustomers::sCustomer member;
-                member.type = look;
-                member.groupPosition = i + 1;
-                member.groupTime = kNeverOnItsOwn;
-                member.startOrderTime = kStartOrderTime;
-                group.members.push_back(member);
-            }
-            handler->ScheduleGroup(group);
+            RegisterGroup(*handler, look, m_place, place.chairs);
             m_groupIndex[static_cast<size_t>(look)].push_back(static_cast<int>(handler->GetGroups().size()) -
                                                               1);
         }
+        for (const auto& [place, size] : waiting) {
+            if (stage.GetCabinets(place).empty()) continue;
+            RegisterGroup(*handler, look, place, size);
+            m_waitingIndex[static_cast<size_t>(look)].emplace_back(
+                place, static_cast<int>(handler->GetGroups().size()) - 1);
+        }
+    }
+    m_seatedOfLook.assign(kLooks, 0);
+    m_seatedAtTable.assign(m_tables.size(), 0);
     // The player walks quickly: the sweep is about where she is sent, not how long she takes.
-    if (auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
-        players && players->GetPlayer())
-        players->GetPlayer()->SetSpeed(players->GetPlayer()->GetSpeed() * 4);
+    if (KPlayerMarla* shopkeeper = Shopkeeper(stage)) {
+        m_home = shopkeeper->GetPosition();
+        shopkeeper->SetSpeed(shopkeeper->GetSpeed() * 4);
+    }
     ScriptedUser::Say("sweeping level " + std::to_string(m_level) + ": " + std::to_string(m_tables.size()) +
                       " tables from showcase " + std::to_string(m_place));
 }
@@ -284,6 +410,8 @@ void SeatSweep::SeatNextTable(KStage& stage) {
     });
     if (seated) {
         m_seated.insert(m_seated.end(), group.begin(), group.end());
+        m_seatedOfLook[static_cast<size_t>(m_look)] += static_cast<int>(group.size());
+        m_seatedAtTable[m_table] += static_cast<int>(group.size());
         ++m_table;
         m_frames = 0;
         return;
@@ -315,8 +443,138 @@ void SeatSweep::SeatNextTable(KStage& stage) {
     m_dragged = true;
 }
 
-void SeatSweep::LookAtSeated(KStage&) {
+std::vector<Person> SeatSweep::OthersOnTheFloor(KStage& stage, const std::vector<Customer>& waiting) {
+    PlayerEye& eye = m_policy->Eye();
+    std::vector<Person> others;
+    std::map<int, std::vector<KEntityDisplay*>> groups;
+    for (const Customer& customer : waiting)
+        if (customer->GetLooks()) groups[customer->GetSpawnCabinet()].push_back(customer->GetLooks().get());
+    for (const auto& [place, figures] : groups) {
+        Person person{"a customer waiting at showcase " + std::to_string(place), {}};
+        eye.Look(figures, &person.pixels);
+        others.push_back(std::move(person));
+    }
+    const int venue = VenueOfLevel(m_level);
+    if (const std::shared_ptr<KMapObject> assistant =
+            stage.GetMap()->GetMapObject(KMapObject::kTypeAssistant, kAnySubtype)) {
+        Person person{venue == 5 ? "the king" : "the assistant", {}};
+        eye.Look({assistant.get()}, &person.pixels);
+        others.push_back(std::move(person));
+    }
+    KPlayerMarla* shopkeeper = Shopkeeper(stage);
+    const std::shared_ptr<KMap> map = stage.GetMap();
+    if (!m_shopkeeperSeen && shopkeeper && shopkeeper->GetParent() == map) {
+        m_shopkeeperSeen = true;
+        // Her places: home, every showcase, the safe and the assistant, and at every table where
+        // she serves its customers and where she takes its bags.
+        struct Place {
+            std::string name;
+            TVec2 at;
+            int layer;
+        };
+        std::vector<Place> places{{"home", m_home, KPlayerMarla::DepthAt(venue, m_home)}};
+        for (const std::shared_ptr<KMapObject>& object : map->GetAllMapObjects()) {
+            const int type = object->GetType();
+            if (type == KMapObject::kTypeCabinet)
+                places.push_back({"at showcase " + std::to_string(object->GetSubtype()),
+                                  object->GetStandPosition(), object->GetLayer() + kShowcaseLayerLift});
+            else if (type == KMapObject::kTypeSafe || type == KMapObject::kTypeAssistant)
+                places.push_back({type == KMapObject::kTypeSafe ? "at the safe" : "at the assistant",
+                                  object->GetStandPosition(), 0});
+        }
+        for (const TablePlace& table : m_tables) {
+            places.push_back({"taking a bag at the " + table.Name(),
+                              KBag::StandPoint(venue, m_level, table.table->GetWorldPosition(),
+                                               table.table->GetImageWidth()),
+                              0});
+            for (const std::weak_ptr<KCustomer>& weak : m_seated)
+                if (const Customer customer = weak.lock(); customer && customer->GetTable() == table.table) {
+                    TVec2 stand, mark;
+                    customer->ComputeServicePoint(stand, mark);
+                    places.push_back({"serving at the " + table.Name(), stand, 0});
+                    break;
+                }
+        }
+        const TVec2 before = shopkeeper->GetPosition();
+        const int layer = shopkeeper->GetLayer();
+        const std::shared_ptr<KEntityDisplay> self = shopkeeper->GetSharedThis();
+        // She is hidden while the others are looked at, but for here.
+        shopkeeper->SetVisible(true);
+        for (Place& place : places) {
+            shopkeeper->SetPosition(place.at);
+            map->SetChildLayer(self, place.layer ? place.layer : KPlayerMarla::DepthAt(venue, place.at));
+            eye.NewFrame();
+            Person person{"the shopkeeper " + place.name + " (" +
+                              std::to_string(static_cast<int>(place.at.x)) + "," +
+                              std::to_string(static_cast<int>(place.at.y)) + ")",
+                          {}};
+            eye.Look({shopkeeper}, &person.pixels);
+            m_shopkeeper.push_back(std::move(person));
+        }
+        shopkeeper->SetPosition(before);
+        map->SetChildLayer(self, layer);
+        shopkeeper->SetVisible(false);
+        eye.NewFrame();
+    }
+    others.insert(others.end(), m_shopkeeper.begin(), m_shopkeeper.end());
+    return others;
+}
+
+void SeatSweep::CheckSigns(KCustomer& customer, const PlayerEye::Sight& figure,
+                           const std::vector<Person>& others, const Pixels& display,
+                           std::vector<PlayerEye::Sight>& marks) {
+    PlayerEye& eye = m_policy->Eye();
+    const Customer self = customer.GetSharedCustomer();
+    const std::vector<std::shared_ptr<KRequest>> wanted = customer.GetWantedItems();
+    struct Part {
+        const char* name;
+        KEntityDisplay* entity;
+    };
+    const Part parts[] = {
+        {"request bubble", wanted.empty() ? nullptr : wanted.front().get()},
+        {"patience hearts", customer.GetHearts() ? customer.GetHearts()->GetHolder().get() : nullptr}};
+    for (const Part& part : parts) {
+        const PlayerEye::Cover cover = part.entity ? eye.LookWhole({part.entity}) : PlayerEye::Cover();
+        const PlayerEye::Sight drawn = BoxOf(cover.drawn);
+        if (!drawn.Seen()) {
+            Fault(Where(self) + ": her " + part.name + " is not drawn");
+            continue;
+        }
+        marks.push_back(BoxOf(cover.shown));
+        const std::string hers = "her " + std::string(part.name) + " " + Box(drawn);
+        const Pixels covered = Apart(cover.drawn, cover.shown);
+        if (static_cast<double>(cover.drawn.size() - covered.size()) <
+            kShowsWhole * static_cast<double>(cover.drawn.size())) {
+            const size_t underDisplay = Common(covered, display).size();
+            Fault(Where(self) + ": " + hers + " shows only " +
+                  std::to_string(100 * (cover.drawn.size() - covered.size()) / cover.drawn.size()) +
+                  "%, covered at " + Box(BoxOf(covered)) +
+                  (2 * underDisplay >= covered.size() ? " by the display" : ""));
+        }
+        if (const int distance = BoxDistance(drawn, figure); distance > kBeside)
+            Fault(Where(self) + ": " + hers + " is " + std::to_string(distance) + " px from her figure " +
+                  Box(figure));
+        for (const Person& other : others) {
+            const size_t over = Common(cover.drawn, other.pixels).size();
+            if (over > kOverlapSlack)
+                Fault(Where(self) + ": " + hers + " lies over " + other.name + " (" + std::to_string(over) +
+                      " px of " + Box(BoxOf(other.pixels)) + ")");
+        }
+    }
+}
+
+void SeatSweep::LookAtSeated(KStage& stage) {
     ++m_frames;
+    KCustomerHandler* handler = Handler(stage);
+    if (m_frames == 1) {
+        // People wait at every showcase while the seated are looked at, as many as the level sends.
+        m_waiting.clear();
+        for (const auto& [place, index] : m_waitingIndex[static_cast<size_t>(m_look)]) {
+            const KCustomerHandler::Group group = handler->GetGroup(index);
+            handler->SpawnGroup(group, place);
+            m_waiting.insert(m_waiting.end(), group.begin(), group.end());
+        }
+    }
     std::vector<Customer> seated;
     for (const std::weak_ptr<KCustomer>& weak : m_seated)
         if (Customer customer = weak.lock()) seated.push_back(customer);
@@ -326,50 +584,67 @@ void SeatSweep::LookAtSeated(KStage&) {
     });
     if (!allAsk && m_frames < kSeatFrames) return;
     PlayerEye& eye = m_policy->Eye();
-    eye.NewFrame();
-    std::vector<PlayerEye::Sight> figures;
-    for (const Customer& customer : seated)
-        figures.push_back(eye.Look(*customer->GetLooks()));
-    std::vector<PlayerEye::Sight> marks;
-    for (size_t i = 0; i < seated.size(); ++i) {
-        const Customer& customer = seated[i];
-        const PlayerEye::Sight& figure = figures[i];
-        if (customer->GetStateMachine()->GetCurrent() != KCustomer::kSeated) continue;
-        if (!figure.Seen()) {
-            Fault(Where(customer) + ": her figure is not seen");
-            continue;
-        }
-        marks.push_back(figure);
-        const std::vector<std::shared_ptr<KRequest>> wanted = customer->GetWantedItems();
-        struct Part {
-            const char* name;
-            KEntityDisplay* entity;
-        };
-        const Part parts[] = {
-            {"request bubble", wanted.empty() ? nullptr : wanted.front().get()},
-            {"patience hearts", customer->GetHearts() ? customer->GetHearts()->GetHolder().get() : nullptr}};
-        for (const Part& part : parts) {
-            const PlayerEye::Sight sight = part.entity ? eye.Look(*part.entity) : PlayerEye::Sight();
-            if (!sight.Seen()) {
-                Fault(Where(customer) + ": her " + part.name + " is not seen");
+    Hiding hiding;
+    // The waiting are looked at as figures: their own bubbles and hearts are not theirs to hide.
+    for (const Customer& customer : m_waiting)
+        hiding.Hide(Signs(*customer));
+    // The shopkeeper is looked at on her places, not wherever the service left her.
+    if (KPlayerMarla* shopkeeper = Shopkeeper(stage)) hiding.Hide({shopkeeper});
+    {
+        // Everybody as they show without the seated's bubbles and hearts.
+        Hiding signs;
+        for (const Customer& customer : seated)
+            signs.Hide(Signs(*customer));
+        eye.NewFrame();
+        std::vector<Person> others = OthersOnTheFloor(stage, m_waiting);
+        std::vector<PlayerEye::Sight> figures;
+        std::vector<Pixels> figurePixels(seated.size());
+        for (size_t i = 0; i < seated.size(); ++i)
+            figures.push_back(eye.Look({seated[i]->GetLooks().get()}, &figurePixels[i]));
+        Pixels display;
+        if (stage.GetHud()) eye.Look({stage.GetHud().get()}, &display);
+        signs.ShowAgain();
+        eye.NewFrame();
+        std::vector<PlayerEye::Sight> marks;
+        for (size_t i = 0; i < seated.size(); ++i) {
+            const Customer& customer = seated[i];
+            if (customer->GetStateMachine()->GetCurrent() != KCustomer::kSeated) continue;
+            if (!figures[i].Seen()) {
+                Fault(Where(customer) + ": her figure is not seen");
                 continue;
             }
-            marks.push_back(sight);
-            if (const int distance = BoxDistance(sight, figure); distance > kBeside)
-                Fault(Where(customer) + ": her " + part.name + " " + Box(sight) + " is " +
-                      std::to_string(distance) + " px from her figure " + Box(figure));
+            marks.push_back(figures[i]);
+            std::vector<Person> people = others;
             for (size_t j = 0; j < seated.size(); ++j)
-                if (j != i && figures[j].Seen() && BoxOverlap(sight, figures[j]) > kOverlapSlack)
-                    Fault(Where(customer) + ": her " + part.name + " " + Box(sight) + " lies over " +
-                          Where(seated[j]) + "'s figure " + Box(figures[j]));
+                if (j != i) people.push_back({Where(seated[j]) + "'s figure", figurePixels[j]});
+            CheckSigns(*customer, figures[i], people, display, marks);
+        }
+        if (const char* folder = std::getenv("TS_SWEEP_SIGHTS")) {
+            for (const Person& person : others)
+                if (!person.pixels.empty()) marks.push_back(BoxOf(person.pixels));
+            eye.WriteMarked(std::string(folder) + "/level" + std::to_string(m_level) + "-look" +
+                                std::to_string(m_look) + ".png",
+                            marks);
         }
     }
-    if (const char* folder = std::getenv("TS_SWEEP_SIGHTS"))
-        eye.WriteMarked(std::string(folder) + "/level" + std::to_string(m_level) + "-look" +
-                            std::to_string(m_look) + ".png",
-                        marks);
+    hiding.ShowAgain();
+    // The waiting groups go before the seated are served.
+    for (const Customer& customer : m_waiting)
+        if (customer->GetStateMachine()->GetCurrent() != KCustomer::kLeaving) customer->Leave();
+    m_waiting.clear();
+    eye.NewFrame();
     m_phase = Phase::kServing;
     m_frames = 0;
+}
+
+void SeatSweep::CheckSwept() {
+    for (int look = 0; look < kLooks; ++look)
+        if (m_seatedOfLook[static_cast<size_t>(look)] == 0)
+            Fault("level " + std::to_string(m_level) + " look " + std::to_string(look) +
+                  ": nobody of it sat down");
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        if (m_seatedAtTable[i] == 0)
+            Fault("level " + std::to_string(m_level) + ": nobody sat at the " + m_tables[i].Name());
 }
 
 void SeatSweep::Serve(KStage& stage) {
@@ -382,8 +657,8 @@ void SeatSweep::Serve(KStage& stage) {
     bool bags = false;
     for (const TablePlace& place : m_tables)
         bags = bags || place.table->HasBagOnChair();
-    auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
-    const bool handsFree = players && players->GetPlayer() && players->GetPlayer()->CountFreeHands() == 2;
+    KPlayerMarla* shopkeeper = Shopkeeper(stage);
+    const bool handsFree = shopkeeper && shopkeeper->CountFreeHands() == 2;
     if (served && !bags && handsFree) {
         ScriptedUser::Say("look " + std::to_string(m_look) + " served at level " + std::to_string(m_level));
         m_seated.clear();
@@ -392,6 +667,7 @@ void SeatSweep::Serve(KStage& stage) {
         if (++m_look < kLooks) {
             m_phase = Phase::kSeating;
         } else {
+            CheckSwept();
             m_phase = Phase::kDone;
         }
         return;
@@ -422,9 +698,9 @@ void SeatSweep::Frame(KStage& stage) {
             PlayPolicy::Perform(m_policy->Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
             return;
         }
-        Prepare(stage);
         m_phase = Phase::kSeating;
         m_frames = 0;
+        Prepare(stage);
         return;
     case Phase::kSeating:
         SeatNextTable(stage);
@@ -445,7 +721,8 @@ void SeatSweep::Frame(KStage& stage) {
 std::vector<int> CoveringLevels(int venue) {
     const std::filesystem::path folder =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets/levels";
-    const std::regex table(R"(<(chair\d?)>\s*<loc>\s*<x>([-\d.]+)</x>\s*<y>([-\d.]+)</y>)");
+    const std::regex table(
+        R"(<(chair\d?)>\s*(?:<subtype>\s*\d+\s*</subtype>\s*)?<loc>\s*<x>([-\d.]+)</x>\s*<y>([-\d.]+)</y>)");
     std::vector<std::set<std::string>> tables;
     std::set<std::string> all;
     const int first = (venue - 1) * 12 + 1;
@@ -481,6 +758,29 @@ std::vector<int> CoveringLevels(int venue) {
     return chosen;
 }
 
+// The level's files from a folder of the caller's, read in place of the shipped ones: their texts
+// stay for the program's life, as the memory files they are registered as.
+std::vector<std::string> gLevelFiles;
+
+bool UseLevelFiles(const std::string& folder, int level) {
+    for (const std::string& name :
+         {"level" + std::to_string(level) + ".xml", "maplevel" + std::to_string(level) + ".xml"}) {
+        std::ifstream in(std::filesystem::path(folder) / name);
+        if (!in) return false;
+        std::stringstream text;
+        text << in.rdbuf();
+        gLevelFiles.push_back(text.str());
+        gLevelFiles.push_back("levels/" + name);
+    }
+    return true;
+}
+
+void RegisterLevelFiles() {
+    for (size_t i = 0; i + 1 < gLevelFiles.size(); i += 2)
+        RegisterMemoryFile(str(gLevelFiles[i + 1].c_str()), gLevelFiles[i].data(),
+                           static_cast<uint32_t>(gLevelFiles[i].size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -491,9 +791,12 @@ int main(int argc, char** argv) {
             std::printf("%d\n", level);
         return 0;
     }
-    const int level = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (level < 1 || level > 60) {
-        std::fprintf(stderr, "usage: ts_seat_sweep_driver <level> | --cover=<venue>\n");
+    const int level = argc == 2 || argc == 3 ? std::atoi(argv[1]) : 0;
+    const std::string files = argc == 3 ? argv[2] : "";
+    if (level < 1 || level > 60 ||
+        (argc == 3 && (files.rfind("--level-files=", 0) != 0 || !UseLevelFiles(files.substr(14), level)))) {
+        std::fprintf(stderr,
+                     "usage: ts_seat_sweep_driver <level> [--level-files=<folder>] | --cover=<venue>\n");
         return 2;
     }
     const std::string home =
@@ -501,6 +804,7 @@ int main(int argc, char** argv) {
     LevelSession::UseFreshHome(home);
     LevelSession::Options options;
     options.level = level;
+    if (!gLevelFiles.empty()) options.beforeOpening = RegisterLevelFiles;
     SeatSweep sweep(level);
     char* programOnly[] = {argv[0], nullptr};
     const int code = LevelSession::Run(

@@ -1,13 +1,15 @@
 // The level's disasters: kept in file order, each waiting for the one before to leave, its warning
 // after its delay on the level's clock (and only while its cabinet holds a jewel), its thief 3 s
 // later, the warning's shimmer gone at 5 s; the entries the floor cannot hold are left out; level
-// 7's lesson about the thief comes a second after a thief that comes at once.
+// 7's lesson about the thief comes a second after a thief that comes at once; the display stays in
+// front of every thief and his rope.
 #include "core/sprite/TSprite.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KDisaster.h"
 #include "game/floor/KMap.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
+#include "game/level/KLevelHud.h"
 #include "game/level/KLevelParts.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
@@ -110,6 +112,29 @@ TEST_F(DisasterTest, DisastersComeOneAfterAnotherEachAfterItsDelay) {
     EXPECT_FALSE(stage->GetDisaster());
     stage->OnDisasterMessage("remove");
     EXPECT_FALSE(stage->GetDisaster()) << "nothing left to schedule";
+}
+
+// The level screen draws its children in order: the thief, who hangs on a rope from the top of the
+// screen, and each one after him come down from behind the display at the top.
+TEST_F(DisasterTest, TheDisplayIsDrawnOverEveryThief) {
+    const std::shared_ptr<KStage> stage = Level(8, Disaster(0, 1, 6) + Disaster(0, 2, 6));
+    const auto drawnBefore = [&](const std::shared_ptr<KEntityDisplay>& first,
+                                 const std::shared_ptr<KEntityDisplay>& second) {
+        bool seenFirst = false;
+        for (const auto& child : *stage->GetChildren()) {
+            if (child.second == first) seenFirst = true;
+            if (child.second == second) return seenFirst;
+        }
+        return false;
+    };
+    ASSERT_TRUE(stage->GetHud());
+    const std::shared_ptr<KDisaster> first = stage->GetDisaster();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(drawnBefore(first, stage->GetHud()));
+    stage->OnDisasterMessage("remove");
+    ASSERT_TRUE(stage->GetDisaster());
+    EXPECT_NE(stage->GetDisaster(), first);
+    EXPECT_TRUE(drawnBefore(stage->GetDisaster(), stage->GetHud()));
 }
 
 TEST_F(DisasterTest, ALevelSetUpAgainStartsItsDisastersAfresh) {

@@ -19,7 +19,9 @@
 //                 written in seconds, 6 for 6000, would make quick service impossible)
 //   goals         goal, expert and superexpert are above 0 and in that order; within a venue no
 //                 level's goal is below two thirds of the goal before it, and the venue's last
-//                 goal is not below its first (the days grow harder along a venue)
+//                 goal is not below its first (the days grow harder along a venue); a level's goal
+//                 per customer lies between half and one and a half times the median of that
+//                 figure over its venue's levels (no day asks far more or less of each customer)
 //   standPos      every object's "standPos" is 0 to 3
 //   cabinet       every cabinet has 1 to 3 stands and a number from 1 to 4
 //   names         every picture, filmstrip, sheet, effect, music and text the level, its map, its
@@ -74,6 +76,8 @@ constexpr int kSwapLessonLevel = 5;
 const char* const kIntroBackground = "backgrounds/popups/intros/popupintro";
 // The game's button: the intro card's and the lessons' notes' Continue, Tutorial and Skip.
 const char* const kButtonPictures[] = {"buttons/buttonup", "buttons/buttonrollover", "buttons/buttondown"};
+// A level's goal per customer against its venue's median of that figure: at least, at most.
+constexpr double kGoalBand[] = {0.5, 1.5};
 
 // The rules, as findings name them.
 namespace rule {
@@ -171,6 +175,7 @@ public:
                 CheckLevel(level);
         }
         CheckGoalCurve();
+        CheckGoalBand();
         return std::move(m_findings);
     }
 
@@ -320,6 +325,37 @@ private:
             Add(m_level, rule::kWalkingSpeed, file, global,
                 "is \"" + std::string(globals->GetGlobal("walkingSpeed").CStr()) +
                     "\": the player would not move");
+    }
+
+    // Within a venue each level's goal per customer lies between half and one and a half times the
+    // venue's median of that figure.
+    void CheckGoalBand() {
+        std::map<int, std::vector<int>> venues;
+        for (const auto& [level, goal] : m_goal)
+            if (m_customerCount.count(level) && m_customerCount.at(level) > 0)
+                venues[VenueOfLevel(level)].push_back(level);
+        for (const auto& [venue, levels] : venues) {
+            std::vector<double> perCustomer;
+            for (int level : levels)
+                perCustomer.push_back(static_cast<double>(m_goal.at(level)) / m_customerCount.at(level));
+            std::sort(perCustomer.begin(), perCustomer.end());
+            const size_t middle = perCustomer.size() / 2;
+            const double median = perCustomer.size() % 2 == 1
+                                      ? perCustomer[middle]
+                                      : (perCustomer[middle - 1] + perCustomer[middle]) / 2;
+            for (int level : levels) {
+                const int goal = m_goal.at(level);
+                const int customers = m_customerCount.at(level);
+                const double share = goal / (median * customers);
+                if (share >= kGoalBand[0] - 1e-9 && share <= kGoalBand[1] + 1e-9) continue;
+                char text[64];
+                std::snprintf(text, sizeof text, "%.0f a customer is %.2f", goal / double(customers), share);
+                Add(level, rule::kGoals, LevelFile(level), "goal",
+                    std::to_string(goal) + " for " + std::to_string(customers) + " customers: " + text +
+                        " times the venue's median " + std::to_string(static_cast<int>(median + 0.5)) +
+                        (share < kGoalBand[0] ? ", below half of it" : ", above one and a half times it"));
+            }
+        }
     }
 
     // Along a venue the goals rise: none falls below two thirds of the one before, and the last is
@@ -536,6 +572,7 @@ private:
             }
         }
         if (total == 0) Add(m_level, rule::kCustomers, file, "customers", "the level has no customers");
+        m_customerCount[m_level] = static_cast<int>(total);
 
         // A customer's looks are the filmstrips of its type's number.
         for (size_t type : typesInUse) {
@@ -654,8 +691,9 @@ private:
     bool m_hasMap = false;
     int m_venue = 1;
     std::shared_ptr<KEconomyHandler> m_economy;
-    std::map<int, int> m_cabinets; // number to stands
-    std::map<int, int> m_goal;     // level to goal
+    std::map<int, int> m_cabinets;      // number to stands
+    std::map<int, int> m_goal;          // level to goal
+    std::map<int, int> m_customerCount; // level to its number of customers
     std::vector<int> m_cabinetOrder;
     std::vector<int> m_tables;
     std::vector<sNeed> m_needs;
@@ -1075,6 +1113,13 @@ const sRuleCase kRuleCases[] = {
      rule::kGoals,
      [](sFixture& f) { f.nextGoals = "<goal>60</goal><expert>200</expert><superexpert>300</superexpert>"; },
      {"level5.xml, goal: 60 is below two thirds of level 4's goal 100"}},
+    {"GoalPerCustomerOutsideTheVenuesBand",
+     rule::kGoals,
+     [](sFixture& f) { f.nextGoals = "<goal>400</goal><expert>500</expert><superexpert>600</superexpert>"; },
+     {"level4.xml, goal: 100 for 1 customers: 100 a customer is 0.40 times the venue's median 250, below "
+      "half",
+      "level5.xml, goal: 400 for 1 customers: 400 a customer is 1.60 times the venue's median 250, above one "
+      "and a half times"}},
     {"GoalAboveExpert",
      rule::kGoals,
      [](sFixture& f) { Replace(f.goals, "<goal>100", "<goal>250"); },
