@@ -222,17 +222,7 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
 }
 
 PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces, Pixels* shown) {
-    if (shown) shown->clear();
-    const std::vector<uint32_t>& frame = Frame();
-    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return Sight();
-    std::vector<uint32_t> without;
-    {
-        const HiddenPieces hidden(pieces);
-        if (hidden.Pieces().empty()) return Sight();
-        without = Draw();
-    }
-    if (without.size() != frame.size()) return Sight();
-    Pixels changed = Changed(frame, without);
+    Pixels changed = Shown(pieces);
     const Sight sight = SightOf(changed);
     if (shown) *shown = std::move(changed);
     return sight;
@@ -240,16 +230,20 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces, Pix
 
 PlayerEye::Sight PlayerEye::LookAvoiding(const std::vector<KEntityDisplay*>& pieces,
                                          const std::vector<std::pair<int, int>>& missed) {
+    return SightOf(Shown(pieces), missed);
+}
+
+PlayerEye::Pixels PlayerEye::Shown(const std::vector<KEntityDisplay*>& pieces) {
     const std::vector<uint32_t>& frame = Frame();
-    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return Sight();
+    if (frame.size() != static_cast<size_t>(kWidth * kHeight)) return {};
     std::vector<uint32_t> without;
     {
         const HiddenPieces hidden(pieces);
-        if (hidden.Pieces().empty()) return Sight();
+        if (hidden.Pieces().empty()) return {};
         without = Draw();
     }
-    if (without.size() != frame.size()) return Sight();
-    return SightOf(Changed(frame, without), missed);
+    if (without.size() != frame.size()) return {};
+    return Changed(frame, without);
 }
 
 PlayerEye::Cover PlayerEye::LookWhole(const std::vector<KEntityDisplay*>& pieces) {

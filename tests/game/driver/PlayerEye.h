@@ -74,6 +74,8 @@ public:
     bool WriteMarked(const std::string& path, const std::vector<Sight>& sights);
 
 private:
+    // The pixels of the frame that change when the pieces are hidden: none when nothing of them shows.
+    Pixels Shown(const std::vector<TS50::KEntityDisplay*>& pieces);
     // The game's windows, then the pieces (hidden in the tree) over them.
     std::vector<uint32_t> Draw(const std::vector<TS50::KEntityDisplay*>& onTop = {});
 
