@@ -132,16 +132,6 @@ std::string LabelOf(const KButton& button) {
     return label;
 }
 
-Aim AimAt(KEntityDisplay* thing) {
-    Aim aim;
-    if (thing) aim.pieces.push_back(thing);
-    return aim;
-}
-
-template <typename T> Aim AimAt(const std::shared_ptr<T>& thing) {
-    return AimAt(static_cast<KEntityDisplay*>(thing.get()));
-}
-
 Move Click(Aim target, const std::string& what) {
     Move move;
     if (target.Empty()) return move;
@@ -208,7 +198,7 @@ struct Floor {
     // The assistant is seen by his figure, not by the balloon or the glow beside him.
     Aim Assistant() const {
         const std::shared_ptr<KTobin> assistant = Tobinn();
-        return assistant ? AimAt(assistant->GetAnimation()) : Aim();
+        return assistant ? Aim::At(assistant->GetAnimation()) : Aim();
     }
     size_t GroupSize(const Customer& customer) const {
         for (const KCustomerHandler::Group& group : customers->GetGroups())
@@ -226,7 +216,7 @@ int FrontWanted(KCustomer& customer, int* subtype = nullptr) {
 
 // A customer is seen by her figure.
 Aim Figure(KCustomer& customer) {
-    return AimAt(customer.GetLooks());
+    return Aim::At(customer.GetLooks());
 }
 
 // A waiting group of that size whose sit request shows: one of its figures.
@@ -396,7 +386,7 @@ std::optional<Move> LessonReader::Follow(KStage& stage, PlayerEye& eye, uint32_t
     if (m_skip) {
         std::shared_ptr<KButton> skip = ButtonReading(*note, "Skip");
         if (!skip && entity) skip = ButtonReading(*entity, "Skip");
-        return Click(AimAt(skip), "skip the lesson");
+        return Click(Aim::At(skip), "skip the lesson");
     }
     m_continuing = false;
     Move move = Do(*Understand(words), stage, *note);
@@ -411,7 +401,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         for (const std::string label : {"Tutorial", "Continue"})
             if (const std::shared_ptr<KButton> button = ButtonReading(note, label)) {
                 m_continuing = label == "Continue";
-                return Click(AimAt(button), meaning.does + " with " + label + " as the note says");
+                return Click(Aim::At(button), meaning.does + " with " + label + " as the note says");
             }
         return Move();
     }
@@ -420,12 +410,12 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         if (!shop) return Move();
         if (meaning.ask == Ask::kBuyItem) {
             const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(meaning.item);
-            return icon && Shown(*icon) ? Click(AimAt(icon), says) : Move();
+            return icon && Shown(*icon) ? Click(Aim::At(icon), says) : Move();
         }
         if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup())
-            return Click(AimAt(YesOf(*question)), "answer Yes to " + says);
+            return Click(Aim::At(YesOf(*question)), "answer Yes to " + says);
         const std::shared_ptr<KButton>& done = shop->GetDoneButton();
-        return done && Shown(*done) ? Click(AimAt(done), "press Done to " + says) : Move();
+        return done && Shown(*done) ? Click(Aim::At(done), "press Done to " + says) : Move();
     }
     const Floor floor(stage);
     if (!floor.Ready()) return Move();
@@ -436,7 +426,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         const Customer customer = WaitingMember(floor, static_cast<size_t>(meaning.group));
         const std::shared_ptr<KChair> chair =
             customer ? ChairFor(floor, static_cast<size_t>(meaning.group), meaning.chairs) : nullptr;
-        return chair ? Drag(Figure(*customer), AimAt(chair->GetChairImage()), says) : Move();
+        return chair ? Drag(Figure(*customer), Aim::At(chair->GetChairImage()), says) : Move();
     }
     case Ask::kSeatOnCushion: {
         const Customer customer = WaitingMember(floor, static_cast<size_t>(meaning.group));
@@ -447,7 +437,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
             ChairByCushion(floor, static_cast<size_t>(meaning.group), !stray);
         if (!chair) return Move();
         m_strayed = m_strayed || stray;
-        return Drag(Figure(*customer), AimAt(chair->GetChairImage()),
+        return Drag(Figure(*customer), Aim::At(chair->GetChairImage()),
                     stray ? "seat the pair with the one held on a plain chair, against the note" : says);
     }
     case Ask::kClickSeated: {
@@ -466,7 +456,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
             const auto cabinet = std::dynamic_pointer_cast<KCabinet>(object);
             if (cabinet && (jewel < 0 || cabinet->GetNumber() == jewel) &&
                 cabinet->GetLastFilledStand() >= 0 && !cabinet->IsBusy())
-                return Click(AimAt(cabinet), says);
+                return Click(Aim::At(cabinet), says);
         }
         return Move();
     }
@@ -476,7 +466,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         for (const std::shared_ptr<KTable>& table : floor.Tables())
             for (const std::shared_ptr<KChair>& chair : table->GetChairs())
                 if (chair->HasBag() && !chair->IsOccupied())
-                    return Click(AimAt(chair->FindChild("mybag", -1)), "pick her bag up as the note says");
+                    return Click(Aim::At(chair->FindChild("mybag", -1)), "pick her bag up as the note says");
         return Move();
     }
     case Ask::kFetchKeys: {
@@ -487,7 +477,7 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
     }
     case Ask::kLockThiefCabinet: {
         const std::shared_ptr<KMapObject> attacked = stage.GetAttackedCabinet();
-        return attacked && floor.Held(kRequestKeys) ? Click(AimAt(attacked), says) : Move();
+        return attacked && floor.Held(kRequestKeys) ? Click(Aim::At(attacked), says) : Move();
     }
     default:
         return Move();

@@ -66,29 +66,19 @@ struct Floor {
     const std::map<const KRequest*, int>* firstSeen = nullptr;
 };
 
-Aim AimAt(KEntityDisplay* thing) {
-    Aim aim;
-    if (thing) aim.pieces.push_back(thing);
-    return aim;
-}
-
-template <typename T> Aim AimAt(const std::shared_ptr<T>& thing) {
-    return AimAt(static_cast<KEntityDisplay*>(thing.get()));
-}
-
 // A customer is seen by her figure: the looks, standing or seated.
 Aim AimAtFigure(KCustomer& customer) {
-    return AimAt(customer.GetLooks());
+    return Aim::At(customer.GetLooks());
 }
 
 // A chair is seen by its picture (the table hides its seat).
 Aim AimAtChair(const KChair& chair) {
-    return AimAt(chair.GetChairImage());
+    return Aim::At(chair.GetChairImage());
 }
 
 // The assistant is seen by his figure, not by the balloon or the glow beside him.
 Aim AimAtAssistant(const std::shared_ptr<KTobin>& assistant) {
-    return assistant ? AimAt(assistant->GetAnimation()) : Aim();
+    return assistant ? Aim::At(assistant->GetAnimation()) : Aim();
 }
 
 std::optional<Move> Click(Aim target, std::string step, std::string what) {
@@ -115,7 +105,7 @@ std::optional<Move> Drag(Aim from, Aim to, std::string step, std::string what) {
 std::optional<Move> ClickButton(const std::shared_ptr<KButton>& button, const std::string& step,
                                 const std::string& what) {
     if (!button || !button->IsVisible()) return std::nullopt;
-    return Click(AimAt(button), step, what);
+    return Click(Aim::At(button), step, what);
 }
 
 int FrontWanted(KCustomer& customer, int* subtype = nullptr) {
@@ -379,7 +369,7 @@ void CustomerErrands(ErrandList& list, const std::shared_ptr<KMapObject>& attack
                              list.WalkMs(*cabinet) + list.WalkMs(*cabinet, *want.customer), checkoutWait);
             if (best < 0 || worth / (ms + kStopMs) > best / (bestMs + kStopMs)) best = worth, bestMs = ms;
         }
-        list.Add(Click(AimAt(cabinet), "click_cabinet", "fetch a jewel"), best, bestMs);
+        list.Add(Click(Aim::At(cabinet), "click_cabinet", "fetch a jewel"), best, bestMs);
     }
 }
 
@@ -410,7 +400,7 @@ void BagErrands(ErrandList& list) {
             if (!bag || !chair->HasBag() || chair->IsOccupied()) continue;
             // A waiting group that this chair would let sit is worth what a table of guests brings.
             const bool seats = smallest > 0 && free + 1 >= smallest;
-            list.Add(Click(AimAt(bag), "click_bag", "take a bag"),
+            list.Add(Click(Aim::At(bag), "click_bag", "take a bag"),
                      kBagPoints + (seats          ? 3 * kProgress
                                    : smallest > 0 ? kProgress
                                                   : 0),
@@ -447,7 +437,7 @@ void StockErrands(ErrandList& list, const std::shared_ptr<KMapObject>& attacked)
     }
     for (const auto& [cabinet, worth] : needs) {
         if (held > 0 && !cabinet->IsBusy() && cabinet != attacked)
-            list.Add(Click(AimAt(cabinet), "click_cabinet", "refill a cabinet"), worth,
+            list.Add(Click(Aim::At(cabinet), "click_cabinet", "refill a cabinet"), worth,
                      list.WalkMs(*cabinet));
         if (held >= empty || floor.player->CountFreeHands() == 0) continue;
         KMapObject* source = floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype).get();
@@ -458,7 +448,7 @@ void StockErrands(ErrandList& list, const std::shared_ptr<KMapObject>& attacked)
             list.Add(Click(AimAtAssistant(assistant), "click_tobinn", "fetch a delivery from the assistant"),
                      worth, list.FetchMs(*assistant, *cabinet));
         } else if (source) {
-            list.Add(Click(AimAt(floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype)), "click_safe",
+            list.Add(Click(Aim::At(floor.map.GetMapObject(KMapObject::kTypeSafe, kAnySubtype)), "click_safe",
                            "fetch a delivery from the safe"),
                      worth, list.FetchMs(*source, *cabinet));
         }
@@ -473,7 +463,7 @@ void ThiefErrands(ErrandList& list, const PlayPolicy::Options& options,
     if (options.ignoreThief || !attacked) return;
     constexpr double kThiefWorth = 120;
     if (Held(floor, kRequestKeys)) {
-        list.Add(Click(AimAt(attacked), "click_cabinet", "drive the thief off"), kThiefWorth,
+        list.Add(Click(Aim::At(attacked), "click_cabinet", "drive the thief off"), kThiefWorth,
                  list.WalkMs(*attacked));
         return;
     }
@@ -565,7 +555,7 @@ std::optional<Move> SeatGroup(const Floor& floor, const PlayPolicy::Options&) {
                 if (const int pixels = floor.eye->Look(*candidate).pixels; pixels > shown)
                     shown = pixels, handle = candidate;
         }
-        return Drag(AimAt(handle), AimAtChair(*best), "drag_customer", "seat a group");
+        return Drag(Aim::At(handle), AimAtChair(*best), "drag_customer", "seat a group");
     }
     return std::nullopt;
 }
@@ -587,7 +577,8 @@ std::optional<Move> PatienceTarget(const Floor& floor, int item) {
 
 // The player character.
 std::optional<Move> SpeedTarget(const Floor& floor, int item) {
-    return Click(AimAt(floor.player->GetBody()), "", "give item " + std::to_string(item) + " to the player");
+    return Click(Aim::At(floor.player->GetBody()), "",
+                 "give item " + std::to_string(item) + " to the player");
 }
 
 // An empty chair the item raises, the lowest first.
@@ -615,7 +606,7 @@ std::optional<Move> CabinetTarget(const Floor& floor, int item) {
     for (const std::shared_ptr<KCabinet>& cabinet : Cabinets(floor)) {
         if (cabinet->IsBusy() || cabinet == floor.stage.GetAttackedCabinet()) continue;
         if (refill ? !cabinet->HasEmptyStand() : cabinet->GetSize() >= 3) continue;
-        return Click(AimAt(cabinet), "",
+        return Click(Aim::At(cabinet), "",
                      (refill ? "refill a cabinet with item " : "grow a cabinet with item ") +
                          std::to_string(item));
     }
@@ -644,7 +635,7 @@ std::optional<Move> DropCarriedUpgrade(const Floor& floor, const PlayPolicy::Opt
     KDynamicShop* shop = options.place ? Shop() : nullptr;
     if (!shop || shop->GetCarriedItem() < 0) return std::nullopt;
     if (std::optional<Move> move = UpgradeTarget(floor, shop->GetCarriedItem())) return move;
-    return Click(AimAt(shop->GetBar()), "", "put the carried upgrade back");
+    return Click(Aim::At(shop->GetBar()), "", "put the carried upgrade back");
 }
 
 // A unit in the bar is picked up once there is a place where it helps.
@@ -656,7 +647,7 @@ std::optional<Move> PickUpgrade(const Floor& floor, const PlayPolicy::Options& o
         const int item = entry->GetNumber();
         const std::shared_ptr<KGameSprite> icon = shop->GetBarIcon(entry->GetName());
         if (!icon || !UpgradeTarget(floor, item)) continue;
-        return Click(AimAt(icon), "", "pick item " + std::to_string(item) + " up");
+        return Click(Aim::At(icon), "", "pick item " + std::to_string(item) + " up");
     }
     return std::nullopt;
 }
@@ -816,7 +807,7 @@ std::optional<Move> PlayPolicy::BuyCheapest(KDynamicShop& shop) {
     }
     if (cheapest < 0) return std::nullopt;
     std::optional<Move> move =
-        Seen(Click(AimAt(shop.GetIcon(cheapest)), "", "buy item " + std::to_string(cheapest)), 3);
+        Seen(Click(Aim::At(shop.GetIcon(cheapest)), "", "buy item " + std::to_string(cheapest)), 3);
     if (!move) return std::nullopt;
     m_lastTried = cheapest;
     m_budgetBefore = shop.GetBudget();
@@ -865,7 +856,7 @@ PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {
                 ++m_bought;
                 continue;
             }
-            std::optional<Move> move = Seen(Click(AimAt(icon), "", "buy item " + std::to_string(item)), 3);
+            std::optional<Move> move = Seen(Click(Aim::At(icon), "", "buy item " + std::to_string(item)), 3);
             if (!move) return {};
             ++m_bought;
             return *move;

@@ -49,6 +49,15 @@ public:
     struct Aim {
         std::vector<TS50::KEntityDisplay*> pieces;
         bool Empty() const { return pieces.empty(); }
+        // The pieces of one thing: none when there is no such thing.
+        static Aim At(TS50::KEntityDisplay* thing) {
+            Aim aim;
+            if (thing) aim.pieces.push_back(thing);
+            return aim;
+        }
+        template <typename T> static Aim At(const std::shared_ptr<T>& thing) {
+            return At(static_cast<TS50::KEntityDisplay*>(thing.get()));
+        }
     };
 
     struct Move {
