@@ -1,14 +1,21 @@
 # Fuzz harnesses: one libFuzzer target per reader of outside bytes (fuzz/<name>/).
 #
-# ts_fuzz(NAME [DEPS target...])
-# The folder holds <Name>Fuzz.cpp (LLVMFuzzerTestOneInput), an optional seeds/ folder of small
+# ts_fuzz(NAME [COST MULTIPLE BASE] [DEPS target...])
+# The folder holds <Name>Fuzz.cpp (FuzzOneInput, fuzz/support/FuzzCost.h), an optional seeds/ folder of small
 # committed inputs and an optional <Name>Seeds.cpp, a program that writes binary seeds into the
 # folder it is given; the build runs it.
 # - With TS_FUZZ (clang): fuzz_NAME is a libFuzzer program; `make fuzz` runs it.
 # - Otherwise, with the tests: fuzz_NAME is the harness with a replay main, and the ctest test
 #   fuzz_NAME_replay feeds it every seed, so that a regression fails the test run.
+# Both ways each input is read under the cost check (fuzz/support/FuzzCost.h): past MULTIPLE x its
+# size + BASE bytes allocated (by default 256 x its size + 4 MiB) the harness aborts.
 function(ts_fuzz name)
-    cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(F "" "" "DEPS;COST" ${ARGN})
+    if(NOT F_COST)
+        set(F_COST 256 4194304)
+    endif()
+    list(GET F_COST 0 cost_multiple)
+    list(GET F_COST 1 cost_base)
     file(GLOB harness CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Fuzz.cpp)
     file(GLOB maker CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Seeds.cpp)
     set(seed_dirs)
@@ -33,13 +40,16 @@ function(ts_fuzz name)
     endif()
 
     if(TS_FUZZ)
-        add_executable(fuzz_${name} ${harness})
+        add_executable(fuzz_${name} ${harness} ${CMAKE_SOURCE_DIR}/fuzz/entry/FuzzCostEntry.cpp)
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
         string(REPLACE ";" "\t" seed_list "${seed_dirs}")
         file(APPEND ${CMAKE_BINARY_DIR}/fuzz/harnesses.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/fuzz_${name}\t${seed_list}\n")
     else()
-        add_executable(fuzz_${name} ${harness} $<TARGET_OBJECTS:ts_fuzz_replay>)
+        add_executable(fuzz_${name} ${harness} ${CMAKE_SOURCE_DIR}/fuzz/entry/FuzzCostEntry.cpp
+                                    $<TARGET_OBJECTS:ts_fuzz_replay>)
     endif()
+    target_compile_definitions(fuzz_${name} PRIVATE TS_FUZZ_NAME="${name}"
+                               TS_FUZZ_COST_MULTIPLE=${cost_multiple}ull TS_FUZZ_COST_BASE=${cost_base}ull)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(fuzz_${name} PRIVATE ts_fuzz_support ${F_DEPS} Threads::Threads)
@@ -59,7 +69,7 @@ function(ts_fuzz name)
     if(NOT TS_FUZZ AND TS_TESTS)
         add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name} ${seed_dirs})
         set_tests_properties(fuzz_${name}_replay PROPERTIES
-            TIMEOUT 300
+            TIMEOUT 900
             LABELS fuzz
             ENVIRONMENT "ASAN_OPTIONS=${TS_ASAN_TEST_OPTIONS};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
     endif()

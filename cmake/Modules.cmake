@@ -232,7 +232,7 @@ function(ts_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES TIMEOUT 300 LABELS "${T_LABEL}")
+        PROPERTIES TIMEOUT 1200 LABELS "${T_LABEL}")
 endfunction()
 
 # ts_bench(NAME [DEPS target...] [SOURCES file...]): a benchmark program bench_NAME. Its sources

@@ -3,8 +3,9 @@
 #   tools/run-fuzz.sh BUILD_DIR SECONDS JOBS [NAME_REGEX]
 # Each harness grows its own corpus in BUILD_DIR/fuzz/corpus/NAME (its seeds are read as well),
 # writes a crashing or hanging input to BUILD_DIR/fuzz/findings/NAME/ and its log to
-# BUILD_DIR/fuzz/logs/NAME.log. Prints one line per harness (runs, seconds, result) and exits
-# non-zero when any harness found something.
+# BUILD_DIR/fuzz/logs/NAME.log. Prints one line per harness (runs, seconds, result; for an input
+# past the harness's cost bound, the line that names its cost) and exits non-zero when any harness
+# found something.
 set -uo pipefail
 
 build=${1:?build folder}
@@ -33,6 +34,7 @@ run_one() {
   else
     printf '%-14s %10s runs %5ss  FINDING (exit %d): %s, see %s\n' "$name" "${runs:-?}" "${time:-?}" "$status" \
       "$(ls -t "$findings" 2>/dev/null | head -1)" "$log"
+    grep -m1 -o '==fuzz cost==.*' "$log" | sed 's/^/               /'
   fi
   return $status
 }

@@ -32,6 +32,77 @@ int DetectFormat(TFile* file) {
     return -1;
 }
 
+// The most tiles times components a codestream may cut its picture into. The decoder's header read
+// sets up every tile's coding parameters and index for each component (a few kB each) before
+// anything else is read, so a small header naming tiny tiles would cost far more than its bytes;
+// a picture of the largest size cut into tiles of 64 x 64 with four components stays within it.
+constexpr long long kMaxTileComponents = 4096;
+
+uint32_t BigEndian32(const unsigned char* bytes) {
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
+// The offset of the codestream inside a ".jp2" file (the contiguous codestream box), -1 when the
+// boxes cannot be followed to it.
+long long CodestreamOffset(TFile* file) {
+    const long long length = file->GetLength();
+    long long offset = 0;
+    while (offset + 8 <= length) {
+        unsigned char head[16] = {};
+        FileSeek(file, static_cast<int32_t>(offset), kSeekStart);
+        if (FileRead(file, head, 8) != 8) return -1;
+        long long boxLength = BigEndian32(head);
+        long long headLength = 8;
+        if (boxLength == 1) {
+            if (FileRead(file, head + 8, 8) != 8) return -1;
+            boxLength = (static_cast<long long>(BigEndian32(head + 8)) << 32) | BigEndian32(head + 12);
+            headLength = 16;
+        }
+        if (std::memcmp(head + 4, "jp2c", 4) == 0) return offset + headLength;
+        if (boxLength == 0 || boxLength < headLength || boxLength > length - offset) return -1;
+        offset += boxLength;
+    }
+    return -1;
+}
+
+// Checks the picture and tile sizes that the codestream's first marker segment (SIZ) gives before
+// the decoder reads the header. False, with a log line, for a header to refuse; true when it is
+// within the bounds or cannot be found (the decoder then refuses it itself).
+bool SizeHeaderAcceptable(TFile* file, int format, const str& path) {
+    long long start = format == OPJ_CODEC_JP2 ? CodestreamOffset(file) : 0;
+    bool acceptable = true;
+    // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz and Csiz.
+    unsigned char siz[4 + 4 + 32 + 2] = {};
+    if (start >= 0) {
+        FileSeek(file, static_cast<int32_t>(start), kSeekStart);
+        if (FileRead(file, siz, sizeof(siz)) == sizeof(siz) &&
+            std::memcmp(siz, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0) {
+            const long long x = BigEndian32(siz + 8), y = BigEndian32(siz + 12);
+            const long long x0 = BigEndian32(siz + 16), y0 = BigEndian32(siz + 20);
+            const long long tileWidth = BigEndian32(siz + 24), tileHeight = BigEndian32(siz + 28);
+            const long long tileX0 = BigEndian32(siz + 32), tileY0 = BigEndian32(siz + 36);
+            const long long components = (siz[40] << 8) | siz[41];
+            if (CheckedImageBytes(x - x0, y - y0, path) == 0) {
+                acceptable = false;
+            } else if (tileWidth > 0 && tileHeight > 0 && tileX0 <= x0 && tileY0 <= y0) {
+                // Each side's count is checked first, so that the product cannot overflow.
+                const long long across = (x - tileX0 + tileWidth - 1) / tileWidth;
+                const long long down = (y - tileY0 + tileHeight - 1) / tileHeight;
+                const long long tiles = across * down;
+                if (across > kMaxTileComponents || down > kMaxTileComponents ||
+                    tiles * std::max(components, 1LL) > kMaxTileComponents) {
+                    TraceLog(
+                        str::Printf("JPEG-2000 file %s refused: %lld tiles of %lldx%lld with %lld components",
+                                    path.CStr(), tiles, tileWidth, tileHeight, components));
+                    acceptable = false;
+                }
+            }
+        }
+    }
+    FileSeek(file, 0, kSeekStart);
+    return acceptable;
+}
+
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* data) {
     uint32_t read = FileRead(static_cast<TFile*>(data), buffer, static_cast<uint32_t>(count));
     return read == 0 ? static_cast<OPJ_SIZE_T>(-1) : read;
@@ -164,6 +235,11 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
     int format = DetectFormat(file);
     if (format < 0) {
         TraceLog(str::Printf("Could not read JPEG-2000 file %s: unknown format", path.CStr()));
+        FileClose(file);
+        return false;
+    }
+    if (!SizeHeaderAcceptable(file, format, path)) {
+        TraceLog(str::Printf("Could not read JPEG-2000 file %s", path.CStr()));
         FileClose(file);
         return false;
     }

@@ -114,7 +114,34 @@ str GetLogPath() {
     return TTraceLog::GetInstance().GetPath();
 }
 
+namespace {
+thread_local TTraceLogLimit* tLimit = nullptr;
+} // namespace
+
+TTraceLogLimit::TTraceLogLimit(size_t lines, const str& what)
+    : m_outer(tLimit), m_lines(lines), m_what(what) {
+    tLimit = this;
+}
+
+TTraceLogLimit::~TTraceLogLimit() {
+    tLimit = m_outer;
+    if (m_leftOut > 0)
+        TraceLog(str::Printf("%s: %zu more lines were left out of the log", m_what.CStr(), m_leftOut));
+}
+
+bool TTraceLogLimit::Admit() {
+    TTraceLogLimit* limit = tLimit;
+    if (!limit) return true;
+    if (limit->m_lines > 0) {
+        --limit->m_lines;
+        return true;
+    }
+    ++limit->m_leftOut;
+    return false;
+}
+
 void TraceLog(const str& text) {
+    if (!TTraceLogLimit::Admit()) return;
     TTraceLog::GetInstance().Write(text);
 }
 

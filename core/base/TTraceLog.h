@@ -36,6 +36,28 @@ private:
     int m_memoryLimit = 0;
 };
 
+// Bounds what one reader writes to the log about one file: while a limit lives on a thread, that
+// thread writes at most `lines` lines; the lines past them are only counted, and when the limit ends
+// one more line says how many: "<what>: <n> more lines were left out of the log". Limits nest; the
+// innermost counts.
+class TTraceLogLimit {
+public:
+    TTraceLogLimit(size_t lines, const str& what);
+    ~TTraceLogLimit();
+    TTraceLogLimit(const TTraceLogLimit&) = delete;
+    TTraceLogLimit& operator=(const TTraceLogLimit&) = delete;
+
+    size_t GetLeftOut() const { return m_leftOut; }
+    // Whether a line of this thread may be written (counted when not); true without a limit.
+    static bool Admit();
+
+private:
+    TTraceLogLimit* m_outer;
+    size_t m_lines;
+    size_t m_leftOut = 0;
+    str m_what;
+};
+
 void SetLogFolder(const char* folder);
 str GetLogPath();
 // Appends one line; the text is written as it is, never used as a format.

@@ -10,6 +10,7 @@
 #include "core/model/TSkinnedModel.h"
 #include "core/model/Z3dParsing.h"
 #include "core/model/proto/z3dfile.pb.h"
+#include "core/render/TTextureCharge.h"
 
 #include <memory>
 #include <vector>
@@ -63,14 +64,25 @@ bool TZ3dFile::Read() {
                              kZ3dLoadMemoryPerByte, kZ3dLoadFreeMemory));
         return false;
     }
-    auto message = std::make_unique<TsProtoBuf::Z3dFile>();
+    // Built a record at a time: a load holds the bytes, the objects built and one record's messages.
+    TsProtoBuf::Z3dFile record;
     str why;
-    if (!ParseZ3dFile(bytes.data(), bytes.size(), *message, why)) {
+    bool read = false;
+    {
+        // A file of many records that are each refused would otherwise write a log line apiece.
+        TTraceLogLimit limit(kZ3dMostRecordLines, str::Printf("TZ3dFile : %s", name));
+        // The pictures of the textures it names are charged as they decode, to what its load leaves
+        // of its allowance.
+        const size_t allowance = Z3dLoadAllowance(bytes.size());
+        TTextureCharge::TScope charge(std::make_shared<TTextureCharge>(
+            str::Printf("TZ3dFile : %s", name), objects.load < allowance ? allowance - objects.load : 0));
+        read = ReadZ3dRecords(
+            bytes.data(), bytes.size(), record, [this](const TsProtoBuf::Z3dFile& one) { Build(one); }, why);
+    }
+    if (!read) {
         TraceLog(str::Printf("TZ3dFile : %s refused: %s", name, why.CStr()));
         return false;
     }
-    bytes = std::vector<uint8_t>();
-    Build(*message);
     return true;
 }
 

@@ -15,7 +15,9 @@ namespace TS50 {
 // parsed in one call, whose scene messages become the container's objects. A file that cannot be
 // read, or is damaged, truncated or incomplete, or whose load would take more memory than its size
 // allows (Z3dLoadAllowance, measured before anything is parsed), is refused whole (load state 2,
-// nothing built or registered) with a trace-log line saying why. A container reads its file once.
+// nothing built or registered) with a trace-log line saying why. Of the records built, those refused
+// say why in the log, up to kZ3dMostRecordLines lines a file and one line counting the rest. A
+// container reads its file once.
 class TZ3dFile : public TContainerFileImpl {
 public:
     explicit TZ3dFile(const str& fileName) : m_fileName(fileName) {}

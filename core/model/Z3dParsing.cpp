@@ -14,9 +14,12 @@
 #include "core/model/TToonShadingEffect.h"
 #include "core/model/proto/z3dfile.pb.h"
 #include "core/render/T2dEffect.h"
+#include "core/render/TSurfaceTexture.h"
+#include "core/render/TTextureData.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/common.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +27,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace TS50 {
 
@@ -98,6 +103,10 @@ constexpr size_t kUnknownPerByte = 2;
 template <class T> constexpr size_t SharedObject() {
     return sizeof(T) + kSharedShare;
 }
+// A texture made for a name: the object and its storage, shared, registered in the asset cache (the
+// name, as its key and as the texture's source, is charged by its bytes).
+constexpr size_t kTextureShare = SharedObject<TSurfaceTexture>() + sizeof(TTextureData) + kBlock +
+                                 kCacheNode + 2 * (sizeof(TStrBuffer) + 2 * kBlock);
 constexpr size_t kLargestEffect = std::max({sizeof(TEffect), sizeof(T2dEffect), sizeof(T3dEffect),
                                             sizeof(TToonShadingEffect), sizeof(TInkingEffect)});
 
@@ -291,7 +300,8 @@ size_t MemoryOf(Held held) {
 class ObjectMeasure {
 public:
     ObjectMeasure(const uint8_t* data, size_t size, size_t keyBytes)
-        : m_at(data), m_end(data + size), m_size(size), m_keyBytes(keyBytes) {}
+        : m_at(data), m_end(data + size), m_size(size), m_keyBytes(keyBytes),
+          m_allowance(Z3dLoadAllowance(size)) {}
 
     bool Measure(TZ3dObjects& objects) {
         const bool wellFormed = Fields(m_end, Held::kFile, 0, 0);
@@ -324,6 +334,16 @@ private:
             m_objects.load += kUnknownShare + kUnknownPerByte * static_cast<size_t>(m_at - start);
     }
 
+    // A texture named: looked up, and made when its picture is found, the first time the file names
+    // it. The names are remembered only while the load is within its bound, which each first name
+    // brings closer: past it the load is refused whatever else it would cost.
+    void Texture(std::string_view name) {
+        if (m_objects.load + m_objects.memory + m_size <= m_allowance) {
+            if (!m_textures.insert(name).second) return;
+        }
+        m_objects.load += kZ3dTextureLookupCost + kTextureShare + kTextPerByte * name.size();
+    }
+
     // n elements of a repeated number field.
     void Numbers(const TField& field, size_t n) {
         m_objects.load += kNumbersShare + n * (kPerNumber + field.built);
@@ -333,7 +353,6 @@ private:
     // field number not 0), up to the group's end tag. A group, or a message the format does not
     // have, has the kind kUnknown.
     bool Fields(const uint8_t* end, Held message, int level, uint32_t group) {
-        uint32_t present = 0; // the message fields, by number
         while (m_at < end) {
             const uint8_t* start = m_at;
             uint64_t tag = 0, value = 0;
@@ -369,11 +388,10 @@ private:
                     m_objects.load += kSlot + field.built + (field.registered ? m_keyBytes : 0);
                 }
                 if (IsMessage(field.held)) {
-                    present |= 1u << number;
                     if (level >= kZ3dMaxNesting || !Fields(inner, field.held, level + 1, 0)) return false;
                 } else if (field.held == Held::kString || field.held == Held::kText) {
-                    m_objects.load +=
-                        kTextShare + kTextPerByte * value + (field.texture ? kZ3dSlowStepCost : 0);
+                    m_objects.load += kTextShare + kTextPerByte * value;
+                    if (field.texture) Texture(std::string_view(reinterpret_cast<const char*>(m_at), value));
                 } else if (field.held == Held::kVarints) {
                     // An element ends at each byte without the continuation bit.
                     Numbers(field, static_cast<size_t>(std::count_if(
@@ -399,10 +417,6 @@ private:
                 return false;
             }
         }
-        // An effect of a basic level alone makes nothing but a trace-log line.
-        constexpr uint32_t kBasic = 1u << 2, kSubclassed = 0xFu << 3;
-        if (message == Held::kEffect && (present & kBasic) && !(present & kSubclassed))
-            m_objects.load += kZ3dSlowStepCost;
         return group == 0;
     }
 
@@ -410,7 +424,9 @@ private:
     const uint8_t* m_end;
     size_t m_size;
     size_t m_keyBytes;
+    size_t m_allowance;
     TZ3dObjects m_objects;
+    std::unordered_set<std::string_view> m_textures;
 };
 
 } // namespace
@@ -421,6 +437,87 @@ bool MeasureZ3dObjects(const void* data, size_t size, TZ3dObjects& objects, size
 
 size_t Z3dLoadAllowance(size_t fileBytes) {
     return kZ3dLoadFreeMemory + fileBytes * kZ3dLoadMemoryPerByte;
+}
+
+namespace {
+
+constexpr const char* kDamaged = "it is damaged or truncated (or nests deeper than %d messages)";
+
+// Parses the bytes of one top-level field as a whole file (which then holds that record alone).
+bool ParseRecord(const uint8_t* bytes, size_t size, TsProtoBuf::Z3dFile& record, str& why) {
+    record.Clear();
+    google::protobuf::io::CodedInputStream input(bytes, static_cast<int>(size));
+    input.SetTotalBytesLimit(static_cast<int>(kZ3dMaxFileBytes));
+    input.SetRecursionLimit(kZ3dMaxNesting);
+    if (!record.MergePartialFromCodedStream(&input) || !input.ConsumedEntireMessage() ||
+        static_cast<size_t>(input.CurrentPosition()) != size) {
+        why = str::Printf(kDamaged, kZ3dMaxNesting);
+        return false;
+    }
+    if (!record.IsInitialized()) {
+        why = "a required field is missing";
+        return false;
+    }
+    return true;
+}
+
+// Walks the top-level fields of the bytes, calling visit with the field number, the wire type and
+// the field's bytes (its tag included), until visit answers false; false when the bytes are not
+// whole fields.
+template <class Visit> bool WalkFields(const uint8_t* data, size_t size, Visit visit) {
+    using google::protobuf::internal::WireFormatLite;
+    google::protobuf::io::CodedInputStream input(data, static_cast<int>(size));
+    input.SetTotalBytesLimit(static_cast<int>(kZ3dMaxFileBytes));
+    input.SetRecursionLimit(kZ3dMaxNesting);
+    for (;;) {
+        const auto start = static_cast<size_t>(input.CurrentPosition());
+        const uint32_t tag = input.ReadTag();
+        if (tag == 0) return start == size;
+        if (!WireFormatLite::SkipField(&input, tag)) return false;
+        const auto end = static_cast<size_t>(input.CurrentPosition());
+        if (!visit(WireFormatLite::GetTagFieldNumber(tag), WireFormatLite::GetTagWireType(tag), data + start,
+                   end - start))
+            return true;
+    }
+}
+
+} // namespace
+
+bool ReadZ3dRecords(const void* data, size_t size, TsProtoBuf::Z3dFile& record,
+                    const std::function<void(const TsProtoBuf::Z3dFile& record)>& build, str& why) {
+    GOOGLE_PROTOBUF_VERIFY_VERSION;
+    if (size > kZ3dMaxFileBytes) {
+        why = str::Printf("it is larger than %zu bytes", kZ3dMaxFileBytes);
+        return false;
+    }
+    using google::protobuf::internal::WireFormatLite;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // The kinds of record, by field number: each is a message (the parser keeps any other field as
+    // unknown bytes, which build nothing).
+    constexpr int kKinds = 5;
+    auto isRecord = [](int number, int wireType) {
+        return number >= 1 && number <= kKinds && wireType == WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
+    };
+    bool recordsWhole = true;
+    const bool fieldsWhole =
+        WalkFields(bytes, size, [&](int number, int wireType, const uint8_t* at, size_t n) {
+            if (isRecord(number, wireType) && !ParseRecord(at, n, record, why)) recordsWhole = false;
+            return recordsWhole;
+        });
+    if (!fieldsWhole) why = str::Printf(kDamaged, kZ3dMaxNesting);
+    if (!fieldsWhole || !recordsWhole) {
+        record.Clear();
+        return false;
+    }
+    for (int kind = 1; kind <= kKinds; ++kind) {
+        WalkFields(bytes, size, [&](int number, int wireType, const uint8_t* at, size_t n) {
+            if (number == kind && isRecord(number, wireType) && ParseRecord(at, n, record, why))
+                build(record);
+            return true;
+        });
+    }
+    record.Clear();
+    return true;
 }
 
 bool ParseZ3dFile(const void* data, size_t size, TsProtoBuf::Z3dFile& file, str& why) {

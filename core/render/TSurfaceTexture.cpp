@@ -11,6 +11,7 @@
 #include "core/render/TDrawState.h"
 #include "core/render/TDxTextureData.h"
 #include "core/render/TProxyTexture.h"
+#include "core/render/TTextureCharge.h"
 #include "core/render/TTextureHost.h"
 #include "core/system/Settings.h"
 
@@ -69,7 +70,13 @@ str TSurfaceTexture::FindImageFile(const str& name) {
 }
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name, bool loadNow) {
-    if (FindImageFile(name).IsEmpty()) return nullptr;
+    // A file that names textures (TTextureCharge) has each missing picture looked for once.
+    const std::shared_ptr<TTextureCharge> charge = TTextureCharge::Current();
+    if (charge && charge->IsKnownMissing(name)) return nullptr;
+    if (FindImageFile(name).IsEmpty()) {
+        if (charge) charge->NoteMissing(name);
+        return nullptr;
+    }
     TAssetManager* manager = PeekAssetManager();
     if (manager != nullptr) {
         if (auto asset = manager->FindAsset(name)) return AsSurface(asset);
@@ -77,6 +84,7 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name
     auto texture = std::make_shared<TSurfaceTexture>();
     texture->m_data->sourceName = name;
     texture->m_data->flagsA |= TTextureData::kAlphaFromFile;
+    texture->m_data->charge = charge;
     int question = name.FindChar('?');
     bool noQueue = question >= 0 && name.Substr(question + 1).Find("noqueue") >= 0;
     texture->SetLoadsOnCaller(noQueue);

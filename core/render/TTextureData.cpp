@@ -4,8 +4,11 @@
 #include "core/base/TTraceLog.h"
 #include "core/render/TDecodedPicture.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureCharge.h"
 #include "core/render/TTextureHost.h"
 #include "core/system/Settings.h"
+
+#include <utility>
 
 namespace TS50 {
 
@@ -79,6 +82,11 @@ bool TTextureData::Load(const str& name, const str& mask, std::unique_ptr<TDecod
         if (!GetSettingBool(Setting::kAutoSlow)) return false;
         flagsA |= kSlow;
     }
+
+    if (std::shared_ptr<TTextureCharge> charged = std::exchange(charge, nullptr))
+        if (!charged->Take(name, picture->GetFile(),
+                           static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
+            return false;
 
     KeepNames(name, options.maskFileName);
     // A failed creation still loads: the texture gets its device pixels at the next restore.

@@ -14,6 +14,7 @@ namespace TS50 {
 
 class TDecodedPicture;
 class TTexture;
+class TTextureCharge;
 
 // The pixels of a surface texture: what the picture is (names, sizes, flags, kept pixels) and the
 // storage operations that a device implementation supplies. A storage lives as long as its texture.
@@ -83,6 +84,9 @@ public:
     TUVRect uvRect;
     std::atomic<uint8_t> flagsA{0};
     std::atomic<uint8_t> flagsB{0};
+    // What the first load's decoded picture is charged to, when the texture was made for a file
+    // that names it (TTextureCharge); dropped by that load.
+    std::shared_ptr<TTextureCharge> charge;
 
 private:
     void KeepNames(const str& name, const str& mask);

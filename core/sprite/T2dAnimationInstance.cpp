@@ -408,8 +408,13 @@ bool T2dAnimationInstance::SwitchTimeline(const str& target) {
         if (!timeline) return false;
     } else {
         const str textureName = target.Substr(0, target.FindChar('<', str::kBackwards));
-        texture = TAnimatedTexture::Get(textureName, false);
+        for (const auto& [name, failed] : m_failedTextures)
+            if (name == textureName) texture = failed;
+        const bool known = texture != nullptr;
+        if (!known) texture = TAnimatedTexture::Get(textureName, false);
         if (texture) timeline = texture->FindAnimation(ExtractAngleBracketText(target));
+        if (texture && !known && texture->GetLoadState() == kLoadFailed)
+            m_failedTextures.emplace_back(textureName, texture);
         if (!timeline) return false;
         m_pendingTexture = texture;
     }

@@ -156,7 +156,7 @@ void TPrefsDB::SetString(const str& key, const str& value, int user, bool commit
         m_currentUser = kCurrentUser; // the write may have been "curuser" itself
         WriteGlobal(key, value);
     }
-    if (commit) m_storage->Commit();
+    if (commit) Commit();
 }
 
 void TPrefsDB::SetInt(const str& key, int value, int user, bool commit) {
@@ -177,6 +177,21 @@ void TPrefsDB::SetCurrentUser(int index) {
     SetInt(kCurrentUserKey, index, kGlobals, false);
     m_currentUser = index < 0 ? -1 : index;
     ClearCache();
+}
+
+void TPrefsDB::Commit() {
+    if (m_batches > 0) {
+        m_commitWaiting = true;
+        return;
+    }
+    m_commitWaiting = false;
+    if (!m_storage->CommitsEnabled()) return;
+    m_storage->Commit();
+    ++m_commits;
+}
+
+void TPrefsDB::EndBatch() {
+    if (m_batches > 0 && --m_batches == 0 && m_commitWaiting) Commit();
 }
 
 void TPrefsDB::DeleteUser(int index) {

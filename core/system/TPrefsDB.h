@@ -53,6 +53,29 @@ public:
     // Removes that player; later players move down one index. Out of range does nothing.
     void DeleteUser(int index);
 
+    // While a batch is open, writes asked to be saved at once are saved together when the last open
+    // batch ends: one save for many writes (a level's set-up writes many).
+    void BeginBatch() { ++m_batches; }
+    void EndBatch();
+    // How many times the storage was saved since this database was opened.
+    int GetCommitCount() const { return m_commits; }
+
+    // A batch for the lifetime of the object; nothing without a database.
+    class TBatch {
+    public:
+        explicit TBatch(TPrefsDB* prefs) : m_prefs(prefs) {
+            if (m_prefs) m_prefs->BeginBatch();
+        }
+        ~TBatch() {
+            if (m_prefs) m_prefs->EndBatch();
+        }
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TPrefsDB* m_prefs;
+    };
+
 private:
     std::string WorkOutInstallKey();
     TPrefsStorage::TBytes Encipher(const str& value);
@@ -64,6 +87,8 @@ private:
     // The player's row, with empty players appended up to it.
     TPrefsStorage::TRowId EnsurePlayer(int index);
     void ClearCache() { m_cache.clear(); }
+    // Saves now, or when the open batches end.
+    void Commit();
 
     int m_maxPlayers;
     TCipher m_cipher;
@@ -75,6 +100,10 @@ private:
     int m_currentUser = kCurrentUser;
     // The current player's values as read so far; an absent key is remembered as absent.
     std::map<std::string, std::optional<str>> m_cache;
+    // Batches open, and whether a save waits for their end.
+    int m_batches = 0;
+    bool m_commitWaiting = false;
+    int m_commits = 0;
 };
 
 } // namespace TS50

@@ -1,6 +1,7 @@
 // Binary animation files (".anm"), read through the file layer. What was read must hold together:
 // the largest frame sizes are the frames' own, and every frame is reachable through the accessors.
 #include "core/sprite/TAnimatedTexture.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -11,7 +12,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.anm", data, size);
     auto texture = std::make_shared<TAnimatedTexture>(input.Name());

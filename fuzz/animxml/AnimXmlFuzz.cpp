@@ -7,6 +7,7 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 #include "core/system/TClock.h"
 #include "core/system/TTimeSource.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -24,7 +25,7 @@ uint32_t ReadNow() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     TTimeSource::SetReader(&ReadNow);
     FuzzInputFile input("fuzz.xml", data, size);

@@ -2,6 +2,7 @@
 // row for the group "g", whose assets are then dropped again. No asset file exists, so every row
 // only names things; folder rows walk the file index. Names stay unique, and a dropped group
 // leaves nothing of itself behind.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KGameAsset.h"
@@ -12,7 +13,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("assets.csv", data, size);
     KGameLibrary library;

@@ -3,6 +3,7 @@
 // after a zero byte, a list of options.
 #include "core/asset/TAsset.h"
 #include "core/asset/TAssetManager.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ void CheckOptions(const str& name, const str& options) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t zero = input.find('\0');

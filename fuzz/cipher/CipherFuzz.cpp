@@ -1,6 +1,7 @@
 // The cipher's text form (and its binary form) deciphered from arbitrary bytes. The first byte
 // chooses the key length; the key is taken from the start of the rest.
 #include "core/system/TCipher.h"
+#include "fuzz/support/FuzzCost.h"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t keyLength = std::min<size_t>(data[0] % 40, size - 1);
     const std::string key(reinterpret_cast<const char*>(data + 1), keyLength);

@@ -2,6 +2,7 @@
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
 #include "core/system/TCommandLine.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const str line(bytes.c_str(), int(bytes.size()));

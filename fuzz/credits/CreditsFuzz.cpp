@@ -4,6 +4,7 @@
 #include "core/script/TLuaTable.h"
 #include "core/window/TTextGraphic.h"
 #include "core/window/TWindowStyle.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/menus/TCredits.h"
@@ -25,7 +26,7 @@ long LineBreaks(const TTextGraphic* column) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static lua_State* L = luaL_newstate();
     static const int styleRef = [] {

@@ -1,6 +1,7 @@
 // The game's CSV tables: a file read through the file layer, each row joined and written back,
 // and the whole input split as one line. Rows that the dialect can carry must read back as they
 // were written.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/framework/KDataParser.h"
@@ -26,7 +27,7 @@ bool SurvivesARoundTrip(const KDataParser::Row& row) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.csv", data, size);
     KDataParser parser;

@@ -17,6 +17,7 @@
 #include "core/sprite/TAnimationInstance.h"
 #include "core/system/TClock.h"
 #include "core/system/XmlText.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "fuzz/support/FuzzXmlProbe.h"
@@ -74,7 +75,7 @@ void PoseModels(TContainerFile& container) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static TAssetManager assets;
     CheckXmlNestingProbe(SafeXmlText(reinterpret_cast<const char*>(data), size), XmlEncoding::kUtf8);

@@ -2,6 +2,7 @@
 // an included file "part.xml" (<includes><i>part</i></includes>). The store loads them, a small
 // entity tree takes its specifications, and a save runs over both files (the input files live in
 // memory, so nothing is written). Entities whose names the store holds stand at their positions.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/framework/KDataDrawSpecification.h"
@@ -14,7 +15,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     size_t split = text.find("\n----\n");

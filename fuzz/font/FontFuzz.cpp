@@ -2,6 +2,7 @@
 // scales, angles and strokes taken from the input's own bytes.
 #include "core/window/THvMiniVecDraw.h"
 #include "core/window/TVecFont.h"
+#include "fuzz/support/FuzzCost.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     TVecFont font(std::vector<uint8_t>(data, data + size));
     const int count = font.GetGlyphCount();
     if (count > 0 && !font.IsValid()) __builtin_trap();

@@ -1,11 +1,12 @@
 // The engine's formatter on an arbitrary format text, with one argument of each kind it renders.
 #include "core/base/str.h"
+#include "fuzz/support/FuzzCost.h"
 
 #include <cstdint>
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     const str format(reinterpret_cast<const char*>(data), int(size));
     const str text("t\xc3\xa9xt");
     (void)str::Format(format, 42, text, 2.5, "literal", -7L, 'c', true, 3000000000UL);

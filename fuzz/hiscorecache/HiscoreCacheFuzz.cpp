@@ -5,6 +5,7 @@
 #include "core/online/THiscoreCache.h"
 #include "core/online/THiscoreRecords.h"
 #include "core/system/TCipher.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     if (size == 0) return 0;
     TCipher cipher("c2NvcmVzS2V5");

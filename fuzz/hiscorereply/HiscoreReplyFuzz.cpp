@@ -3,6 +3,7 @@
 // row of the list, and only a reply that parses whole may pass the status check.
 #include "core/online/THiscoreReply.h"
 #include "core/system/XmlText.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const THiscoreReply reply(text.c_str());

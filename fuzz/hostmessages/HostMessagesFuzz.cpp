@@ -11,6 +11,7 @@
 #include "core/system/TGameState.h"
 #include "core/system/TNullPlatformData.h"
 #include "core/system/TTimeSource.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "platform/host/TRecordingHostTransport.h"
 
@@ -49,7 +50,7 @@ void CheckPosts(const TRecordingHostTransport& transport) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     if (size == 0) return 0;
     TTimeSource::SetReader(&Now);

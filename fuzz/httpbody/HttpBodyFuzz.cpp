@@ -19,6 +19,7 @@
 #include "core/online/TSimpleHttp.h"
 #include "core/system/Settings.h"
 #include "core/system/TCipher.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void CheckDownload(TClients& clients, const std::string& body, TEnding ending) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     if (size < 3) return 0;
     static TClients clients;
@@ -142,8 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t repeat = data[1] < 240 ? 1 : size_t(1) << (data[1] - 240);
     const size_t most = TSimpleHttp::kMaxFileReplyBytes + 4096;
     std::string body;
-    for (size_t i = 0; i < repeat && body.size() < most && !piece.empty(); ++i)
+    // What the readers get is the repeated body: their cost is held to its size.
+    for (size_t i = 0; i < repeat && body.size() < most && !piece.empty(); ++i) {
+        FuzzCost::Grown(body.size() + piece.size());
         body += piece;
+    }
     clients.transport.body = body;
     clients.transport.chunk = size_t(1) << (data[0] % 17);
     clients.transport.ending = static_cast<TEnding>(data[2] % 4);

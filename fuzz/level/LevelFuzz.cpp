@@ -6,6 +6,7 @@
 // score kind's points readable at any slot, sale levels that are levels; and the step tutorial's
 // note walks through its steps to its end.
 #include "core/files/FilePaths.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KGameLibrary.h"
@@ -58,7 +59,7 @@ const char* const kFiles[kParts] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     KLevelParts::Get().customers = [](std::weak_ptr<KStage> stage) {
         return std::make_shared<CheckedCustomers>(std::move(stage));

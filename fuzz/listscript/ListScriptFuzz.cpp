@@ -16,6 +16,7 @@
 #include "core/script/TScript.h"
 #include "core/script/TScriptCode.h"
 #include "core/system/Settings.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "fuzz/support/FuzzLuaLimits.h"
@@ -101,7 +102,7 @@ void CheckLoads(const TAssetLoader& loader, bool checkCompanions) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static const bool prepared = [] {
         // The budget is counted in the interpreter.

@@ -3,6 +3,7 @@
 // JPEG, else PNG), four bytes with the image's length (little-endian), the image, then the mask.
 #include "core/render/TTextureData.h"
 #include "core/window/TButtonMask.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -38,7 +39,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     if (size < 5) return 0;
     uint32_t imageBytes = 0;

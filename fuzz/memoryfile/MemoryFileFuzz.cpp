@@ -1,6 +1,7 @@
 // A registered memory file read through the file functions. The first bytes of the input are a
 // script of seeks, reads and line reads; the whole input is the file.
 #include "core/files/FileFunctions.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -9,7 +10,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.bin", data, size);
     TFile* file = FileOpen(input.Name(), kFileRead);

@@ -10,6 +10,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TGameState.h"
 #include "core/system/TTimeSource.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ void CheckRecords(const std::string& text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(FuzzEnvironment::ScratchFolder()) / "metrics";

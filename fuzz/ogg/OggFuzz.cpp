@@ -2,6 +2,7 @@
 // spooler reads it (in order, then elsewhere as instances sharing it do), and the PCM copy of it.
 #include "core/sound/TMemDataSource.h"
 #include "core/sound/TOggDataSource.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -10,7 +11,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.ogg", data, size);
     // Enough for a few refills; a tiny file may claim, or even decode to, far more.

@@ -3,6 +3,7 @@
 #include "core/files/FileFunctions.h"
 #include "core/files/FilePaths.h"
 #include "core/files/TFileMapHandler.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     // Packs are mapped from disk. The same path each time: a remount takes the same slot.
     const std::string path = FuzzEnvironment::ScratchFolder() + "/fuzz.hvp";

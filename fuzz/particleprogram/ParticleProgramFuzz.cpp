@@ -16,6 +16,7 @@
 #include "core/particle/TParticleProgramSet.h"
 #include "core/particle/TParticleRandom.h"
 #include "core/particle/TParticleStack.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cmath>
@@ -90,7 +91,7 @@ struct Run {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     if (size < 2) return 0;
     const int floats = data[0] % 41;

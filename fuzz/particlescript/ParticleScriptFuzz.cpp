@@ -9,6 +9,7 @@
 #include "core/render/TRendererImpl.h"
 #include "core/render/TTexture.h"
 #include "core/system/Settings.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "platform/record/TNullDevice.h"
@@ -45,7 +46,7 @@ TRenderer* PrepareRenderer() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     // The instruction hook counts only in the interpreter.
     SetSetting("nojit", "1");

@@ -1,5 +1,6 @@
 // The PNG decoder on an arbitrary file.
 #include "core/asset/PngCodec.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -7,7 +8,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.png", data, size);
     unsigned char* pixels = nullptr;

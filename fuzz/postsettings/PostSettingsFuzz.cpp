@@ -2,6 +2,7 @@
 // disables the exit metrics post, on a few dates. A file that disables posting until a date
 // disables it on every earlier date too.
 #include "core/online/TMetricsPost.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const char* text = reinterpret_cast<const char*>(data);
     const bool late = TMetricsPost::IsPostingDisabledBy(text, size, 21000101);

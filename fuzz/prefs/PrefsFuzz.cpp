@@ -2,6 +2,7 @@
 // every player's values, and one write to the current player (never saved: commits are off).
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     SetSetting("encryptionkey", "c2VjcmV0a2V5");
     const std::string user = FuzzEnvironment::ScratchFolder() + "/user";

@@ -1,5 +1,6 @@
 // Input record files: loaded through the file layer and played back on an empty entity tree,
 // then written back as rows.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/framework/KGameInput.h"
@@ -9,7 +10,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz-record.txt", data, size);
     {

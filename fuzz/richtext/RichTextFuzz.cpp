@@ -1,6 +1,7 @@
 // Rich-text markup laid out and drawn. The first byte chooses the layout flags and the face, the
 // second the box width and the text size; the rest is the markup.
 #include "core/window/TTextGraphic.h"
+#include "fuzz/support/FuzzCost.h"
 #include "tests/core/window/PixelTexture.h"
 #include "tests/core/window/TextFonts.h"
 
@@ -9,7 +10,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     static textfonts::TTestFonts fonts;
     static auto target = std::make_shared<textfonts::TPixelTexture>(48, 40);
     if (size < 2) return 0;

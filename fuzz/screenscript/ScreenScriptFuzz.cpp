@@ -13,6 +13,7 @@
 #include "core/window/TMessage.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "fuzz/support/FuzzLuaLimits.h"
@@ -44,7 +45,7 @@ bool RunAndRead(TWindowScript& script, const char* text, const char* name) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static const bool prepared = [] {
         // The budget is counted in the interpreter.

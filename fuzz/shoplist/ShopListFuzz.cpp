@@ -1,6 +1,7 @@
 // The town's shop list as the preferences give it back. Whatever the text, what counts is a list of
 // distinct items, each with one of its own jewels, no more than nine; written again it reads back
 // the same, with nothing damaged.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "game/meta/town/KTownShopList.h"
 
@@ -10,7 +11,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     // The database keeps texts without their zero bytes.
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,6 @@
 // Sprite-sheet descriptions: the input is the sheet "fuzz.map.xml" (its image does not exist).
 // Every frame read is offered by name and by number as the state that cuts it out.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KTextureMap.h"
@@ -10,7 +11,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.map.xml", data, size);
     KTextureMap map("fuzz.map.xml");

@@ -5,6 +5,7 @@
 // every character read (by index, by search, by substring) must be the one the walk finds there.
 // A copy taken along the way must keep its text whatever happens to the value it came from.
 #include "core/base/str.h"
+#include "fuzz/support/FuzzCost.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -97,7 +98,7 @@ void CheckSubstr(const str& s, int start, int count) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     TInput input(data, size);
     str s = input.Text();
     str kept;

@@ -1,6 +1,7 @@
 // A string-table file (spreadsheet XML, plain or "ZXML"), then every text filled in with
 // arguments that name labels, escapes and plain text.
 #include "core/system/TStringTable.h"
+#include "fuzz/support/FuzzCost.h"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     TStringTable table;
     table.LoadFromMemory(data, uint32_t(size));
     std::vector<str> labels;

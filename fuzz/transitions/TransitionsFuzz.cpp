@@ -1,6 +1,7 @@
 // The screen flow's transition table: the input read as "transitions.csv", then every transition
 // taken from every screen, each followed by a way back. The screens' names must stay unique and
 // the screen and music stacks must move together and empty again.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KGameLibrary.h"
@@ -27,7 +28,7 @@ void CheckStacks(const KGameFlow& flow) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     {
         FuzzInputFile input("transitions.csv", data, size);

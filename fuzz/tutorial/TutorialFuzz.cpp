@@ -1,6 +1,7 @@
 // The tutorial entity's file as it reads it. Whatever the file says, the states and their pop-ups are
 // built, pop-ups show and hide by any name, transitions lead only to states the file defines (or to
 // "IDLE"), and the entity steps on with its pop-ups' timed hides.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/assets/KGameLibrary.h"
@@ -16,7 +17,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     {
         FuzzInputFile file("assets/tutorial.xml", data, size);

@@ -5,6 +5,7 @@
 #include "core/system/Settings.h"
 #include "core/system/THardwareReport.h"
 #include "core/system/XmlText.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "fuzz/support/FuzzXmlProbe.h"
@@ -13,7 +14,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const char* bytes = reinterpret_cast<const char*>(data);
     CheckXmlNestingProbe(SafeXmlText(bytes, size), XmlEncoding::kDetect);

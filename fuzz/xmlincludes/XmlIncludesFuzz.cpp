@@ -3,6 +3,7 @@
 // each other may include (<includes><i>f1</i></includes>) in any pattern, cycles included. The
 // merged document's link nodes are then resolved. Whatever the files say, the load ends within
 // bounded memory, and a failed load says why.
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 #include "game/framework/KTinyXmlAux.h"
@@ -16,7 +17,7 @@
 
 using namespace TS50;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::unique_ptr<FuzzInputFile>> files;

@@ -4,6 +4,7 @@
 #include "core/online/TXSellWindow.h"
 #include "core/system/XmlText.h"
 #include "core/window/TText.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -50,7 +51,7 @@ void CheckDescription(const std::string& kept, const TiXmlElement* game, int slo
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("xsell/xsell.xml", data, size);
     TXSellWindow panel;

@@ -18,6 +18,7 @@
 #include "core/model/proto/skin.pb.h"
 #include "core/sprite/TAnimationInstance.h"
 #include "core/system/TClock.h"
+#include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
 
@@ -116,7 +117,7 @@ void PoseModel(TModel& model, TContainerFile& container) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     static TAssetManager assets;
     FuzzInputFile input("fuzz.z3d", data, size);

@@ -1,11 +1,9 @@
 #include "game/customers/KCustomer.h"
 
 #include "core/script/LuaBind.h"
-#include "core/script/TWindowScript.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TSprite.h"
-#include "core/window/TWindowManager.h"
 #include "game/assets/GameSounds.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
@@ -34,6 +32,7 @@
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KShopDrag.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
@@ -69,13 +68,6 @@ constexpr int kPatienceFxTime = 2000;
 constexpr int kChargeFxTime = 1000;
 // The thief's balloon makes each half heart go this much sooner.
 constexpr int kDisasterHaste = 5;
-
-// A script global read as the floor reads it (truncated); 0 without a script.
-int ScriptInt(const char* name) {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
-}
 
 TVec2 SpecPosition(const str& id) {
     const KDataDrawSpecification::sSpecification spec =
@@ -416,7 +408,9 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     if (venue < kVelvetParlour || venue > kVenueCount) return;
     mark = TVec2(0.0f, -70.0f);
     if (!table) return;
-    const TVec2 t = table->GetWorldPosition();
+    // The rows are read at the place whose rules the table follows, and the point moved with it.
+    const TVec2 world = table->GetWorldPosition();
+    const TVec2 t = KTable::RulePlace(venue, world, KTable::kStandRules);
     const float w = static_cast<float>(table->GetImageWidth());
     const float half = static_cast<float>(table->GetImageWidth() / 2);
     const std::shared_ptr<KFloorStage> stage = GetStage();
@@ -496,7 +490,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(t.x + half, t.y + 100);
         break;
     }
-    stand = p;
+    stand = p + (world - t);
 }
 
 // ---- Requests ------------------------------------------------------------------------------
@@ -524,7 +518,7 @@ std::shared_ptr<KRequest> KCustomer::AddStartOrderRequest(int time) {
 }
 
 std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int count, int pref) {
-    const int venue = ScriptInt("gCurrentVenue");
+    const int venue = CurrentVenue();
     auto request = std::make_shared<KRequest>(
         kRequestJewel, jewel, time, str::Printf("elements/venues/venue%d/jewels/%d/sign", venue, jewel),
         count, 1, GetSharedThis());
@@ -535,7 +529,7 @@ std::shared_ptr<KRequest> KCustomer::AddJewelRequest(int jewel, int time, int co
 }
 
 std::shared_ptr<KRequest> KCustomer::AddCheckoutRequest() {
-    const int time = ScriptInt("gCurrentLevel") == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
+    const int time = CurrentLevel() == 1 ? kCheckoutPayDelay : GlobalInt("check_out_time");
     auto request =
         std::make_shared<KRequest>(kRequestCheckout, kCheckoutSubtype, time,
                                    "elements/request/customer/elementcheckout", 0, 1, GetSharedThis());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/TVec2.h"
+
 #include <cmath>
 #include <limits>
 
@@ -21,6 +23,12 @@ inline int ClampPixel(long long value) {
     if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     return static_cast<int>(value);
+}
+
+// Whether a place is exactly (x, y): the floor's rules keyed by an object's place compare the place
+// the map file gives, as it is.
+inline bool At(const TVec2& p, float x, float y) {
+    return p.x == x && p.y == y;
 }
 
 } // namespace TS50

@@ -1,8 +1,6 @@
 #include "game/floor/KAStart.h"
 
-#include "core/script/LuaBind.h"
-#include "core/script/TWindowScript.h"
-#include "core/window/TWindowManager.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 
 #include <algorithm>
@@ -20,12 +18,6 @@ int Cell(float value) {
     if (!(t > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     if (!(t < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(t);
-}
-
-int CurrentVenue() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
 }
 
 } // namespace

@@ -24,10 +24,6 @@ float Float(int value) {
     return static_cast<float>(value);
 }
 
-bool At(const TVec2& p, float x, float y) {
-    return p.x == x && p.y == y;
-}
-
 // Where the player stands to take a bag, by venue, the first row whose condition holds. Positions
 // are the table's, compared exactly. "w * 0.5" keeps the half pixel; "w / 2" is whole pixels.
 struct sBagStandRule {
@@ -147,8 +143,11 @@ std::shared_ptr<KCarryingItem> KBag::TakeItem() {
 }
 
 TVec2 KBag::StandPoint(int venue, int level, const TVec2& table, int width) {
+    // A table keeps the stand of the place whose rules it follows, moved with it.
+    const TVec2 place = KTable::RulePlace(venue, table, KTable::kStandRules);
     for (const sBagStandRule& rule : kBagStandRules)
-        if (rule.venue == venue && rule.holds(table, level)) return rule.stand(table, width, level);
+        if (rule.venue == venue && rule.holds(place, level))
+            return rule.stand(place, width, level) + (table - place);
     return table;
 }
 

@@ -70,10 +70,6 @@ int CabinetItemIndex(int item) {
     }
 }
 
-bool At(const TVec2& p, float x, float y) {
-    return p.x == x && p.y == y;
-}
-
 void AnchorAt(KGameSprite& sprite, const TVec2& origin) {
     TDrawState& state = sprite.GetDrawState();
     state.origin = origin;

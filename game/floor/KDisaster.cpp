@@ -113,13 +113,32 @@ void KDisaster::Start() {
     m_cabinet->SetBusy(true);
 }
 
-bool KDisaster::HeldByLesson(int y) const {
+bool KDisaster::LessonAsksForKeys() const {
     const std::shared_ptr<KFloorStage> stage = m_cabinet ? m_cabinet->GetStage() : nullptr;
     if (!stage || stage->GetLevelNumber() != kLessonThief) return false;
     const std::shared_ptr<KFloorTutorial> tutorial = stage->GetFloorTutorial();
     if (!tutorial || !tutorial->IsActive()) return false;
     const str step = tutorial->GetCurrentStepId();
-    return (step == str("click_tobinn") || step == str("click_cabinet")) && y > kLessonHoldY;
+    return step == str("click_tobinn") || step == str("click_cabinet");
+}
+
+bool KDisaster::HeldByLesson(int y) const {
+    return y > kLessonHoldY && LessonAsksForKeys();
+}
+
+void KDisaster::QueueAttack() {
+    if (LessonAsksForKeys()) {
+        m_attackHeld = true;
+        return;
+    }
+    m_attackHeld = false;
+    std::weak_ptr<KEntityDisplay> self = weak_from_this();
+    AddMessage(
+        1, str(),
+        [self] {
+            if (const auto disaster = std::dynamic_pointer_cast<KDisaster>(self.lock())) disaster->Attack();
+        },
+        GetAttribute("mDelayAttack"));
 }
 
 void KDisaster::Move() {
@@ -153,19 +172,18 @@ void KDisaster::Arrive() {
     SetFlag("mNotifiedAttack", true);
     m_thief->PlayAnimation("takeoff");
     m_cabinet->ShowThiefBubbles();
-    std::weak_ptr<KEntityDisplay> self = weak_from_this();
-    AddMessage(
-        1, str(),
-        [self] {
-            if (const auto disaster = std::dynamic_pointer_cast<KDisaster>(self.lock())) disaster->Attack();
-        },
-        GetAttribute("mDelayAttack"));
+    QueueAttack();
     // Keys fetched while he came down have freed the cabinet for them: it stays free to take them.
     if (!m_cabinet->IsThiefBalloonVisible()) m_cabinet->SetBusy(true);
 }
 
 void KDisaster::Attack() {
     if (GetFlag("mCanceledAttack")) return;
+    // The lesson came to ask for the keys while his time ran: it starts again once it is answered.
+    if (LessonAsksForKeys()) {
+        m_attackHeld = true;
+        return;
+    }
     SetFlag("mAttacking", true);
     if (m_thief) m_thief->StopAnimation();
     const int last = m_cabinet ? m_cabinet->GetLastFilledStand() : -1;
@@ -200,6 +218,7 @@ void KDisaster::Leave() {
 
 void KDisaster::OnUpdate(int32_t milliseconds) {
     KEntityInput::OnUpdate(milliseconds);
+    if (m_attackHeld && !GetFlag("mCanceledAttack") && !LessonAsksForKeys()) QueueAttack();
     if (GetFlag("mInitialized")) Move();
 }
 

@@ -19,7 +19,9 @@ class TTexture;
 // he climbs back up and is done. His values are named attributes ("mDelay", "mTargetValue"...)
 // that the level screen reads; he tells the level screen (the cabinet's stage) his id when he
 // starts, "hide_tobin_bubble" when he gives up and "remove" once, when he has left the screen.
-// His timed steps are messages on his own clock, so they pause with the level.
+// His timed steps are messages on his own clock, so they pause with the level. While level 7's
+// lesson asks for the keys or his showcase he waits at his showcase: his attack time runs only
+// once the lesson has moved on (or was skipped), so a player may read it at her own pace.
 class KDisaster : public KEntityInput {
 public:
     // The y above the screen where a leaving thief is done.
@@ -66,8 +68,13 @@ private:
     void Move();
     void Arrive();
     void Send(const str& message) const;
-    // Level 7's lesson about the thief keeps him waiting half way down.
+    // The thief's lesson asks for the keys or his showcase now (level 7, its steps "click_tobinn"
+    // and "click_cabinet"): the lesson waits for the player, and so does he.
+    bool LessonAsksForKeys() const;
+    // Level 7's lesson keeps him waiting half way down while it asks for the keys.
     bool HeldByLesson(int y) const;
+    // The attack is queued with his full attack time, unless the lesson holds it back.
+    void QueueAttack();
 
     std::map<str, str> m_texts;
     std::map<str, int> m_ints;
@@ -79,6 +86,9 @@ private:
     std::shared_ptr<KGameSprite> m_stolenJewel;
     bool m_hasRisen = false;
     bool m_removeSent = false;
+    // He reached his showcase while the lesson asked for the keys: his attack time starts only once
+    // it no longer does.
+    bool m_attackHeld = false;
     int m_hatNumber = 1;
 };
 

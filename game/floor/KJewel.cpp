@@ -1,8 +1,6 @@
 #include "game/floor/KJewel.h"
 
-#include "core/script/LuaBind.h"
-#include "core/script/TWindowScript.h"
-#include "core/window/TWindowManager.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/SpriteCreation.h"
 
@@ -17,10 +15,7 @@ str KJewel::ImageName(int venue, int jewelType, int colour) {
 }
 
 void KJewel::CreateVisual() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    const int venue = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
-    if (std::shared_ptr<KGameSprite> sprite = CreateSprite(ImageName(venue, m_jewelType, m_colour)))
+    if (std::shared_ptr<KGameSprite> sprite = CreateSprite(ImageName(CurrentVenue(), m_jewelType, m_colour)))
         AddChild(sprite, 0);
 }
 

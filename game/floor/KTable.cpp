@@ -1,7 +1,6 @@
 #include "game/floor/KTable.h"
 
 #include "core/render/TTexture.h"
-#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TSprite.h"
 #include "core/window/TWindowManager.h"
@@ -20,6 +19,7 @@
 #include "game/framework/HitTestChildren.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxFactory.h"
@@ -37,15 +37,6 @@ namespace {
 const char* const kBagName = "mybag";
 const char* const kSitFolder = "animations/fluidfx/customersit/";
 const TVec2 kSeatEffectLift(0, 100);
-
-int ScriptInt(const char* name) {
-    TWindowScript* script = TWindowManager::PeekScript();
-    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
-}
-
-bool At(const TVec2& p, float x, float y) {
-    return p.x == x && p.y == y;
-}
 
 // The hall of columns' changes to the block, by the table's place: the first row of the first list that
 // holds, then the first row of the second.
@@ -100,6 +91,30 @@ const sBlockRow kHallOfColumnsSecond[] = {
     {[](const TVec2& at, int) { return At(at, 105, 280); }, [](KTable::sWalkBlock& b) { b.extraRows += 2; }},
 };
 
+// Tables the map files moved away from places the rules name, by venue: where they stand now, the
+// place whose rules they keep and whether they keep its stands too. The hall of columns' left table
+// moved clear of the safe and its right one below the right-hand showcase's waiting customers; the
+// palace hall's back tables moved down, so that their customers' bubbles show below the display,
+// and its front right table for one became a table for two. Each keeps its old place's walk block
+// and, but for the palace hall's right back tables, where the shopkeeper served and took bags
+// there: at those it would put her under the bubbles of the customers at the table in front.
+struct sKeptPlace {
+    eVenue venue;
+    TVec2 now;
+    TVec2 was;
+    bool stands;
+};
+
+const sKeptPlace kKeptPlaces[] = {
+    {kHallOfColumns, TVec2(130, 300), TVec2(90, 300), true},
+    {kHallOfColumns, TVec2(740, 420), TVec2(840, 300), true},
+    {kPalaceHall, TVec2(50, 216), TVec2(50, 166), true},
+    {kPalaceHall, TVec2(160, 216), TVec2(160, 166), true},
+    {kPalaceHall, TVec2(852, 216), TVec2(836, 166), false},
+    {kPalaceHall, TVec2(928, 216), TVec2(836, 166), false},
+    {kPalaceHall, TVec2(880, 500), TVec2(890, 500), true},
+};
+
 template <size_t N>
 void ApplyFirst(const sBlockRow (&rows)[N], const TVec2& at, int chairs, KTable::sWalkBlock& b) {
     for (const sBlockRow& row : rows)
@@ -139,12 +154,12 @@ TVec2 KTable::ChairOffset(int n, int i) {
 void KTable::AddChair(int n, int i) {
     if (m_chairBlocks.empty()) m_chairBlocks.emplace_back();
     std::vector<std::shared_ptr<KChair>>& block = m_chairBlocks.front();
-    auto chair = std::make_shared<KChair>(i, ScriptInt("gCurrentVenue"));
+    auto chair = std::make_shared<KChair>(i, CurrentVenue());
     block.push_back(chair);
     AddChild(chair, 0);
 
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    const int level = ScriptInt("gCurrentLevel");
+    const int level = CurrentLevel();
     int upgrade = -1;
     if (i == n && (stage ? stage->GetLevelNumber() : 0) != 2) {
         const TVec2 at = GetPosition();
@@ -207,8 +222,18 @@ void KTable::CreateGraphics() {
         map->BlockArea(block.extraColumns, block.extraRows, block.topLeft, block.bottomRight);
 }
 
-bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, const TVec2& size,
+TVec2 KTable::RulePlace(int venue, const TVec2& at, eRules rules) {
+    for (const sKeptPlace& kept : kKeptPlaces)
+        if (kept.venue == venue && At(at, kept.now.x, kept.now.y) && (rules == kBlockRules || kept.stands))
+            return kept.was;
+    return at;
+}
+
+bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& place, int chairs, const TVec2& size,
                           sWalkBlock& block) {
+    // The rules are read at the table's rule place and the block moved back to the table.
+    const TVec2 at = RulePlace(venue, place, kBlockRules);
+    const TVec2 moved = place - at;
     if (venue == kFountainCourt && ((at.x >= 400 && at.x <= 630 && at.y <= 250) || At(at, 690, 122)))
         return false;
     if (ownVenue == kFountainCourt && At(at, 700, 122)) return false;
@@ -241,6 +266,8 @@ bool KTable::WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, 
         block.bottomRight.x -= 60;
         break;
     }
+    block.topLeft += moved;
+    block.bottomRight += moved;
     return true;
 }
 

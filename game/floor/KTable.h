@@ -68,6 +68,13 @@ public:
 
     // A chair's place behind a table of n chairs (x = b + (i - 1) * a, y = -24).
     static TVec2 ChairOffset(int n, int i);
+    // The rules keyed by a table's place: its walk block, or its stands (where the shopkeeper
+    // serves its customers and where she takes its bags).
+    enum eRules { kBlockRules, kStandRules };
+    // The place whose rules a table at `at` (world pixels) in that venue follows. A table that
+    // moved away from a place those rules name may keep that place's, moved with it by `at` minus
+    // the answer; any other table follows its own place's.
+    static TVec2 RulePlace(int venue, const TVec2& at, eRules rules);
     // False when a table of that venue at that place blocks nothing. `venue` is the current
     // level's, `ownVenue` the table's.
     static bool WalkBlockFor(int venue, int ownVenue, const TVec2& at, int chairs, const TVec2& size,

@@ -3,18 +3,22 @@
 namespace TS50 {
 
 // The game's lessons, by the number of the level that teaches each (its steps are read from
-// "tutorial<number>.xml"), and the town's lesson between levels.
+// "tutorial<number>.xml"), and the town's lesson between levels. Level 2's lesson shows the texts
+// "tutorial5_<step>" and level 5's "tutorial2_<step>".
 enum eLesson : int {
     // Seating a group, serving it and taking its bag to the assistant.
     kLessonServing = 1,
-    // Refilling an empty showcase from the safe.
+    // Seating groups at the new table for three: a lady on her own onto one of its chairs, then
+    // two friends together; its last note, with a Continue button, says that an empty showcase is
+    // refilled from the safe.
     kLessonSafe = 2,
     // The upgrade shop, whose lesson runs through the shop before the level.
     kLessonShop = 3,
     // The town's lesson, in the town after the shop's level: its texts are "tutorial4_<step>" and
     // it runs while the level after that town is the current one.
     kLessonTown = 4,
-    // Swapping the chairs of two seated customers.
+    // The cushioned chair: a pair dragged so that the one held sits on it (a plain chair sends
+    // them back with "try again"); the swap frame shows how to choose who sits where.
     kLessonSwap = 5,
     // The thief, driven off with the assistant's keys.
     kLessonThief = 7,
@@ -32,9 +36,10 @@ enum eLessonStep : int {
     kShopStepBuySlippers = 4,
     kShopStepDone = 5,
 
-    // A lesson's second step, its first action (the safe's lesson: the safe clicked).
+    // A lesson's second step, its first action (level 2's lesson: the lady on her own seated; up
+    // to this step only a customer on her own is picked up there, after it only a group).
     kLessonSecondStep = 2,
-    // The swap lesson's drag of a customer onto another's chair.
+    // Level 5's lesson: the drag of the pair onto the cushioned chair's table.
     kSwapStepDrag = 2,
     // The serving lesson's notes after the bags: no customer moves it on from here.
     kServingStepClosingNotes = 10,

@@ -47,9 +47,8 @@ KGameLogic::KGameLogic() {
 KGameLogic::~KGameLogic() = default;
 
 void KGameLogic::RegisterLuaFunctions() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    if (script) RegisterLuaFunction(script->GetLuaState(), "PauseAnimations", &PauseAnimationsFromLua);
+    if (TWindowScript* script = TWindowManager::PeekScript())
+        RegisterLuaFunction(script->GetLuaState(), "PauseAnimations", &PauseAnimationsFromLua);
 }
 
 std::shared_ptr<KGameLogic> KGameLogic::GetInstance() {

@@ -17,23 +17,40 @@ namespace TS50 {
 //   named by their "id" attribute.
 // A file that includes itself, directly or through others, and a link that copies the block it sits
 // in, directly or through copies, would never end: both are refused with a log line, the include as
-// a failed include, the link node left in place. What one document merges is bounded: each include
-// re-reads its file and each link node copies a block, so a few small files that include each other
-// many times, or links that copy large blocks many times, would otherwise multiply without end. The
-// bounds hold over the whole merged document (its own file, each included file as read and as
-// copied into it, each copy a link node makes): kMaxIncludedFiles files loaded for its includes,
-// and kMaxMergedBytes bytes, each node and attribute charged the XML reader's object for it and its
-// text, so that the bytes bound both the memory the document takes and the time its copies take; a
-// file longer than what is left of the bytes is refused unread. A document that would pass a bound
-// is refused whole, with a log line naming it and the bound: it loads as a file that failed to
-// parse (the reader's general error "Error", no root, no includes), so that nothing of it is half
-// loaded.
+// a failed include, the link node left in place (the first few of either kind in a document are
+// logged one by one, the rest counted in one line). What one document merges is bounded: each
+// include re-reads its file and each link node copies a block, so a few small files that include
+// each other many times, or links that copy large blocks many times, would otherwise multiply
+// without end. The bounds hold over the whole merged document (its own file, each included file as
+// read and as copied into it, each copy a link node makes): kMaxIncludedFiles files loaded for its
+// includes, and kMaxMergedBytes bytes, each node and attribute charged the XML reader's object for
+// it and its text, so that the bytes bound the memory the document takes; a file longer than what
+// is left of the bytes is refused unread. Over all of that, reading a document is held to a budget
+// of work proportional to the bytes of its files: every step of the reading (each byte read, each
+// node made, copied or visited, each block a link's target is checked against, each log line) is
+// charged, and the budget is kWorkPerByte for each byte of each file it reads, counted once per
+// file, plus kWorkAllowance. A document that would pass a bound or its budget is refused whole,
+// with a log line naming it and the bound: it loads as a file that failed to parse (the reader's
+// general error "Error", no root, no includes), so that nothing of it is half loaded.
 namespace KTinyXmlAux {
 
 // What one document may merge. The game's own files merge at most five files and 0.9 MB (the
 // draw specifications with their includes, 3,600 nodes); a level with its floor 150 kB.
 constexpr size_t kMaxIncludedFiles = 64;
 constexpr size_t kMaxMergedBytes = 16u << 20;
+// The work a document may take, in steps: a step is a byte of memory, or about a nanosecond. The
+// game's own files take at most 6% of their budgets (the draw specifications with their includes,
+// 15 steps a byte of their files; a level with its floor 5%).
+constexpr size_t kWorkPerByte = 256;
+constexpr size_t kWorkAllowance = 256u << 10;
+// What each kind of step costs beyond the memory it takes.
+constexpr size_t kWorkVisit = 16;       // visiting a node, or a child of the root to index it
+constexpr size_t kWorkLineageEntry = 4; // checking a link's target against one enclosing block
+constexpr size_t kWorkCopy = 64;        // remembering where a copy came from
+constexpr size_t kWorkLogLine = 4096;   // writing a log line
+// The refused link nodes (and includes) of a document logged one by one; the rest are counted in
+// one line.
+constexpr size_t kLoggedRefusals = 4;
 
 // What a merged document holds so far, against the bounds.
 struct sMergedSize {
@@ -42,6 +59,12 @@ struct sMergedSize {
     // The nodes it holds, and the bytes they are charged.
     size_t nodes = 0;
     size_t bytes = 0;
+    // The work taken so far, and what it may take: kWorkAllowance, and kWorkPerByte for each byte of
+    // each file read (once per file).
+    size_t work = 0;
+    size_t workBudget = kWorkAllowance;
+    // The files whose bytes were added to the budget, as the locations they resolved to.
+    std::vector<str> filesBudgeted;
     // A bound was passed: whatever comes later is refused unread, and the document with it.
     bool refused = false;
 };
@@ -78,7 +101,8 @@ bool XmlMergeIncludes(KTinyXmlAux::sDocumentData& document, const str& folder,
                       KTinyXmlAux::sDocumentData* top);
 // Resolves the link nodes at and below the node; answers the node when it was a link node that
 // copied something (the caller removes it), else null. Called on its own, its copies are bounded
-// by kMaxMergedBytes: past it it copies no more, with a log line.
+// by kMaxMergedBytes and its work by kWorkPerByte for each byte the root's tree is charged, plus
+// kWorkAllowance: past either it copies no more, with a log line.
 TiXmlNode* XmlResolveLinkNodes(TiXmlNode* node, TiXmlElement* root);
 // The first load error of the document or its includes: "<description> on <file>".
 bool XmlGetLoadError(const KTinyXmlAux::sDocumentData& document, str& message);

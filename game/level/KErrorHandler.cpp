@@ -26,8 +26,7 @@ str KErrorHandler::GetTitle(int code) const {
 
 void KErrorHandler::ShowLevelError(const str& message) {
     // The texts travel as values: a path may hold quotes, backslashes and line breaks.
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
+    if (TWindowScript* script = TWindowManager::PeekScript())
         QueueShowPopUp(*script, GetTitle(kLevelError), message, kDialogName);
 }
 

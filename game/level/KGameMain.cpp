@@ -16,6 +16,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/TextCreation.h"
 
@@ -89,6 +90,7 @@ bool KGameMain::Init() {
 
     RegisterTutorialFunctions(tutorial);
     tutorial->Load();
+    m_stage->ShowRecordMessage();
     m_stage->ShowLevelIntro();
     return true;
 }
@@ -162,7 +164,7 @@ void KGameMain::OnRetryLevel() {
     if (!m_stage) return;
     m_stage->StopLevelAudio();
     TWindowScript* script = TWindowManager::PeekScript();
-    int level = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0;
+    int level = CurrentLevel();
     // A win has moved the level on already (and, after a venue's last level, the venue): step both
     // back, so that the retry runs with its own venue's music and rules.
     if (script && m_stage->IsWon()) script->SetGlobalNumber("gCurrentLevel", --level);

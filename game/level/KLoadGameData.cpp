@@ -1,6 +1,8 @@
 #include "game/level/KLoadGameData.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
+#include "core/system/TPrefsDB.h"
 #include "core/system/XmlText.h"
 #include "game/floor/KLoaderMapObjects.h"
 #include "game/floor/KMap.h"
@@ -13,6 +15,7 @@
 #include "game/level/KStage.h"
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/ProgressPrefs.h"
 #include "game/progress/Venue.h"
 
 #include <algorithm>
@@ -112,6 +115,8 @@ KLoadGameData::~KLoadGameData() = default;
 
 bool KLoadGameData::LoadLevel(int level) {
     const str name = str::Printf("level%d.xml", level);
+    // What the set-up writes to the player's progress (a count for each table built) is saved once.
+    const TPrefsDB::TBatch progressWrites(ProgressPrefs());
     try {
         const std::shared_ptr<KTinyXmlAux::sDocumentData> document =
             XmlExpandIncludes(kFolder, name, nullptr, true);
@@ -231,8 +236,14 @@ void KLoadGameData::ReadMapObjects(const TiXmlElement* root, bool carriedOnly) {
     const std::shared_ptr<KMap> map = stage ? stage->GetMap() : nullptr;
     const std::shared_ptr<KLoaderMapObjects> factory = map ? map->GetLoaderMapObjects() : nullptr;
     if (!root || !factory) return;
+    size_t objects = 0;
+    size_t refused = 0;
     EachChild(root->FirstChildElement("mapobjects"), [&](const TiXmlElement* object) {
         if (carriedOnly && XmlGetChildInt(object, "allLevels", 1, 1) == 0) return;
+        if (++objects > kMaxMapObjects) {
+            ++refused;
+            return;
+        }
         const str name(object->Value());
         const TiXmlElement* loc = object->FirstChildElement("loc");
         const str text = std::strcmp(object->Value(), "cabinet") == 0
@@ -249,6 +260,9 @@ void KLoadGameData::ReadMapObjects(const TiXmlElement* root, bool carriedOnly) {
         factory->CreateMapObject(name, text, XmlGetChildInt(object, "standPos", 0, 0),
                                  XmlGetChildInt(object, "subtype", 0, 0), position);
     });
+    if (refused > 0)
+        TraceLog(str::Printf("KLoadGameData: %s names %zu map objects; the first %zu are placed, %zu refused",
+                             carriedOnly ? "the stored map" : "the map", objects, kMaxMapObjects, refused));
 }
 
 void KLoadGameData::ReadGoals(const TiXmlElement* root) {

@@ -2,6 +2,7 @@
 
 #include "core/base/str.h"
 
+#include <cstddef>
 #include <memory>
 #include <set>
 
@@ -25,6 +26,9 @@ class KStage;
 class KLoadGameData {
 public:
     static constexpr const char* kFolder = "assets/levels/";
+    // The most objects one map places (the game's maps hold a dozen); the rest are refused with a
+    // log line.
+    static constexpr size_t kMaxMapObjects = 256;
 
     explicit KLoadGameData(std::weak_ptr<KStage> stage);
     virtual ~KLoadGameData();

@@ -4,7 +4,6 @@
 #include "core/base/TVec4.h"
 #include "core/files/TFile.h"
 #include "core/render/TTexture.h"
-#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/sound/TSound.h"
 #include "core/sprite/TSprite.h"
@@ -44,6 +43,7 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/FxCreation.h"
 #include "game/sprites/KFxSprite.h"
@@ -84,8 +84,9 @@ constexpr int kResultStars = 3;
 const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1.0f);
 const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1.0f);
 const TVec4 kDarkRed(65 / 255.0f, 16 / 255.0f, 20 / 255.0f, 1.0f);
-// The screen the medal banner slides in over, and its fireworks.
+// The screen: the medal banner slides in over it, score pop-ups stay inside it.
 constexpr float kScreenWidth = 1024;
+constexpr float kScreenHeight = 768;
 constexpr int32_t kFireworksLead = 1500;
 constexpr int32_t kFireworksLife = 2000;
 constexpr int kFireworksParticles = 400;
@@ -188,8 +189,7 @@ str KStage::RecordFileName(int level) {
 }
 
 bool KStage::Setup() {
-    TWindowScript* script = TWindowManager::PeekScript();
-    return Setup(script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : 0);
+    return Setup(CurrentLevel());
 }
 
 bool KStage::Setup(int level) {
@@ -299,14 +299,27 @@ void KStage::StartInputRecording() {
     }
     if (!input->LoadRecord(file)) {
         TraceLog(str("Cant find record  ") + file);
-        ShowCheatMessage(str("Cant find record  ") + file, kCheatTab, true);
+        m_recordMessage = str("Cant find record  ") + file;
+        m_recordMessagePopup = kCheatTab;
+        ShowRecordMessage();
         return;
     }
-    ShowCheatMessage("Playing Replay  ", kReplayBox, true);
+    m_recordMessage = "Playing Replay  ";
+    m_recordMessagePopup = kReplayBox;
+    ShowRecordMessage();
     input->SetPlaybackDoneCallback([] {
         if (const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance())
             tutorial->HidePopup(kReplayBox);
     });
+}
+
+void KStage::ShowRecordMessage() {
+    if (m_recordMessage.IsEmpty()) return;
+    // Once shown it stays until the playback's end hides it.
+    if (KTutorial::GetInstance()->GetPopup(m_recordMessagePopup)) {
+        ShowCheatMessage(m_recordMessage, m_recordMessagePopup, true);
+        m_recordMessage = str();
+    }
 }
 
 void KStage::ShowCheatMessage(const str& text, const str& popup, bool show) {
@@ -424,6 +437,8 @@ void KStage::ShowScorePopUp(int kind, int points, const str& suffix, const str& 
     AddChild(popUp, 0);
     popUp->Animate();
     popUp->SetPosition(at);
+    // A score by the screen's edge moves in, whole.
+    popUp->KeepInside(TRect(0, 0, static_cast<int32_t>(kScreenWidth), static_cast<int32_t>(kScreenHeight)));
 }
 
 void KStage::BreakScoreChain() {
@@ -467,9 +482,8 @@ void KStage::ScheduleNextDisaster() {
     if (m_disasters.empty()) return;
     m_disaster = m_disasters.front();
     m_disasters.erase(m_disasters.begin());
+    // Last among the level's parts at its layer: the thief and his rope are drawn over the display.
     AddChild(m_disaster, 0);
-    // The thief and his rope come down from behind the display, which stays in front of them.
-    if (m_hud) SetChildLayer(m_hud, m_hud->GetLayer());
     const int delay = m_disaster->GetAttribute("mDelay");
     const std::weak_ptr<KStage> self = GetSharedStage();
     AddMessage(
@@ -682,8 +696,7 @@ void KStage::WinLevel(int starIndex, bool forced) {
     if (const std::shared_ptr<KLevelPanel> shop = FindShop()) shop->SaveLastLevelUpgrades();
 
     TWindowScript* script = TWindowManager::PeekScript();
-    const int next =
-        (script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) : m_level) + 1;
+    const int next = (script ? CurrentLevel() : m_level) + 1;
     if (script) script->SetGlobalNumber("gCurrentLevel", next);
     PlayStarSound(starIndex, false);
 
@@ -1027,8 +1040,7 @@ bool KStage::OnKeyDown(int key) {
         // The win moved "gCurrentLevel" on: that level opens as its door would open it, behind the
         // loading screen.
         if (TWindowScript* script = TWindowManager::PeekScript())
-            script->CallFunction("playLevel",
-                                 LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")));
+            script->CallFunction("playLevel", CurrentLevel());
         return true;
     case '*':
         ShowCheatMessage("speed normal", kCheatTab, true);

@@ -166,6 +166,9 @@ public:
     static void HideMedalPopup(const std::shared_ptr<KGameSprite>& background, int hideTime);
     // Shows (or hides) a developer pop-up of the tutorial with the text in its "tab_textInfo".
     void ShowCheatMessage(const str& text, const str& popup, bool show);
+    // The set-up's word on a record played back ("Playing Replay" or "Cant find record"): the
+    // tutorial reads its pop-ups only after the level is set up, so the main entity shows it then.
+    void ShowRecordMessage();
 
     // The developer keys, with the setting "cheat" on when the level was set up: overlays of the
     // floor (F1 help, F2 grid, F3 obstacles), forced results (F9 loss, F10 to F12 a win of one to
@@ -252,6 +255,8 @@ private:
     std::shared_ptr<KGameAssetSound> m_levelSound;
     std::shared_ptr<KGameAssetSound> m_otherScreensMusic;
     std::vector<std::weak_ptr<KEntityDisplay>> m_transients;
+    // Left by StartInputRecording for ShowRecordMessage; empty when no record is played back.
+    str m_recordMessage, m_recordMessagePopup;
     bool m_introScheduled = false;
     bool m_resultShown = false;
     bool m_won = false;

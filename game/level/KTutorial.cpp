@@ -1,9 +1,6 @@
 #include "game/level/KTutorial.h"
 
 #include "core/base/TTraceLog.h"
-#include "core/script/LuaBind.h"
-#include "core/script/TWindowScript.h"
-#include "core/window/TWindowManager.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KShadow.h"
@@ -18,6 +15,7 @@
 #include "game/level/KStage.h"
 #include "game/level/KTutorialLustrin.h"
 #include "game/level/LevelTexts.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/UpgradeItem.h"
 #include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
@@ -374,9 +372,7 @@ void KTutorial::AddPopup(const str& name, std::shared_ptr<KEntityDisplay> popup,
 
 void KTutorial::OnUpdate(int32_t milliseconds) {
     if (m_betweenLevelsStepped) return;
-    TWindowScript* script = TWindowManager::PeekScript();
-    if (!script || LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentLevel")) != kLessonTown)
-        return;
+    if (CurrentLevel() != kLessonTown) return;
     const auto screen = std::dynamic_pointer_cast<KLevelPanel>(FindChild(kBetweenLevelsName, -1));
     const std::shared_ptr<KEntityUpdate> tutorial = screen ? screen->GetTutorialEntity() : nullptr;
     if (!tutorial) return;

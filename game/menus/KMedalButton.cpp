@@ -84,8 +84,7 @@ bool KMedalButton::OnMouseMove(const TPoint& point) {
         if (auto* description = CheckedCast<TText>(m_descText.Get()))
             description->SetText(Translate(str::Printf("medaldescrip%d", m_medalNumber)));
         popup->SetShown(true);
-        TWindowManager* manager = TWindowManager::PeekInstance();
-        if (TWindowScript* script = manager ? manager->GetScript() : nullptr)
+        if (TWindowScript* script = TWindowManager::PeekScript())
             script->CallFunction("SetBitmap", kPopupName, PopupPicture(m_achieved));
     }
     return TButton::OnMouseMove(point);

@@ -70,6 +70,9 @@ str TCredits::ConvertLine(const str& text, const str& headerColor) {
     str line;
     for (int i = start; i < end; ++i) {
         const unsigned c = text.CharAt(i);
+        // A line holds no line break of its own: one that an overlong byte sequence decodes to
+        // would put an extra line into this column alone.
+        if (c == '\n') continue;
         if (c == '[')
             line += open;
         else if (c == ']')

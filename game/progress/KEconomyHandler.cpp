@@ -1,11 +1,9 @@
 #include "game/progress/KEconomyHandler.h"
 
-#include "core/script/LuaBind.h"
-#include "core/script/TWindowScript.h"
-#include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 
 #include <algorithm>
@@ -93,9 +91,7 @@ std::shared_ptr<KItemUpgrade> KEconomyHandler::GetItemUpgrade(int number) const 
 }
 
 int KEconomyHandler::GetAvailableStars() {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
-    const int venue = script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber("gCurrentVenue")) : 0;
+    const int venue = CurrentVenue();
     // Star counts over more venues than there are stop at the last level.
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(kLevelsPerVenue) * venue, kLastLevel);
     const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();

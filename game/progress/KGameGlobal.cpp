@@ -1,4 +1,5 @@
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/ProgressPrefs.h"
 
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
@@ -6,6 +7,7 @@
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
 #include "game/progress/MedalKind.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 
 #include <climits>
@@ -59,6 +61,10 @@ void KGameGlobal::DestroyInstance() {
 
 void KGameGlobal::BindPrefs(TPrefsDB* prefs) {
     gPrefs = prefs;
+}
+
+TPrefsDB* ProgressPrefs() {
+    return gPrefs;
 }
 
 int KGameGlobal::GetCurrentPlayer() {
@@ -166,7 +172,7 @@ bool KGameGlobal::NeedLoad() {
     if (!script) return true;
     const int loadAssets = Truncated(script->GetGlobalNumber("gLoadAssets"));
     const str lastLoad = script->GetGlobalString("gLastLevelLoad");
-    const int level = Truncated(script->GetGlobalNumber("gCurrentLevel"));
+    const int level = CurrentLevel();
     const str wanted = str::Printf("venue%d", VenueOfLevel(level));
     // Byte for byte: the group names are case-sensitive.
     return !(loadAssets == 1 && std::strcmp(lastLoad.CStr(), wanted.CStr()) == 0);

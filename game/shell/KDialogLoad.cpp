@@ -1,6 +1,5 @@
 #include "game/shell/KDialogLoad.h"
 
-#include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/system/TAnimTask.h"
@@ -9,6 +8,7 @@
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameLogic.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 #include "game/shell/GameCursor.h"
 #include "game/sprites/KGameAnimatedSprite.h"
@@ -22,10 +22,6 @@ constexpr int kStartDelay = 1000;
 constexpr int kNothingToLoadDelay = 700;
 constexpr int kFinishDelay = 1000;
 
-// Script numbers truncated toward zero and clamped to int, as bound functions take them.
-int Truncated(double value) {
-    return LuaBind::Arg<int>::Truncate(value);
-}
 } // namespace
 
 KDialogLoad::KDialogLoad() {
@@ -64,18 +60,17 @@ void KDialogLoad::PostChildrenInit(const TWindowStyle& style) {
     m_container = std::make_shared<KEntityUpdate>();
     root->AddChild(m_container, 0);
 
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    TWindowScript* script = TWindowManager::PeekScript();
     str candidate;
     int doneGeneral = 0;
     if (script) {
-        if (Truncated(script->GetGlobalNumber("gLoadAssets")) == 1) {
-            const int level = Truncated(script->GetGlobalNumber("gCurrentLevel"));
+        if (ScriptGlobalInt("gLoadAssets") == 1) {
+            const int level = CurrentLevel();
             // Level 0 (or none) is venue 1 as well.
             candidate = str::Printf("venue%d", VenueOfLevel(level));
         }
         m_previousGroup = script->GetGlobalString("gLastLevelLoad");
-        doneGeneral = Truncated(script->GetGlobalNumber("gDoneLoadGeneral"));
+        doneGeneral = ScriptGlobalInt("gDoneLoadGeneral");
     }
 
     m_filmstrip = CreateAnimatedSprite(kFilmstrip);

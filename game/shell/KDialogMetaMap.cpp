@@ -11,6 +11,7 @@
 #include "game/framework/KGameLogic.h"
 #include "game/level/KTutorial.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/progress/Venue.h"
 #include "game/shell/KExtendedButton.h"
 
@@ -25,11 +26,6 @@ const char* const kSelectVenue = "selectVenue";
 // The pictures of an open level's door, image0 to image2.
 const char* const kOpenLook[] = {"buttons/metamap/buttonmetamapdown", "buttons/metamap/buttonmetamaprollover",
                                  "buttons/metamap/buttonmetamapup"};
-
-int ScriptInt(const char* name) {
-    TWindowScript* script = TWindowManager::PeekScript();
-    return script ? LuaBind::Arg<int>::Truncate(script->GetGlobalNumber(name)) : 0;
-}
 
 bool IsUnlocked(int level) {
     return KGameGlobal::GetInstance()->GetUserInt(str(kProgressUnlockedLevel) + str::FromInt(level), 0) != 0;
@@ -99,14 +95,14 @@ void KDialogMetaMap::PostChildrenInit(const TWindowStyle& style) {
 }
 
 void KDialogMetaMap::PrepareLevelButtons() {
-    const int first = FirstLevelOf(ScriptInt("gCurrentVenue"));
+    const int first = FirstLevelOf(CurrentVenue());
     if (first == 0) return;
     const auto levelButton = [this](int level) -> TButton* {
         TWindow* window = FindChildWindow(str::FromInt(level), -1);
         return window && window->IsA(KExtendedButton::ClassId()) ? static_cast<TButton*>(window) : nullptr;
     };
 
-    if (ScriptInt("gNextVenueMetamap") == 1) {
+    if (ScriptGlobalInt("gNextVenueMetamap") == 1) {
         // Straight from the last town of a venue: the next venue's first level, chosen.
         TButton* button = levelButton(first);
         if (!button) return;
@@ -139,7 +135,7 @@ void KDialogMetaMap::PrepareLevelButtons() {
 }
 
 void KDialogMetaMap::UnlockVenue() {
-    const int first = FirstLevelOf(ScriptInt("gCurrentVenue"));
+    const int first = FirstLevelOf(CurrentVenue());
     if (first == 0) return;
     for (int level = first; level < first + kLevelsPerVenue; ++level) {
         TWindow* window = FindChildWindow(str::FromInt(level), -1);
@@ -168,7 +164,7 @@ bool KDialogMetaMap::OnKeyDown(int8_t key, int modifiers) {
     if (key == kKeyZ) {
         // As the chosen level's door: behind the loading screen, which brings the venue's pictures.
         if (TWindowScript* script = TWindowManager::PeekScript())
-            script->CallFunction("playLevel", ScriptInt("gCurrentLevel"));
+            script->CallFunction("playLevel", CurrentLevel());
         return true;
     }
     return false;

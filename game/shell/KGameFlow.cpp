@@ -7,6 +7,7 @@
 #include "game/assets/GameSounds.h"
 #include "game/framework/KDataParser.h"
 #include "game/framework/KGameState.h"
+#include "game/progress/ScriptGlobals.h"
 #include "game/shell/GameCursor.h"
 #include "game/shell/KGameAudio.h"
 #include "game/shell/KGameScreen.h"
@@ -158,11 +159,7 @@ void KGameFlow::DoTransition(const str& name) {
     const int event = m_state->FindEventIndex(name);
     TransitionEntry entry;
     if (name == str("goGame") && GetEntry(from, event)) {
-        TWindowScript* script = TWindowManager::PeekScript();
-        // Truncated and clamped to int, as bound functions take script numbers.
-        const int venue =
-            LuaBind::Arg<int>::Truncate(script ? script->GetGlobalNumber("gCurrentVenue") : 0.0);
-        m_entries[from][event]->music = str::Printf("audio/music/venue%d", venue);
+        m_entries[from][event]->music = str::Printf("audio/music/venue%d", CurrentVenue());
         PlayMusic(m_entries[from][event]->music);
     }
     if (std::optional<TransitionEntry> cell = GetEntry(from, event)) entry = *cell;

@@ -22,8 +22,7 @@ str KGameScreen::GetScriptPath() const {
 }
 
 void KGameScreen::QueueCommand(const char* function) {
-    TWindowManager* manager = TWindowManager::PeekInstance();
-    TWindowScript* script = manager ? manager->GetScript() : nullptr;
+    TWindowScript* script = TWindowManager::PeekScript();
     if (!script) return;
     // The screen's name comes from the transition table: it reaches the script as a value.
     script->QueueCommand(function, GetScriptPath());

@@ -9,6 +9,8 @@
 #include "game/sprites/KGameTextSprite.h"
 #include "game/sprites/TextCreation.h"
 
+#include <cmath>
+
 namespace TS50 {
 
 namespace {
@@ -32,6 +34,8 @@ constexpr int kCentred = 1;
 constexpr float kGrowStep = 0.006f;
 constexpr float kGrowUpper = 1.3f;
 constexpr float kGrowLower = 0.8f;
+// The largest size the growth reaches: 1.006 to the 51st.
+constexpr float kGrownScale = 1.36f;
 
 std::shared_ptr<KGameTextSprite> Text(const str& text, int size, int flags, int outline,
                                       const TVec4& colour) {
@@ -102,7 +106,52 @@ KPopUpScore::~KPopUpScore() = default;
 void KPopUpScore::Animate() {
     TweenMove(m_container, *this, TVec2(0, -1), kRiseSpeed);
     TweenScale(m_number, *this, kGrowStep, kGrowUpper, kGrowLower, 1, 1.0f);
+    // A text draws at its own scale, whatever its parent's: the "+" grows with the digits, so that
+    // it stays before them rather than over them.
+    if (m_plus) TweenScale(m_plus, *this, kGrowStep, kGrowUpper, kGrowLower, 1, 1.0f);
     AddChild(m_container, 0);
+}
+
+TRect KPopUpScore::GetGrownExtent() const {
+    // A text's box is centred on it, its words laid out from the box's top left; the growing ones
+    // grow about the box's middle. The outline reaches past the words on every side.
+    const TVec2 origin = GetWorldPosition() + m_container->GetPosition();
+    TRect extent;
+    bool any = false;
+    for (const std::shared_ptr<KGameTextSprite>& text : {m_number, m_plus, m_chain, m_times}) {
+        const TTextGraphic* graphic = text ? text->GetGraphic() : nullptr;
+        if (!graphic) continue;
+        const float scale = text == m_number || text == m_plus ? kGrownScale : 1.0f;
+        TRect words(0, 0, kBoxWidth, kBoxHeight);
+        graphic->GetTextBounds(words, 1.0f);
+        const TVec2 middle = text->GetWorldPosition() - origin;
+        const float left = middle.x + (static_cast<float>(words.left) - kBoxWidth / 2) * scale;
+        const float right = middle.x + (static_cast<float>(words.right) - kBoxWidth / 2) * scale;
+        const float top = middle.y + (static_cast<float>(words.top) - kBoxHeight / 2) * scale;
+        const float bottom = middle.y + (static_cast<float>(words.bottom) - kBoxHeight / 2) * scale;
+        const TRect drawn(static_cast<int32_t>(std::floor(left)) - kPlusOutlineWidth,
+                          static_cast<int32_t>(std::floor(top)) - kPlusOutlineWidth,
+                          static_cast<int32_t>(std::ceil(right)) + kPlusOutlineWidth,
+                          static_cast<int32_t>(std::ceil(bottom)) + kPlusOutlineWidth);
+        extent = any ? TRect::Union(extent, drawn) : drawn;
+        any = true;
+    }
+    return extent;
+}
+
+void KPopUpScore::KeepInside(const TRect& area) {
+    const TRect extent = GetGrownExtent();
+    const TVec2 at = GetWorldPosition() + m_container->GetPosition();
+    float dx = 0, dy = 0;
+    if (at.x + static_cast<float>(extent.left) < static_cast<float>(area.left))
+        dx = static_cast<float>(area.left) - (at.x + static_cast<float>(extent.left));
+    else if (at.x + static_cast<float>(extent.right) > static_cast<float>(area.right))
+        dx = static_cast<float>(area.right) - (at.x + static_cast<float>(extent.right));
+    if (at.y + static_cast<float>(extent.bottom) > static_cast<float>(area.bottom))
+        dy = static_cast<float>(area.bottom) - (at.y + static_cast<float>(extent.bottom));
+    if (at.y + dy + static_cast<float>(extent.top) < static_cast<float>(area.top))
+        dy = static_cast<float>(area.top) - (at.y + static_cast<float>(extent.top));
+    SetPosition(GetPosition() + TVec2(dx, dy));
 }
 
 } // namespace TS50

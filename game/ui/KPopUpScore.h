@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/TRect.h"
 #include "core/base/TVec4.h"
 #include "core/base/str.h"
 #include "game/ui/KPopUp.h"
@@ -14,8 +15,8 @@ class KGameTextSprite;
 // The score that rises from the spot where the player earned it: the points (with an optional
 // word after them) in a large outlined number, a "+" before positive points, and a chain text
 // under it: the multiplier of a chained scoring followed by an "x", or a centred word. Animate
-// sets it rising 1.6 pixels a step while the number grows to about 1.34 times its size over 51
-// steps. The score stays fully opaque until its lifetime ends.
+// sets it rising 1.6 pixels a step while the number, with its "+", grows to about 1.34 times its
+// size over 51 steps. The score stays fully opaque until its lifetime ends.
 class KPopUpScore : public KPopUp {
 public:
     static constexpr const char* kFont = "fonts/fontdesignosauritalic.mvec";
@@ -30,6 +31,12 @@ public:
 
     // Starts the rise and the growth, and attaches the texts.
     void Animate();
+    // Keeps the drawn score inside the area (the screen): moves the pop-up in as far as its texts,
+    // grown to their full size, would reach past a side where it starts. It rises as ever, out
+    // at the top in the end.
+    void KeepInside(const TRect& area);
+    // Where the texts are drawn, relative to the pop-up's position, once the number has grown.
+    TRect GetGrownExtent() const;
 
     const std::shared_ptr<KGameSprite>& GetContainer() const { return m_container; }
     const std::shared_ptr<KGameTextSprite>& GetNumber() const { return m_number; }

@@ -6,7 +6,8 @@
 namespace TS50 {
 
 namespace {
-constexpr auto kPatience = std::chrono::seconds(10);
+// Only a hung run waits this long: a busy machine's worker threads arrive well within it.
+constexpr auto kPatience = std::chrono::seconds(60);
 constexpr auto kCancelCheck = std::chrono::milliseconds(1);
 } // namespace
 

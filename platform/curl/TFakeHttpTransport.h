@@ -33,9 +33,10 @@ public:
     // A request finds the reply queued first; with none queued it fails.
     void Queue(TReply reply);
     std::vector<THttpRequest> Requests() const;
-    // Waits until this many requests have arrived, at most a few seconds; false when they did not.
+    // Waits until this many requests have arrived (a minute at most, which only a hung run reaches);
+    // false when they did not.
     bool WaitForRequests(size_t count) const;
-    // Waits until this many requests are held; false when they were not within a few seconds.
+    // Waits until this many requests are held (as long); false when they were not.
     bool WaitForHeld(int count = 1) const;
     // Lets every held reply go on.
     void LetGo();

@@ -1,6 +1,6 @@
 #include "platform/posix/LibraryCollation.h"
 
-#include "platform/posix/TDynamicLibrary.h"
+#include "platform/posix/PluginLibrary.h"
 
 #include <mutex>
 #include <utility>
@@ -9,12 +9,6 @@
 namespace TS50 {
 
 namespace {
-
-class TPosixLibraryModule : public TLibraryModule {
-public:
-    void* GetSymbol(const char* name) const override { return library.GetSymbol(name); }
-    TDynamicLibrary library;
-};
 
 std::mutex gFolderMutex;
 std::string gProgramFolder;
@@ -36,14 +30,8 @@ TCollateFunc FindCollationOnce() {
 
 } // namespace
 
-std::unique_ptr<TLibraryModule> OpenLibraryModule(const str& folder, const str& fileName) {
-    auto module = std::make_unique<TPosixLibraryModule>();
-    if (!module->library.OpenFromFolder(folder.CStr(), fileName.CStr())) return nullptr;
-    return module;
-}
-
 std::unique_ptr<TDllCollateHandler> FindLibraryCollation(const str& programFolder) {
-    return FindDllCollateHandler(programFolder, &OpenLibraryModule);
+    return FindDllCollateHandler(programFolder, &OpenProtectedLibrary);
 }
 
 void InstallLibraryCollation(const std::string& programFolder) {

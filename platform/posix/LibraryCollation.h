@@ -8,10 +8,8 @@
 
 namespace TS50 {
 
-// Opens a library from a folder through dlopen, with TDynamicLibrary's folder checks.
-std::unique_ptr<TLibraryModule> OpenLibraryModule(const str& folder, const str& fileName);
-
-// The collation handler found in the folder, or null.
+// The collation handler found in the folder (or its "assets/" folder), or null. The library is
+// opened by OpenProtectedLibrary: one that others could change is refused, and the refusal logged.
 std::unique_ptr<TDllCollateHandler> FindLibraryCollation(const str& programFolder);
 
 // Makes the engine string look for the collation library in the program folder on its first

@@ -1,11 +1,12 @@
 #include "platform/posix/PluginLibrary.h"
 
 #include "core/base/TTraceLog.h"
-#include "platform/posix/LibraryCollation.h"
 #include "platform/posix/TDynamicLibrary.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,26 @@
 namespace TS50 {
 
 namespace {
+
+class TPosixLibraryModule : public TLibraryModule {
+public:
+    void* GetSymbol(const char* name) const override { return library.GetSymbol(name); }
+    TDynamicLibrary library;
+};
+
+// Refusals made while the trace log has no folder yet; a handful at most (one a library).
+constexpr size_t kMostHeldRefusals = 16;
+std::mutex gHeldMutex;
+std::vector<str> gHeldRefusals;
+
+void LogRefusal(const str& line) {
+    std::lock_guard<std::mutex> lock(gHeldMutex);
+    if (!GetLogPath().IsEmpty()) {
+        TraceLog(line);
+        return;
+    }
+    if (gHeldRefusals.size() < kMostHeldRefusals) gHeldRefusals.push_back(line);
+}
 
 std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -51,15 +72,21 @@ std::string WhoElseCanChange(const std::string& real) {
 // what was refused as `what`, and why.
 std::unique_ptr<TLibraryModule> OpenUnchangeable(const str& folder, const str& fileName, const char* what) {
     auto refuse = [&](const std::string& reason) -> std::unique_ptr<TLibraryModule> {
-        TraceLog(str::Printf("%s %s refused: %s", what, fileName.CStr(), reason.c_str()));
+        LogRefusal(str::Printf("%s %s refused: %s", what, fileName.CStr(), reason.c_str()));
         return nullptr;
     };
     const std::string name = fileName.CStr();
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return refuse("\"" + name + "\" is not a plain file name");
     std::string directory = folder.CStr();
-    if (!directory.empty() && directory.back() != '/') directory += '/';
+    // Without a program folder there is nothing beside the program (and a bare name would be looked
+    // up in the current folder).
+    if (directory.empty()) return nullptr;
+    if (directory.back() != '/') directory += '/';
     const std::string path = directory + name;
+    // No such file (or folder): nothing to refuse. A link that leads nowhere is refused below.
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
     const std::string realFolder = RealPath(directory);
     if (realFolder.empty()) return refuse(directory + " does not exist");
     const std::string realFile = RealPath(path);
@@ -76,12 +103,26 @@ std::unique_ptr<TLibraryModule> OpenUnchangeable(const str& folder, const str& f
 
 } // namespace
 
+std::unique_ptr<TLibraryModule> OpenLibraryModule(const str& folder, const str& fileName) {
+    auto module = std::make_unique<TPosixLibraryModule>();
+    if (!module->library.OpenFromFolder(folder.CStr(), fileName.CStr())) return nullptr;
+    return module;
+}
+
 std::unique_ptr<TLibraryModule> OpenPluginModule(const str& folder, const str& fileName) {
     return OpenUnchangeable(folder, fileName, "Plug-in module");
 }
 
 std::unique_ptr<TLibraryModule> OpenProtectedLibrary(const str& folder, const str& fileName) {
     return OpenUnchangeable(folder, fileName, "Library");
+}
+
+void LogHeldLibraryRefusals() {
+    std::lock_guard<std::mutex> lock(gHeldMutex);
+    if (GetLogPath().IsEmpty()) return;
+    for (const str& line : gHeldRefusals)
+        TraceLog(line);
+    gHeldRefusals.clear();
 }
 
 } // namespace TS50

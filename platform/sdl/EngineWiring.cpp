@@ -65,8 +65,7 @@ class TEngineWindowLink : public TWindowLink {
 public:
     void CreateScript() override {
         TWindowLink::CreateScript();
-        TWindowManager* manager = TWindowManager::PeekInstance();
-        if (TWindowScript* script = manager ? manager->GetScript() : nullptr) TXSellWindow::Register(*script);
+        if (TWindowScript* script = TWindowManager::PeekScript()) TXSellWindow::Register(*script);
     }
 };
 
@@ -100,8 +99,8 @@ void WireEngineServices() {
     static TSoundLink sound(&OpenSoundDevice, &SilentSoundDevice);
     static TModelLink model;
     static TCurlTransport http;
-    // The library the online services load (the high-score stub) is handed the player's password:
-    // it gets the plug-in modules' checks.
+    // Every library beside the program gets the plug-in modules' checks: the one the online services
+    // load (the high-score stub, handed the player's password) as much as the collation library.
     static TOnlineLink online(http, &OpenProtectedLibrary);
     // No web page can host the game here, and no movie player is installed.
     static TNullHostTransport hostTransport;
@@ -113,7 +112,8 @@ void WireEngineServices() {
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
-    // Before the first string comparison, which looks for the collation library once.
+    // Before the first string comparison, which looks for the collation library once (through
+    // OpenProtectedLibrary).
     InstallLibraryCollation(ProgramFolder());
     services.systemReport.Bind(&systemReport);
     services.threadPriority.Bind(&threadPriority);

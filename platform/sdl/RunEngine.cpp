@@ -13,6 +13,7 @@
 #include "core/system/TRenderSubsystem.h"
 #include "core/system/TSoundSubsystem.h"
 #include "core/system/TWindowSubsystem.h"
+#include "platform/posix/PluginLibrary.h"
 #include "platform/posix/TDynamicLibrary.h"
 #include "platform/posix/TSingleInstance.h"
 #include "platform/sdl/PluginScan.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -36,14 +38,16 @@ bool Has(const str& commandLine, const char* name) {
     return TCommandLine::Has(commandLine, name);
 }
 
-// A test-hook library beside the program may replace the command line.
+// A test-hook library beside the program may replace the command line. It is loaded like every
+// library beside the program (OpenProtectedLibrary); a refusal is logged once the log has a folder.
 void RunTestHook(str& commandLine) {
-    static TDynamicLibrary library; // stays loaded: the hook may keep the text it returns
-    if (!library.OpenFromFolder(GetSetting(Setting::kProgramDir).CStr(),
-                                TDynamicLibrary::NativeName("hvHarness.dll")))
-        return;
+    // Stays loaded: the hook may keep the text it returns.
+    static std::unique_ptr<TLibraryModule> library;
+    library = OpenProtectedLibrary(GetSetting(Setting::kProgramDir),
+                                   TDynamicLibrary::NativeName("hvHarness.dll").c_str());
+    if (!library) return;
     using THook = void (*)(const char** commandLine);
-    auto hook = reinterpret_cast<THook>(library.GetSymbol("TestHook"));
+    auto hook = reinterpret_cast<THook>(library->GetSymbol("TestHook"));
     if (!hook) return;
     const char* text = commandLine.CStr();
     std::string copy = text;
@@ -212,6 +216,8 @@ int RunEngine(int argc, const char* const* argv, const TGameCallbacks& callbacks
 
     sdl.ResolveDataFolders();
     if (!sdl.IsHosted() || Has(commandLine, "-pq=")) SetLogFolder(sdl.GetUserFolder().CStr());
+    // The test hook was refused, if at all, before the log had a folder.
+    LogHeldLibraryRefusals();
 
     TPlatform platform;
     platform.Initialise(std::move(data));

@@ -61,7 +61,14 @@ TEST(UpgradeShopTest, LevelFourOpensBehindTheShopWhereTwoPurchasesAreMadeAndPlay
     EXPECT_EQ(game.Output(), Session("replaying")) << game.Report();
     FramePng recorded, played;
     ASSERT_TRUE(recorded.Read(shop.string()) && played.Read(replayed.string()));
-    EXPECT_EQ(played.DifferenceFrom(recorded), "");
+    // A played-back record shows the developer box "Playing Replay" at the top of the screen, over the
+    // shop's budget: the replayed shop is the recorded one but for that box, which must show.
+    const auto inReplayBox = [&recorded](size_t index) {
+        const size_t x = index % recorded.width, y = index / recorded.width;
+        return x >= 388 && x <= 634 && y >= 146 && y <= 214;
+    };
+    EXPECT_EQ(played.DifferenceFrom(recorded, inReplayBox), "");
+    EXPECT_NE(played.DifferenceFrom(recorded), "") << "the replay showed no \"Playing Replay\" box";
 }
 
 } // namespace

@@ -3,20 +3,24 @@
 //
 //     ts_level_player <level> <record> [--skip-tutorial] [--wrong-seat-once] [--idle-after=<s>]
 //                     [--ignore-thief] [--buy=<item,...>] [--buy-nothing] [--prior-score=<n>]
-//                     [--allow-loss] [--keep-units] [--home=<folder>]
+//                     [--allow-loss] [--keep-units] [--home=<folder>] [--reader-pace=<s>]
+//                     [--until-lesson-over]
 //
 // It starts the game headless in a fresh home (a folder of its own below the system's temporary
 // folder unless --home names one), opens the level directly, runs the game's time in the fixed
 // frames the replay tests use and, each frame, makes the move its rules choose (PlayPolicy), aimed
 // where its target is drawn; while a lesson's note shows it does what the note's words ask
 // (LessonReader), or skips the lesson with --skip-tutorial (--wrong-seat-once first misses the
-// seat a lesson asks for, to see its answer). Unless told otherwise it buys what the shop has that it can
-// afford, cheapest first, and places the units during the day where they help (--keep-units leaves them in
-// the bar). When
-// the level's result card shows it copies the level's record to <record> and prints one line,
-// "level <L> <win|lose> score <S> stars <N>". Its exit code is 0 for a win (or any result with
-// --allow-loss), 1 for a loss, 2 for a usage error, 3 when the level never ended and 5 when a
-// lesson's note stalled or said what the player cannot follow (a "FAULT:" line, the frame saved).
+// seat a lesson asks for, to see its answer; --reader-pace=<s> waits that many seconds of game
+// time after each note appears before doing what it says, as a slow reader; --until-lesson-over
+// stops with 0 once the lesson's last note has gone, keeping no record). Unless told otherwise it buys what
+// the shop has that it can afford, cheapest first, and places the units during the day where they help
+// (--keep-units leaves them in the bar). When the level's result card shows it copies the level's record to
+// <record> and prints one line, "level <L> <win|lose> score <S> stars <N>". Its exit code is 0 for a win (or
+// any result with --allow-loss), 1 for a loss, 2 for a usage error, 3 when the level never ended and 5 when a
+// lesson's note stalled or said what the player cannot follow (a "FAULT:" line, the frame saved) or
+// when a frame it was to look at could not be completed (a "FAULT:" line: it never aims at a frame
+// with pictures still loading).
 #include "game/framework/KGameInput.h"
 #include "game/level/KGameData.h"
 #include "game/level/KStage.h"
@@ -24,6 +28,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/PlayPolicy.h"
+#include "tests/game/driver/ScriptedUser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +49,7 @@ struct Arguments {
     std::string record;
     std::string home;
     bool allowLoss = false;
+    bool untilLessonOver = false;
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -72,6 +78,11 @@ bool Parse(int argc, char** argv, Arguments& out) {
             out.policy.place = false;
         } else if (StartsWith(argument, "--prior-score=")) {
             out.session.priorScore = std::atoi(argument.c_str() + 14);
+        } else if (StartsWith(argument, "--reader-pace=")) {
+            out.policy.lessonPace =
+                static_cast<uint32_t>(std::max(std::atoi(argument.c_str() + 14), 0)) * 1000u;
+        } else if (argument == "--until-lesson-over") {
+            out.untilLessonOver = true;
         } else if (argument == "--allow-loss") {
             out.allowLoss = true;
         } else if (StartsWith(argument, "--home=")) {
@@ -122,7 +133,8 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: ts_level_player <level> <record> [--skip-tutorial] [--wrong-seat-once] "
                              "[--idle-after=<s>] [--ignore-thief] [--buy=<item,...>] [--buy-nothing] "
-                             "[--prior-score=<n>] [--allow-loss] [--keep-units] [--home=<folder>]\n");
+                             "[--prior-score=<n>] [--allow-loss] [--keep-units] [--home=<folder>] "
+                             "[--reader-pace=<s>] [--until-lesson-over]\n");
         return 2;
     }
     const std::string record = std::filesystem::absolute(arguments.record).string();
@@ -135,13 +147,20 @@ int main(int argc, char** argv) {
     PlayPolicy policy(arguments.policy);
     const int level = arguments.session.level;
     const bool allowLoss = arguments.allowLoss;
+    const bool untilLessonOver = arguments.untilLessonOver;
     char* programOnly[] = {argv[0], nullptr};
     const int code = LevelSession::Run(
         1, programOnly, arguments.session,
-        [&policy](KStage& stage, int) {
+        [&policy, untilLessonOver](KStage& stage, int) {
             CaptureWhenAsked();
             PlayPolicy::Perform(policy.Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
-            if (policy.LessonFailed()) LevelSession::Quit(kLessonFault);
+            if (!policy.Eye().Fault().empty()) {
+                ScriptedUser::Say("FAULT: " + policy.Eye().Fault());
+                LevelSession::Quit(kLessonFault);
+            } else if (policy.LessonFailed())
+                LevelSession::Quit(kLessonFault);
+            else if (untilLessonOver && policy.LessonOver())
+                LevelSession::Quit(0);
         },
         [&](KStage& stage) {
             // The record is written as the level's recording stops.

@@ -38,6 +38,20 @@ std::string Repeated(int number, const std::string& head, const std::string& rec
     return Field(number, body);
 }
 
+// The head of a message, then records made by record(i) for i = 0, 1, ... while they fit in bytes
+// with the head, at least one; the message is the body of field number of the file.
+template <class Record>
+std::string Numbered(int number, const std::string& head, Record record, size_t bytes) {
+    const size_t room = bytes > head.size() + 8 ? bytes - head.size() - 8 : 0;
+    std::string body = head;
+    for (size_t i = 0;; ++i) {
+        std::string next = record(i);
+        if (i > 0 && body.size() - head.size() + next.size() > room) break;
+        body += next;
+    }
+    return Field(number, body);
+}
+
 // A mesh of one vertex, "m".
 std::string Mesh() {
     TsProtoBuf::Mesh mesh;
@@ -58,7 +72,7 @@ std::string ModelOf(const TsProtoBuf::Model_MeshData& entry, size_t bytes) {
 } // namespace
 
 std::vector<std::string> CostlyZ3dShapeNames() {
-    return {"channels", "passes", "textures", "unsubclassed"};
+    return {"channels", "passes", "textures", "texturenames", "unsubclassed"};
 }
 
 std::string MakeCostlyZ3dFile(const std::string& shape, size_t bytes, size_t padding) {
@@ -77,6 +91,15 @@ std::string MakeCostlyZ3dFile(const std::string& shape, size_t bytes, size_t pad
     } else if (shape == "textures") {
         effect->mutable_effect_3d();
         effect->mutable_basic_effect()->set_texture("nothing" + pad);
+    } else if (shape == "texturenames") {
+        effect->mutable_effect_3d();
+        const std::string mesh = Mesh();
+        const std::string head = Field(1, "model") + Field(3, Field(1, "rig"));
+        auto record = [&](size_t i) {
+            effect->mutable_basic_effect()->set_texture(std::to_string(i) + pad);
+            return Field(2, entry.SerializeAsString());
+        };
+        return mesh + Numbered(5, head, record, bytes > mesh.size() ? bytes - mesh.size() : 0);
     } else if (shape == "unsubclassed") {
         effect->mutable_basic_effect()->set_texture(pad);
     } else {

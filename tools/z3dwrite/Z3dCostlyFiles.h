@@ -17,6 +17,8 @@ namespace TS50 {
 //   eight passes (the padding: the entry's bone name);
 // - "textures": the same model, each entry's one 3D effect naming a texture no folder has (the
 //   padding: the texture's name);
+// - "texturenames": the same, each entry's texture a name of its own (its number; the padding
+//   lengthens it), so that each is looked for;
 // - "unsubclassed": the same model, each entry's effect a basic level alone, which builds nothing
 //   and is logged (the padding: its texture's name).
 std::vector<std::string> CostlyZ3dShapeNames();

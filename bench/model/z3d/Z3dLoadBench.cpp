@@ -5,11 +5,13 @@
 //     writes each costly shape (tools/z3dwrite/Z3dCostlyFiles.h) at each size (64 kB and 8 MB unless
 //     given), its records padded until they are just within the parser's bound (all an older reader
 //     bounded) as SHAPE-BYTES.z3d, and padded until the load is just within the reader's bound as
-//     SHAPE-BYTES-within.z3d;
+//     SHAPE-BYTES-within.z3d; and two files every reader must take in its stride: quads100.z3d, a
+//     model of 100 quads each naming a picture of its own (tools/z3dwrite/Z3dModelFiles.h), and
+//     refused-animations.z3d, 16 MB of animations each refused as it is built;
 //   bench_model_z3d_load FOLDER [FILE...]
 //     loads each file of the folder (every .z3d file unless named), as "user:FILE", and prints its
 //     size, the load's seconds, the peak resident memory of the process before and during the load,
-//     whether it loaded, and the reader's trace-log line when it refused the file; then what the
+//     whether it loaded and how many lines it logged, and the reader's last trace-log line; then what the
 //     reader's measure estimated the load to cost, and what it took, as multiples of the file's size.
 #include "core/asset/TAssetManager.h"
 #include "core/base/TTraceLog.h"
@@ -19,6 +21,7 @@
 #include "core/system/TThread.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "tools/z3dwrite/Z3dCostlyFiles.h"
+#include "tools/z3dwrite/Z3dModelFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +66,11 @@ int Write(const fs::path& folder, const std::vector<size_t>& sizes) {
                         within.c_str(), loaded);
         }
     }
+    std::ofstream(folder / "quads100.z3d", std::ios::binary)
+        << MakeZ3dModelFile({.parts = 100, .textures = 100});
+    std::ofstream(folder / "refused-animations.z3d", std::ios::binary)
+        << MakeRefusedAnimationsZ3dFile(16u << 20);
+    std::printf("quads100.z3d and refused-animations.z3d\n");
     return 0;
 }
 
@@ -86,11 +94,13 @@ void Load(const fs::path& folder, const std::string& name) {
     const bool loaded = container && container->GetLoadState() == kLoaded;
 
     std::string refusal;
+    size_t logLines = 0;
     std::ifstream log(GetLogPath().CStr());
-    for (std::string line; std::getline(log, line);)
+    for (std::string line; std::getline(log, line); ++logLines)
         if (line.find("TZ3dFile : ") != std::string::npos) refusal = line.substr(line.find("TZ3dFile : "));
-    std::printf("%-32s %10zu bytes %8.3f s  peak %8.1f MB (%.1f MB before)  %s\n", name.c_str(), bytes,
-                seconds, peak / 1024.0, before / 1024.0, loaded ? "loaded" : "refused");
+    std::printf("%-32s %10zu bytes %8.3f s  peak %8.1f MB (%.1f MB before)  %s, %zu log lines\n",
+                name.c_str(), bytes, seconds, peak / 1024.0, before / 1024.0, loaded ? "loaded" : "refused",
+                logLines);
     if (!refusal.empty()) std::printf("    %s\n", refusal.c_str());
     std::ifstream in(folder / name, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -560,6 +560,14 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         return out;
     };
 
+    const auto tiles = [](uint32_t w, uint32_t h, uint32_t tileWidth, uint32_t tileHeight) {
+        Bytes out;
+        for (uint32_t v : {w, h, 0u, 0u, tileWidth, tileHeight})
+            for (unsigned char b : BigEndian(v))
+                out.push_back(b);
+        return out;
+    };
+
     enum Format { kPng, kJpeg, kJpeg2000 };
     struct Case {
         const char* name;
@@ -594,6 +602,10 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
          "unusable size 60000x60000"},
         {"codestream of 5963782 x 5 pixels", kJpeg2000, Patched(j2k, siz + 6, sizes(5963782, 5)),
          "unusable size 5963782x5"},
+        // A picture small enough whose header cuts it into thousands of tiny tiles: refused before
+        // the decoder sets up every tile.
+        {"codestream of 5 x 66055 pixels in tiles of 5 x 7", kJpeg2000,
+         Patched(j2k, siz + 6, tiles(5, 66055, 5, 7)), "9437 tiles of 5x7"},
         {"text named .jp2", kJpeg2000, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Meshes, cameras and the .z3d container: what a Mesh message builds (and refuses), normal
 // generation, drawing through the renderer, and whole files written by the z3dwrite tool and read
 // back through the asset manager, on the caller's thread and on the loader's.
+#include "core/asset/PngCodec.h"
 #include "core/asset/TAssetManager.h"
 #include "core/files/FilePaths.h"
 #include "core/model/SubAssetKey.h"
@@ -17,6 +18,8 @@
 #include "core/render/T2dEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TRendererImpl.h"
+#include "core/render/TTexture.h"
+#include "core/render/TTextureCharge.h"
 #include "core/sprite/TAnimation.h"
 #include "core/system/Settings.h"
 #include "core/system/TThread.h"
@@ -26,10 +29,12 @@
 #include "tests/support/TTraceLogCapture.h"
 #include "tools/z3dwrite/TZ3dWriter.h"
 #include "tools/z3dwrite/Z3dCostlyFiles.h"
+#include "tools/z3dwrite/Z3dModelFiles.h"
 #include "tools/z3dwrite/Z3dScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -591,11 +596,122 @@ TEST_F(ContainerTest, AFileWhoseLoadWouldOutgrowItsBoundIsRefusedWholeAndOneJust
                 int passes = 0;
                 for (const TEffect* pass = it->effect.get(); pass; pass = pass->GetNextPass().get())
                     ++passes;
-                EXPECT_EQ(passes, shape == "passes" ? 8 : shape == "textures" ? 1 : 0);
+                EXPECT_EQ(passes, shape == "passes"                                ? 8
+                                  : shape == "textures" || shape == "texturenames" ? 1
+                                                                                   : 0);
                 if (it->effect) EXPECT_FALSE(it->effect->GetTexture());
             }
         }
     }
+}
+
+// Files shaped as real content is load whole, however many textured parts, skins and animations
+// they hold, and whether or not the pictures they name are there: a texture named again is the same
+// texture, found again.
+TEST_F(ContainerTest, RealLookingFilesOfAFewMegabytesLoadWhole) {
+    const struct Case {
+        const char* name;
+        TZ3dModelShape shape;
+        bool pictures; // the pictures the parts name are beside the file
+    } cases[] = {
+        {"quads", {.parts = 100, .textures = 100}, true},
+        {"quads-missing", {.parts = 100, .textures = 100}, false},
+        {"quads-shared", {.parts = 100, .textures = 4}, true},
+        {"parts", {.parts = 400, .textures = 40, .bones = 12}, true},
+        {"skins", {.parts = 20, .textures = 5, .skins = 24, .bones = 6}, true},
+        {"animations", {.parts = 12, .textures = 3, .animations = 60, .bones = 16}, true},
+        {"everything", {.parts = 200, .textures = 50, .skins = 12, .animations = 30, .bones = 10}, false},
+    };
+    const std::vector<uint32_t> pixels(8 * 8, 0xFF8040C0u);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(SavePng(("user:models/pictures/part" + std::to_string(i) + ".png").c_str(), 8, 8, 8 * 4,
+                            reinterpret_cast<const unsigned char*>(pixels.data())));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = MakeZ3dModelFile(c.shape);
+        const std::string folder = c.pictures ? "pictures/" : "";
+        WriteFile(folder + c.name + ".z3d", file);
+        std::shared_ptr<TContainerFile> container =
+            TContainerFile::Load(("user:models/" + folder + c.name + ".z3d").c_str(), true);
+        ASSERT_TRUE(container);
+        ASSERT_EQ(container->GetLoadState(), kLoaded) << file.size() << " bytes\n" << LogText();
+        EXPECT_EQ(container->GetMeshes().Size(), c.shape.parts + c.shape.skins);
+        EXPECT_EQ(container->GetAnimations().Size(), c.shape.animations);
+        std::shared_ptr<TModel> model = container->FindModel("display");
+        ASSERT_TRUE(model);
+        ASSERT_EQ(model->GetMeshDataList().Size(), c.shape.parts + c.shape.skins);
+        std::vector<std::shared_ptr<TTexture>> textures;
+        for (auto it = model->GetMeshDataList().Begin(); !(it == model->GetMeshDataList().End()); ++it)
+            if (it->effect && it->effect->GetTexture()) textures.push_back(it->effect->GetTexture());
+        EXPECT_EQ(textures.size(), c.pictures ? static_cast<size_t>(c.shape.parts) : 0u);
+        std::sort(textures.begin(), textures.end());
+        EXPECT_EQ(std::unique(textures.begin(), textures.end()) - textures.begin(),
+                  c.pictures ? std::min(c.shape.parts, c.shape.textures) : 0);
+    }
+    EXPECT_EQ(log.Count("refused"), 0u) << LogText();
+}
+
+// One picture named under many "?" options is a texture, and a decoded copy, each: the copies after
+// the first are charged to the file as they load, and those past its allowance do not load, with a
+// log line each for the first few and one line for the rest.
+TEST_F(ContainerTest, CopiesOfOnePictureAreChargedAsTheyLoad) {
+    constexpr int kSide = 128; // 64 kB decoded
+    const std::vector<uint32_t> pixels(kSide * kSide, 0xFF8040C0u);
+    ASSERT_TRUE(SavePng("user:models/part0.png", kSide, kSide, kSide * 4,
+                        reinterpret_cast<const unsigned char*>(pixels.data())));
+    const int parts = 100;
+    const std::string file = MakeZ3dModelFile({.parts = parts, .textures = 1, .copies = true});
+    WriteFile("copies.z3d", file);
+    std::vector<std::shared_ptr<TTexture>> textures;
+    {
+        std::shared_ptr<TContainerFile> container = TContainerFile::Load("user:models/copies.z3d", true);
+        ASSERT_TRUE(container);
+        ASSERT_EQ(container->GetLoadState(), kLoaded) << LogText();
+        std::shared_ptr<TModel> model = container->FindModel("display");
+        ASSERT_TRUE(model);
+        for (auto it = model->GetMeshDataList().Begin(); !(it == model->GetMeshDataList().End()); ++it)
+            if (it->effect && it->effect->GetTexture()) textures.push_back(it->effect->GetTexture());
+    }
+    ASSERT_EQ(textures.size(), static_cast<size_t>(parts));
+    TZ3dObjects objects;
+    ASSERT_TRUE(MeasureZ3dObjects(file.data(), file.size(), objects, std::strlen("user:models/copies") + 2));
+    const size_t left = Z3dLoadAllowance(file.size()) - objects.load;
+    const int copies = static_cast<int>(left / (kSide * kSide * 4));
+    int loaded = 0;
+    for (const auto& texture : textures) {
+        if (texture->GetLoadState() == kNotLoaded) texture->EnsureLoaded();
+        loaded += texture->GetLoadState() == kLoaded;
+    }
+    EXPECT_EQ(loaded, 1 + copies);
+    const std::string refusal = "TZ3dFile : user:models/copies.z3d: texture ";
+    EXPECT_EQ(log.Count(refusal), TTextureCharge::kMostLoggedRefusals) << LogText();
+    textures.clear(); // the charge goes with the last texture
+    const size_t rest = parts - 1 - copies - TTextureCharge::kMostLoggedRefusals;
+    EXPECT_EQ(log.Count("TZ3dFile : user:models/copies.z3d: " + std::to_string(rest) +
+                        " more textures were not loaded"),
+              1u)
+        << LogText();
+}
+
+// A file of records that are each refused as they are built loads what is left (here nothing), and
+// says why for the first few; one line counts the rest.
+TEST_F(ContainerTest, RefusedRecordsWriteABoundedLog) {
+    const std::string file = MakeRefusedAnimationsZ3dFile(64 << 10);
+    TsProtoBuf::Z3dFile message;
+    ASSERT_TRUE(message.ParseFromString(file));
+    const size_t records = static_cast<size_t>(message.skeletal_animations_size());
+    ASSERT_GT(records, kZ3dMostRecordLines);
+    WriteFile("broken.z3d", file);
+    std::shared_ptr<TContainerFile> container = TContainerFile::Load("user:models/broken.z3d", true);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->GetLoadState(), kLoaded) << LogText();
+    EXPECT_TRUE(container->GetAnimations().IsEmpty());
+    EXPECT_EQ(log.Count("Animation broken refused"), kZ3dMostRecordLines) << LogText();
+    EXPECT_EQ(
+        log.Count("TZ3dFile : user:models/broken.z3d: " + std::to_string(records - kZ3dMostRecordLines) +
+                  " more lines were left out of the log"),
+        1u)
+        << LogText();
 }
 
 // --- With the loader thread -------------------------------------------------------------------------

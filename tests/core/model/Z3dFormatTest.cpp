@@ -6,6 +6,7 @@
 #include "core/model/Z3dParsing.h"
 #include "core/model/proto/material.pb.h"
 #include "core/model/proto/z3dfile.pb.h"
+#include "tools/z3dwrite/Z3dModelFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -435,4 +436,19 @@ TEST(Z3dParsing, TheLoadEstimateCountsWhatEachFieldKeeps) {
         ASSERT_GT(c.more, c.less);
         EXPECT_GE(c.more - c.less, c.atLeast);
     }
+}
+
+// A texture is looked up (and made) once, the first time a file names it: 50 parts naming 50 pictures
+// cost 49 lookups more than 50 parts naming one, which cost little more than the names' bytes over
+// 50 parts naming none.
+TEST(Z3dParsing, TheLoadEstimateChargesATextureOnceForItsName) {
+    auto load = [](int textures) {
+        const std::string bytes = MakeZ3dModelFile({.parts = 50, .textures = textures});
+        TZ3dObjects objects;
+        EXPECT_TRUE(MeasureZ3dObjects(bytes.data(), bytes.size(), objects));
+        return objects.load;
+    };
+    const size_t none = load(0), one = load(1), each = load(50);
+    EXPECT_GE(each - one, 49 * kZ3dTextureLookupCost);
+    EXPECT_LT(one - none, kZ3dTextureLookupCost + 50 * 1024);
 }

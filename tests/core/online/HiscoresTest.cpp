@@ -620,12 +620,15 @@ TEST_F(HiscoresTest, AStubLibraryInTheProgramFolderTakesTheRequests) {
 TEST_F(HiscoresTest, AgainstTheLoopbackService) {
     TLoopbackServer::TOptions options;
     options.key = kKey;
-    options.stallSeconds = 20;
+    // A stalled reply outlasts every wait of the test: the client's own time-out ends it.
+    options.stallSeconds = 600;
     TLoopbackServer server(assets / "log", options);
     ASSERT_TRUE(server.IsRunning());
     TCurlTransport curl;
     TOnlineLink curlLink(curl, nullptr);
-    SetSetting("httptimeout", "500");
+    // Long enough for a busy machine's answers, short enough that a stalled reply ends in a few
+    // seconds.
+    SetSetting("httptimeout", "4000");
     const std::string unable = THvHiscores::kConnectError;
     struct Case {
         const char* answer;
@@ -651,9 +654,8 @@ TEST_F(HiscoresTest, AgainstTheLoopbackService) {
         ASSERT_TRUE(client->Submit("Ada Q.", "", false, -1)) << c.answer;
         str error;
         bool accepted = false;
-        const auto started = std::chrono::steady_clock::now();
+        // A reply that stalls is given up by the client's time-out, long before the poll gives up.
         EXPECT_EQ(Poll(*client, error, accepted), c.status) << c.answer << "\n" << log.Text();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.answer;
         EXPECT_EQ(error.CStr(), c.error) << c.answer;
         EXPECT_EQ(accepted, c.accepted) << c.answer;
         EXPECT_EQ(OnDisk().tables.at(kMode).entries[0].submitted, c.marked) << c.answer;

@@ -7,7 +7,6 @@
 #include "core/online/TOnlineLink.h"
 #include "core/system/TGameState.h"
 #include "platform/curl/TFakeHttpTransport.h"
-#include "platform/posix/LibraryCollation.h"
 #include "platform/posix/PluginLibrary.h"
 #include "tests/support/TFakeSubsystems.h"
 #include "tests/support/TTestFolder.h"

@@ -25,9 +25,10 @@ protected:
             if (voice->IsPlaying()) voice->MovePlayCursor(play + bytes);
         }
     }
-    // Runs the hardware until the condition holds or five seconds have passed.
+    // Runs the hardware until the condition holds, or until a minute has passed, which only a hung
+    // run reaches.
     template <class F> bool Eventually(F condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             Hardware(20000);
@@ -105,33 +106,44 @@ TEST_F(SoundThreadTest, TheMainThreadPlaysStopsAndReleasesWhileTheThreadRefills)
         << " voices left";
 }
 
-// A counting sound whose reads wait at a gate while it is closed, as a slow decode does.
+// A counting sound whose reads wait at a gate while it is closed, as a slow decode does. A gate
+// closed with bytes to let through lets the reads of that many bytes through first.
 class TGatedSource : public TCountingSource {
 public:
     TGatedSource() : TCountingSource(20 * 44100, 2, 44100, false) {}
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_waiting = !m_open;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-        m_waiting = false;
+        if (!m_open && m_through > 0) {
+            m_through -= std::min(count, m_through);
+        } else if (!m_open) {
+            m_waiting = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+            m_waiting = false;
+        }
         lock.unlock();
         return TCountingSource::Read(destination, position, count);
     }
-    void SetOpen(bool open) {
+    void Open() {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_open = open;
+        m_open = true;
         m_changed.notify_all();
+    }
+    void Close(uint32_t through) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = false;
+        m_through = through;
     }
     bool WaitUntilAReadWaits() {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_waiting; });
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_waiting; });
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_open = true;
+    uint32_t m_through = 0;
     bool m_waiting = false;
 };
 
@@ -149,6 +161,9 @@ TEST_F(SoundThreadTest, TheMainThreadGoesOnWhileTheSoundThreadDecodes) {
     RegisterSoundDataSourceBuilder("gate", &gated);
     sounds.Write("slow.gate", "");
     AddCounting("other", 44100);
+    // The first half goes through; the second half's decode will wait at the gate, however soon the
+    // sound thread comes to it.
+    gated.source->Close(kHalf);
     std::shared_ptr<TSoundInstance> slow;
     std::shared_ptr<TFakeSoundVoice> voice = Start("slow", false, &slow);
     ASSERT_TRUE(voice);
@@ -156,13 +171,12 @@ TEST_F(SoundThreadTest, TheMainThreadGoesOnWhileTheSoundThreadDecodes) {
         const std::vector<std::string> calls = voice->Calls();
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!called("play") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(called("play")) << "the first half was filled and the voice started";
 
     // The second half falls due, and its decode waits at the gate.
-    gated.source->SetOpen(false);
     voice->ClearCalls();
     voice->MovePlayCursor(1000);
     ASSERT_TRUE(gated.source->WaitUntilAReadWaits());
@@ -176,8 +190,9 @@ TEST_F(SoundThreadTest, TheMainThreadGoesOnWhileTheSoundThreadDecodes) {
         slow->SetVolume(0.75f);
         slow->Play(0.0f);
     });
-    const bool done = mainThread.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
-    gated.source->SetOpen(true);
+    // While the decode waits at the gate, a main thread that waited for it would never be done.
+    const bool done = mainThread.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    gated.source->Open();
     mainThread.get();
     EXPECT_TRUE(done) << "the main thread waited for the decode";
 

@@ -235,6 +235,29 @@ TEST_F(PrefsDB, ValuesSurviveOnlyWhenCommittedOrClosedWithCommits) {
     }
 }
 
+TEST_F(PrefsDB, WritesInABatchAreSavedTogetherWhenTheLastBatchEnds) {
+    TPrefsDB db(true);
+    const int commits = db.GetCommitCount();
+    {
+        const TPrefsDB::TBatch outer(&db);
+        for (int i = 0; i < 100; ++i) {
+            const TPrefsDB::TBatch inner(&db);
+            db.SetInt("number_tables", i + 1, -1, true);
+        }
+        RawDb raw(File());
+        EXPECT_EQ(raw.Int("SELECT count(*) FROM globals WHERE key = 'number_tables'"), 0) << "not saved yet";
+        EXPECT_EQ(db.GetInt("number_tables", 0, -1), 100) << "read back before the save";
+        EXPECT_EQ(db.GetCommitCount(), commits);
+    }
+    EXPECT_EQ(db.GetCommitCount(), commits + 1);
+    EXPECT_EQ(RawDb(File()).Int("SELECT count(*) FROM globals WHERE key = 'number_tables'"), 1);
+    // A batch without a write asked to be saved saves nothing; outside one each such write saves.
+    { const TPrefsDB::TBatch batch(&db); }
+    db.SetInt("number_tables", 7, -1, true);
+    EXPECT_EQ(db.GetCommitCount(), commits + 2);
+    { const TPrefsDB::TBatch none(nullptr); }
+}
+
 TEST_F(PrefsDB, InstallationsKeepSeparateValues) {
     auto writeAndRead = [](const char* value) {
         TPrefsDB db(true);

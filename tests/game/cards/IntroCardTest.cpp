@@ -1,17 +1,22 @@
 // Every level opens on its intro card as the game ships it: for each venue, a new player with the
 // venue's doors open opens each of its twelve levels through its door on the venue map, closes the
 // upgrade shop or skips the lesson that comes first, and sees the card (ts_card_driver): whole,
-// centred on the screen, with the level's own picture on it.
+// centred on the screen, with the level's own picture on it and no other level's.
 #include <gtest/gtest.h>
 
+#include "game/progress/Venue.h"
 #include "tests/game/driver/DrivenGame.h"
 
 #include <sstream>
 #include <string>
 
-namespace {
+using namespace TS50;
 
-constexpr int kLevelsPerVenue = 12;
+// The ctests are registered a venue (CMakeLists.txt): one for each venue of the campaign.
+static_assert(TS_CARD_VENUES == kVenueCount,
+              "tests/game/cards/CMakeLists.txt registers a ctest for each venue");
+
+namespace {
 
 // Lines of the program's output that start with the word.
 std::string LinesStartingWith(const std::string& output, const std::string& word) {
@@ -26,7 +31,7 @@ class IntroCardTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(IntroCardTest, EveryLevelOpensOnItsCardWholeAndCentred) {
     const int venue = GetParam();
-    const int first = (venue - 1) * kLevelsPerVenue + 1, last = venue * kLevelsPerVenue;
+    const int first = FirstLevelOfVenue(venue), last = FirstLevelOfVenue(venue + 1) - 1;
     DrivenGame game(TS_CARD_DRIVER, "cards_venue" + std::to_string(venue));
     const int code = game.Run({{"TS_CARD_FIRST", std::to_string(first)},
                                {"TS_CARD_LAST", std::to_string(last)},
@@ -41,7 +46,7 @@ TEST_P(IntroCardTest, EveryLevelOpensOnItsCardWholeAndCentred) {
     EXPECT_EQ(game.LogFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Venue, IntroCardTest, ::testing::Values(1, 2, 3, 4, 5),
+INSTANTIATE_TEST_SUITE_P(Venue, IntroCardTest, ::testing::Range(1, kVenueCount + 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Venue" + std::to_string(info.param);
                          });

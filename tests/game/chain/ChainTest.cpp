@@ -134,6 +134,33 @@ TEST(Chain, AVenuesLastTownOpensTheNextVenuesMapAtItsFirstDoor) {
         << game.Report();
 }
 
+// The first town's lesson read slowly: each note is acted on 20 s of game time after it appears.
+// Level 3 plays its record from a player with levels 1 and 2 open.
+TEST(LessonPace, TheFirstTownsLessonReadSlowlyEndsWithItsPurchase) {
+    DrivenGame game(TS_CHAIN_DRIVER, "chain-town-slow");
+    fs::create_directories(game.UserFolder());
+    fs::copy_file(fs::path(TS_SOURCE_DIR) / "tests" / "records" / "level3.txt",
+                  game.UserFolder() / "record3.txt");
+    ASSERT_EQ(game.Run({{"TS_CHAIN_FIRST", "3"},
+                        {"TS_CHAIN_PRIOR_SCORE", "1"},
+                        {"TS_CHAIN_LAST", "3"},
+                        {"TS_LESSON_PACE", "20"}},
+                       {"options=replay=1"}),
+              0)
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
+    EXPECT_EQ(Steps(game.Output()), "venue map shown, venue 1: open 1 2 3, locked 4 5 6 7 8 9 10 11 12\n"
+                                    "level 3 shown\n"
+                                    "level 3 win score S stars N\n"
+                                    "town shown after level 3, stars n\n"
+                                    "bought: shop list 0,2, stars spent n, counter n then n\n"
+                                    "the town's continue leads to goGame\n"
+                                    "level 4 shown\n"
+                                    "quit asked\n"
+                                    "exit 0\n")
+        << game.Report();
+}
+
 // What the player should see, step by step, with the scores and stars left open.
 std::string CampaignSteps() {
     std::string steps;

@@ -13,7 +13,10 @@
 // screen and whole, and so must the level's own picture on it: in the frame the player sees, the
 // fully opaque pixels of each picture show in their own colour where it is drawn (but where the
 // picture on the card and the button lie over the card by design). A pixel off the screen or under
-// anything else drawn over the card shows no such colour, whatever the floor behind the card.
+// anything else drawn over the card shows no such colour, whatever the floor behind the card. The
+// picture the frame must show there is the level's own ("elements/intros/introlvl<L>", made here
+// from the catalogue, whatever the card was given); and the same look at the same place must tell
+// it from every other picture of the venue's levels: one of them that would pass is a fault too.
 //
 // What the user sees is printed on standard output, one line per step: "venue map shown, venue V:
 // open ..., locked ...", "level L shown", "level L card seen: ...". Each fault is a line starting
@@ -21,7 +24,6 @@
 // with TS_CARD_FRAMES=<folder> every card's frame is written there as level<L>-card.png. The program
 // exits with 0 when every card was seen whole, 1 otherwise, and 3 when a screen never came.
 #include "core/base/TRect.h"
-#include "core/particle/TParticleRandom.h"
 #include "core/render/TDrawState.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
@@ -31,7 +33,9 @@
 #include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
+#include "game/sprites/SpriteCreation.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/LevelSession.h"
@@ -39,6 +43,7 @@
 #include "tests/game/driver/PlayerEye.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/TexturePixels.h"
@@ -56,7 +61,7 @@ namespace {
 enum class View { Other, NewPlayer, MainMenu, VenueMap, Level };
 
 const uint32_t kParticleSeed[4] = {0x4361u, 0x7264u, 0x5365u, 0x656eu};
-constexpr int kLevelsPerVenue = 12;
+SeededParticles gParticles(kParticleSeed);
 // Frames a screen is left to settle before the user acts on it.
 constexpr int kSettleFrames = 10;
 // Frames after which a name that a busy start-up lost is typed again.
@@ -80,7 +85,7 @@ int Difference(uint32_t a, uint32_t b) {
 }
 
 int gFirst = 1;
-int gLast = 60;
+int gLast = kLastLevel;
 int gNext = 1;
 int gFaults = 0;
 bool gStepping = false;
@@ -96,10 +101,6 @@ int gCardFrames = 0;
 ScriptedUser gUser;
 PlayPolicy gPlayer(PlayPolicy::Options{/*skipTutorial=*/true, /*idleAfter=*/0, /*ignoreThief=*/true,
                                        /*buy=*/{}, /*buyNothing=*/true, /*place=*/false});
-
-int VenueOf(int level) {
-    return (level - 1) / kLevelsPerVenue + 1;
-}
 
 View Look() {
     if (TopNamed("newplayer")) return View::NewPlayer;
@@ -149,14 +150,19 @@ struct Showing {
     std::string Text() const { return std::to_string(shown) + " of " + std::to_string(drawn); }
 };
 
-Showing ShowingOf(const KGameSprite& sprite, const std::vector<uint32_t>& frame,
-                  const std::vector<uint8_t>& claimed) {
-    Showing showing;
+// A picture's pixels as its sprite's texture holds them, and the texture's width; none without one.
+std::vector<uint32_t> PixelsOf(const KGameSprite& sprite, int& width) {
     const std::shared_ptr<TTexture> texture = sprite.GetSprite() ? sprite.GetSprite()->GetTexture() : nullptr;
-    if (!texture || frame.size() != claimed.size()) return showing;
-    const std::vector<uint32_t> pixels = support::ReadTexturePixels(*texture);
-    const TRect box = DrawnBox(sprite);
-    const int width = texture->GetWidth();
+    width = texture ? texture->GetWidth() : 0;
+    return texture ? support::ReadTexturePixels(*texture) : std::vector<uint32_t>();
+}
+
+// How much of the picture `pixels` (rows `width` wide) the frame shows with its top left corner at
+// the box's.
+Showing ShowingAt(const std::vector<uint32_t>& pixels, int width, const TRect& box,
+                  const std::vector<uint32_t>& frame, const std::vector<uint8_t>& claimed) {
+    Showing showing;
+    if (width <= 0 || frame.size() != claimed.size()) return showing;
     for (size_t i = 0; i < pixels.size(); ++i) {
         if (pixels[i] >> 24 != 0xFF) continue;
         const int x = box.left + static_cast<int>(i) % width, y = box.top + static_cast<int>(i) / width;
@@ -167,6 +173,18 @@ Showing ShowingOf(const KGameSprite& sprite, const std::vector<uint32_t>& frame,
         if (onScreen && Difference(frame[at], pixels[i]) <= kSameColour) ++showing.shown;
     }
     return showing;
+}
+
+Showing ShowingOf(const KGameSprite& sprite, const std::vector<uint32_t>& frame,
+                  const std::vector<uint8_t>& claimed) {
+    int width = 0;
+    const std::vector<uint32_t> pixels = PixelsOf(sprite, width);
+    return ShowingAt(pixels, width, DrawnBox(sprite), frame, claimed);
+}
+
+// A level's own intro picture as the catalogue makes it; empty when it has none.
+std::shared_ptr<KGameSprite> IntroPictureOf(int level) {
+    return CreateSprite(str::Printf("elements/intros/introlvl%d", level));
 }
 
 // Marks on the mask the pixels of a picture that are not wholly transparent.
@@ -190,7 +208,7 @@ void Claim(std::vector<uint8_t>& claimed, const PlayerEye::Sight& sight) {
             claimed[static_cast<size_t>(y * PlayerEye::kWidth + x)] = 1;
 }
 
-// The level's own picture: the card's child.
+// The picture on the card, the card's child: where it is drawn is where the level's own must show.
 std::shared_ptr<KGameSprite> PictureOn(const KEntityDisplay& card) {
     if (card.GetChildren())
         for (const auto& [layer, child] : *card.GetChildren())
@@ -216,11 +234,37 @@ void LookAtCard(KStage& stage) {
     const TRect box = DrawnBox(*card);
     std::vector<uint8_t> claimed(frame.size(), 0);
     if (pressable.Seen()) Claim(claimed, pressable);
-    const Showing pictureShows = ShowingOf(*picture, frame, claimed);
+    // What shows where the card's picture lies, against the level's own picture and against each
+    // other level's of the venue: only the level's own may pass.
+    const TRect pictureBox = DrawnBox(*picture);
+    const std::shared_ptr<KGameSprite> own = IntroPictureOf(gNext);
+    int ownWidth = 0;
+    const std::vector<uint32_t> ownPixels = own ? PixelsOf(*own, ownWidth) : std::vector<uint32_t>();
+    const Showing pictureShows = ShowingAt(ownPixels, ownWidth, pictureBox, frame, claimed);
+    std::string othersPassing;
+    Showing closest;
+    int closestLevel = 0;
+    const int venue = VenueOfLevel(gNext);
+    for (int other = FirstLevelOfVenue(venue); other < FirstLevelOfVenue(venue + 1); ++other) {
+        const std::shared_ptr<KGameSprite> sprite = other == gNext ? nullptr : IntroPictureOf(other);
+        if (!sprite) continue;
+        int width = 0;
+        const std::vector<uint32_t> pixels = PixelsOf(*sprite, width);
+        const Showing shows = ShowingAt(pixels, width, pictureBox, frame, claimed);
+        if (shows.Whole()) othersPassing += " " + std::to_string(other);
+        if (closestLevel == 0 || static_cast<int64_t>(shows.shown) * closest.drawn >
+                                     static_cast<int64_t>(closest.shown) * shows.drawn) {
+            closest = shows;
+            closestLevel = other;
+        }
+    }
     Claim(claimed, *picture);
     const Showing cardShows = ShowingOf(*card, frame, claimed);
-    ScriptedUser::Say("level " + std::to_string(gNext) + " card seen in " + Text(box) + ": " +
-                      cardShows.Text() + " of its pixels show, of its picture " + pictureShows.Text());
+    ScriptedUser::Say(
+        "level " + std::to_string(gNext) + " card seen in " + Text(box) + ": " + cardShows.Text() +
+        " of its pixels show, of its picture " + pictureShows.Text() +
+        (closestLevel ? ", of level " + std::to_string(closestLevel) + "'s picture at most " + closest.Text()
+                      : std::string()));
 
     if (!seen.Seen() || !pressable.Seen())
         Fault(std::string("the eye does not find the card") + (seen.Seen() ? "'s button" : ""));
@@ -233,8 +277,14 @@ void LookAtCard(KStage& stage) {
         Fault("the card is not centred on the screen: it lies in " + Text(box));
     if (!cardShows.Whole())
         Fault("the card is not whole: " + cardShows.Text() + " of its pixels show as drawn");
-    if (!pictureShows.Whole())
-        Fault("the level's picture is not whole on the card: " + pictureShows.Text() + " of its pixels show");
+    if (!own)
+        Fault("the catalogue has no intro picture for the level");
+    else if (!pictureShows.Whole())
+        Fault("the level's own picture is not whole on the card: " + pictureShows.Text() +
+              " of its pixels show");
+    if (!othersPassing.empty())
+        Fault("where the card's picture lies, the picture of another level shows whole too: level" +
+              othersPassing);
     if (const char* folder = std::getenv("TS_CARD_FRAMES")) {
         support::FramePng frame;
         frame.width = PlayerEye::kWidth, frame.height = PlayerEye::kHeight;
@@ -249,7 +299,7 @@ void GiveProgress() {
     const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
     for (int level = gFirst; level <= gLast; ++level)
         progress->SetUserInt(str(kProgressUnlockedLevel) + str::FromInt(level), 1);
-    for (int venue = VenueOf(gFirst); venue <= VenueOf(gLast); ++venue)
+    for (int venue = VenueOfLevel(gFirst); venue <= VenueOfLevel(gLast); ++venue)
         progress->SetUserInt(str(kProgressStartedVenue) + str::FromInt(venue), 1);
     progress->SetUserInt("lastLevel", gFirst);
 }
@@ -257,7 +307,7 @@ void GiveProgress() {
 // "open a-b, locked c-d": the venue's doors by their enabled flag.
 std::string Doors(TWindow* map, int venue) {
     std::string open, locked;
-    for (int level = venue * kLevelsPerVenue - 11; level <= venue * kLevelsPerVenue; ++level) {
+    for (int level = FirstLevelOfVenue(venue); level < FirstLevelOfVenue(venue + 1); ++level) {
         TWindow* door = Child(map, std::to_string(level).c_str());
         if (!door) continue;
         std::string& list = door->HasFlags(TWindow::kEnabled) ? open : locked;
@@ -271,7 +321,7 @@ void OnMainMenu(TModalWindow* root) {
     GiveProgress();
     // From the press on the game's time runs in the scripted player's frames, the particles seeded.
     SteppedClock::Freeze();
-    TParticleRandom::SetFixedSeed(kParticleSeed);
+    gParticles.Seed();
     gStepping = true;
     ClickOn(Child(root, "play"));
 }
@@ -279,8 +329,8 @@ void OnMainMenu(TModalWindow* root) {
 void OnVenueMap(TModalWindow* root) {
     // The venue whose doors the map shows; another venue's map settles afresh.
     int venue = 0;
-    for (int shown = 1; shown <= VenueOf(60) && venue == 0; ++shown)
-        if (Child(root, std::to_string((shown - 1) * kLevelsPerVenue + 1).c_str())) venue = shown;
+    for (int shown = 1; shown <= kVenueCount && venue == 0; ++shown)
+        if (Child(root, std::to_string(FirstLevelOfVenue(shown)).c_str())) venue = shown;
     if (venue != gMapVenue) {
         gMapVenue = venue;
         gViewFrames = 1;
@@ -291,7 +341,7 @@ void OnVenueMap(TModalWindow* root) {
         return;
     }
     ScriptedUser::Say("venue map shown, venue " + std::to_string(venue) + ": " + Doors(root, venue));
-    if (venue < VenueOf(gNext)) {
+    if (venue < VenueOfLevel(gNext)) {
         if (!ClickOn(Child(root, "nextvenue"))) {
             ScriptedUser::Say("no way from venue " + std::to_string(venue) + " to level " +
                               std::to_string(gNext));
@@ -347,6 +397,7 @@ void OnLevel() {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(LevelSession::kFrameStep);
+    gParticles.Hold();
     if (gFinished) return;
     const View view = Look();
     if (view != gView) {
@@ -383,8 +434,10 @@ void Drive() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const char* first = std::getenv("TS_CARD_FIRST")) gFirst = std::clamp(std::atoi(first), 1, 60);
-    if (const char* last = std::getenv("TS_CARD_LAST")) gLast = std::clamp(std::atoi(last), gFirst, 60);
+    if (const char* first = std::getenv("TS_CARD_FIRST"))
+        gFirst = std::clamp(std::atoi(first), 1, kLastLevel);
+    if (const char* last = std::getenv("TS_CARD_LAST"))
+        gLast = std::clamp(std::atoi(last), gFirst, kLastLevel);
     gNext = gFirst;
     return RunDrivenShell(argc, argv, &Drive);
 }

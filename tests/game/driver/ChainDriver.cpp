@@ -11,7 +11,8 @@
 // earlier levels of its venue stored with the score TS_CHAIN_PRIOR_SCORE and open, as that level's
 // record was made. Levels after TS_CHAIN_LAST (60 by default) are not played: the
 // first one that opens, or a venue map that would open it, is left by quitting (with 0, the user
-// only looks at the map that "Play" opens).
+// only looks at the map that "Play" opens). TS_LESSON_PACE=<s> has the user read the town's lesson
+// slowly: each of its notes is acted on only that many seconds of game time after it appears.
 //
 // What the user sees is printed on standard output, one line per step: "venue map shown, venue V:
 // open ..., locked ...", "level L shown", "level L win score S stars N", "town shown after level L,
@@ -19,7 +20,6 @@
 // T", "closing card shown", "quit asked". A lost level ends the program with code 4, a step that
 // never completes with code 3, a lesson's note that stalls or says what the user cannot follow
 // with code 5 (a "FAULT:" line, the frame saved).
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TModalWindow.h"
@@ -43,6 +43,7 @@
 #include "tests/game/driver/PlayerEye.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ namespace {
 enum class View { Other, NewPlayer, MainMenu, VenueMap, Level, Town, ClosingCard, QuitQuestion };
 
 const uint32_t kParticleSeed[4] = {0x4368u, 0x6169u, 0x6e50u, 0x6c61u};
+SeededParticles gParticles(kParticleSeed);
 // Frames a screen is left to settle before the user acts on it, and between two acts.
 constexpr int kSettleFrames = 10;
 // Frames after which a press that changed nothing is made again (one made while a screen still comes
@@ -179,7 +181,7 @@ void OnMainMenu(TModalWindow* root) {
         }
         // From the press on the game's time runs in the replays' frames, the particles seeded.
         SteppedClock::Freeze();
-        TParticleRandom::SetFixedSeed(kParticleSeed);
+        gParticles.Seed();
         gStepping = true;
     }
     ClickOn(Child(root, "play"));
@@ -272,6 +274,7 @@ void FollowTownLesson(KMetastructure& town, const KEntityDisplay& note) {
         Quit(kLessonFault);
         return;
     }
+    if (!gLesson.Read(now)) return;
     const LessonReader::Meaning meaning = *LessonReader::Understand(words);
     if (meaning.ask == LessonReader::Ask::kBuyTownPiece) {
         Buy(town);
@@ -331,6 +334,7 @@ void OnClosingCard(TModalWindow* root) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(LevelSession::kFrameStep);
+    gParticles.Hold();
     const View view = Look();
     if (view != gView) {
         gView = view;
@@ -382,5 +386,8 @@ int main(int argc, char** argv) {
     if (const char* last = std::getenv("TS_CHAIN_LAST")) gLast = std::clamp(std::atoi(last), 0, 60);
     if (const char* first = std::getenv("TS_CHAIN_FIRST")) gNext = std::clamp(std::atoi(first), 1, 60);
     if (const char* prior = std::getenv("TS_CHAIN_PRIOR_SCORE")) gPriorScore = std::atoi(prior);
+    if (const char* pace = std::getenv("TS_LESSON_PACE"))
+        gLesson =
+            LessonReader(false, false, false, static_cast<uint32_t>(std::max(std::atoi(pace), 0)) * 1000u);
     return RunDrivenShell(argc, argv, &Drive);
 }

@@ -6,7 +6,6 @@
 // loading screen seen on the way is said; then it quits through the question Escape asks. What it
 // sees is printed on standard output, one line per step; a step that never completes ends the
 // program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
@@ -18,6 +17,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -39,6 +39,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x6b65u, 0x7973u, 0x6465u, 0x7631u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 // Frames a screen is left to settle before the user acts on it; a level is captured after these.
 constexpr int kSettleFrames = 10;
@@ -72,6 +73,7 @@ bool NewLevelShown() {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     ++gFrames;
     if (TopNamed("dialogload") && !gLoadingSeen) {
         gLoadingSeen = true;
@@ -85,7 +87,7 @@ void Drive() {
             KGameGlobal::GetInstance()->SetUserInt(str(kProgressUnlockedLevel) + str::FromInt(1), 1);
             if (ClickOn(Child(root, "play"))) {
                 SteppedClock::Freeze();
-                TParticleRandom::SetFixedSeed(kParticleSeed);
+                gParticles.Seed();
                 gStepping = true;
                 Next(Step::MapShown);
             }

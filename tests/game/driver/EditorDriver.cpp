@@ -9,7 +9,6 @@
 // and the key list (F1) shown, for a person to look at. What it sees is printed on standard output, one line
 // per step; a step that never completes ends the program with code 3.
 #include "core/files/FilePaths.h"
-#include "core/particle/TParticleRandom.h"
 #include "core/window/TModalWindow.h"
 #include "game/framework/KDataDrawSpecification.h"
 #include "game/framework/KGameLogic.h"
@@ -21,6 +20,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -52,6 +52,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e33u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 constexpr int kSettleFrames = 10;
 const char* const kClock = "hud_bar_time";
@@ -131,6 +132,7 @@ std::string TreeShape(const char* popup) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     ++gFrames;
     switch (gStep) {
     case Step::MenuShown:
@@ -143,7 +145,7 @@ void Drive() {
         } else if (TModalWindow* root = RootOnTop(); root && Players() == 1) {
             if (ClickOn(Child(root, "play"))) {
                 SteppedClock::Freeze();
-                TParticleRandom::SetFixedSeed(kParticleSeed);
+                gParticles.Seed();
                 gStepping = true;
                 Next(Step::MapShown);
             }

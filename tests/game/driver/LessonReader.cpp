@@ -7,6 +7,7 @@
 #include "game/floor/KCabinet.h"
 #include "game/floor/KCarryingItem.h"
 #include "game/floor/KChair.h"
+#include "game/floor/KDisaster.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/floor/KRequest.h"
@@ -23,7 +24,9 @@
 #include "game/people/KActionsQueue.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
+#include "game/progress/KItemUpgrade.h"
 #include "game/sprites/KGameAnimatedSprite.h"
+#include "game/sprites/KGameSprite.h"
 #include "game/sprites/KGameTextSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
@@ -40,6 +43,7 @@ namespace {
 using Move = PlayPolicy::Move;
 using Aim = PlayPolicy::Aim;
 using Ask = LessonReader::Ask;
+using Claim = LessonReader::Claim;
 using Customer = std::shared_ptr<KCustomer>;
 
 // What every note of the game's lessons says, by a phrase of it, and what that asks. The first
@@ -73,8 +77,7 @@ const Entry kMeanings[] = {
     {"today two of them are on the house", {Ask::kReadOn, 0, 0, 0, "read on"}},
     {"click the showcase to get it for free", {Ask::kBuyItem, 0, 0, 8, "take the showcase's stand"}},
     {"click the ballet slippers", {Ask::kBuyItem, 0, 0, 3, "take the ballet slippers"}},
-    {"click done to open the shop", {Ask::kCloseShop, 0, 0, 0, "close the shop"}},
-    {"your upgrades are in place", {Ask::kReadOn, 0, 0, 0, "end the lesson"}},
+    {"click done to open the shop", {Ask::kCloseShop, 0, 0, 0, "close the shop", Claim::kUpgradesInBar}},
     // The fifth: the cushioned chair.
     {"shall i show you how to choose who sits where", {Ask::kReadOn, 0, 0, 0, "take the lesson"}},
     {"so that the one you hold sits on the cushioned chair", {Ask::kSeatOnCushion, 2, 0, 0, "seat the pair"}},
@@ -84,7 +87,8 @@ const Entry kMeanings[] = {
     {"watch out, a thief is about", {Ask::kReadOn, 0, 0, 0, "take the lesson"}},
     {"click tobinn to get the keys", {Ask::kFetchKeys, 0, 0, 0, "fetch the keys"}},
     {"click the showcase the thief is at", {Ask::kLockThiefCabinet, 0, 0, 0, "lock the thief's showcase"}},
-    {"the thief ran off empty-handed", {Ask::kReadOn, 0, 0, 0, "end the lesson"}},
+    {"the thief ran off empty-handed",
+     {Ask::kReadOn, 0, 0, 0, "end the lesson", Claim::kThiefRanOffEmptyHanded}},
     // The first town.
     {"welcome to the town", {Ask::kReadOn, 0, 0, 0, "take the lesson"}},
     {"every day you finish earns up to three stars", {Ask::kReadOn, 0, 0, 0, "read on"}},
@@ -219,13 +223,26 @@ Aim Figure(KCustomer& customer) {
     return Aim::At(customer.GetLooks());
 }
 
-// A waiting group of that size whose sit request shows: one of its figures.
-Customer WaitingMember(const Floor& floor, size_t size) {
+// A waiting group of that size whose sit request shows: one of its figures. With several such
+// groups, `turn` says which: as a person tries another when the one she took would not come.
+Customer WaitingMember(const Floor& floor, size_t size, int turn = 0) {
+    std::vector<Customer> waiting;
     for (const Customer& customer : floor.People())
         if (customer->GetStateMachine()->GetCurrent() == KCustomer::kWaiting &&
             FrontWanted(*customer) == kRequestSeat && floor.GroupSize(customer) == size)
-            return customer;
-    return nullptr;
+            waiting.push_back(customer);
+    // One figure a group: the first of each.
+    std::vector<Customer> groups;
+    for (const Customer& customer : waiting) {
+        bool known = false;
+        for (const Customer& other : groups)
+            for (const KCustomerHandler::Group& group : floor.customers->GetGroups())
+                if (std::find(group.begin(), group.end(), customer) != group.end() &&
+                    std::find(group.begin(), group.end(), other) != group.end())
+                    known = true;
+        if (!known) groups.push_back(customer);
+    }
+    return groups.empty() ? nullptr : groups[static_cast<size_t>(turn) % groups.size()];
 }
 
 Customer SeatedAsking(const Floor& floor) {
@@ -359,6 +376,38 @@ bool LessonReader::Watch(const std::string& words, uint32_t milliseconds, Player
     return true;
 }
 
+bool LessonReader::Confirm(const std::string& words, KStage& stage, PlayerEye& eye) {
+    const std::optional<Meaning> meaning = Understand(words);
+    if (m_failed || !meaning) return false;
+    std::string missing;
+    if (meaning->claim == Claim::kThiefRanOffEmptyHanded) {
+        const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster();
+        const std::shared_ptr<KGameAnimatedSprite> thief = disaster ? disaster->GetThief() : nullptr;
+        if (!thief || !eye.Look(*thief).Seen())
+            missing = "no thief is seen running off";
+        else if (disaster->GetStolenJewel())
+            missing = "the thief is seen with a jewel";
+        else if (!disaster->GetFlag("mCanceledAttack"))
+            missing = "the thief is not leaving";
+    } else if (meaning->claim == Claim::kUpgradesInBar) {
+        KDynamicShop* shop = Shop();
+        if (!shop || shop->GetBarEntries().empty()) {
+            missing = "the bar holds no upgrade";
+        } else {
+            for (const std::shared_ptr<KItemUpgrade>& entry : shop->GetBarEntries()) {
+                const std::shared_ptr<KGameSprite> icon = shop->GetBarIcon(entry->GetName());
+                if (!icon || !eye.Look(*icon).Seen()) {
+                    missing = "the bar's " + std::string(entry->GetName().CStr()) + " is not seen";
+                    break;
+                }
+            }
+        }
+    }
+    if (missing.empty()) return true;
+    Fault("the note reads \"" + words + "\" but " + missing, eye);
+    return false;
+}
+
 std::optional<Move> LessonReader::Follow(KStage& stage, PlayerEye& eye, uint32_t milliseconds) {
     const std::shared_ptr<KLevelStepTutorial>& lesson = stage.GetTutorial();
     const std::shared_ptr<KEntityDisplay> note = lesson ? lesson->GetPopup() : nullptr;
@@ -377,17 +426,24 @@ std::optional<Move> LessonReader::Follow(KStage& stage, PlayerEye& eye, uint32_t
             !(entity && ButtonReading(*entity, "Skip"))) {
             ScriptedUser::Say("  " + std::to_string(milliseconds) + " ms: the lesson is over");
             m_continuedAt = 0;
+            m_over = true;
         }
         return std::nullopt;
     }
     // Another note after a "Continue": the lesson goes on.
     if (words != m_words) m_continuedAt = 0;
     if (!Watch(words, milliseconds, eye)) return Move();
+    if (words != m_confirmed) {
+        m_confirmed = words;
+        if (!Confirm(words, stage, eye)) return Move();
+    }
     if (m_skip) {
         std::shared_ptr<KButton> skip = ButtonReading(*note, "Skip");
         if (!skip && entity) skip = ButtonReading(*entity, "Skip");
         return Click(Aim::At(skip), "skip the lesson");
     }
+    // A slow reader takes her time before she acts.
+    if (!Read(milliseconds)) return Move();
     m_continuing = false;
     Move move = Do(*Understand(words), stage, *note);
     // After a "Continue" the lesson's end is looked for.
@@ -412,8 +468,11 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
             const std::shared_ptr<KItemUpgradeButton> icon = shop->GetIcon(meaning.item);
             return icon && Shown(*icon) ? Click(Aim::At(icon), says) : Move();
         }
-        if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup())
+        if (const std::shared_ptr<KEntityDisplay>& question = shop->GetConfirmPopup()) {
+            // The shop's lesson ends as the shop opens.
+            m_continuing = true;
             return Click(Aim::At(YesOf(*question)), "answer Yes to " + says);
+        }
         const std::shared_ptr<KButton>& done = shop->GetDoneButton();
         return done && Shown(*done) ? Click(Aim::At(done), "press Done to " + says) : Move();
     }
@@ -429,7 +488,8 @@ Move LessonReader::Do(const Meaning& meaning, KStage& stage, const KEntityDispla
         return chair ? Drag(Figure(*customer), Aim::At(chair->GetChairImage()), says) : Move();
     }
     case Ask::kSeatOnCushion: {
-        const Customer customer = WaitingMember(floor, static_cast<size_t>(meaning.group));
+        // A pair the lesson does not let go (a drag of it does nothing) is not tried twice in a row.
+        const Customer customer = WaitingMember(floor, static_cast<size_t>(meaning.group), m_seatTries++);
         if (!customer) return Move();
         // Asked to, the first try puts the one held on a plain chair, as a new player might.
         const bool stray = m_wrongSeatOnce && !m_strayed;

@@ -20,9 +20,14 @@ class KStage;
 // move that does it is aimed where its thing is drawn. The reader never asks the lesson which step
 // it is at: what it knows of the lesson is what the note says.
 //
-// A note whose words the table does not know, or whose words stay the same for longer than
-// kPatience of game time, is a fault: a "FAULT:" line, the frame saved (to TS_LESSON_FAULT_FRAME,
-// else a file in the temporary folder), and Failed() from then on.
+// A note whose words the table does not know, whose words stay the same for longer than kPatience
+// of game time, or that says something done which the frame does not show (the table says what the
+// eye must see: a thief running off without a jewel, the upgrades in the bar) is a fault: a
+// "FAULT:" line, the frame saved (to TS_LESSON_FAULT_FRAME, else a file in the temporary folder),
+// and Failed() from then on.
+//
+// A reader may take her time: with a pace she waits that much game time after a note appears
+// before she does what it says, as a person who reads slowly does.
 class LessonReader {
 public:
     // What a note's words ask.
@@ -54,6 +59,15 @@ public:
         kBuyTownPiece,
     };
 
+    // What a note says is done, which the frame must show when the note appears.
+    enum class Claim {
+        kNothing,
+        // The thief leaves without a jewel.
+        kThiefRanOffEmptyHanded,
+        // The upgrades taken in the shop show in its bar.
+        kUpgradesInBar,
+    };
+
     struct Meaning {
         Ask ask = Ask::kWait;
         int group = 0;
@@ -61,6 +75,7 @@ public:
         int item = 0;
         // What the move does, for the log.
         std::string does;
+        Claim claim = Claim::kNothing;
     };
 
     // How long a note may say the same before its step counts as stalled, in game time.
@@ -70,9 +85,9 @@ public:
 
     // `skip`: a note is answered with its "Skip"; `wrongSeatOnce`: the first seat a lesson asks for is
     // missed once, on a plain chair, to see the lesson's answer; `tell`: each new note's words are
-    // said (a fault always is).
-    LessonReader(bool skip, bool wrongSeatOnce, bool tell = true)
-        : m_skip(skip), m_wrongSeatOnce(wrongSeatOnce), m_tell(tell) {}
+    // said (a fault always is); `pace`: game time (ms) waited after a note appears before acting.
+    LessonReader(bool skip, bool wrongSeatOnce, bool tell = true, uint32_t pace = 0)
+        : m_skip(skip), m_wrongSeatOnce(wrongSeatOnce), m_tell(tell), m_pace(pace) {}
 
     // What the words ask, by the table; nothing for words it does not know.
     static std::optional<Meaning> Understand(const std::string& words);
@@ -88,11 +103,18 @@ public:
     // the table; false, after a fault, when the table does not know them or when the same words
     // have shown for longer than kPatience.
     bool Watch(const std::string& words, uint32_t milliseconds, PlayerEye& eye);
+    // Whether the frame shows what the note's words say is done (the table's claim); false, after a
+    // fault, when it does not.
+    bool Confirm(const std::string& words, TS50::KStage& stage, PlayerEye& eye);
+    // The note appeared long enough ago for the reader's pace.
+    bool Read(uint32_t milliseconds) const { return milliseconds - m_since >= m_pace; }
     // No note shows.
     void Unwatch() { m_words.clear(); }
     // Says a fault, saves the frame and fails the reader.
     void Fault(const std::string& what, PlayerEye& eye);
     bool Failed() const { return m_failed; }
+    // The lesson's last note has gone.
+    bool Over() const { return m_over; }
 
     // The move the level's lesson asks for now: nothing while no note of the lesson shows (the
     // player's own rules play), a move of kind kNone while a note shows and asks to wait or its
@@ -106,12 +128,18 @@ private:
     bool m_skip = false;
     bool m_wrongSeatOnce = false;
     bool m_tell = true;
+    uint32_t m_pace = 0;
     bool m_strayed = false;
+    // Seats asked for so far: with several pairs waiting, each try takes the next.
+    int m_seatTries = 0;
     bool m_failed = false;
+    bool m_over = false;
     // The words shown and since when, and the words the eye last saw drawn.
     std::string m_words;
     uint32_t m_since = 0;
     std::string m_seen;
+    // The words whose claim was last looked at.
+    std::string m_confirmed;
     // When "Continue" was last pressed; 0 when the lesson's end is not looked for.
     uint32_t m_continuedAt = 0;
     // The move being made presses "Continue".

@@ -7,7 +7,6 @@
 // once the first customers have come in and quits through the question Escape asks. The frames go to the PNG
 // files TS_LEVEL_FRAME_OPEN and TS_LEVEL_FRAME_LATER. What it sees is printed on standard output, one line
 // per step; a step that never completes ends the program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
 #include "core/window/TModalWindow.h"
@@ -20,6 +19,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -43,6 +43,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e31u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 // Frames of the level, counted from its first, at which the user acts.
 constexpr int kOpeningFrame = 30;
@@ -79,6 +80,7 @@ bool CaptureDone(const char* variable, const char* what) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     if (LevelShown() == 1) ++gLevelFrames;
     switch (gStep) {
     case Step::MenuShown:
@@ -87,7 +89,7 @@ void Drive() {
         } else if (TModalWindow* root = RootOnTop(); root && Players() == 1 && ClickOn(Child(root, "play"))) {
             // From the press on, the game's time runs in steps.
             SteppedClock::Freeze();
-            TParticleRandom::SetFixedSeed(kParticleSeed);
+            gParticles.Seed();
             gStepping = true;
             gStep = Step::MapShown;
         }

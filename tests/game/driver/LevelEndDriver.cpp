@@ -16,7 +16,6 @@
 // printed on standard output, one line per step; a step that never completes ends the program with
 // code 3.
 #include "core/files/FilePaths.h"
-#include "core/particle/TParticleRandom.h"
 #include "core/window/TModalWindow.h"
 #include "game/framework/KGameLogic.h"
 #include "game/level/KGameData.h"
@@ -31,6 +30,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -58,6 +58,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e32u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 // Frames a card has shown when its button is clicked: it takes clicks once it has been drawn.
 constexpr int kClickFrame = 10;
@@ -135,6 +136,7 @@ void Enter(Step step) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     ++gFrames;
     switch (gStep) {
     case Step::MenuShown:
@@ -150,7 +152,7 @@ void Drive() {
             // The stand-in levels teach nothing: level 1 opens with its intro, without its lesson.
             KLevelParts::Get().stepTutorial = nullptr;
             SteppedClock::Freeze();
-            TParticleRandom::SetFixedSeed(kParticleSeed);
+            gParticles.Seed();
             gStepping = true;
             Enter(Step::MapShown);
         }

@@ -2,7 +2,6 @@
 
 #include "core/base/str.h"
 #include "core/files/FilePaths.h"
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/TPlatform.h"
 #include "core/window/TModalWindow.h"
@@ -14,6 +13,7 @@
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -27,6 +27,7 @@ namespace {
 enum class Phase { Start, Menu, Loading, Level, Result, Done };
 
 const uint32_t kParticleSeed[4] = {0x4c65u, 0x7665u, 0x6c50u, 0x6c61u};
+SeededParticles gParticles(kParticleSeed);
 // The platform's generator, from which the level draws its record's seed: the same level played
 // the same way makes the same record.
 const uint32_t kPlatformSeed[4] = {0x5265u, 0x636fu, 0x7264u, 0x4c76u};
@@ -71,6 +72,7 @@ void OpenLevel(TWindowScript& script) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     TWindowScript* script = Script();
     if (!Top() || !script) return;
     switch (gPhase) {
@@ -88,7 +90,7 @@ void Drive() {
         GivePriorLevels();
         // From here on the game's time runs in fixed frames, the particles seeded.
         SteppedClock::Freeze();
-        TParticleRandom::SetFixedSeed(kParticleSeed);
+        gParticles.SeedForLevel();
         TPlatform::PeekInstance()->SeedRandom(kPlatformSeed, 4);
         gStepping = true;
         if (gOptions.beforeOpening) gOptions.beforeOpening();

@@ -816,12 +816,17 @@ std::optional<Move> PlayPolicy::BuyCheapest(KDynamicShop& shop) {
 
 PlayPolicy::PlayPolicy(Options options)
     : m_options(std::move(options)),
-      m_lesson(std::make_unique<LessonReader>(m_options.skipTutorial, m_options.wrongSeatOnce)) {}
+      m_lesson(std::make_unique<LessonReader>(m_options.skipTutorial, m_options.wrongSeatOnce, true,
+                                              m_options.lessonPace)) {}
 
 PlayPolicy::~PlayPolicy() = default;
 
 bool PlayPolicy::LessonFailed() const {
     return m_lesson->Failed();
+}
+
+bool PlayPolicy::LessonOver() const {
+    return m_lesson->Over();
 }
 
 PlayPolicy::Move PlayPolicy::Next(KStage& stage, int levelMilliseconds) {

@@ -3,6 +3,7 @@
 #include "tests/game/driver/PlayerEye.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ public:
         bool place = true;
         // The first seat a lesson asks for is missed once, on a plain chair (LessonReader).
         bool wrongSeatOnce = false;
+        // Game time (ms) a lesson's reader waits after each note appears before doing what it says.
+        uint32_t lessonPace = 0;
     };
 
     // What the player looks at to press: the pieces drawn for one thing.
@@ -85,6 +88,8 @@ public:
     const Options& GetOptions() const { return m_options; }
     // A lesson's note asked for what the player cannot read or do (LessonReader's FAULT).
     bool LessonFailed() const;
+    // The level's lesson has shown its last note.
+    bool LessonOver() const;
     PlayerEye& Eye() { return m_eye; }
     // Finds where a move's things are drawn in the current frame (x, y and toX, toY); false when one
     // of them cannot be seen.

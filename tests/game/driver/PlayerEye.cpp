@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace TS50;
@@ -32,28 +33,35 @@ constexpr int kAimDepth = 16;
 // After a press that missed, the aim may go this near the outline, to reach a narrow part.
 constexpr int kMissedAimDepth = 5;
 
-// The longest a look waits for the pictures the game asked for.
-constexpr std::chrono::seconds kSettleLimit(30);
-
-// A load that does nothing: waited for, it runs once the job the loader is on has ended.
-class NoLoad : public TLoadJob {
+// A load that does nothing, queued behind what the game asked for: once it has run, every job
+// queued before it has run too (the loader runs them one at a time in request order).
+class Barrier : public TLoadJob {
 public:
     bool DoLoad() override { return true; }
 };
 
 // Everything the game has asked to load is in before a frame is drawn for a look: a picture still
 // on its way (the loader works beside the game, as fast as the machine lets it) would leave a hole
-// in what is seen, and where the player aims would hang on how busy the machine was.
-void SettleLoads() {
+// in what is seen, and where the player aims would hang on how busy the machine was. The wait
+// ends by the loader's state, never by a clock: when the queue is empty behind a barrier, or when
+// the loader can no longer finish jobs (stopped, or held while the device is away), which is the
+// answer (empty when every load is in).
+std::string SettleLoads() {
     TLoader* loader = TLoader::PeekInstance();
-    if (!loader || loader->IsLoaderThread()) return;
-    // A request also sets a loader that was held back going again.
-    loader->Load(std::make_shared<NoLoad>(), true);
-    const auto until = std::chrono::steady_clock::now() + kSettleLimit;
-    while (loader->GetQueueLength() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The last job taken from the queue may still run.
-    loader->Load(std::make_shared<NoLoad>(), true);
+    if (!loader) return {};
+    if (loader->IsLoaderThread()) return "a look was asked for on the loader's thread";
+    for (;;) {
+        const auto barrier = std::make_shared<Barrier>();
+        // Queued, it also ends a hold for a change of display mode.
+        loader->Load(barrier, false);
+        while (barrier->GetLoadState() == kNotLoaded) {
+            if (loader->IsStopRequested()) return "the loader stopped with loads still queued";
+            if (!loader->IsEnabled()) return "the loader is held while the device is away";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // Jobs that the loaded ones queued came after the barrier.
+        if (loader->GetQueueLength() == 0) return {};
+    }
 }
 
 int Difference(uint32_t a, uint32_t b) {
@@ -206,9 +214,12 @@ std::vector<uint32_t> PlayerEye::Draw(const std::vector<KEntityDisplay*>& onTop)
 }
 
 const std::vector<uint32_t>& PlayerEye::Frame() {
-    if (m_frame.empty()) {
-        SettleLoads();
-        m_frame = Draw();
+    if (m_frame.empty() && m_fault.empty()) {
+        const std::string unsettled = SettleLoads();
+        if (unsettled.empty())
+            m_frame = Draw();
+        else
+            m_fault = "the frame cannot be seen whole: " + unsettled;
     }
     return m_frame;
 }

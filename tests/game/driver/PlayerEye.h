@@ -15,10 +15,12 @@ class TTexture;
 // game's windows are drawn as they stand into a picture of the screen, then again with the thing
 // hidden; the pixels that differ are the thing's drawn pixels that nothing in front of it covers,
 // whatever the thing's hit area or place says. A scripted player aims at the middle of those
-// pixels, as a person clicks the middle of the figure they see. A frame is drawn for a look once the
-// pictures the game has asked for are loaded, so that what is seen does not hang on how fast the
-// machine loads them. Drawing changes nothing the game plays by, so records made while looking play
-// back alike without it. Main thread only.
+// pixels, as a person clicks the middle of the figure they see. A frame is drawn for a look once
+// everything the game has asked to load is in, however long the loader takes, so that what is seen
+// does not hang on how fast the machine loads it; a frame that cannot be completed (the loader can
+// no longer finish its jobs) is never looked at: the eye sees nothing from then on and says why
+// (Fault). Drawing changes nothing the game plays by, so records made while looking play back alike
+// without it. Main thread only.
 class PlayerEye {
 public:
     static constexpr int kWidth = 1024;
@@ -70,6 +72,8 @@ public:
                        const std::vector<std::pair<int, int>>& missed);
     // The current frame's pixels (0xAARRGGBB, row by row), drawn if need be; empty when it cannot be.
     const std::vector<uint32_t>& Frame();
+    // Why a frame could not be seen whole, once that happened; empty before.
+    const std::string& Fault() const { return m_fault; }
     // Writes the current frame with the sights marked (a box and a cross each) to a PNG file.
     bool WriteMarked(const std::string& path, const std::vector<Sight>& sights);
 
@@ -81,4 +85,5 @@ private:
 
     std::shared_ptr<TS50::TTexture> m_target;
     std::vector<uint32_t> m_frame;
+    std::string m_fault;
 };

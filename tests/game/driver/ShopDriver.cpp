@@ -12,7 +12,6 @@
 // Escape asks. With the replay flag the user only moves the mouse: the level plays the purchases, the
 // closing and the placing back from its record. What it sees is printed on standard output, one line
 // per step; a step that never completes ends the program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
@@ -40,6 +39,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -69,6 +69,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x5368u, 0x6f70u, 0x4c75u, 0x7334u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 constexpr int kLevel = 4;
 // What the venue's first three levels scored: 400 to spend in level 4.
@@ -192,6 +193,7 @@ void Drive() {
     // On a display of its own the game starts full screen: the clicks follow it there.
     PlaceGameOnDisplay();
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     if (LevelShown() == kLevel) ++gLevelFrames;
     switch (gStep) {
     case Step::MenuShown:
@@ -205,7 +207,7 @@ void Drive() {
             }
             if (ClickOn(Child(root, "play"))) {
                 SteppedClock::Freeze();
-                TParticleRandom::SetFixedSeed(kParticleSeed);
+                gParticles.Seed();
                 gStepping = true;
                 gStep = Step::MapShown;
             }

@@ -8,7 +8,6 @@
 // through the question Escape asks. The frames go to the PNG files TS_TOWN_FRAME_MAP,
 // TS_TOWN_FRAME_CHOOSING and TS_TOWN_FRAME_BOUGHT. What it sees is printed on standard output, one
 // line per step; a step that never completes ends the program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TButton.h"
 #include "core/window/TModalWindow.h"
@@ -28,6 +27,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <cstdlib>
@@ -58,6 +58,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e33u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 // Frames a screen is left to settle before the user acts on it.
 constexpr int kSettleFrames = 10;
@@ -139,6 +140,7 @@ double Global(const char* name) {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     ++gFrames;
     const std::shared_ptr<KMetastructure> town = Town();
     switch (gStep) {
@@ -149,7 +151,7 @@ void Drive() {
             GiveProgress();
             if (ClickOn(Child(root, "play"))) {
                 SteppedClock::Freeze();
-                TParticleRandom::SetFixedSeed(kParticleSeed);
+                gParticles.Seed();
                 gStepping = true;
                 Next(Step::MapShown);
             }

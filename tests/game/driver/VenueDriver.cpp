@@ -8,7 +8,6 @@
 // frame into the PNG file TS_VENUE_FRAME, names every showcase, table, safe or assistant whose stand
 // point the shopkeeper cannot walk to, and quits through the question Escape asks. What it sees is printed
 // on standard output, one line per step; a step that never completes ends the program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
@@ -27,6 +26,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <algorithm>
@@ -49,6 +49,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x4c75u, 0x7374u, 0x7269u, 0x6e32u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kLevelSeed = 0x6c757374u;
 constexpr uint32_t kFrameStep = 16;
 // Says where the shopkeeper cannot go: the stand point of every showcase, of the safe, of the
@@ -129,6 +130,7 @@ void OpenLevel() {
 
 void Drive() {
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     if (LevelShown() == gLevel) ++gLevelFrames;
     switch (gStep) {
     case Step::MenuShown:
@@ -136,7 +138,7 @@ void Drive() {
             if (TypeName("Ada")) gStep = Step::FirstNameTyped;
         } else if (TModalWindow* root = RootOnTop(); root && Players() == 1 && Child(root, "play")) {
             SteppedClock::Freeze();
-            TParticleRandom::SetFixedSeed(kParticleSeed);
+            gParticles.SeedForLevel();
             gStepping = true;
             OpenLevel();
             gStep = Step::LevelShown;
@@ -146,10 +148,6 @@ void Drive() {
         if (NameTyped("Ada")) gStep = Step::MenuShown;
         break;
     case Step::LevelShown:
-        // However many frames the loading takes, and whatever drew from the particles' generator
-        // meanwhile, the level's effects begin from the same draws: the generator starts again every
-        // frame until the level is there.
-        TParticleRandom::SetFixedSeed(kParticleSeed);
         if (RootOnTop() && LevelShown() == gLevel) {
             // The level's draws (which looks its customers take, ...) from a fixed seed, as a replay
             // takes them from its record.

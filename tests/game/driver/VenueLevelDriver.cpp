@@ -10,7 +10,6 @@
 // scroll first) and, where that leads to the closing card, captures it into TS_VENUE_FRAME_END and
 // goes back to the main menu through its button. What it sees is printed on standard output, one
 // line per step; a step that never completes ends the program with code 3.
-#include "core/particle/TParticleRandom.h"
 #include "core/script/TWindowScript.h"
 #include "core/system/SettingKeys.h"
 #include "core/system/Settings.h"
@@ -31,6 +30,7 @@
 #include "tests/game/driver/FrameCapture.h"
 #include "tests/game/driver/RunDrivenShell.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SeededParticles.h"
 #include "tests/game/driver/SteppedClock.h"
 
 #include <algorithm>
@@ -56,6 +56,7 @@ enum class Step {
 };
 
 const uint32_t kParticleSeed[4] = {0x5665u, 0x6e75u, 0x6573u, 0x3435u};
+SeededParticles gParticles(kParticleSeed);
 constexpr uint32_t kFrameStep = 16;
 // Frames of the level, counted from its first, from which the user closes what opens before the
 // day starts (the upgrade shop, its question whether to start without buying, the intro), one
@@ -147,6 +148,7 @@ void Capture() {
 void Drive() {
     PlaceGameOnDisplay();
     if (gStepping) SteppedClock::Advance(kFrameStep);
+    gParticles.Hold();
     if (LevelShown() == gLevel) ++gLevelFrames;
     Capture();
     switch (gStep) {
@@ -162,7 +164,7 @@ void Drive() {
             script->SetGlobalString("gTransitionAfterModal", str("goGame"));
             script->CallFunction("doTransition", str("goLoading"));
             SteppedClock::Freeze();
-            TParticleRandom::SetFixedSeed(kParticleSeed);
+            gParticles.SeedForLevel();
             gStepping = true;
             gStep = Step::LevelShown;
         }

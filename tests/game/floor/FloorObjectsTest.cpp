@@ -1047,6 +1047,18 @@ TEST(FloorObjectRules, ATableBlocksTheWalkByVenueAndPlace) {
         {3, {840, 300}, 3, true, {2, 4, {850, 290}, {990, 364}}},
         {5, {890, 500}, 2, true, {2, 0, {890, 500}, {1040, 564}}},
         {5, {891, 500}, 2, true, {1, 0, {891, 500}, {1041, 564}}},
+        // The places the map files use: the hall of columns' left and right tables and the palace
+        // hall's front right table keep the blocks of the places they moved from, moved with them.
+        {3, {130, 300}, 2, true, {1, 4, {100, 290}, {280, 364}}},
+        {3, {130, 300}, 3, true, {1, 4, {140, 290}, {280, 364}}},
+        {3, {740, 420}, 2, true, {2, 4, {750, 410}, {890, 484}}},
+        {3, {740, 420}, 3, true, {2, 4, {750, 410}, {890, 484}}},
+        {3, {100, 565}, 2, true, {1, 0, {70, 555}, {250, 629}}},
+        {3, {741, 420}, 2, true, {0, 0, {751, 410}, {891, 484}}},
+        {5, {880, 500}, 2, true, {2, 0, {880, 500}, {1030, 564}}},
+        {5, {852, 216}, 2, true, {1, 0, {852, 216}, {1002, 280}}},
+        {2, {855, 202}, 1, true, {2, 2, {855, 202}, {1005, 266}}},
+        {4, {40, 260}, 2, true, {0, 0, {40, 260}, {190, 324}}},
     };
     for (const sCase& c : cases) {
         KTable::sWalkBlock block;
@@ -1088,6 +1100,20 @@ TEST(FloorObjectRules, ThePlayerTakesABagFromBesideItsTable) {
         {5, 50, {400, 300}, 121, {460, 400}}, // w / 2 is whole pixels
         {5, 50, {50, 166}, 121, {50, 296}},
         {6, 61, {300, 400}, 121, {300, 400}},
+        // The places the map files use: the hall of columns' tables and the palace hall's left back
+        // tables keep the stands of the places they moved from, moved with them; the palace hall's
+        // right back tables stand where their own place says.
+        {3, 25, {130, 300}, 121, {135, 240}},
+        {3, 25, {740, 420}, 121, {871, 360}},
+        {3, 30, {100, 565}, 121, {70, 515}},
+        {5, 56, {50, 216}, 96, {38, 346}},
+        {5, 56, {160, 216}, 206, {223, 316}},
+        {5, 50, {852, 216}, 150, {927, 316}},
+        {5, 58, {928, 216}, 96, {976, 316}},
+        {5, 58, {700, 216}, 206, {803, 316}},
+        {5, 58, {880, 500}, 150, {955, 600}},
+        {4, 46, {750, 490}, 206, {996, 570}},
+        {1, 3, {184, 640}, 206, {81, 690}},
     };
     for (const sCase& c : cases)
         EXPECT_EQ(KBag::StandPoint(c.venue, c.level, c.table, c.width), c.stand)

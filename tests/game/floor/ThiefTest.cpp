@@ -244,6 +244,53 @@ TEST_F(ThiefTest, AtLevel7sLessonHeWaitsAbove350) {
     EXPECT_EQ(Y(thief), 360);
 }
 
+// Level 7's thief comes for the back wall's showcase, above the lesson's line: he lands on it,
+// and while the lesson asks for the keys or his showcase his attack time does not run, however
+// long the player reads; it runs in full once the lesson has moved on or was skipped.
+TEST_F(ThiefTest, AtLevel7sLessonHeWaitsAtHisShowcaseUntilTheLessonMovesOn) {
+    struct sCase {
+        const char* after;
+        bool lessonActive;
+    };
+    for (const sCase& c : {sCase{"continue", true}, sCase{"click_tobinn", false}}) {
+        SCOPED_TRACE(c.after);
+        const auto cabinet = Cabinet(7, 1, {400, 268});
+        stage->tutorial = std::make_shared<TRecordingFloorTutorial>();
+        stage->tutorial->step = "click_tobinn";
+        const auto thief = Thief(cabinet, 5, 1000);
+        rig.Step(40);
+        ASSERT_TRUE(thief->GetFlag("mNotifiedAttack")) << "he lands on the showcase";
+        EXPECT_LT(Y(thief), 350) << "above the line of the lesson's hold on his way down";
+        rig.RunFor(20000);
+        stage->tutorial->step = "click_cabinet";
+        rig.RunFor(20000);
+        EXPECT_FALSE(thief->GetStolenJewel()) << "no theft while the lesson asks for the keys";
+        EXPECT_EQ(cabinet->GetLastFilledStand(), 0);
+        stage->tutorial->step = c.after;
+        stage->tutorial->active = c.lessonActive;
+        rig.RunFor(900);
+        EXPECT_FALSE(thief->GetStolenJewel()) << "his time starts afresh";
+        rig.RunFor(200);
+        EXPECT_TRUE(thief->GetStolenJewel());
+        rig.Root()->RemoveChild(thief);
+        rig.Root()->RemoveChild(map);
+    }
+}
+
+TEST_F(ThiefTest, AtLevel7sLessonTheKeysDriveTheWaitingThiefOffForGood) {
+    const auto cabinet = Cabinet(7, 1, {400, 268});
+    stage->tutorial = std::make_shared<TRecordingFloorTutorial>();
+    stage->tutorial->step = "click_cabinet";
+    const auto thief = Thief(cabinet, 5, 1000);
+    rig.RunFor(5000);
+    thief->Leave();
+    stage->tutorial->step = "continue";
+    rig.RunFor(3000);
+    EXPECT_FALSE(thief->GetStolenJewel());
+    EXPECT_EQ(cabinet->GetLastFilledStand(), 0);
+    EXPECT_EQ(Count("remove"), 1);
+}
+
 TEST_F(ThiefTest, APressOnHimIsAPressOnHisCabinet) {
     const auto cabinet = Cabinet(8, 1, {400, 320});
     const auto thief = Thief(cabinet, 5);

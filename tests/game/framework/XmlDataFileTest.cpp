@@ -5,6 +5,7 @@
 
 #include "core/system/XmlText.h"
 #include "tests/core/system/HostileXml.h"
+#include "tests/game/framework/LinkShapes.h"
 #include "tests/support/TAssetFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
@@ -179,23 +180,31 @@ TEST_F(XmlDataFileTest, DocumentsWhoseLinksWouldCopyTooMuchAreRefusedWhole) {
     using hostile::ElementWithAttributes;
     using hostile::ElementWithLongAttribute;
     using KTinyXmlAux::kMaxMergedBytes;
-    const size_t fullCopies = hostile::CopiesInBytes(kXmlMaxAttributes, kMaxMergedBytes * 9 / 10);
+    // Copies that reach the byte bound within the budget of work: the file itself is long enough
+    // (padded) or its block is.
+    const std::string pad = "<pad a='" + std::string(128 << 10, 'p') + "'/>";
+    const auto padded = [&](std::string text) { return text.insert(9, pad); };
+    const size_t fullCopies = hostile::CopiesInBytes(kXmlMaxAttributes, kMaxMergedBytes * 8 / 10);
     const std::string tooManyBytes =
         "XML: main.xml refused: with its includes and link nodes it would hold more than 16777216 bytes";
+    const std::string tooMuchWork = "XML: main.xml refused: reading it would take more than";
     const struct {
         const char* name;
         std::string text;
         std::string refusal; // the log line, empty when the document loads
         size_t copies;       // what "top" holds when it loads
     } cases[] = {
-        {"a million empty elements", hostile::LinkFanDocument("<x/>", 10, 6), tooManyBytes, 0},
+        {"a million empty elements", hostile::LinkFanDocument("<x/>", 10, 6), tooMuchWork, 0},
         {"a long attribute, nine tenths of the bound",
-         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 1000 * 9 / 10), 1000), "", 1000},
+         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 60 * 9 / 10), 60), "", 60},
         {"a long attribute, eleven tenths of the bound",
-         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 1000 * 11 / 10), 1000),
-         tooManyBytes, 0},
-        {"as many attributes as allowed, nine tenths of the bound",
-         hostile::LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes), fullCopies), "", fullCopies},
+         hostile::LinkRowDocument(ElementWithLongAttribute(kMaxMergedBytes / 60 * 11 / 10), 60), tooManyBytes,
+         0},
+        {"as many attributes as allowed, eight tenths of the bound",
+         padded(hostile::LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes), fullCopies)), "",
+         fullCopies},
+        {"as many attributes as allowed, unpadded: too much work for its size",
+         hostile::LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes), fullCopies), tooMuchWork, 0},
         {"a thousand attributes ten thousand times",
          hostile::LinkFanDocument(ElementWithAttributes(1000), 10, 4),
          "XML: main.xml refused: an element has more than 256 attributes", 0},
@@ -217,6 +226,65 @@ TEST_F(XmlDataFileTest, DocumentsWhoseLinksWouldCopyTooMuchAreRefusedWhole) {
             EXPECT_LE(data->merged.bytes, kMaxMergedBytes);
         }
     }
+}
+
+TEST_F(XmlDataFileTest, ADocumentsWorkIsHeldToABudgetForItsBytes) {
+    // Shapes whose cost lies around the copies: blocks copied inside copies of each other, a map of
+    // tens of thousands of tables, link nodes looking among 70,000 children of the root for an id
+    // none has, link nodes each refused for nesting too deep. Each is read in steps that grow with
+    // its bytes (a chain of copies inside copies once took twice the steps for each block more, and
+    // each missing link node a look at every child of the root), or refused whole past its budget.
+    const std::string tooMuchWork = "XML: main.xml refused: reading it would take more than";
+    const struct {
+        const char* name;
+        std::string text;
+        bool loads;
+        size_t steps;        // at most, when it loads
+        size_t refusedLinks; // logged one by one, the rest counted
+    } cases[] = {
+        {"24 blocks, each copied inside the copy of the one before", hostile::LinkChainDocument(24), true,
+         300000, 0},
+        {"blocks copied inside each other deeper than a file may nest", hostile::LinkChainDocument(600),
+         false, 0, 0},
+        {"a chain of 2,000 blocks that are link nodes only", hostile::LinkListDocument(2000), false, 0, 0},
+        {"64,000 tables", hostile::TableFanMap(80, 10), false, 0, 0},
+        {"800 missing link nodes among 70,000 children", hostile::MissingLinksDocument(2000, 35, 800), false,
+         0, 0},
+        {"800 missing link nodes among 2,000 children", hostile::MissingLinksDocument(2000, 1, 800), true,
+         1600000, 0},
+        {"3,400 link nodes refused for nesting", hostile::DeepTargetLinksDocument(4000, 510, 3400), true,
+         2500000, 3400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logged = log.Count(tooMuchWork);
+        const size_t counted = log.Count("more link nodes in main.xml refused");
+        const size_t nesting = log.Count("would nest elements deeper than 512 levels; refused");
+        auto data = Load(c.text);
+        str message;
+        EXPECT_EQ(XmlGetLoadError(*data, message), !c.loads) << message.CStr();
+        EXPECT_EQ(log.Count(tooMuchWork), logged + (c.loads ? 0 : 1)) << log.Text();
+        if (!c.loads) {
+            EXPECT_EQ(data->root, nullptr);
+            continue;
+        }
+        EXPECT_LE(data->merged.work, c.steps);
+        if (c.refusedLinks == 0) continue;
+        const size_t logged1by1 = KTinyXmlAux::kLoggedRefusals;
+        EXPECT_EQ(log.Count("would nest elements deeper than 512 levels; refused"), nesting + logged1by1);
+        EXPECT_EQ(
+            log.Count(std::to_string(c.refusedLinks - logged1by1) + " more link nodes in main.xml refused"),
+            1u);
+        EXPECT_EQ(log.Count("more link nodes in main.xml refused"), counted + 1);
+    }
+
+    // What is copied is as before: the innermost block, 24 levels down.
+    auto data = Load(hostile::LinkChainDocument(24));
+    const TiXmlElement* at = data->root->FirstChildElement("top");
+    for (int level = 0; level < 24 && at; ++level)
+        at = at->FirstChildElement("a");
+    ASSERT_NE(at, nullptr);
+    EXPECT_NE(at->FirstChildElement("z"), nullptr);
 }
 
 TEST_F(XmlDataFileTest, LinksWhoseCopiesWouldNestTooDeepAreRefusedWithALogLine) {

@@ -1,21 +1,26 @@
 // The level's disasters: kept in file order, each waiting for the one before to leave, its warning
 // after its delay on the level's clock (and only while its cabinet holds a jewel), its thief 3 s
 // later, the warning's shimmer gone at 5 s; the entries the floor cannot hold are left out; level
-// 7's lesson about the thief comes a second after a thief that comes at once; the display stays in
-// front of every thief and his rope.
+// 7's lesson about the thief comes a second after a thief that comes at once; every thief and his
+// rope are drawn over the display.
 #include "core/sprite/TSprite.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KDisaster.h"
 #include "game/floor/KMap.h"
+#include "game/floor/ScoreKind.h"
 #include "game/framework/KGameLogic.h"
 #include "game/framework/KGameState.h"
+#include "game/level/KGameData.h"
+#include "game/level/KLevelCustomers.h"
 #include "game/level/KLevelHud.h"
 #include "game/level/KLevelParts.h"
+#include "game/level/KLevelPlayer.h"
 #include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
 #include "tests/support/game/TGameRig.h"
+#include "tests/support/game/TLevelRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -114,27 +119,40 @@ TEST_F(DisasterTest, DisastersComeOneAfterAnotherEachAfterItsDelay) {
     EXPECT_FALSE(stage->GetDisaster()) << "nothing left to schedule";
 }
 
-// The level screen draws its children in order: the thief, who hangs on a rope from the top of the
-// screen, and each one after him come down from behind the display at the top.
-TEST_F(DisasterTest, TheDisplayIsDrawnOverEveryThief) {
+// The level screen draws its children in the order they came: the map, the player, the customers,
+// the display and the game data, then each thief as he is scheduled, so that he and his rope pass
+// over the display; a score pop-up rising when the next thief comes stays over the display too.
+TEST_F(DisasterTest, EveryThiefIsDrawnOverTheDisplay) {
+    rig.WriteFile("levels/scores.xml", "<game><scores><request>20</request></scores></game>");
     const std::shared_ptr<KStage> stage = Level(8, Disaster(0, 1, 6) + Disaster(0, 2, 6));
-    const auto drawnBefore = [&](const std::shared_ptr<KEntityDisplay>& first,
-                                 const std::shared_ptr<KEntityDisplay>& second) {
-        bool seenFirst = false;
-        for (const auto& child : *stage->GetChildren()) {
-            if (child.second == first) seenFirst = true;
-            if (child.second == second) return seenFirst;
-        }
-        return false;
+    // Customers still to come: the day does not end (and take the pop-up away).
+    rig.Customers()->customersLeft = true;
+    const auto order = [&] {
+        std::vector<const KEntityDisplay*> drawn;
+        for (const auto& [layer, child] : *stage->GetChildren())
+            drawn.push_back(child.get());
+        return drawn;
     };
-    ASSERT_TRUE(stage->GetHud());
     const std::shared_ptr<KDisaster> first = stage->GetDisaster();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(drawnBefore(first, stage->GetHud()));
+    ASSERT_TRUE(stage->GetHud());
+    EXPECT_EQ(order(),
+              (std::vector<const KEntityDisplay*>{stage->GetMap().get(), stage->GetPlayerHandler().get(),
+                                                  stage->GetCustomerHandler().get(), stage->GetHud().get(),
+                                                  stage->GetGameData().get(), first.get()}));
+    stage->AddActionScore(kScoreRequest, 1, str(), true, 0, TVec2(300, 300));
+    ASSERT_EQ(stage->GetTransientEntities().size(), 1u);
+    const std::shared_ptr<KEntityDisplay> popUp = stage->GetTransientEntities().front().lock();
+    ASSERT_TRUE(popUp);
     stage->OnDisasterMessage("remove");
-    ASSERT_TRUE(stage->GetDisaster());
-    EXPECT_NE(stage->GetDisaster(), first);
-    EXPECT_TRUE(drawnBefore(stage->GetDisaster(), stage->GetHud()));
+    rig.Step();
+    const std::shared_ptr<KDisaster> second = stage->GetDisaster();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(order(),
+              (std::vector<const KEntityDisplay*>{stage->GetMap().get(), stage->GetPlayerHandler().get(),
+                                                  stage->GetCustomerHandler().get(), stage->GetHud().get(),
+                                                  stage->GetGameData().get(), popUp.get(), second.get()}));
 }
 
 TEST_F(DisasterTest, ALevelSetUpAgainStartsItsDisastersAfresh) {

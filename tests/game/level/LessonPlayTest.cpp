@@ -4,7 +4,9 @@
 // must be one the player's lesson table knows and must move on in time (else the player stops with
 // a FAULT and the frame saved), the lesson must end, and the level's record must come out exactly
 // as the stored one: so the stored record is proven too, and the replay tests play back a lesson
-// that was followed.
+// that was followed. Each lesson is played a second time by a slow reader, who waits 20 s of game
+// time after each note appears: the lesson must end for her too, no step may stall, and no note may
+// say what the frame does not show (after a theft, no "empty-handed").
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -60,14 +62,14 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 class LessonPlay : public ::testing::TestWithParam<Row> {};
 
-TEST_P(LessonPlay, FollowsEveryNoteToTheLessonsEndAndMakesTheStoredRecord) {
-    const Row& row = GetParam();
-    DrivenGame player(TS_LEVEL_PLAYER, "lesson-" + row.name);
-    const fs::path record = player.File("record.txt");
-    // As `make records` runs it (tools/levelplayer/make-records.sh).
-    std::vector<std::string> arguments{std::to_string(row.level), record.string(),
+// Plays the row's lesson with the scripted player as `make records` runs it
+// (tools/levelplayer/make-records.sh), with the extra options given, and checks that every note was
+// read and followed to the lesson's end. Answers the player's output.
+std::string PlayLesson(DrivenGame& player, const Row& row, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{std::to_string(row.level), player.File("record.txt").string(),
                                        "--prior-score=" + std::to_string(row.priorScore),
                                        "--home=" + player.File("player").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     bool buys = false;
     for (const std::string& option : row.options) {
         arguments.push_back(option);
@@ -81,12 +83,31 @@ TEST_P(LessonPlay, FollowsEveryNoteToTheLessonsEndAndMakesTheStoredRecord) {
     EXPECT_EQ(code, 0) << player.Report();
     EXPECT_NE(output.find("the note reads"), std::string::npos) << "no lesson's note was read\n" << output;
     EXPECT_NE(output.find("the lesson is over"), std::string::npos) << output;
+    return output;
+}
+
+TEST_P(LessonPlay, FollowsEveryNoteToTheLessonsEndAndMakesTheStoredRecord) {
+    const Row& row = GetParam();
+    DrivenGame player(TS_LEVEL_PLAYER, "lesson-" + row.name);
+    const fs::path record = player.File("record.txt");
+    const std::string output = PlayLesson(player, row, {});
     if (row.checks.count("tryagain"))
         EXPECT_NE(output.find("Try Again"), std::string::npos) << "no note said to try again\n" << output;
     EXPECT_EQ(TTestFolder::ReadText(record), TTestFolder::ReadText(kRecords / (row.name + ".txt")))
         << "the lesson played today makes another record than tests/records/" << row.name
         << ".txt (make records RECORDS='^" << row.name << "$' after an intended change)\n"
         << output;
+}
+
+// The same lesson read slowly, up to its end (the level's own play and record are the fast one's).
+TEST_P(LessonPlay, ASlowReaderFollowsEveryNoteToTheLessonsEnd) {
+    const Row& row = GetParam();
+    DrivenGame player(TS_LEVEL_PLAYER, "slow-lesson-" + row.name);
+    const std::string output = PlayLesson(player, row, {"--reader-pace=20", "--until-lesson-over"});
+    if (row.checks.count("thief-off"))
+        EXPECT_NE(output.find("ran off empty-handed"), std::string::npos)
+            << "the slow reader did not see the thief driven off\n"
+            << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LessonPlay, ::testing::ValuesIn(LessonRows()),

@@ -1,9 +1,14 @@
 // The level reader over small level files: what each part of the level is handed, with the files'
 // defaults (absent and empty differ), the list rules, the precedence of the global blocks, grid
 // places, the map the player left in the venue's previous level (plain XML, no includes), and the
-// score, star-price and upgrade-price files.
+// score, star-price and upgrade-price files; and the numbers of the game's codes that files and the
+// remembered upgrades hold, written out.
 #include "core/system/TPrefsDB.h"
+#include "game/floor/JewelType.h"
 #include "game/floor/KMap.h"
+#include "game/floor/KMapObject.h"
+#include "game/floor/Lesson.h"
+#include "game/floor/RequestKind.h"
 #include "game/floor/ScoreKind.h"
 #include "game/level/KGameData.h"
 #include "game/level/KLevelHud.h"
@@ -12,6 +17,9 @@
 #include "game/progress/KEconomyHandler.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/KItemUpgrade.h"
+#include "game/progress/MedalKind.h"
+#include "game/progress/UpgradeItem.h"
+#include "game/progress/Venue.h"
 #include "tests/support/game/TGameRig.h"
 #include "tests/support/game/TLevelRecorders.h"
 
@@ -172,6 +180,25 @@ TEST_F(LevelFilesTest, MapObjectsReachTheFactoryWithTheirTextAndPlace) {
     EXPECT_EQ(rig.MapObjects()->CreateMapObject("Unknown", "", 0, 0, {}), nullptr);
 }
 
+TEST_F(LevelFilesTest, AMapPlacesAtMostItsBoundOfObjectsAndTheSetUpSavesTheProgressOnce) {
+    // Level 2 carries level 1's stored map over: both are held to the bound, each with its line.
+    const size_t bound = KLoadGameData::kMaxMapObjects;
+    std::string tables;
+    for (size_t i = 0; i < bound + 44; ++i)
+        tables += "<chair><loc><x>" + std::to_string(100 + i % 700) + "</x><y>500</y></loc></chair>";
+    KGameGlobal::GetInstance()->SetUserString("maplevel1.xml",
+                                              ("<map><mapobjects>" + tables + "</mapobjects></map>").c_str());
+    const int commits = rig.Prefs().GetCommitCount();
+    Load(2, {{"maplevel2.xml", "<map><mapobjects>" + tables + "</mapobjects></map>"}});
+    EXPECT_EQ(rig.MapObjects()->entries.size(), 2 * bound);
+    EXPECT_EQ(rig.LogCount("the map names 300 map objects; the first 256 are placed, 44 refused"), 1u)
+        << rig.Log();
+    EXPECT_EQ(rig.LogCount("the stored map names 300 map objects; the first 256 are placed, 44 refused"), 1u);
+    // Every table built counts for the player, and the set-up saves the progress once.
+    EXPECT_EQ(KGameGlobal::GetInstance()->GetUserInt("number_tables", 0), static_cast<int>(2 * bound));
+    EXPECT_EQ(rig.Prefs().GetCommitCount(), commits + 1);
+}
+
 TEST_F(LevelFilesTest, TheVenuesPreviousMapGivesWhatItCarriesOverReadAsPlainXml) {
     // The stored map names a file through "includes": it stays unread.
     const std::string stored = "<map><includes><i>extra</i></includes><mapobjects>"
@@ -249,6 +276,128 @@ TEST_F(LevelFilesTest, GoalsWalkingSpeedScoresAndPricesReachTheirParts) {
     EXPECT_EQ(KLoadGameData::ParseSaleLevels("0,7,-2,0"), (std::set<int>{7}));
     EXPECT_EQ(KLoadGameData::ParseSaleLevels("-4"), (std::set<int>{})) << "the last piece is a level too";
     EXPECT_EQ(KLoadGameData::ParseSaleLevels("3,0,5"), (std::set<int>{3, 5}));
+}
+
+// The numbers behind the game's codes, as what is stored outside the program holds them: a code
+// renumbered in its header would read every such file wrongly. The numbers are written out here.
+TEST_F(LevelFilesTest, TheGamesCodesKeepTheNumbersTheirFilesHold) {
+    struct Code {
+        const char* what;
+        int code, number;
+    };
+    const Code codes[] = {
+        // The kinds the score file's rows fill (below, through the reader) and the score book keeps.
+        {"kScoreRequest", kScoreRequest, 0},
+        {"kScoreUnfilled", kScoreUnfilled, 1},
+        {"kScoreCheckout", kScoreCheckout, 2},
+        {"kScoreCheckoutLast", kScoreCheckoutLast, 3},
+        {"kScoreCheckoutFullPatience", kScoreCheckoutFullPatience, 4},
+        {"kScoreTrash", kScoreTrash, 5},
+        {"kScoreLostCustomer", kScoreLostCustomer, 6},
+        {"kScoreColorMatch", kScoreColorMatch, 7},
+        {"kScoreBagOfJewels", kScoreBagOfJewels, 8},
+        {"kScoreSeating", kScoreSeating, 9},
+        {"kScoreStartOrder", kScoreStartOrder, 10},
+        {"kScoreCabinetUpgrade", kScoreCabinetUpgrade, 11},
+        {"kScoreCabinetRefill", kScoreCabinetRefill, 12},
+        {"kScoreKinds", kScoreKinds, 13},
+        // The upgrade items by the number the remembered upgrades ("8,1-3,2"), the item-price file's
+        // order and the names "item<number>" give them.
+        {"kUpgradeTea", kUpgradeTea, 1},
+        {"kUpgradeChocolates", kUpgradeChocolates, 2},
+        {"kUpgradeSlippers", kUpgradeSlippers, 3},
+        {"kUpgradeWatch", kUpgradeWatch, 4},
+        {"kUpgradeCushion", kUpgradeCushion, 5},
+        {"kUpgradeArmchair", kUpgradeArmchair, 6},
+        {"kUpgradeThrone", kUpgradeThrone, 7},
+        {"kUpgradeBronzeStand", kUpgradeBronzeStand, 8},
+        {"kUpgradeBouquet", kUpgradeBouquet, 9},
+        {"kUpgradeSandal", kUpgradeSandal, 10},
+        {"kUpgradeSilverStand", kUpgradeSilverStand, 11},
+        {"kUpgradeGoldStand", kUpgradeGoldStand, 12},
+        {"kUpgradeOneJewel", kUpgradeOneJewel, 13},
+        {"kUpgradeTwoJewels", kUpgradeTwoJewels, 14},
+        {"kUpgradeCasket", kUpgradeCasket, 15},
+        {"kUpgradeItems", kUpgradeItems, 15},
+        // The request kinds (a carried item's type is the kind it serves; the safe's and the bags'
+        // map-object types are the kinds of their items), and the subtypes that stand for none.
+        {"kRequestNothing", kRequestNothing, -1},
+        {"kRequestJewel", kRequestJewel, 1},
+        {"kRequestSeat", kRequestSeat, 3},
+        {"kRequestDelivery", kRequestDelivery, 4},
+        {"kRequestBag", kRequestBag, 5},
+        {"kRequestStartOrder", kRequestStartOrder, 11},
+        {"kRequestCheckout", kRequestCheckout, 12},
+        {"kRequestKeys", kRequestKeys, 13},
+        {"KMapObject::kTypeSafe", KMapObject::kTypeSafe, 4},
+        {"KMapObject::kTypeBag", KMapObject::kTypeBag, 5},
+        {"kAnySubtype", kAnySubtype, -1},
+        {"kCheckoutSubtype", kCheckoutSubtype, -2},
+        // The jewels by the number the map files give each showcase and the level files' groups ask
+        // for ("spawnCabinet", a jewel request's subtype), and the grades by their stands.
+        {"kJewelNecklace", kJewelNecklace, 1},
+        {"kJewelBracelet", kJewelBracelet, 2},
+        {"kJewelEarrings", kJewelEarrings, 3},
+        {"kJewelBangle", kJewelBangle, 4},
+        {"kGradeWhite", kGradeWhite, 1},
+        {"kGradeRed", kGradeRed, 2},
+        {"kGradeBlack", kGradeBlack, 3},
+        // The medals by the number of their progress keys, the venues by their folders' and keys'
+        // numbers, the lessons by their files' ("tutorial<number>.xml").
+        {"kMedalFineJewels", kMedalFineJewels, 1},
+        {"kMedalBagChain", kMedalBagChain, 2},
+        {"kMedalTownSoldOut", kMedalTownSoldOut, 3},
+        {"kMedalRefills", kMedalRefills, 4},
+        {"kMedalCheckouts", kMedalCheckouts, 5},
+        {"kVelvetParlour", kVelvetParlour, 1},
+        {"kFountainCourt", kFountainCourt, 2},
+        {"kHallOfColumns", kHallOfColumns, 3},
+        {"kSapphireSalon", kSapphireSalon, 4},
+        {"kPalaceHall", kPalaceHall, 5},
+        {"kLessonServing", kLessonServing, 1},
+        {"kLessonSafe", kLessonSafe, 2},
+        {"kLessonShop", kLessonShop, 3},
+        {"kLessonTown", kLessonTown, 4},
+        {"kLessonSwap", kLessonSwap, 5},
+        {"kLessonThief", kLessonThief, 7},
+    };
+    for (const Code& row : codes)
+        EXPECT_EQ(row.code, row.number) << row.what;
+
+    // The score file's rows, each with points of its own, land on the kind and slot of that number.
+    struct Row {
+        const char* name;
+        int kind, slot;
+    };
+    const Row rows[] = {
+        {"request", 0, 1},
+        {"checkout", 2, 1},
+        {"checkoutlast", 3, 1},
+        {"checkoutheart", 4, 1},
+        {"trash", 5, 0},
+        {"loseCustomer", 6, 0},
+        {"customerColorMatch", 7, 0},
+        {"bagjewels", 8, 0},
+        {"sit_chair_1", 9, 1},
+        {"sit_chair_2", 9, 2},
+        {"sit_chair_3", 9, 3},
+        {"start_request", 10, 1},
+        {"upgrade_cabinet", 11, 1},
+        {"upgrade_cabinet2", 11, 2},
+        {"upgrade_cabinet3", 11, 3},
+        {"refill_cabinet", 12, 1},
+        {"refill_cabinet2", 12, 2},
+        {"refill_cabinet3", 12, 3},
+    };
+    std::string scores = "<game><scores>";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        scores += "<" + std::string(rows[i].name) + ">" + std::to_string(101 + i) + "</" + rows[i].name + ">";
+    const std::shared_ptr<KStage> stage = Load(4, {{"scores.xml", scores + "</scores></game>"}});
+    const std::shared_ptr<KGameData> data = stage->GetGameData();
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(data->GetScorePoints(static_cast<eScoreKind>(rows[i].kind), rows[i].slot),
+                  101 + static_cast<int>(i))
+            << rows[i].name;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // points, another action restarts the chain, actions worth nothing change nothing; a checkout adds
 // its charge, tip and bonus at once and shows them over four seconds; each scoring rises as a
 // score pop-up.
+#include "core/base/TRect.h"
 #include "core/system/TPrefsDB.h"
 #include "game/floor/ScoreKind.h"
 #include "game/level/KGameData.h"
@@ -154,6 +155,30 @@ TEST_F(ScoreChainTest, AScoreRisesAndGoesAfterTwoSeconds) {
     EXPECT_EQ(popUp->GetContainer()->GetPosition().x, 0.0f);
     rig.RunFor(2000);
     EXPECT_TRUE(PopUps().empty());
+}
+
+// A score by the screen's edge moves in as far as its grown texts would reach out, and still rises
+// (out at the top in the end); one in the open stays where it was earned (above).
+TEST_F(ScoreChainTest, AScoreByTheScreensEdgeShowsWholeInsideIt) {
+    for (const TVec2& at : {TVec2(1020, 300), TVec2(2, 300), TVec2(500, 765), TVec2(500, 10)}) {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        stage->AddActionScore(kScoreRequest, 1, "Welcome", true, 0, at);
+        const auto popUp =
+            std::dynamic_pointer_cast<KPopUpScore>(stage->GetTransientEntities().back().lock());
+        ASSERT_TRUE(popUp);
+        const TRect extent = popUp->GetGrownExtent();
+        EXPECT_GT(extent.right - extent.left, 40) << "the texts are measured";
+        const TVec2 start = popUp->GetWorldPosition() + popUp->GetContainer()->GetPosition();
+        EXPECT_GE(start.y + static_cast<float>(extent.top), 0.0f);
+        EXPECT_LE(start.y + static_cast<float>(extent.bottom), 768.0f);
+        for (int step = 0; step < 120; ++step) {
+            const TVec2 drawn = popUp->GetWorldPosition() + popUp->GetContainer()->GetPosition();
+            ASSERT_GE(drawn.x + static_cast<float>(extent.left), 0.0f) << step;
+            ASSERT_LE(drawn.x + static_cast<float>(extent.right), 1024.0f) << step;
+            rig.Step(1);
+        }
+        EXPECT_LT(popUp->GetContainer()->GetPosition().y, -150.0f) << "it rises";
+    }
 }
 
 // The looks that tell scorings apart: a loss or nothing without "+", in pink with the lost

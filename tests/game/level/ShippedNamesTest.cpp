@@ -9,6 +9,7 @@
 //     faces and scripts they name by their file names. A name joined around a variable ("...venue"
 //     .. venue .. "map") is a venue's, and is checked for every venue.
 #include "game/framework/KDataParser.h"
+#include "game/progress/Venue.h"
 #include "tests/game/level/TBuiltAssets.h"
 #include "tests/support/TTestFolder.h"
 
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 using eKind = TBuiltAssets::eKind;
 
 const fs::path kProgramAssets = fs::path(TS_BINARY_DIR) / "bin" / "assets";
-constexpr int kVenues = 5;
 // Outside the levels only the catalogue's general rows are loaded.
 constexpr int kAnyScreen = 0;
 
@@ -163,7 +163,7 @@ private:
              match != std::sregex_iterator(); ++match) {
             if (!std::regex_match(match->str(1) + "1" + match->str(2), kMedia)) continue;
             joined.emplace_back(match->position(), match->position() + match->length());
-            for (int venue = 1; venue <= kVenues; ++venue)
+            for (int venue = 1; venue <= kVenueCount; ++venue)
                 Need(eKind::kFile, match->str(1) + std::to_string(venue) + match->str(2), file,
                      line(match->position()));
         }

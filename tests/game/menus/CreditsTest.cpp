@@ -63,6 +63,7 @@ TEST(CreditsLine, ConvertLineDropsTheSpaceAroundAndMarksHeaders) {
         {"", "\n"},
         {" \t ", "\n"},
         {"a]b[c", "a</font>b<font color='ff7f00ff'>c\n"},
+        {"Ray\xC0\x8A Tom", "Ray Tom\n"}, // an overlong line feed stays out of the column
     };
     for (const Case& c : cases)
         EXPECT_STREQ(TCredits::ConvertLine(c.line, header).CStr(), c.expected) << c.line;

@@ -6,7 +6,8 @@
 // (customers who walked out angry, thieves and the jewels they took, units of bought upgrades placed
 // from the bar on the floor by whom they are for); once the result card shows it prints "level <L>
 // <win|lose> score <S> stars <N>", then "angry <n> thieves <n> thefts <n>", then "placed_customers
-// <n> placed_player <n> placed_chairs <n> placed_cabinets <n>", then
+// <n> placed_player <n> placed_chairs <n> placed_cabinets <n>", then "replay_box <n>" (the frames
+// that showed the developer box "Playing Replay" over the level), then
 // what the player's progress holds ("score_level<L> <n> stars_level<L> <n> unlocked_level<L+1> <n>
 // lastLevel <n>"). With
 // TS_REPLAY_THEN=next it then presses the WIN card's "Next Day" and says what opened: "level <L+1>
@@ -23,6 +24,7 @@
 #include "game/level/KTutorial.h"
 #include "game/meta/shop/KDynamicShop.h"
 #include "game/progress/KGameGlobal.h"
+#include "game/sprites/KGameTextSprite.h"
 #include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/ScriptedUser.h"
@@ -55,6 +57,8 @@ std::array<int, 4> gPlaced{};
 // The unit carried from the bar last frame, and how many of its item the bar held then.
 int gCarried = -1;
 int gCarriedUnits = 0;
+// Frames whose tutorial entity showed the developer box with "Playing Replay".
+int gReplayBoxFrames = 0;
 
 int PlacedKind(int item) {
     if (item == 1 || item == 2 || item == 9) return 0;
@@ -84,8 +88,18 @@ int EnvironmentNumber(const char* name, int fallback) {
     return value ? std::atoi(value) : fallback;
 }
 
+void WatchReplayBox() {
+    const std::shared_ptr<KTutorial> tutorial = KTutorial::PeekInstance();
+    const std::shared_ptr<KEntityDisplay> box = tutorial ? tutorial->FindChild("replay_box", -1) : nullptr;
+    const std::shared_ptr<KEntityDisplay> text = box ? box->FindChild("tab_textInfo", -1) : nullptr;
+    const auto* words = dynamic_cast<const KGameTextSprite*>(text.get());
+    if (words && std::string(words->GetText().CStr()).find("Playing Replay") != std::string::npos)
+        ++gReplayBoxFrames;
+}
+
 void Watch(KStage& stage) {
     WatchPlacing();
+    WatchReplayBox();
     if (const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster()) {
         if (stage.GetAttackedCabinet()) gThieves.insert(disaster.get());
         if (disaster->GetStolenJewel()) gThefts.insert(disaster.get());
@@ -129,7 +143,7 @@ int main(int argc, char** argv) {
                         gAngry.size(), gThieves.size(), gThefts.size());
             for (size_t kind = 0; kind < gPlaced.size(); ++kind)
                 std::printf("%splaced_%s %d", kind ? " " : "", kPlacedKinds[kind], gPlaced[kind]);
-            std::printf("\n");
+            std::printf("\nreplay_box %d\n", gReplayBoxFrames);
             const std::shared_ptr<KGameGlobal> progress = KGameGlobal::GetInstance();
             std::printf("score_level%d %d stars_level%d %d unlocked_level%d %d lastLevel %d\n", level,
                         progress->GetUserInt(str::Printf("score_level%d", level), -1), level,

@@ -86,6 +86,8 @@ Playback Play(const Row& row, const std::string& topic) {
         playback.numbers.emplace((*at)[1], std::stoi((*at)[2]));
     EXPECT_EQ(game.LogFaults(), "") << game.Report();
     EXPECT_EQ(playback.exitCode, 0) << game.Report();
+    // The developer's sign that the level plays a record, not the player.
+    EXPECT_GT(playback["replay_box"], 0) << playback.output;
     return playback;
 }
 

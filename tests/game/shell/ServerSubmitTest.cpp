@@ -158,9 +158,11 @@ TEST_F(ServerSubmitTest, SuccessTellsTheScriptsAndClosesTheDialog) {
 TEST_F(ServerSubmitTest, TheStockClientsErrorShowsThroughThePollingTask) {
     Open(nullptr);
     Lua("SubmitToServer('Ada', '', '', false, false)");
-    // The dialog's task polls on the dialog's clock; the client answers within its time-out.
-    for (int pass = 0; pass < 500 && !Find("submiterror")->IsShown(); ++pass) {
+    // The dialog's task polls on the dialog's clock, which the test moves; the client answers on its
+    // own thread within its time-out (the minute's cap only ends a hung run).
+    for (int pass = 0; pass < 12000 && !Find("submiterror")->IsShown(); ++pass) {
         manager->Idle();
+        AdvanceTime(5);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(Find("submiterror")->IsShown()) << traceLog.Text();

@@ -5,7 +5,8 @@
 // the spot, a sound manager on the fake sound device (tests run its passes), the database key set
 // and the trace log read back. The game's settings object is made by the test (MakeSettings) with
 // a high-score client that records what it is asked. The game's process-wide objects made during
-// a test are released afterwards.
+// a test are released afterwards. The engine's time is the test's own: it stands still but for what
+// the test moves it (AdvanceTime), so that no real time reaches a clock the test reads.
 
 #include "core/asset/TAssetManager.h"
 #include "core/online/THvHiscores.h"
@@ -16,6 +17,7 @@
 #include "core/system/Settings.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPrefsDB.h"
+#include "core/system/TTimeSource.h"
 #include "core/window/TModalWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/KGameLibrary.h"
@@ -38,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +70,9 @@ protected:
     void SetUp() override {
         TPosixFileSystem::BindDefault();
         platform.Initialise(std::make_unique<support::TReadyPlatformData>());
+        // After the platform, which installs its own reading.
+        sNow = 1000;
+        TTimeSource::SetReader(+[] { return sNow; });
         // The application object points the engine's folders at its own: the test's come back.
         assets = std::make_unique<support::TAssetFolder>("shell");
         SetSetting("encryptionkey", "ShellTestKey");
@@ -97,6 +103,9 @@ protected:
         platform.Shutdown();
         assets.reset();
     }
+
+    // Moves the engine's time on.
+    static void AdvanceTime(uint32_t milliseconds) { sNow += milliseconds; }
 
     // The renderer over a 1024 x 768 recording device, for tests that draw.
     void StartRenderer() {
@@ -133,6 +142,7 @@ protected:
     double LuaNumber(const char* name) { return script->GetGlobalNumber(name); }
     std::string LogText() const { return traceLog.Text(); }
 
+    static inline uint32_t sNow = 0;
     TPlatform platform;
     std::unique_ptr<support::TAssetFolder> assets;
     support::TTestFolder logFolder{"shell-log"};

@@ -4,8 +4,8 @@
 // beside her figure, nine tenths of them or more in sight and over nobody else (the other seated,
 // customers waiting at every showcase, the assistant or the king, the shopkeeper at each of her
 // places), her order and her checkout taken by a click on the middle of her drawn figure, her bag by
-// a click on the drawn bag. A sweep that finds nothing to
-// sweep fails.
+// a click on the drawn bag; the shopkeeper's feet never inside a table's drawn picture, and she
+// serves each table and takes its bags from beside it. A sweep that finds nothing to sweep fails.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"

@@ -3,6 +3,7 @@
 // sticky bit aside), and a link may not lead out of its folder. Every refusal is logged with the
 // file or folder that failed.
 #include "platform/posix/PluginLibrary.h"
+#include "core/base/TTraceLog.h"
 #include "tests/support/TTraceLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,29 @@ TEST_F(PluginLibraryTest, EveryFolderOnTheWayAndTheFileMustBeUnchangeableByOther
         EXPECT_EQ(log.Count(line), 1u) << c.what << ": " << line << "\n" << log.Text();
         EXPECT_EQ(log.Count(" refused: "), before + 1) << c.what << "\n" << log.Text();
     }
+}
+
+// A library that is not there is no refusal. One refused before the log has a folder (the test hook
+// is opened before it has one) is written once it has.
+TEST_F(PluginLibraryTest, AMissingLibraryIsSilentAndAnEarlyRefusalWaitsForTheLog) {
+    const fs::path program = base / "program";
+    fs::create_directories(program);
+    fs::permissions(program, fs::perms(0777));
+    EXPECT_EQ(OpenProtectedLibrary((program.string() + "/").c_str(), kLibrary), nullptr);
+    EXPECT_EQ(OpenProtectedLibrary("", kLibrary), nullptr);
+    EXPECT_EQ(log.Count(" refused"), 0u) << log.Text();
+
+    fs::copy_file(TS_COLLATE_LIB, program / kLibrary);
+    SetLogFolder(nullptr);
+    EXPECT_EQ(OpenProtectedLibrary(program.c_str(), kLibrary), nullptr);
+    SetLogFolder((base / "log").c_str());
+    EXPECT_EQ(log.Count(" refused"), 0u) << log.Text();
+    LogHeldLibraryRefusals();
+    LogHeldLibraryRefusals();
+    const std::string line =
+        std::string("Library ") + kLibrary + " refused: " + program.string() + " is writable by other users";
+    EXPECT_EQ(log.Count(line), 1u) << log.Text();
+    fs::permissions(program, fs::perms(0755));
 }
 
 } // namespace

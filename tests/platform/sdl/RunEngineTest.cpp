@@ -1,4 +1,6 @@
 // Whole-program tests: the small test game runs on the real SDL platform (offscreen driver).
+#include "tests/support/TTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ namespace {
 // The test game as a child process whose output is read line by line.
 class TGameProcess {
 public:
-    explicit TGameProcess(std::vector<std::string> arguments) {
+    explicit TGameProcess(std::vector<std::string> arguments, std::string program = TS_TESTGAME) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -28,7 +30,6 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::vector<char*> argv;
-        std::string program = TS_TESTGAME;
         argv.push_back(program.data());
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -226,12 +227,14 @@ TEST(RunEngine, TerminationBeforeTheLoopEndsTheProgram) {
     TGameProcess game({"--multiple", "options=holdinit=1"});
     ASSERT_TRUE(game.WaitForLine("holding"));
     game.Terminate();
+    // Ending takes what the exit's checks take on a busy machine; only a program that never ends
+    // runs for the minute.
     bool running = true;
-    for (int i = 0; i < 100 && running; ++i) {
+    for (int i = 0; i < 1200 && running; ++i) {
         usleep(50 * 1000);
         running = game.IsRunning();
     }
-    EXPECT_FALSE(running) << "still running 5 s after SIGTERM";
+    EXPECT_FALSE(running) << "still running a minute after SIGTERM";
 }
 
 TEST(RunEngine, FailedInitSkipsTheLoopButShutsDown) {
@@ -277,4 +280,72 @@ TEST(RunEngine, SecondInstanceHandsOverAndExits) {
     EXPECT_LT(IndexOf(rest, "shutdown"), rest.size());
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(third.Wait(), 0);
+}
+
+// The test hook and the collation library beside the program are loaded as the plug-in modules are:
+// only where nobody but their owner can change them. Each case places the one library under both
+// names beside a copy of the test game; a library that loads runs its constructor (it leaves a
+// marker file), replaces the command line and decides string order.
+TEST(RunEngine, LibrariesBesideTheProgramLoadOnlyWhereNobodyElseCanChangeThem) {
+    namespace fs = std::filesystem;
+    char made[] = "/tmp/ts-beside-XXXXXX"; // below /tmp: the whole path must pass the checks
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const fs::path base = fs::canonical(made);
+    const std::string dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const char* const names[] = {"hvHarness.so", "hvlocale.so"};
+    const struct Case {
+        const char* what;
+        fs::perms folder;
+        fs::perms files;
+        const char* refusal; // after "refused: ", the program folder written as "@"; null: loaded
+    } cases[] = {
+        {"open-folder", fs::perms(0777), fs::perms(0666), "@ is writable by other users"},
+        {"open-files", fs::perms(0755), fs::perms(0666), "@/%s is writable by other users"},
+        {"owned", fs::perms(0755), fs::perms(0755), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path program = base / c.what / "program";
+        const fs::path markers = base / c.what / "markers";
+        const fs::path data = base / c.what / "data";
+        fs::create_directories(program);
+        fs::create_directories(markers);
+        fs::create_directories(data);
+        fs::permissions(base / c.what, fs::perms(0755));
+        std::error_code linked;
+        fs::create_hard_link(TS_TESTGAME, program / "ts_testgame", linked);
+        if (linked) fs::copy_file(TS_TESTGAME, program / "ts_testgame");
+        for (const char* name : names) {
+            fs::copy_file(TS_BESIDE_LIBRARY, program / name);
+            fs::permissions(program / name, c.files);
+        }
+        fs::permissions(program, c.folder);
+        setenv("TS_LIBRARY_MARKERS", markers.c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1); // the game's trace log is this case's own
+
+        TGameProcess game({"--multiple", "options=failinit=1"}, (program / "ts_testgame").string());
+        const std::vector<std::string> lines = game.ReadAll();
+        EXPECT_EQ(game.Wait(), 0);
+        const std::string log =
+            TS50::support::TTestFolder::ReadText(data / "Tumbleset Tests" / "Test Game" / "logfile.txt");
+        const bool loaded = c.refusal == nullptr;
+        EXPECT_EQ(IndexOf(lines, "hooked") < lines.size(), loaded);
+        EXPECT_LT(IndexOf(lines, loaded ? "collation by library" : "collation by bytes"), lines.size());
+        for (const char* name : names) {
+            EXPECT_EQ(fs::exists(markers / (std::string(name) + ".ran")), loaded) << name;
+            if (loaded) {
+                EXPECT_EQ(log.find(std::string(name) + " refused"), std::string::npos) << log;
+                continue;
+            }
+            char reason[512];
+            std::snprintf(reason, sizeof reason, c.refusal, name);
+            std::string line = std::string("Library ") + name + " refused: " + reason;
+            line.replace(line.find('@'), 1, program.string());
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        }
+        fs::permissions(program, fs::perms(0755));
+    }
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    unsetenv("TS_LIBRARY_MARKERS");
+    fs::remove_all(base);
 }

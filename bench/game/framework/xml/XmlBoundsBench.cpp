@@ -21,6 +21,7 @@
 #include "game/framework/KTinyXmlAux.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "tests/core/system/HostileXml.h"
+#include "tests/game/framework/LinkShapes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,6 +156,47 @@ const std::vector<sShape>& Shapes() {
                  LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes),
                                  CopiesInBytes(kXmlMaxAttributes, kMaxMergedBytes * 9 / 10))};
          }},
+        // Link nodes whose cost lies in the steps around the copies: 24 blocks each copied inside
+        // the copy of the one before (each copy's record of the blocks it came from doubled at
+        // every level before), a map of 64,000 tables, link nodes to a missing id among 70,000
+        // children of the root, link nodes each refused for nesting after measuring their block.
+        {"link-chain-24", eReader::kDataFile, [] { return std::vector<std::string>{LinkChainDocument(24)}; }},
+        {"map-64000-tables", eReader::kDataFile,
+         [] { return std::vector<std::string>{TableFanMap(80, 10)}; }},
+        {"missing-links-24k", eReader::kDataFile,
+         [] { return std::vector<std::string>{MissingLinksDocument(2000, 35, 800)}; }},
+        {"deep-target-links-81k", eReader::kDataFile,
+         [] { return std::vector<std::string>{DeepTargetLinksDocument(4000, 510, 3400)}; }},
+        // The worst shapes of up to 100 kB found.
+        {"worst-link-chain-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{LinkChainDocument(2350)}; }},
+        {"worst-link-list-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{LinkListDocument(2700)}; }},
+        {"worst-missing-links-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{MissingLinksDocument(4000, 17, 4200)}; }},
+        {"worst-deep-target-links-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{DeepTargetLinksDocument(5000, 510, 4000)}; }},
+        {"worst-link-fan-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{LinkFanDocument(Repeated("<x/>", 20000), 20, 3)}; }},
+        {"worst-link-row-attributes-100k", eReader::kDataFile,
+         [] {
+             return std::vector<std::string>{LinkRowDocument(ElementWithAttributes(kXmlMaxAttributes), 4000)};
+         }},
+        {"worst-link-row-text-100k", eReader::kDataFile,
+         [] {
+             return std::vector<std::string>{LinkRowDocument(ElementWithLongAttribute(20 * kKilo), 3800)};
+         }},
+        {"worst-links-before-deep-target-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{LinksBeforeDeepTargetDocument(10000, 510, 2500)}; }},
+        {"worst-deep-links-to-empty-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{DeepLinksToEmptyDocument(500, 5000)}; }},
+        {"worst-include-cycles-100k", eReader::kDataFile,
+         [] { return std::vector<std::string>{IncludingDocument("f0", 8000)}; }},
+        {"worst-include-100k", eReader::kDataFile,
+         [] {
+             return std::vector<std::string>{IncludingDocument("f1", 64),
+                                             "<version>" + Repeated("<e/>", 24000) + "</version>"};
+         }},
     };
     return shapes;
 }
@@ -274,14 +316,17 @@ int Shipped(const char* programFolder) {
             if (XmlGetLoadError(*data, message)) std::printf("%s: %s\n", name.c_str(), message.CStr());
             rows.push_back({std::string(folder) + "/" + name, data->merged});
         }
-    std::sort(rows.begin(), rows.end(),
-              [](const sRow& a, const sRow& b) { return a.size.bytes < b.size.bytes; });
-    std::printf("%-44s %6s %8s %10s\n", "file", "files", "nodes", "bytes");
+    // Largest share of the budget of work last.
+    const auto share = [](const sRow& row) { return double(row.size.work) / double(row.size.workBudget); };
+    std::sort(rows.begin(), rows.end(), [&](const sRow& a, const sRow& b) { return share(a) < share(b); });
+    std::printf("%-44s %6s %8s %10s %10s %10s %7s\n", "file", "files", "nodes", "bytes", "work", "budget",
+                "share");
     for (const sRow& row : rows)
-        std::printf("%-44s %6zu %8zu %10zu\n", row.file.c_str(), row.size.files, row.size.nodes,
-                    row.size.bytes);
-    std::printf("bounds: %zu files, %zu bytes\n", KTinyXmlAux::kMaxIncludedFiles,
-                KTinyXmlAux::kMaxMergedBytes);
+        std::printf("%-44s %6zu %8zu %10zu %10zu %10zu %6.1f%%\n", row.file.c_str(), row.size.files,
+                    row.size.nodes, row.size.bytes, row.size.work, row.size.workBudget, 100 * share(row));
+    std::printf("bounds: %zu files, %zu bytes; work: %zu a byte of the files read, and %zu\n",
+                KTinyXmlAux::kMaxIncludedFiles, KTinyXmlAux::kMaxMergedBytes, KTinyXmlAux::kWorkPerByte,
+                KTinyXmlAux::kWorkAllowance);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "core/system/TDeviceListener.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPlatformData.h"
+#include "platform/posix/LibraryCollation.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/sdl/RunEngine.h"
 #include "tests/support/TFakeSubsystems.h"
@@ -14,6 +15,8 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 using namespace TS50;
 
@@ -41,6 +44,10 @@ public:
 
 bool Init(const str& commandLine) {
     Say("init");
+    // Whether a collation library beside the program decides string order, and whether the test
+    // hook replaced the command line.
+    Say(str("apple").Compare("banana") > 0 ? "collation by library" : "collation by bytes");
+    if (GetSettingBool("hooked")) Say("hooked");
     if (GetSettingBool("failinit")) return false;
     if (GetSettingBool("holdinit")) { // a long start-up, for termination requests during it
         Say("holding");
@@ -120,6 +127,10 @@ void SayOnCall(std::function<void()>& hook, const char* line) {
 
 int main(int argc, char** argv) {
     TPosixFileSystem::BindDefault();
+    // As the game's wiring does: the collation library is looked up beside the program.
+    std::error_code error;
+    InstallLibraryCollation(std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string() +
+                            "/");
     LoadAssetSettings();
     SetSetting("gamename", "Test Game");
     SetSetting("publisher", "Tumbleset Tests");
