@@ -484,9 +484,8 @@ void KCabinet::ShowLaser() {
             },
             GlobalInt("timeRemoveLaser"));
     }
-    const std::shared_ptr<KFloorStage> stage = GetStage();
-    const std::shared_ptr<KFloorTutorial> tutorial = stage ? stage->GetFloorTutorial() : nullptr;
-    if (tutorial && tutorial->IsActive() && Level() == kLessonThief) tutorial->AdvanceStep();
+    // The thief's lesson moves on once he is out of sight (KStage::OnDisasterMessage), so that its
+    // praise of his flight is seen to be true.
 }
 
 bool KCabinet::HitTest(int x, int y) {

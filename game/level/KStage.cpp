@@ -564,6 +564,11 @@ void KStage::OnDisasterMessage(const str& message) {
         if (m_disaster) RemoveChildLater(m_disaster);
         m_disaster.reset();
         ScheduleNextDisaster();
+        // The thief's lesson praises his empty-handed flight once he is gone from sight.
+        const std::shared_ptr<KFloorTutorial> lesson = GetFloorTutorial();
+        if (m_level == kLessonThief && lesson && lesson->IsActive() &&
+            lesson->GetCurrentStepId() == str("click_cabinet"))
+            lesson->AdvanceStep();
     }
 }
 

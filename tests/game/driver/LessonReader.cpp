@@ -381,14 +381,13 @@ bool LessonReader::Confirm(const std::string& words, KStage& stage, PlayerEye& e
     if (m_failed || !meaning) return false;
     std::string missing;
     if (meaning->claim == Claim::kThiefRanOffEmptyHanded) {
+        // He ran off: he is out of sight now, and no jewel went with him on the way.
         const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster();
         const std::shared_ptr<KGameAnimatedSprite> thief = disaster ? disaster->GetThief() : nullptr;
-        if (!thief || !eye.Look(*thief).Seen())
-            missing = "no thief is seen running off";
-        else if (disaster->GetStolenJewel())
-            missing = "the thief is seen with a jewel";
-        else if (!disaster->GetFlag("mCanceledAttack"))
-            missing = "the thief is not leaving";
+        if (m_theftSeen)
+            missing = "the thief was seen with a jewel";
+        else if (thief && eye.Look(*thief).Seen())
+            missing = "the thief is still seen in the shop";
     } else if (meaning->claim == Claim::kUpgradesInBar) {
         KDynamicShop* shop = Shop();
         if (!shop || shop->GetBarEntries().empty()) {
@@ -412,6 +411,10 @@ std::optional<Move> LessonReader::Follow(KStage& stage, PlayerEye& eye, uint32_t
     const std::shared_ptr<KLevelStepTutorial>& lesson = stage.GetTutorial();
     const std::shared_ptr<KEntityDisplay> note = lesson ? lesson->GetPopup() : nullptr;
     const std::shared_ptr<KTutorial> entity = KTutorial::PeekInstance();
+    // A theft is remembered for a note that may later say how the thief left.
+    if (const std::shared_ptr<KDisaster>& disaster = stage.GetDisaster();
+        disaster && disaster->GetStolenJewel())
+        m_theftSeen = true;
     std::string words = note && Shown(*note) ? WordsOn(*note) : std::string();
     // New words count once the eye sees them drawn (a note under the shop is not read).
     if (!words.empty() && words != m_seen) {

@@ -130,6 +130,8 @@ private:
     bool m_tell = true;
     uint32_t m_pace = 0;
     bool m_strayed = false;
+    // The thief was seen carrying a jewel off.
+    bool m_theftSeen = false;
     // Seats asked for so far: with several pairs waiting, each try takes the next.
     int m_seatTries = 0;
     bool m_failed = false;
