@@ -476,6 +476,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(t.x - 60, t.y + 60);
         else if (at(420, 115) && table->GetSubtype() > 2)
             p = TVec2(t.x - 40, t.y + 80);
+        else if (at(560, 470)) // before the counter: left of it, the point below is on the counter
+            p = TVec2(t.x - 40, t.y + 50);
         else
             p = TVec2(t.x + w + 40, t.y + 80);
         break;

@@ -79,6 +79,10 @@ const sBagStandRule kBagStandRules[] = {
      [](const TVec2& p, int, int) { return TVec2(p.x - 40, p.y + 80); }},
     {kHallOfColumns, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w), p.y - 30); }},
+    // The table before the counter: left of it on the row behind the counter, as the point right
+    // of it and below would be on the counter.
+    {kSapphireSalon, [](const TVec2& p, int) { return At(p, 560, 470); },
+     [](const TVec2& p, int, int) { return TVec2(p.x - 40, p.y + 50); }},
     {kSapphireSalon, [](const TVec2&, int) { return true; },
      [](const TVec2& p, int w, int) { return TVec2(p.x + Float(w) + 40, p.y + 80); }},
     {kPalaceHall, [](const TVec2& p, int) { return At(p, 50, 166); },

@@ -429,9 +429,6 @@ void SeatSweep::Prepare(KStage& stage) {
 }
 
 void SeatSweep::WatchTheShopkeeper(KStage& stage) {
-    // Not yet in the sapphire salon: its tables' pictures reach up to 14 px past the cells they
-    // block, and the service point of level 48's middle table for three lies where no way leads.
-    if (VenueOfLevel(m_level) == kSapphireSalon) return;
     KPlayerMarla* shopkeeper = Shopkeeper(stage);
     if (!shopkeeper || !shopkeeper->GetBody()) return;
     PlayerEye& eye = m_policy->Eye();

@@ -1027,6 +1027,11 @@ TEST(FloorObjectRules, ATableBlocksTheWalkByVenueAndPlace) {
     TGameRig rig("tablerules");
     KGameGlobal::GetInstance()->SetGlobal("offset_table_block3", "10");
     KGameGlobal::GetInstance()->SetGlobal("offset_table_block3x", "7");
+    // The sapphire salon's offsets as its floor file sets them.
+    KGameGlobal::GetInstance()->SetGlobal("offset_table_block4x", "13");
+    KGameGlobal::GetInstance()->SetGlobal("offset_table_block4y", "-1");
+    KGameGlobal::GetInstance()->SetGlobal("offset_table_block4xend", "33");
+    KGameGlobal::GetInstance()->SetGlobal("offset_table_block4yend", "25");
     struct sCase {
         int venue;
         TVec2 at;
@@ -1058,7 +1063,8 @@ TEST(FloorObjectRules, ATableBlocksTheWalkByVenueAndPlace) {
         {5, {880, 500}, 2, true, {2, 0, {880, 500}, {1030, 564}}},
         {5, {852, 216}, 2, true, {1, 0, {852, 216}, {1002, 280}}},
         {2, {855, 202}, 1, true, {2, 2, {855, 202}, {1005, 266}}},
-        {4, {40, 260}, 2, true, {0, 0, {40, 260}, {190, 324}}},
+        {4, {40, 260}, 2, true, {0, 0, {53, 259}, {223, 349}}},
+        {4, {810, 490}, 2, true, {0, 0, {823, 489}, {993, 579}}},
     };
     for (const sCase& c : cases) {
         KTable::sWalkBlock block;
@@ -1113,6 +1119,8 @@ TEST(FloorObjectRules, ThePlayerTakesABagFromBesideItsTable) {
         {5, 58, {700, 216}, 206, {803, 316}},
         {5, 58, {880, 500}, 150, {955, 600}},
         {4, 46, {750, 490}, 206, {996, 570}},
+        {4, 48, {310, 490}, 206, {556, 570}}, // left of the counter
+        {4, 37, {560, 470}, 150, {520, 520}}, // left of it, not on the counter
         {1, 3, {184, 640}, 206, {81, 690}},
     };
     for (const sCase& c : cases)
