@@ -62,6 +62,16 @@ std::unique_ptr<TPrefsDB> ReadPrefs(const fs::path& userFolder) {
     return std::make_unique<TPrefsDB>(false);
 }
 
+// Level 3 won, its town's purchase made and level 4 opened, then the quit.
+const std::string kThirdLevelThroughTheTown = "level 3 shown\n"
+                                              "level 3 win score S stars N\n"
+                                              "town shown after level 3, stars n\n"
+                                              "bought: shop list 0,2, stars spent n, counter n then n\n"
+                                              "the town's continue leads to goGame\n"
+                                              "level 4 shown\n"
+                                              "quit asked\n"
+                                              "exit 0\n";
+
 int LevelInt(TPrefsDB& prefs, const char* key, int level) {
     return prefs.GetInt((key + std::to_string(level)).c_str(), -1, 0);
 }
@@ -76,15 +86,8 @@ TEST(Chain, LevelsOneToThreeOpenTheTownWhosePurchaseCarriesIntoLevelFourAndItsDo
                              "level 1 shown\n"
                              "level 1 win score S stars N\n"
                              "level 2 shown\n"
-                             "level 2 win score S stars N\n"
-                             "level 3 shown\n"
-                             "level 3 win score S stars N\n"
-                             "town shown after level 3, stars n\n"
-                             "bought: shop list 0,2, stars spent n, counter n then n\n"
-                             "the town's continue leads to goGame\n"
-                             "level 4 shown\n"
-                             "quit asked\n"
-                             "exit 0\n")
+                             "level 2 win score S stars N\n" +
+                                 kThirdLevelThroughTheTown)
         << game.Report();
 
     // The next start: "Play" opens the map with the fourth door open.
@@ -149,15 +152,8 @@ TEST(LessonPace, TheFirstTownsLessonReadSlowlyEndsWithItsPurchase) {
               0)
         << game.Report();
     EXPECT_EQ(game.LogFaults(), "");
-    EXPECT_EQ(Steps(game.Output()), "venue map shown, venue 1: open 1 2 3, locked 4 5 6 7 8 9 10 11 12\n"
-                                    "level 3 shown\n"
-                                    "level 3 win score S stars N\n"
-                                    "town shown after level 3, stars n\n"
-                                    "bought: shop list 0,2, stars spent n, counter n then n\n"
-                                    "the town's continue leads to goGame\n"
-                                    "level 4 shown\n"
-                                    "quit asked\n"
-                                    "exit 0\n")
+    EXPECT_EQ(Steps(game.Output()), "venue map shown, venue 1: open 1 2 3, locked 4 5 6 7 8 9 10 11 12\n" +
+                                        kThirdLevelThroughTheTown)
         << game.Report();
 }
 
