@@ -385,8 +385,11 @@ void SeatSweep::Prepare(KStage& stage) {
          stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
         if (auto table = std::dynamic_pointer_cast<KTable>(object); table && !table->IsDisabled()) {
             const TVec2 at = table->GetPosition();
-            m_tables.push_back({table, static_cast<int>(at.x), static_cast<int>(at.y),
-                                static_cast<int>(table->GetChairs().size())});
+            TablePlace place;
+            place.table = table;
+            place.x = static_cast<int>(at.x), place.y = static_cast<int>(at.y);
+            place.chairs = static_cast<int>(table->GetChairs().size());
+            m_tables.push_back(std::move(place));
         }
     for (const std::shared_ptr<KMapObject>& object :
          stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
