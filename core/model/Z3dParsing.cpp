@@ -443,10 +443,12 @@ namespace {
 
 constexpr const char* kDamaged = "it is damaged or truncated (or nests deeper than %d messages)";
 
-// Parses the bytes of one top-level field as a whole file (which then holds that record alone).
+// Parses bytes as a whole file: a whole file's, or one top-level field's (the file then holds that
+// record alone).
 bool ParseRecord(const uint8_t* bytes, size_t size, TsProtoBuf::Z3dFile& record, str& why) {
     record.Clear();
     google::protobuf::io::CodedInputStream input(bytes, static_cast<int>(size));
+    // Stated here rather than left to the library's defaults, which differ between its versions.
     input.SetTotalBytesLimit(static_cast<int>(kZ3dMaxFileBytes));
     input.SetRecursionLimit(kZ3dMaxNesting);
     if (!record.MergePartialFromCodedStream(&input) || !input.ConsumedEntireMessage() ||
@@ -527,11 +529,10 @@ bool ParseZ3dFile(const void* data, size_t size, TsProtoBuf::Z3dFile& file, str&
         why = str::Printf("it is larger than %zu bytes", kZ3dMaxFileBytes);
         return false;
     }
-    const char* damaged = "it is damaged or truncated (or nests deeper than %d messages)";
     // Measured before parsing: the parser would make every object before anything could be refused.
     TZ3dObjects objects;
     if (!MeasureZ3dObjects(data, size, objects)) {
-        why = str::Printf(damaged, kZ3dMaxNesting);
+        why = str::Printf(kDamaged, kZ3dMaxNesting);
         return false;
     }
     const size_t allowed = kZ3dFreeMemory + size * kZ3dMemoryPerByte;
@@ -541,20 +542,7 @@ bool ParseZ3dFile(const void* data, size_t size, TsProtoBuf::Z3dFile& file, str&
             objects.count, objects.memory, size, allowed);
         return false;
     }
-    google::protobuf::io::CodedInputStream input(static_cast<const uint8_t*>(data), static_cast<int>(size));
-    // Stated here rather than left to the library's defaults, which differ between its versions.
-    input.SetTotalBytesLimit(static_cast<int>(kZ3dMaxFileBytes));
-    input.SetRecursionLimit(kZ3dMaxNesting);
-    if (!file.MergePartialFromCodedStream(&input) || !input.ConsumedEntireMessage() ||
-        static_cast<size_t>(input.CurrentPosition()) != size) {
-        why = str::Printf(damaged, kZ3dMaxNesting);
-        return false;
-    }
-    if (!file.IsInitialized()) {
-        why = "a required field is missing";
-        return false;
-    }
-    return true;
+    return ParseRecord(static_cast<const uint8_t*>(data), size, file, why);
 }
 
 } // namespace TS50
