@@ -214,6 +214,7 @@ void KLoadGameData::ReadCustomerGroups(const TiXmlElement* root) {
 
 void KLoadGameData::ReadMapFiles(int level) {
     // A missing or broken map file places nothing.
+    m_mapObjectsPlaced = 0;
     const std::shared_ptr<KTinyXmlAux::sDocumentData> map =
         XmlExpandIncludes(kFolder, str::Printf("maplevel%d.xml", level), nullptr, true);
     str description;
@@ -238,12 +239,14 @@ void KLoadGameData::ReadMapObjects(const TiXmlElement* root, bool carriedOnly) {
     if (!root || !factory) return;
     size_t objects = 0;
     size_t refused = 0;
+    const size_t room = kMaxMapObjects - std::min(m_mapObjectsPlaced, kMaxMapObjects);
     EachChild(root->FirstChildElement("mapobjects"), [&](const TiXmlElement* object) {
         if (carriedOnly && XmlGetChildInt(object, "allLevels", 1, 1) == 0) return;
-        if (++objects > kMaxMapObjects) {
+        if (++objects > room) {
             ++refused;
             return;
         }
+        ++m_mapObjectsPlaced;
         const str name(object->Value());
         const TiXmlElement* loc = object->FirstChildElement("loc");
         const str text = std::strcmp(object->Value(), "cabinet") == 0
@@ -262,7 +265,7 @@ void KLoadGameData::ReadMapObjects(const TiXmlElement* root, bool carriedOnly) {
     });
     if (refused > 0)
         TraceLog(str::Printf("KLoadGameData: %s names %zu map objects; the first %zu are placed, %zu refused",
-                             carriedOnly ? "the stored map" : "the map", objects, kMaxMapObjects, refused));
+                             carriedOnly ? "the stored map" : "the map", objects, room, refused));
 }
 
 void KLoadGameData::ReadGoals(const TiXmlElement* root) {

@@ -26,9 +26,10 @@ class KStage;
 class KLoadGameData {
 public:
     static constexpr const char* kFolder = "assets/levels/";
-    // The most objects one map places (the game's maps hold a dozen); the rest are refused with a
-    // log line.
-    static constexpr size_t kMaxMapObjects = 256;
+    // The most objects a level's floor places, its own map and the stored map it carries over
+    // together (the game's maps hold a dozen); the rest are refused with a log line. Each object is
+    // updated and drawn every frame: a floor at this bound costs about what the shipped floors cost.
+    static constexpr size_t kMaxMapObjects = 32;
 
     explicit KLoadGameData(std::weak_ptr<KStage> stage);
     virtual ~KLoadGameData();
@@ -38,6 +39,7 @@ public:
     // The level file's disasters, into the level screen.
     void LoadDisasters(int level);
     // The objects of a map document; with carriedOnly, only those carried over to the next level.
+    // Every document read by one loader shares its bound of objects.
     void ReadMapObjects(const TiXmlElement* root, bool carriedOnly);
     // A stored map document (plain XML, no includes); nothing for text that does not parse.
     void ReadStoredMap(const str& text);
@@ -57,6 +59,7 @@ private:
     void ReadItemPrices(int venue);
 
     std::weak_ptr<KStage> m_stage;
+    size_t m_mapObjectsPlaced = 0;
 };
 
 } // namespace TS50

@@ -180,24 +180,48 @@ TEST_F(LevelFilesTest, MapObjectsReachTheFactoryWithTheirTextAndPlace) {
     EXPECT_EQ(rig.MapObjects()->CreateMapObject("Unknown", "", 0, 0, {}), nullptr);
 }
 
-TEST_F(LevelFilesTest, AMapPlacesAtMostItsBoundOfObjectsAndTheSetUpSavesTheProgressOnce) {
-    // Level 2 carries level 1's stored map over: both are held to the bound, each with its line.
-    const size_t bound = KLoadGameData::kMaxMapObjects;
-    std::string tables;
-    for (size_t i = 0; i < bound + 44; ++i)
-        tables += "<chair><loc><x>" + std::to_string(100 + i % 700) + "</x><y>500</y></loc></chair>";
-    KGameGlobal::GetInstance()->SetUserString("maplevel1.xml",
-                                              ("<map><mapobjects>" + tables + "</mapobjects></map>").c_str());
+// Level 2 carries level 1's stored map over: the level's own map and the stored one share the
+// bound, each refusal with its line.
+struct FloorBoundCase {
+    size_t own, stored;
+    const char* ownLine; // empty: nothing refused
+    const char* storedLine;
+};
+
+class FloorBoundTest : public LevelFilesTest, public ::testing::WithParamInterface<FloorBoundCase> {
+protected:
+    static std::string MapOf(size_t tables) {
+        std::string text = "<map><mapobjects>";
+        for (size_t i = 0; i < tables; ++i)
+            text += "<chair><loc><x>" + std::to_string(100 + 20 * i % 700) + "</x><y>500</y></loc></chair>";
+        return text + "</mapobjects></map>";
+    }
+};
+
+TEST_P(FloorBoundTest, AFloorPlacesAtMostItsBoundOfObjectsAndTheSetUpSavesTheProgressOnce) {
+    const FloorBoundCase& c = GetParam();
+    KGameGlobal::GetInstance()->SetUserString("maplevel1.xml", MapOf(c.stored).c_str());
     const int commits = rig.Prefs().GetCommitCount();
-    Load(2, {{"maplevel2.xml", "<map><mapobjects>" + tables + "</mapobjects></map>"}});
-    EXPECT_EQ(rig.MapObjects()->entries.size(), 2 * bound);
-    EXPECT_EQ(rig.LogCount("the map names 300 map objects; the first 256 are placed, 44 refused"), 1u)
-        << rig.Log();
-    EXPECT_EQ(rig.LogCount("the stored map names 300 map objects; the first 256 are placed, 44 refused"), 1u);
+    Load(2, {{"maplevel2.xml", MapOf(c.own)}});
+    const size_t placed = std::min(KLoadGameData::kMaxMapObjects, c.own + c.stored);
+    EXPECT_EQ(rig.MapObjects()->entries.size(), placed);
+    for (const char* line : {c.ownLine, c.storedLine})
+        if (*line) EXPECT_EQ(rig.LogCount(line), 1u) << rig.Log();
+    if (!*c.ownLine && !*c.storedLine) EXPECT_EQ(rig.LogCount("map objects"), 0u) << rig.Log();
     // Every table built counts for the player, and the set-up saves the progress once.
-    EXPECT_EQ(KGameGlobal::GetInstance()->GetUserInt("number_tables", 0), static_cast<int>(2 * bound));
+    EXPECT_EQ(KGameGlobal::GetInstance()->GetUserInt("number_tables", 0), static_cast<int>(placed));
     EXPECT_EQ(rig.Prefs().GetCommitCount(), commits + 1);
 }
+
+static_assert(KLoadGameData::kMaxMapObjects == 32, "the lines below name the bound");
+INSTANTIATE_TEST_SUITE_P(
+    LevelFilesTest, FloorBoundTest,
+    ::testing::Values(
+        FloorBoundCase{28, 4, "", ""},
+        FloorBoundCase{28, 10, "", "the stored map names 10 map objects; the first 4 are placed, 6 refused"},
+        FloorBoundCase{40, 3, "the map names 40 map objects; the first 32 are placed, 8 refused",
+                       "the stored map names 3 map objects; the first 0 are placed, 3 refused"},
+        FloorBoundCase{300, 0, "the map names 300 map objects; the first 32 are placed, 268 refused", ""}));
 
 TEST_F(LevelFilesTest, TheVenuesPreviousMapGivesWhatItCarriesOverReadAsPlainXml) {
     // The stored map names a file through "includes": it stays unread.
