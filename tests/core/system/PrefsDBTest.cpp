@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -446,7 +447,7 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
          nullptr,
          {"ann", "bob"},
          1},
-        {"and their index",
+        {"a middle page of many entries and their index overwritten",
          300,
          "user_entries",
          kMiddlePage,
