@@ -1,5 +1,5 @@
 -- The game's main script. It sets up what every screen's description shares, shows the main menu on
--- the root screen, says so once when the saved players could not be read, asks for a player's name
+-- the root screen, says so once when the saved players could not be read (or only in part), asks for a player's name
 -- when there is no player yet, and then takes messages until the program ends. The function it returns runs as the window script's main coroutine.
 
 -- The look every screen shares: the fonts and the palette (plum, gold and cream).
@@ -66,16 +66,26 @@ function doTransition( name )
     PostMessage( CreateNamedMessage( kGeneric, "" ) )
 end
 
+-- Says once that the saved players could not be read, or only in part, and where the damaged file
+-- was kept: the shop starts afresh when no player could be kept.
+-- (The settings' functions are gone while the game shuts down.)
+local function tellUnreadablePlayers()
+    local unreadable = GetUnreadablePrefsFile and GetUnreadablePrefsFile() or ""
+    if unreadable ~= "" then
+        local label = GetNumUsers() == 0 and "players_unreadable" or "players_damaged"
+        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( label, EscapeMarkup( unreadable ) ) }
+    end
+end
+
 return function()
     SwapToModal( "scripts/mainmenu.lua" )
-    local unreadable = GetUnreadablePrefsFile()
-    if unreadable ~= "" then
-        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( "players_unreadable", EscapeMarkup( unreadable ) ) }
-    end
+    tellUnreadablePlayers()
     if GetNumUsers() == 0 then
         doTransition( "goNewPlayer" )
     end
     while true do
         WaitForMessage()
+        -- A file found damaged while the game runs is told of when this loop next wakes.
+        tellUnreadablePlayers()
     end
 end

@@ -35,22 +35,56 @@ TPrefsDB::TPrefsDB(bool commitsEnabled, int maxPlayers)
 
     m_storage = std::make_unique<TPrefsStorage>(Std(ResolvePath(kFileName, false)), commitsEnabled);
 
-    const std::string installKey = WorkOutInstallKey();
-    m_storage->SetMeta(kLastKey, installKey + '\0');
+    m_installKey = WorkOutInstallKey();
+    m_storage->SetMeta(kLastKey, m_installKey + '\0');
 
     bool added = false;
-    m_install = m_storage->FindOrAddInstall(installKey, added);
+    m_install = m_storage->FindOrAddInstall(m_installKey, added);
     if (added) m_storage->Commit();
     m_players = m_storage->LoadPlayers(m_install);
+    if (m_storage->GetRecoveries() > 0) DropPlayersWithoutValues();
+    m_storage->SetRecoveryHandler([this] { RestoreAfterRecovery(); });
 }
 
 TPrefsDB::~TPrefsDB() {
+    // Saved while this database can still restore what the run holds, should the file be damaged.
+    m_storage->Commit();
+    m_storage->SetRecoveryHandler(nullptr);
     m_storage.reset();
 }
 
 str TPrefsDB::GetUnreadableFileKept() const {
     const std::string& path = m_storage->GetKeptAside();
     return str(path.data(), static_cast<int>(path.size()));
+}
+
+str TPrefsDB::TakeUnreadableFileNotice() {
+    const std::string path = m_storage->TakeKeptAsideNotice();
+    return str(path.data(), static_cast<int>(path.size()));
+}
+
+void TPrefsDB::DropPlayersWithoutValues() {
+    bool dropped = false;
+    for (int index = GetNumUsers() - 1; index >= 0; --index) {
+        if (m_storage->HasPlayerValues(m_players[index])) continue;
+        const int current = GetCurrentUser();
+        m_storage->DeletePlayer(m_install, m_players[index]);
+        m_players.erase(m_players.begin() + index);
+        if (current >= index) SetCurrentUser(current == index ? -1 : current - 1);
+        dropped = true;
+    }
+    if (dropped) Commit();
+}
+
+void TPrefsDB::RestoreAfterRecovery() {
+    m_storage->SetMeta(kLastKey, m_installKey + '\0');
+    m_storage->RestoreInstall(m_install, m_installKey);
+    m_storage->RestorePlayers(m_install, m_players);
+    if (m_currentUser != kCurrentUser)
+        m_storage->SetGlobal(m_install, kCurrentUserKey, Encipher(str::Printf("%d", m_currentUser)));
+    if (m_cacheOwner < 0 || m_cacheOwner >= GetNumUsers()) return;
+    for (const auto& [key, value] : m_cache)
+        if (value) m_storage->SetPlayerValue(m_players[m_cacheOwner], key, Encipher(*value));
 }
 
 std::string TPrefsDB::WorkOutInstallKey() {
@@ -153,8 +187,10 @@ void TPrefsDB::SetString(const str& key, const str& value, int user, bool commit
         WritePlayer(current, key, value);
         m_cache[Std(key)] = value;
     } else {
-        m_currentUser = kCurrentUser; // the write may have been "curuser" itself
         WriteGlobal(key, value);
+        // The write may have been "curuser" itself. Marked after the write, so that a file replaced
+        // during it still gets the current player back.
+        m_currentUser = kCurrentUser;
     }
     if (commit) Commit();
 }
@@ -167,7 +203,11 @@ int TPrefsDB::GetCurrentUser() {
     if (m_currentUser != kCurrentUser) return m_currentUser;
     int stored = ReadGlobal(kCurrentUserKey).value_or(str("-1")).ToInt();
     m_currentUser = stored < 0 || stored >= m_maxPlayers ? -1 : stored;
-    ClearCache();
+    // The cache stays while the same player is current: a write to the globals does not empty it.
+    if (m_currentUser != m_cacheOwner) {
+        ClearCache();
+        m_cacheOwner = m_currentUser;
+    }
     return m_currentUser;
 }
 
@@ -177,6 +217,7 @@ void TPrefsDB::SetCurrentUser(int index) {
     SetInt(kCurrentUserKey, index, kGlobals, false);
     m_currentUser = index < 0 ? -1 : index;
     ClearCache();
+    m_cacheOwner = m_currentUser;
 }
 
 void TPrefsDB::Commit() {

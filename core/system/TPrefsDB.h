@@ -47,9 +47,12 @@ public:
     // An index the game does not allow is refused (nothing changes).
     void SetCurrentUser(int index);
     int GetNumUsers() const { return static_cast<int>(m_players.size()); }
-    // Where a file that could not be read was kept when this database was opened (its players are
-    // lost to the game); empty when the file was read or there was none.
+    // Where the last file that could not be read, or only in part, was kept; empty when every file
+    // was read or there was none. What could still be read of it was carried into the new file.
     str GetUnreadableFileKept() const;
+    // The same, once: a file kept aside is named to the first call after it was kept, so that the
+    // player is told once; later calls answer empty.
+    str TakeUnreadableFileNotice();
     // Removes that player; later players move down one index. Out of range does nothing.
     void DeleteUser(int index);
 
@@ -87,12 +90,19 @@ private:
     // The player's row, with empty players appended up to it.
     TPrefsStorage::TRowId EnsurePlayer(int index);
     void ClearCache() { m_cache.clear(); }
+    // After a file damaged at open was replaced: a player of whom nothing could be carried over
+    // (not even a name) is dropped, and the current player's index follows.
+    void DropPlayersWithoutValues();
+    // After a file damaged during the run was replaced: the installation, the players in their
+    // order, the current player and the values cached for them are written into the new file.
+    void RestoreAfterRecovery();
     // Saves now, or when the open batches end.
     void Commit();
 
     int m_maxPlayers;
     TCipher m_cipher;
     str m_encryptionKey;
+    std::string m_installKey;
     std::unique_ptr<TPrefsStorage> m_storage;
     TPrefsStorage::TRowId m_install = 0;
     std::vector<TPrefsStorage::TRowId> m_players; // in index order
@@ -100,6 +110,8 @@ private:
     int m_currentUser = kCurrentUser;
     // The current player's values as read so far; an absent key is remembered as absent.
     std::map<std::string, std::optional<str>> m_cache;
+    // The player whose values the cache holds (-1 none).
+    int m_cacheOwner = -1;
     // Batches open, and whether a save waits for their end.
     int m_batches = 0;
     bool m_commitWaiting = false;

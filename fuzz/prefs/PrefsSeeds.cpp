@@ -1,19 +1,90 @@
-// Seeds for the preferences harness: files written by the preferences code itself.
+// Seeds for the preferences harness: files written by the preferences code itself, and copies of
+// them damaged as a disk fault leaves a file (a page overwritten) or as a damaged tree reads (a
+// parent page that names one child page again and again).
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
 #include "fuzz/support/FuzzEnvironment.h"
+#include "fuzz/support/FuzzSeedFile.h"
 
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace TS50;
 
 namespace {
 
+std::string PrefsFile() {
+    return FuzzEnvironment::ScratchFolder() + "/user/prefsdb.dat";
+}
+
 void Keep(const std::string& folder, const char* name) {
     std::error_code error;
-    std::filesystem::copy_file(FuzzEnvironment::ScratchFolder() + "/user/prefsdb.dat", folder + "/" + name,
+    std::filesystem::copy_file(PrefsFile(), folder + "/" + name,
                                std::filesystem::copy_options::overwrite_existing, error);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t RootPage(const char* name) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::uint32_t page = 0;
+    sqlite3_open_v2(PrefsFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW) page = std::uint32_t(sqlite3_column_int(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return page;
+}
+
+std::size_t PageStart(const std::string& file, std::uint32_t page) {
+    const std::size_t pageSize =
+        std::size_t(static_cast<unsigned char>(file.at(16))) << 8 | static_cast<unsigned char>(file.at(17));
+    return (page - 1) * pageSize;
+}
+
+std::uint32_t Read16(const std::string& file, std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(file.at(at))) << 8 |
+           static_cast<unsigned char>(file.at(at + 1));
+}
+
+void Write32(std::string& file, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        file.at(at + i) = char(value >> (24 - 8 * i));
+}
+
+// The table's root page (a page other than the first) overwritten with a repeating pattern.
+void KeepOverwritten(const std::string& folder, const char* name, const char* table) {
+    std::string file = ReadBytes(PrefsFile());
+    const std::size_t start = PageStart(file, RootPage(table)), end = PageStart(file, RootPage(table) + 1);
+    for (std::size_t i = start; i < end && i < file.size(); ++i)
+        file[i] = char(i * 151 % 251);
+    WriteSeedFile(folder, name, file);
+}
+
+// The table's root, a parent page, made to name its first child for every child.
+void KeepRevisiting(const std::string& folder, const char* name, const char* table) {
+    std::string file = ReadBytes(PrefsFile());
+    const std::size_t start = PageStart(file, RootPage(table));
+    if (file.at(start) != 0x05) return; // not a parent page: nothing to do
+    const std::uint32_t cells = Read16(file, start + 3);
+    const std::size_t firstCell = start + Read16(file, start + 12);
+    const std::uint32_t child = Read16(file, firstCell) << 16 | Read16(file, firstCell + 2);
+    for (std::uint32_t i = 0; i < cells; ++i)
+        Write32(file, start + Read16(file, start + 12 + 2 * i), child);
+    Write32(file, start + 8, child);
+    WriteSeedFile(folder, name, file);
 }
 
 } // namespace
@@ -36,5 +107,14 @@ int main(int argc, char** argv) {
         db.SetInt("level", 7, TPrefsDB::kCurrentUser, true);
     }
     Keep(folder, "three-players.dat");
+    KeepOverwritten(folder, "entries-page-overwritten.dat", "user_entries");
+    KeepOverwritten(folder, "players-page-overwritten.dat", "users");
+    {
+        TPrefsDB db(true);
+        for (int i = 0; i < 300; ++i)
+            db.SetInt(str::Printf("progress%03d", i), i, 0, false);
+    }
+    Keep(folder, "many-entries.dat");
+    KeepRevisiting(folder, "entries-tree-revisits-a-page.dat", "user_entries");
     return 0;
 }

@@ -379,7 +379,7 @@ void TSettings::showCustomCursor(bool show) {
 }
 
 str TSettings::GetUnreadablePrefsFile() {
-    return m_prefs->GetUnreadableFileKept();
+    return m_prefs->TakeUnreadableFileNotice();
 }
 
 } // namespace TS50

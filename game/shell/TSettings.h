@@ -82,8 +82,8 @@ public:
     bool isSoundMuted();
     bool isSetDifficulty();
     void showCustomCursor(bool show);
-    // Where the preferences file was kept when it could not be read at start (its players are
-    // lost to the game); empty otherwise.
+    // Where a preferences file that could not be read, or only in part, was kept: named once (the
+    // player is told once), empty otherwise.
     str GetUnreadablePrefsFile();
 
 private:

@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace TS50;
 namespace fs = std::filesystem;
@@ -42,6 +45,19 @@ public:
         return out;
     }
     int Int(const char* sql) { return std::atoi(Text(sql).c_str()); }
+    // Every column of every row the query answers, as text.
+    std::string All(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                    out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))) + "|";
+                out += "\n";
+            }
+        sqlite3_finalize(stmt);
+        return out;
+    }
 
 private:
     sqlite3* m_db = nullptr;
@@ -78,6 +94,73 @@ protected:
     fs::path m_folder;
     std::string m_installText;
 };
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < length; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// The leaf pages of the tree rooted at that page, in key order, found by walking the file's pages.
+std::vector<std::uint32_t> LeafPages(const std::string& file, std::uint32_t page) {
+    const std::uint32_t pageSize = BigEndian(file, 16, 2);
+    const std::size_t start = std::size_t(page - 1) * pageSize, header = start + (page == 1 ? 100 : 0);
+    const int type = static_cast<unsigned char>(file.at(header));
+    if (type != 0x02 && type != 0x05) return {page}; // a leaf
+    std::vector<std::uint32_t> leaves;
+    const std::uint32_t cells = BigEndian(file, header + 3, 2);
+    for (std::uint32_t i = 0; i <= cells; ++i) {
+        const std::uint32_t child = i < cells
+                                        ? BigEndian(file, start + BigEndian(file, header + 12 + 2 * i, 2), 4)
+                                        : BigEndian(file, header + 8, 4);
+        for (std::uint32_t leaf : LeafPages(file, child))
+            leaves.push_back(leaf);
+    }
+    return leaves;
+}
+
+// How many rows a leaf page holds.
+std::uint32_t RowsOnPage(const std::string& file, std::uint32_t page) {
+    return BigEndian(file, std::size_t(page - 1) * BigEndian(file, 16, 2) + 3, 2);
+}
+
+// Overwrites one page with noise, as a disk fault leaves it, and counts the change in the header
+// as any writer would, so that a database open on the file reads it afresh.
+void OverwritePage(const fs::path& path, std::uint32_t page) {
+    std::string file = ReadBytes(path);
+    const std::uint32_t pageSize = BigEndian(file, 16, 2);
+    std::mt19937 noise(page);
+    for (std::uint32_t i = 0; i < pageSize; ++i)
+        file.at(std::size_t(page - 1) * pageSize + i) = char(noise());
+    file.at(27) = char(file.at(27) + 1);
+    WriteBytes(path, file);
+}
+
+std::vector<std::string> PlayerNames(TPrefsDB& db) {
+    std::vector<std::string> names;
+    for (int i = 0; i < db.GetNumUsers(); ++i)
+        names.push_back(db.GetString("name", "", i).CStr());
+    return names;
+}
+
+// Every row of every table, as another program reads them.
+std::string Contents(const fs::path& path) {
+    RawDb raw(path);
+    std::string all;
+    for (const char* table : {"metaglobals", "install", "globals", "users", "user_entries"})
+        all += raw.All((std::string("SELECT * FROM ") + table + " ORDER BY rowid").c_str());
+    return all;
+}
 
 } // namespace
 
@@ -332,6 +415,145 @@ TEST_F(PrefsDB, UnreadableFileIsKeptAside) {
     TPrefsDB db(true);
     EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5");
     EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
+}
+
+// A file damaged in one page opens as a new file with every row that could still be read, the
+// damaged file kept beside it and the player told once; the next player is stored soundly.
+TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
+    enum Damage { kNone, kOnlyPage, kMiddlePage };
+    struct Case {
+        const char* name;
+        int progressKeys; // ann's entries besides her name
+        const char* table;
+        Damage damage;
+        const char* alsoIndex; // an index whose root page is overwritten too
+        std::vector<std::string> players;
+        int current;
+    };
+    const Case cases[] = {
+        {"sound file", 3, "users", kNone, nullptr, {"ann", "bob"}, 1},
+        {"players' entries page overwritten", 3, "user_entries", kOnlyPage, nullptr, {}, -1},
+        {"players' page overwritten: their order index still reads",
+         3,
+         "users",
+         kOnlyPage,
+         nullptr,
+         {"ann", "bob"},
+         1},
+        {"a middle page of many entries overwritten",
+         300,
+         "user_entries",
+         kMiddlePage,
+         nullptr,
+         {"ann", "bob"},
+         1},
+        {"a middle page of many entries and their index overwritten",
+         300,
+         "user_entries",
+         kMiddlePage,
+         "sqlite_autoindex_user_entries_1",
+         {"ann", "bob"},
+         1},
+    };
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File());
+        fs::remove(aside);
+        {
+            TPrefsDB db(true);
+            db.SetString("fullscreen", "0", -1, false);
+            db.SetString("name", "ann", 0, false);
+            for (int i = 0; i < c.progressKeys; ++i)
+                db.SetInt(str::Printf("progress%03d", i), i, 0, false);
+            db.SetString("name", "bob", 1, false);
+            db.SetCurrentUser(1);
+        }
+        const std::string before = Contents(File()), sound = ReadBytes(File());
+        auto rootPage = [&](const char* name) {
+            return std::uint32_t(RawDb(File()).Int(
+                (std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'").c_str()));
+        };
+        const std::vector<std::uint32_t> leaves = LeafPages(sound, rootPage(c.table));
+        ASSERT_EQ(leaves.size() > 2, c.damage == kMiddlePage) << "the fixture's shape";
+        const std::uint32_t page = leaves[leaves.size() / 2];
+        const int lost = c.damage == kMiddlePage ? int(RowsOnPage(sound, page)) : 0;
+        if (c.alsoIndex) OverwritePage(File(), rootPage(c.alsoIndex));
+        if (c.damage != kNone) OverwritePage(File(), page);
+        const std::string damaged = ReadBytes(File());
+
+        const int added = int(c.players.size());
+        {
+            TPrefsDB db(true);
+            EXPECT_EQ(PlayerNames(db), c.players);
+            EXPECT_EQ(db.GetCurrentUser(), c.current);
+            EXPECT_STREQ(db.GetString("fullscreen", "", -1).CStr(), "0");
+            if (!c.players.empty()) {
+                int progress = 0;
+                for (int i = 0; i < c.progressKeys; ++i)
+                    progress += db.GetInt(str::Printf("progress%03d", i), -1, 0) == i;
+                EXPECT_EQ(progress, c.progressKeys - lost) << "every entry off the damaged page";
+            }
+            const str told = db.TakeUnreadableFileNotice();
+            EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty()) << "told once";
+            if (c.damage == kNone) {
+                EXPECT_TRUE(told.IsEmpty());
+            } else {
+                EXPECT_EQ(fs::path(told.CStr()), aside);
+                EXPECT_EQ(ReadBytes(aside), damaged) << "kept as it was";
+                db.SetString("name", "cy", added, true);
+            }
+        }
+        if (c.damage == kNone) {
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_EQ(Contents(File()), before) << "nothing changed";
+            continue;
+        }
+        RawDb raw(File());
+        EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+        TPrefsDB db(true);
+        std::vector<std::string> players = c.players;
+        players.push_back("cy");
+        EXPECT_EQ(PlayerNames(db), players);
+        EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty());
+        EXPECT_FALSE(fs::exists(m_folder / "prefsdb.dat.unreadable1"));
+    }
+}
+
+// Damage that shows only when a value is written during the run: the file is replaced as at open,
+// and neither that write nor the run's earlier ones are lost.
+TEST_F(PrefsDB, DamageMetByAWriteIsRecoveredAndTheWriteKept) {
+    {
+        TPrefsDB db(true);
+        db.SetString("name", "ann", 0, false);
+        db.SetString("name", "bob", 1, false);
+        db.SetCurrentUser(1);
+    }
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    {
+        TPrefsDB db(true);
+        EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "bob");
+        db.SetString("volume", "9", -1, true);
+        OverwritePage(File(),
+                      RawDb(File()).Int("SELECT rootpage FROM sqlite_master WHERE name = 'user_entries'"));
+        db.SetString("sound", "5", -1, false); // not committed yet, on a sound page
+        db.SetString("level", "4", -2, true);  // meets the damaged page
+        EXPECT_EQ(fs::path(db.TakeUnreadableFileNotice().CStr()), aside);
+        EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty()) << "told once";
+        EXPECT_TRUE(fs::exists(aside));
+        EXPECT_STREQ(db.GetString("level", "", -2).CStr(), "4");
+    }
+    EXPECT_EQ(RawDb(File()).Text("PRAGMA integrity_check"), "ok");
+    TPrefsDB db(true);
+    EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
+    EXPECT_STREQ(db.GetString("level", "", 1).CStr(), "4") << "the write that met the damage";
+    EXPECT_STREQ(db.GetString("name", "", 1).CStr(), "bob") << "held by the current player's cache";
+    EXPECT_STREQ(db.GetString("sound", "", -1).CStr(), "5") << "uncommitted before the damage";
+    EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "9");
+    // The players keep their places; of ann nothing could be read.
+    EXPECT_EQ(db.GetNumUsers(), 2);
+    EXPECT_EQ(db.GetCurrentUser(), 1);
+    EXPECT_STREQ(db.GetString("name", "-", 0).CStr(), "-");
 }
 
 // A writer killed at a random moment leaves every value it committed, and a sound file.
