@@ -407,9 +407,13 @@ bool T2dAnimationInstance::SwitchTimeline(const str& target) {
         // The same texture: nothing for the sprite to adopt.
         if (!timeline) return false;
     } else {
-        const str textureName = target.Substr(0, target.FindChar('<', str::kBackwards));
+        // Every spelling of a file (letter case, options that change nothing) finds the same load.
+        const str textureName =
+            NormaliseAnimationName(target.Substr(0, target.FindChar('<', str::kBackwards)));
+        texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
+        if (texture && NormaliseAnimationName(texture->GetAnimationName()) != textureName) texture = nullptr;
         for (const auto& [name, failed] : m_failedTextures)
-            if (name == textureName) texture = failed;
+            if (!texture && name == textureName) texture = failed;
         const bool known = texture != nullptr;
         if (!known) texture = TAnimatedTexture::Get(textureName, false);
         if (texture) timeline = texture->FindAnimation(ExtractAngleBracketText(target));

@@ -92,9 +92,9 @@ private:
     bool m_luaDataCreated = false;
     bool m_switched = false;
     std::shared_ptr<TAnimatedTexture> m_pendingTexture;
-    // Animation files a switch found whose load failed, by the name the switch gave: a failed load
-    // is kept and used again, not tried again on every switch (a timeline switching into its own
-    // file would read the file again at each of its key frames).
+    // Animation files a switch found whose load failed, by their normalised name: a failed load is
+    // kept and used again, not tried again on every switch (a timeline switching into its own file
+    // would read the file again at each of its key frames, and once for each spelling of its name).
     std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_failedTextures;
     uint32_t m_identity = 0;
     // Key frames run since the current update (or resume) began.

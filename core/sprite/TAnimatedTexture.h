@@ -158,6 +158,10 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
 
 // The ".xml" file of an animation name (lower case, options kept), or empty when there is none.
 str ResolveAnimationFile(const str& name);
+// The name that every spelling of the same load shares: the ".xml" file's name in lower case, with
+// only the options that change the load (those of the texture and of its sheet), each once and in
+// their order. "Walk?1" and "walk.xml?2" both give "walk.xml".
+str NormaliseAnimationName(const str& name);
 // The folder of an asset name, options removed, with its "/" or "\" separator; empty for none.
 str GetAssetFolder(const str& name);
 

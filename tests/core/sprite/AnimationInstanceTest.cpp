@@ -5,6 +5,10 @@
 
 #include "core/sprite/T2dAnimationInstance.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace TS50;
 using namespace TS50::testing;
 
@@ -182,6 +186,43 @@ TEST_F(AnimationInstanceTest, LuaKeyFramesDelayJumpShowFramesAndCallSubTimelines
     Walk(*instance, {{0, 3}, {100, 3, false}});
     ASSERT_EQ(lua->messages.size(), 1u);
     EXPECT_EQ(lua->messages[0], "Error! Animation stack empty, but Returnsub() was called!");
+}
+
+// An animation file is loaded once whatever the spelling of its name (letter case, options that
+// change nothing): its texture is found again by the normalised name, also a load that failed and
+// that no asset manager keeps.
+TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
+    auto other = Animation("other", "<timeline name='spin'><keyframe frame='9' time='100'/></timeline>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(TAnimatedTexture::Get("user:anims/other.xml?1"), other);
+    EXPECT_EQ(TAnimatedTexture::Get("USER:Anims/Other?2,,x"), other);
+    EXPECT_EQ(NormaliseAnimationName("User:Anims/Other?2,keepsurface,x,keepsurface"),
+              str("user:anims/other.xml?keepsurface"));
+    auto kept = TAnimatedTexture::Get("user:anims/other.xml?keepsurface");
+    EXPECT_NE(kept, other) << "an option that changes the load is another load";
+
+    // A file whose sheet is missing, whose timelines switch into each other by other spellings.
+    manager.reset();
+    std::ofstream(folder.Path() / "user" / "anims" / "bare.xml", std::ios::binary)
+        << "<sequence><img name='missing.png'/><framelist><frame x='0' y='0' w='1' h='1'/></framelist>"
+           "<timeline name='t'><keyframe frame='1' time='100'/>"
+           "<keyframe switchtotimeline='user:anims/BARE.xml?2&lt;u&gt;'/></timeline>"
+           "<timeline name='u'><keyframe frame='1' time='100'/>"
+           "<keyframe switchtotimeline='User:anims/bare?3&lt;t&gt;'/></timeline></sequence>";
+    At(0);
+    auto instance = T2dAnimationInstance::Create(
+        Timeline(0, {Key(F, 100, 1), Key(S, kNone, 0, "user:anims/bare.xml?1<t>"), Key(F, 100, 2),
+                     Key(S, kNone, 0, "user:anims/Bare.XML?4<u>")}),
+        clock);
+    std::vector<std::shared_ptr<TAnimatedTexture>> adopted;
+    for (int t = 0; t <= 1000; t += 50) {
+        At(t);
+        instance->Update();
+        if (auto texture = instance->TakePendingTexture()) adopted.push_back(texture);
+    }
+    ASSERT_GE(adopted.size(), 4u);
+    EXPECT_EQ(adopted.front()->GetLoadState(), kLoadFailed);
+    EXPECT_EQ(std::count(adopted.begin(), adopted.end(), adopted.front()), std::ssize(adopted));
 }
 
 TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {
