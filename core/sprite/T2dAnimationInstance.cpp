@@ -27,14 +27,6 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-// The text between the first "<" and the ">" after it; empty when there is none.
-str ExtractAngleBracketText(const str& text) {
-    const int open = text.FindChar('<');
-    if (open < 0) return str();
-    const int close = text.FindChar('>', 0, open + 1);
-    return close < 0 ? str() : text.Substr(open + 1, close - open - 1);
-}
-
 // Pushes the global table gAnimData, where every instance keeps its Lua state; false, with a
 // log line and nothing pushed, when it is not a table.
 bool PushAnimData(lua_State* L) {
@@ -262,7 +254,7 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
         }
         return CheckEnd() ? 1 : 0;
     case T2dKeyFrame::kSwitch:
-        if (SwitchTimeline(keyFrame.text)) return 1;
+        if (SwitchTimeline({keyFrame.switchFile, keyFrame.switchTimeline})) return 1;
         TraceLog(
             str::Printf("Animation switch-to command has invalid target animation %s", keyFrame.text.CStr()));
         // Executing the same key frame again would fail again: move on.
@@ -310,7 +302,7 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
             }
             if (!switchTo.IsEmpty()) {
                 ClearField(L, t, "switchtotimeline");
-                if (SwitchTimeline(switchTo)) {
+                if (SwitchTimeline(SplitSwitchTarget(switchTo))) {
                     result = 1;
                     next = -1;
                 } else {
@@ -398,30 +390,25 @@ bool T2dAnimationInstance::SetThisAnim(lua_State* L) const {
     return true;
 }
 
-bool T2dAnimationInstance::SwitchTimeline(const str& target) {
-    std::shared_ptr<TKeyFramedAnimation> timeline;
-    std::shared_ptr<TAnimatedTexture> texture;
-    if (target.FindChar('<') < 0) {
-        texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
-        if (texture) timeline = texture->FindAnimation(target);
-        // The same texture: nothing for the sprite to adopt.
-        if (!timeline) return false;
-    } else {
-        // Every spelling of a file (letter case, options that change nothing) finds the same load.
-        const str textureName =
-            NormaliseAnimationName(target.Substr(0, target.FindChar('<', str::kBackwards)));
-        texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
-        if (texture && NormaliseAnimationName(texture->GetAnimationName()) != textureName) texture = nullptr;
+bool T2dAnimationInstance::SwitchTimeline(const TSwitchTarget& target) {
+    std::shared_ptr<TAnimatedTexture> texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
+    const bool sameTexture = target.file.IsEmpty();
+    if (!sameTexture) {
+        // The file found again by its normalised name: the texture playing, a failed load kept,
+        // else the registered or a new load.
+        if (texture && texture->GetNormalisedName() != target.file) texture = nullptr;
         for (const auto& [name, failed] : m_failedTextures)
-            if (!texture && name == textureName) texture = failed;
+            if (!texture && name == target.file) texture = failed;
         const bool known = texture != nullptr;
-        if (!known) texture = TAnimatedTexture::Get(textureName, false);
-        if (texture) timeline = texture->FindAnimation(ExtractAngleBracketText(target));
+        if (!known) texture = TAnimatedTexture::Get(target.file, false);
         if (texture && !known && texture->GetLoadState() == kLoadFailed)
-            m_failedTextures.emplace_back(textureName, texture);
-        if (!timeline) return false;
-        m_pendingTexture = texture;
+            m_failedTextures.emplace_back(target.file, texture);
     }
+    std::shared_ptr<TKeyFramedAnimation> timeline =
+        texture ? texture->FindAnimation(target.timeline) : nullptr;
+    if (!timeline) return false;
+    // The same texture: nothing for the sprite to adopt.
+    if (!sameTexture) m_pendingTexture = texture;
     SetAnimation(timeline);
     m_keyIndex = -1;
     m_frame = -1;

@@ -15,6 +15,7 @@ namespace TS50 {
 
 class T2dAnimation;
 class TAnimatedTexture;
+struct TSwitchTarget;
 
 // Plays a timeline of an animated texture: walks its key frames as their times run out, shows their
 // frames and carries out their commands (jumps, switches to other timelines, also of other animated
@@ -67,7 +68,7 @@ private:
     // 0 to go on at once, else the milliseconds the key frame holds.
     int ExecuteKeyFrame();
     int ExecuteLua(const T2dKeyFrame& keyFrame);
-    bool SwitchTimeline(const str& target);
+    bool SwitchTimeline(const TSwitchTarget& target);
     void EnsureLuaData();
     void LuaPushIdentity(lua_State* L) const;
     // Sets the global thisAnim to this instance's entry of gAnimData, with the current timeline and

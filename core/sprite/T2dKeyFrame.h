@@ -22,6 +22,10 @@ struct T2dKeyFrame {
     int kind = kTimeOnly;
     str name; // the target of jumps by name
     str text; // the command's argument: jump target, timeline, Lua text or comment
+    // A switch's target split once, when the timeline is finished (SplitSwitchTarget): the
+    // animation file's normalised name (empty for a timeline of the same texture) and the timeline.
+    str switchFile;
+    str switchTimeline;
 };
 
 } // namespace TS50

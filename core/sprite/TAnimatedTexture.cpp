@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace TS50 {
@@ -84,7 +85,7 @@ constexpr const char* kLoadOptionWords[] = {"keepsurface", "proxyload", "norotat
 
 bool ChangesTheLoad(const str& option) {
     for (const char* word : kLoadOptionWords)
-        if (option.Find(word) >= 0) return true;
+        if (std::strstr(option.CStr(), word)) return true;
     return false;
 }
 
@@ -93,7 +94,7 @@ std::shared_ptr<TAnimatedTexture> FindSameLoad(const str& name) {
     const str normalised = NormaliseAnimationName(name);
     std::shared_ptr<TAnimatedTexture> found = TAnimatedTexture::FindRegistered(normalised);
     // A short name of another spelling may hold the key.
-    if (found && NormaliseAnimationName(found->GetAnimationName()) == normalised) return found;
+    if (found && found->GetNormalisedName() == normalised) return found;
     return nullptr;
 }
 
@@ -157,7 +158,8 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
 }
 
 TAnimatedTexture::TAnimatedTexture(const str& assetName)
-    : m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
+    : m_normalisedName(NormaliseAnimationName(assetName)), m_nameForHelpers(assetName.CStr()),
+      m_preparable(!HasOption(assetName, "proxyload")) {
     m_data.assetName = assetName;
 }
 

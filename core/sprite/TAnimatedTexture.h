@@ -107,6 +107,8 @@ public:
     // --- Atlas ---
     TAsset& GetAnimationAsset() override { return *this; }
     str GetAnimationName() override { return m_data.assetName; }
+    // The name every spelling of this load shares (NormaliseAnimationName).
+    const str& GetNormalisedName() const { return m_normalisedName; }
     int GetSheetFrameCount() override { return m_data.GetFrameCount(); }
     TRect GetSheetFrameRect(int index) override;
     std::shared_ptr<TTexture> GetSheet() override;
@@ -144,6 +146,7 @@ private:
     str m_imageOption;
     // The name and that option as plain bytes, set before the load is first queued: the loader's
     // helpers make their own strings from them (a str read from two threads is not safe).
+    const str m_normalisedName;
     const std::string m_nameForHelpers;
     std::string m_imageOptionForHelpers;
     // Made by PrepareAhead and not yet queued.

@@ -33,7 +33,8 @@ public:
     void SetTexture(const std::shared_ptr<TAnimatedTexture>& texture) { m_texture = texture; }
     void AddKeyFrame(const T2dKeyFrame& keyFrame) { m_keyFrames.push_back(keyFrame); }
     // After the last key frame: jump targets given by name become "<index>;<name>" (a name that
-    // matches nothing is logged and jumps to 0), then the duration is computed.
+    // matches nothing is logged and jumps to 0), switch targets are split (SplitSwitchTarget), then
+    // the duration is computed.
     void Finalize();
     // The sum of the times of the frame and time-only key frames, in seconds.
     void ComputeDuration();
@@ -44,5 +45,15 @@ private:
     int m_frameTime = 0;
     std::weak_ptr<TAnimatedTexture> m_texture;
 };
+
+// A switch target, "timeline" or "file<timeline>": the file is the text before the last "<", given
+// as its normalised name (NormaliseAnimationName: every spelling of it finds its one load), empty
+// for a timeline of the same texture; the timeline is the text between the first "<" and the ">"
+// after it.
+struct TSwitchTarget {
+    str file;
+    str timeline;
+};
+TSwitchTarget SplitSwitchTarget(const str& target);
 
 } // namespace TS50

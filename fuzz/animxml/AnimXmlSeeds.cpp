@@ -1,9 +1,31 @@
-// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows.
+// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows, and
+// one whose 128 timelines switch each into the next of the same file by another spelling of its name
+// (letter case, an option that changes nothing), which loaded the file once for each spelling.
 #include "fuzz/support/FuzzDeepXmlSeed.h"
+#include "fuzz/support/FuzzSeedFile.h"
+
+#include <string>
 
 using namespace TS50;
 
+namespace {
+
+std::string SwitchesBySpellings(int timelines) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
+    for (int i = 0; i < timelines; ++i) {
+        const std::string spelling = i % 2 ? "FUZZ.xml" : "fuzz.XML";
+        text += "<timeline name=\"t" + std::to_string(i) + "\"><keyframe switchtotimeline=\"" + spelling +
+                "?" + std::to_string(i) + "&lt;t" + std::to_string((i + 1) % timelines) +
+                "&gt;\"/></timeline>";
+    }
+    return text + "</sequence>";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    return WriteDeepXmlSeed(argv[1]) ? 0 : 1;
+    const bool written = WriteDeepXmlSeed(argv[1]) &&
+                         WriteSeedFile(argv[1], "switches-by-128-spellings.xml", SwitchesBySpellings(128));
+    return written ? 0 : 1;
 }
