@@ -254,7 +254,7 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
         }
         return CheckEnd() ? 1 : 0;
     case T2dKeyFrame::kSwitch:
-        if (SwitchTimeline({keyFrame.switchFile, keyFrame.switchTimeline})) return 1;
+        if (SwitchTimeline(keyFrame.switchTarget)) return 1;
         TraceLog(
             str::Printf("Animation switch-to command has invalid target animation %s", keyFrame.text.CStr()));
         // Executing the same key frame again would fail again: move on.
@@ -394,15 +394,15 @@ bool T2dAnimationInstance::SwitchTimeline(const TSwitchTarget& target) {
     std::shared_ptr<TAnimatedTexture> texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
     const bool sameTexture = target.file.IsEmpty();
     if (!sameTexture) {
-        // The file found again by its normalised name: the texture playing, a failed load kept,
-        // else the registered or a new load.
-        if (texture && texture->GetNormalisedName() != target.file) texture = nullptr;
-        for (const auto& [name, failed] : m_failedTextures)
-            if (!texture && name == target.file) texture = failed;
-        const bool known = texture != nullptr;
-        if (!known) texture = TAnimatedTexture::Get(target.file, false);
-        if (texture && !known && texture->GetLoadState() == kLoadFailed)
-            m_failedTextures.emplace_back(target.file, texture);
+        // The file found again whatever the spelling of its name: the texture playing, one a switch
+        // found before, else the registered texture of that name or a new load.
+        if (texture && texture->GetFileKey() != target.file) texture = nullptr;
+        for (const auto& [file, found] : m_switchedTextures)
+            if (!texture && file == target.file) texture = found;
+        if (!texture) {
+            texture = TAnimatedTexture::Get(target.texture, false);
+            if (texture) m_switchedTextures.emplace_back(target.file, texture);
+        }
     }
     std::shared_ptr<TKeyFramedAnimation> timeline =
         texture ? texture->FindAnimation(target.timeline) : nullptr;

@@ -93,10 +93,10 @@ private:
     bool m_luaDataCreated = false;
     bool m_switched = false;
     std::shared_ptr<TAnimatedTexture> m_pendingTexture;
-    // Animation files a switch found whose load failed, by their normalised name: a failed load is
-    // kept and used again, not tried again on every switch (a timeline switching into its own file
-    // would read the file again at each of its key frames, and once for each spelling of its name).
-    std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_failedTextures;
+    // The animation files switches found, by their file's key: each is kept and used again, not
+    // loaded again on every switch (a timeline switching into its own file would read the file again
+    // at each of its key frames, and once for each spelling of its name), also when its load failed.
+    std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_switchedTextures;
     uint32_t m_identity = 0;
     // Key frames run since the current update (or resume) began.
     int m_executed = 0;

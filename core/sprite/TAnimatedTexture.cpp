@@ -122,10 +122,15 @@ str ResolveAnimationFile(const str& name) {
     return path + OptionsOf(name);
 }
 
+str AnimationFileKey(const str& name) {
+    str key = StripAssetOptions(name);
+    key.ToLower();
+    if (key.Length() < 4 || !(key.Substr(-4) == str(".xml"))) key += ".xml";
+    return key;
+}
+
 str NormaliseAnimationName(const str& name) {
-    str normalised = StripAssetOptions(name);
-    normalised.ToLower();
-    if (normalised.Length() < 4 || !(normalised.Substr(-4) == str(".xml"))) normalised += ".xml";
+    str normalised = AnimationFileKey(name);
     const int question = name.FindChar('?');
     if (question < 0) return normalised;
     // The options that change the load, in their order, each once.
@@ -158,8 +163,8 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
 }
 
 TAnimatedTexture::TAnimatedTexture(const str& assetName)
-    : m_normalisedName(NormaliseAnimationName(assetName)), m_nameForHelpers(assetName.CStr()),
-      m_preparable(!HasOption(assetName, "proxyload")) {
+    : m_normalisedName(NormaliseAnimationName(assetName)), m_fileKey(AnimationFileKey(assetName)),
+      m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
     m_data.assetName = assetName;
 }
 

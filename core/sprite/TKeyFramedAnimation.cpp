@@ -18,9 +18,9 @@ str ExtractAngleBracketText(const str& text) {
 } // namespace
 
 TSwitchTarget SplitSwitchTarget(const str& target) {
-    if (target.FindChar('<') < 0) return {str(), target};
-    return {NormaliseAnimationName(target.Substr(0, target.FindChar('<', str::kBackwards))),
-            ExtractAngleBracketText(target)};
+    if (target.FindChar('<') < 0) return {str(), str(), target};
+    const str texture = target.Substr(0, target.FindChar('<', str::kBackwards));
+    return {AnimationFileKey(texture), texture, ExtractAngleBracketText(target)};
 }
 
 const void* TKeyFramedAnimation::GetTypeTag() {
@@ -42,9 +42,7 @@ void TKeyFramedAnimation::Finalize() {
     for (T2dKeyFrame& keyFrame : m_keyFrames) {
         if (keyFrame.kind == T2dKeyFrame::kSwitch) {
             // Split once, so that a switch that runs again and again costs no more than a jump.
-            TSwitchTarget target = SplitSwitchTarget(keyFrame.text);
-            keyFrame.switchFile = target.file;
-            keyFrame.switchTimeline = target.timeline;
+            keyFrame.switchTarget = SplitSwitchTarget(keyFrame.text);
             continue;
         }
         if (keyFrame.kind != T2dKeyFrame::kJump) continue;

@@ -46,14 +46,7 @@ private:
     std::weak_ptr<TAnimatedTexture> m_texture;
 };
 
-// A switch target, "timeline" or "file<timeline>": the file is the text before the last "<", given
-// as its normalised name (NormaliseAnimationName: every spelling of it finds its one load), empty
-// for a timeline of the same texture; the timeline is the text between the first "<" and the ">"
-// after it.
-struct TSwitchTarget {
-    str file;
-    str timeline;
-};
+// Splits a switch target, "timeline" or "texture<timeline>" (T2dKeyFrame.h).
 TSwitchTarget SplitSwitchTarget(const str& target);
 
 } // namespace TS50

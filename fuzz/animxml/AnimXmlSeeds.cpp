@@ -1,6 +1,7 @@
 // Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows, and
 // one whose 128 timelines switch each into the next of the same file by another spelling of its name
-// (letter case, an option that changes nothing), which loaded the file once for each spelling.
+// (letter case, options; every third option one that changes how the texture loads), which loaded
+// the file once for each spelling.
 #include "fuzz/support/FuzzDeepXmlSeed.h"
 #include "fuzz/support/FuzzSeedFile.h"
 
@@ -14,9 +15,9 @@ std::string SwitchesBySpellings(int timelines) {
     std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
     for (int i = 0; i < timelines; ++i) {
         const std::string spelling = i % 2 ? "FUZZ.xml" : "fuzz.XML";
+        const std::string options = std::to_string(i) + (i % 3 == 2 ? ",alpha" : "");
         text += "<timeline name=\"t" + std::to_string(i) + "\"><keyframe switchtotimeline=\"" + spelling +
-                "?" + std::to_string(i) + "&lt;t" + std::to_string((i + 1) % timelines) +
-                "&gt;\"/></timeline>";
+                "?" + options + "&lt;t" + std::to_string((i + 1) % timelines) + "&gt;\"/></timeline>";
     }
     return text + "</sequence>";
 }

@@ -188,9 +188,10 @@ TEST_F(AnimationInstanceTest, LuaKeyFramesDelayJumpShowFramesAndCallSubTimelines
     EXPECT_EQ(lua->messages[0], "Error! Animation stack empty, but Returnsub() was called!");
 }
 
-// An animation file is loaded once whatever the spelling of its name (letter case, options that
-// change nothing): its texture is found again by the normalised name, also a load that failed and
-// that no asset manager keeps.
+// An animation file is loaded once whatever the spelling of its name: the asset manager finds a
+// texture again by every spelling of the same load (letter case, options that change nothing), and a
+// switch finds the file again whatever the options, also a load that failed and that no asset
+// manager keeps.
 TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
     auto other = Animation("other", "<timeline name='spin'><keyframe frame='9' time='100'/></timeline>");
     ASSERT_TRUE(other);
@@ -208,7 +209,7 @@ TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
            "<timeline name='t'><keyframe frame='1' time='100'/>"
            "<keyframe switchtotimeline='user:anims/BARE.xml?2&lt;u&gt;'/></timeline>"
            "<timeline name='u'><keyframe frame='1' time='100'/>"
-           "<keyframe switchtotimeline='User:anims/bare?3&lt;t&gt;'/></timeline></sequence>";
+           "<keyframe switchtotimeline='User:anims/bare?3,alpha&lt;t&gt;'/></timeline></sequence>";
     At(0);
     auto instance = T2dAnimationInstance::Create(
         Timeline(0, {Key(F, 100, 1), Key(S, kNone, 0, "user:anims/bare.xml?1<t>"), Key(F, 100, 2),
