@@ -216,26 +216,35 @@ struct ComponentReader {
     const opj_image_comp_t* comp = nullptr;
 
     bool Usable() const { return comp != nullptr && comp->data != nullptr && comp->w > 0 && comp->h > 0; }
-
-    unsigned char Sample(OPJ_UINT32 x, OPJ_UINT32 y) const {
-        // Components may be subsampled; the image grid position maps onto the component's grid.
-        OPJ_UINT32 cx = std::min(x / std::max<OPJ_UINT32>(comp->dx, 1), comp->w - 1);
-        OPJ_UINT32 cy = std::min(y / std::max<OPJ_UINT32>(comp->dy, 1), comp->h - 1);
-        long long value = comp->data[static_cast<size_t>(cy) * comp->w + cx];
-        OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp->prec, 1, 31);
-        if (comp->sgnd) value += 1LL << (precision - 1);
-        value = std::clamp<long long>(value, 0, (1LL << precision) - 1);
-        if (precision <= 8) return static_cast<unsigned char>(value << (8 - precision));
-        return static_cast<unsigned char>(value >> (precision - 8));
-    }
 };
 
-void FillByte(unsigned char* pixels, size_t count, int byte, const ComponentReader& reader, OPJ_UINT32 width,
-              unsigned char fallback) {
-    for (size_t i = 0; i < count; ++i) {
-        OPJ_UINT32 x = static_cast<OPJ_UINT32>(i % width);
-        OPJ_UINT32 y = static_cast<OPJ_UINT32>(i / width);
-        pixels[i * 4 + byte] = reader.Usable() ? reader.Sample(x, y) : fallback;
+// Byte `byte` of every pixel from the component's samples, or the fallback without one. Row by row,
+// with what the samples have in common worked out once: a picture of the largest size has 4 million
+// pixels.
+void FillByte(unsigned char* pixels, OPJ_UINT32 width, OPJ_UINT32 height, int byte,
+              const ComponentReader& reader, unsigned char fallback) {
+    const size_t count = static_cast<size_t>(width) * height;
+    if (!reader.Usable()) {
+        for (size_t i = 0; i < count; ++i)
+            pixels[i * 4 + byte] = fallback;
+        return;
+    }
+    const opj_image_comp_t& comp = *reader.comp;
+    const OPJ_UINT32 dx = std::max<OPJ_UINT32>(comp.dx, 1);
+    const OPJ_UINT32 dy = std::max<OPJ_UINT32>(comp.dy, 1);
+    const OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp.prec, 1, 31);
+    const long long offset = comp.sgnd ? 1LL << (precision - 1) : 0;
+    const long long largest = (1LL << precision) - 1;
+    for (OPJ_UINT32 y = 0; y < height; ++y) {
+        // Components may be subsampled; the image grid position maps onto the component's grid.
+        const OPJ_INT32* row = comp.data + static_cast<size_t>(std::min(y / dy, comp.h - 1)) * comp.w;
+        unsigned char* out = pixels + static_cast<size_t>(y) * width * 4 + byte;
+        for (OPJ_UINT32 x = 0; x < width; ++x) {
+            const OPJ_UINT32 cx = std::min(dx == 1 ? x : x / dx, comp.w - 1);
+            const long long value = std::clamp<long long>(row[cx] + offset, 0, largest);
+            out[static_cast<size_t>(x) * 4] = static_cast<unsigned char>(
+                precision <= 8 ? value << (8 - precision) : value >> (precision - 8));
+        }
     }
 }
 
@@ -256,28 +265,28 @@ bool IsGrey(const opj_image_t* image) {
     return image->color_space == OPJ_CLRSPC_GRAY || image->numcomps < 3;
 }
 
-void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, size_t count,
+void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, OPJ_UINT32 height,
                   bool& alpha) {
     if (!IsGrey(image)) {
-        FillByte(pixels, count, 0, Component(image, 2), width, 0);
-        FillByte(pixels, count, 1, Component(image, 1), width, 0);
-        FillByte(pixels, count, 2, Component(image, 0), width, 0);
+        FillByte(pixels, width, height, 0, Component(image, 2), 0);
+        FillByte(pixels, width, height, 1, Component(image, 1), 0);
+        FillByte(pixels, width, height, 2, Component(image, 0), 0);
         ComponentReader alphaReader = AlphaComponent(image, 3);
-        FillByte(pixels, count, 3, alphaReader, width, 255);
+        FillByte(pixels, width, height, 3, alphaReader, 255);
         alpha = alphaReader.Usable();
         return;
     }
     ComponentReader grey = Component(image, 0);
     if (!grey.Usable()) {
-        std::memset(pixels, 0, count * 4);
+        std::memset(pixels, 0, static_cast<size_t>(width) * height * 4);
     } else {
         for (int byte = 0; byte < 3; ++byte)
-            FillByte(pixels, count, byte, grey, width, 0);
-        FillByte(pixels, count, 3, ComponentReader{}, width, 255);
+            FillByte(pixels, width, height, byte, grey, 0);
+        FillByte(pixels, width, height, 3, ComponentReader{}, 255);
     }
     ComponentReader alphaReader = AlphaComponent(image, 1);
     if (alphaReader.Usable() && alphaReader.comp != grey.comp) {
-        FillByte(pixels, count, 3, alphaReader, width, 255);
+        FillByte(pixels, width, height, 3, alphaReader, 255);
         alpha = true;
     }
 }
@@ -347,7 +356,7 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
         ok = buffer != nullptr;
     }
     if (ok) {
-        ConvertImage(image, buffer, w, bytes / 4, alpha);
+        ConvertImage(image, buffer, w, h, alpha);
         pixels = buffer;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
