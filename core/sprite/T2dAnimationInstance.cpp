@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace TS50 {
 
@@ -159,6 +160,7 @@ void T2dAnimationInstance::Update() {
     if (now == m_lastTime && m_keyIndex != -1) return;
     if (!m_playing) return;
     m_executed = 0;
+    m_failureLogged = false;
     // After a switch the new timeline gets what is left of the step, not the whole step again.
     int64_t carried = -1;
 
@@ -246,17 +248,19 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
     case T2dKeyFrame::kJump:
         m_keyIndex = keyFrame.text.ToInt();
         if (m_keyIndex < 0 || m_keyIndex >= KeyFrameCount()) {
-            TraceLog(
-                str::Printf("Animation failure: Timeline %s has a jumpto command that references an illegal "
-                            "keyframe %d",
-                            TimelineName().CStr(), m_keyIndex));
+            if (LogsFailure())
+                TraceLog(str::Printf(
+                    "Animation failure: Timeline %s has a jumpto command that references an illegal "
+                    "keyframe %d",
+                    TimelineName().CStr(), m_keyIndex));
             m_keyIndex = 0;
         }
         return CheckEnd() ? 1 : 0;
     case T2dKeyFrame::kSwitch:
         if (SwitchTimeline(keyFrame.switchTarget)) return 1;
-        TraceLog(
-            str::Printf("Animation switch-to command has invalid target animation %s", keyFrame.text.CStr()));
+        if (LogsFailure())
+            TraceLog(str::Printf("Animation switch-to command has invalid target animation %s",
+                                 keyFrame.text.CStr()));
         // Executing the same key frame again would fail again: move on.
         ++m_keyIndex;
         return CheckEnd() ? 1 : 0;
@@ -305,7 +309,7 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
                 if (SwitchTimeline(SplitSwitchTarget(switchTo))) {
                     result = 1;
                     next = -1;
-                } else {
+                } else if (LogsFailure()) {
                     TraceLog(str::Printf(
                         "Animation Lua command failed: switchtotimeline target timeline [%s] not found.",
                         switchTo.CStr()));
@@ -390,6 +394,10 @@ bool T2dAnimationInstance::SetThisAnim(lua_State* L) const {
     return true;
 }
 
+bool T2dAnimationInstance::LogsFailure() {
+    return !std::exchange(m_failureLogged, true);
+}
+
 bool T2dAnimationInstance::SwitchTimeline(const TSwitchTarget& target) {
     std::shared_ptr<TAnimatedTexture> texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
     const bool sameTexture = target.file.IsEmpty();
@@ -435,6 +443,7 @@ void T2dAnimationInstance::SetPaused(bool paused) {
         m_playing = false;
     } else {
         m_executed = 0;
+        m_failureLogged = false;
         RunKeyFrames();
     }
 }

@@ -69,6 +69,9 @@ private:
     int ExecuteKeyFrame();
     int ExecuteLua(const T2dKeyFrame& keyFrame);
     bool SwitchTimeline(const TSwitchTarget& target);
+    // Whether a failed command is to be logged: once an update, as a walk that loops through it
+    // (it takes no time) would log it a thousand times before the walk is cut.
+    bool LogsFailure();
     void EnsureLuaData();
     void LuaPushIdentity(lua_State* L) const;
     // Sets the global thisAnim to this instance's entry of gAnimData, with the current timeline and
@@ -98,8 +101,10 @@ private:
     // at each of its key frames, and once for each spelling of its name), also when its load failed.
     std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_switchedTextures;
     uint32_t m_identity = 0;
-    // Key frames run since the current update (or resume) began.
+    // Key frames run since the current update (or resume) began, and whether a failed command was
+    // logged since then.
     int m_executed = 0;
+    bool m_failureLogged = false;
 };
 
 } // namespace TS50

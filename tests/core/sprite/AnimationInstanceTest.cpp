@@ -249,12 +249,22 @@ TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {
          Timeline(0, {Key(L, kNone, 0, "GotoFrame(0)")}, "lua"),
          {{0, 0, false}},
          "Timeline lua ran 1000 key frames"},
+        // A failed command that the walk runs into again and again is logged once.
+        {"an illegal jump that loops",
+         Timeline(0, {Key(J, kNone, 0, "7")}, "bad"),
+         {{0, 0, false}},
+         "Timeline bad has a jumpto command that references an illegal keyframe 7"},
+        {"a switch to nothing that loops",
+         Timeline(0, {Key(S, kNone, 0, "nowhere<y>"), Key(J, kNone, 0, "0")}),
+         {{0, 0, false}},
+         "invalid target animation nowhere<y>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         At(0);
+        const size_t before = traceLog.Count(c.log);
         auto instance = T2dAnimationInstance::Create(c.timeline, clock);
         Walk(*instance, c.steps);
-        EXPECT_NE(LogText().find(c.log), std::string::npos);
+        EXPECT_EQ(traceLog.Count(c.log), before + 1) << LogText();
     }
 }
