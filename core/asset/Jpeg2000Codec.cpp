@@ -34,9 +34,10 @@ int DetectFormat(TFile* file) {
 
 // The most tiles times components a codestream may cut its picture into. The decoder's header read
 // sets up every tile's coding parameters and index for each component (a few kB each) before
-// anything else is read, so a small header naming tiny tiles would cost far more than its bytes;
-// a picture of the largest size cut into tiles of 64 x 64 with four components stays within it.
-constexpr long long kMaxTileComponents = 4096;
+// anything else is read, and the decode about 10 kB more for each, so a small header naming tiny
+// tiles would cost far more than its bytes; a picture of the largest size cut into tiles of
+// 128 x 128 with four components stays within it.
+constexpr long long kMaxTileComponents = 1024;
 
 uint32_t BigEndian32(const unsigned char* bytes) {
     return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
@@ -65,39 +66,110 @@ long long CodestreamOffset(TFile* file) {
     return -1;
 }
 
-// Checks the picture and tile sizes that the codestream's first marker segment (SIZ) gives before
-// the decoder reads the header. False, with a log line, for a header to refuse; true when it is
-// within the bounds or cannot be found (the decoder then refuses it itself).
-bool SizeHeaderAcceptable(TFile* file, int format, const str& path) {
+// The most quality layers and wavelet decomposition levels a codestream may ask for. The decoder
+// sets up each tile's packets for every layer of every resolution level before it reads their
+// data: 1,024 tiles of 65,535 layers and 27 levels, a byte of data a tile, take half a minute to
+// decode. Real pictures have a few layers (most just one) and five levels (the encoders' default;
+// eleven take a picture of the largest size down to one pixel).
+constexpr long long kMaxQualityLayers = 32;
+constexpr long long kMaxDecompositionLevels = 12;
+
+constexpr unsigned kMarkerCod = 0xFF52;
+constexpr unsigned kMarkerCoc = 0xFF53;
+constexpr unsigned kMarkerSot = 0xFF90;
+constexpr unsigned kMarkerSod = 0xFF93;
+constexpr unsigned kMarkerEoc = 0xFFD9;
+
+bool ReadAt(TFile* file, long long offset, unsigned char* bytes, uint32_t count) {
+    FileSeek(file, static_cast<int32_t>(offset), kSeekStart);
+    return FileRead(file, bytes, count) == count;
+}
+
+// Checks the coding styles (COD and COC segments) of the main header and of every tile-part
+// header, skipping each tile part's data by its length. False, with a log line, for one past the
+// bounds; true when none is, or when the segments cannot be followed (the decoder then refuses the
+// file itself).
+bool CodingStylesAcceptable(TFile* file, long long start, long long components, const str& path) {
+    const long long length = file->GetLength();
+    long long offset = start + 2; // after SOC
+    long long tilePart = -1;      // where the current tile part's SOT begins
+    long long tilePartLength = 0;
+    while (offset + 4 <= length) {
+        unsigned char head[4] = {};
+        if (!ReadAt(file, offset, head, sizeof(head))) return true;
+        const unsigned marker = (head[0] << 8) | head[1];
+        if (marker == kMarkerEoc) return true;
+        if (marker == kMarkerSod) {
+            // The tile part's data: on to the next tile part (none after a last one of length 0).
+            if (tilePart < 0 || tilePart + tilePartLength <= offset) return true;
+            offset = tilePart + tilePartLength;
+            tilePart = -1;
+            continue;
+        }
+        const long long segment = (head[2] << 8) | head[3];
+        if ((marker >> 8) != 0xFF || segment < 2) return true;
+        unsigned char body[8] = {};
+        const uint32_t wanted = static_cast<uint32_t>(std::min<long long>(segment - 2, sizeof(body)));
+        if (!ReadAt(file, offset + 4, body, wanted)) return true;
+        long long layers = 0, levels = 0;
+        if (marker == kMarkerSot && wanted >= 6) {
+            tilePart = offset;
+            tilePartLength = BigEndian32(body + 2);
+        } else if (marker == kMarkerCod && wanted >= 6) {
+            // Scod, progression order, layers, colour transform, levels.
+            layers = (body[2] << 8) | body[3];
+            levels = body[5];
+        } else if (marker == kMarkerCoc) {
+            // Ccoc (two bytes past 256 components), Scoc, levels.
+            const uint32_t at = components < 257 ? 2 : 3;
+            if (wanted > at) levels = body[at];
+        }
+        if (layers > kMaxQualityLayers) {
+            TraceLog(str::Printf("JPEG-2000 file %s refused: %lld quality layers", path.CStr(), layers));
+            return false;
+        }
+        if (levels > kMaxDecompositionLevels) {
+            TraceLog(
+                str::Printf("JPEG-2000 file %s refused: %lld decomposition levels", path.CStr(), levels));
+            return false;
+        }
+        offset += 2 + segment;
+    }
+    return true;
+}
+
+// Checks the picture and tile sizes that the codestream's first marker segment (SIZ) gives, and
+// the coding styles of its headers, before the decoder reads the header. False, with a log line, for
+// a header to refuse; true when it is within the bounds or cannot be found (the decoder then
+// refuses it itself).
+bool HeaderAcceptable(TFile* file, int format, const str& path) {
     long long start = format == OPJ_CODEC_JP2 ? CodestreamOffset(file) : 0;
     bool acceptable = true;
     // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz and Csiz.
     unsigned char siz[4 + 4 + 32 + 2] = {};
-    if (start >= 0) {
-        FileSeek(file, static_cast<int32_t>(start), kSeekStart);
-        if (FileRead(file, siz, sizeof(siz)) == sizeof(siz) &&
-            std::memcmp(siz, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0) {
-            const long long x = BigEndian32(siz + 8), y = BigEndian32(siz + 12);
-            const long long x0 = BigEndian32(siz + 16), y0 = BigEndian32(siz + 20);
-            const long long tileWidth = BigEndian32(siz + 24), tileHeight = BigEndian32(siz + 28);
-            const long long tileX0 = BigEndian32(siz + 32), tileY0 = BigEndian32(siz + 36);
-            const long long components = (siz[40] << 8) | siz[41];
-            if (CheckedImageBytes(x - x0, y - y0, path) == 0) {
+    if (start >= 0 && ReadAt(file, start, siz, sizeof(siz)) &&
+        std::memcmp(siz, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0) {
+        const long long x = BigEndian32(siz + 8), y = BigEndian32(siz + 12);
+        const long long x0 = BigEndian32(siz + 16), y0 = BigEndian32(siz + 20);
+        const long long tileWidth = BigEndian32(siz + 24), tileHeight = BigEndian32(siz + 28);
+        const long long tileX0 = BigEndian32(siz + 32), tileY0 = BigEndian32(siz + 36);
+        const long long components = (siz[40] << 8) | siz[41];
+        if (CheckedImageBytes(x - x0, y - y0, path) == 0) {
+            acceptable = false;
+        } else if (tileWidth > 0 && tileHeight > 0 && tileX0 <= x0 && tileY0 <= y0) {
+            // Each side's count is checked first, so that the product cannot overflow.
+            const long long across = (x - tileX0 + tileWidth - 1) / tileWidth;
+            const long long down = (y - tileY0 + tileHeight - 1) / tileHeight;
+            const long long tiles = across * down;
+            if (across > kMaxTileComponents || down > kMaxTileComponents ||
+                tiles * std::max(components, 1LL) > kMaxTileComponents) {
+                TraceLog(
+                    str::Printf("JPEG-2000 file %s refused: %lld tiles of %lldx%lld with %lld components",
+                                path.CStr(), tiles, tileWidth, tileHeight, components));
                 acceptable = false;
-            } else if (tileWidth > 0 && tileHeight > 0 && tileX0 <= x0 && tileY0 <= y0) {
-                // Each side's count is checked first, so that the product cannot overflow.
-                const long long across = (x - tileX0 + tileWidth - 1) / tileWidth;
-                const long long down = (y - tileY0 + tileHeight - 1) / tileHeight;
-                const long long tiles = across * down;
-                if (across > kMaxTileComponents || down > kMaxTileComponents ||
-                    tiles * std::max(components, 1LL) > kMaxTileComponents) {
-                    TraceLog(
-                        str::Printf("JPEG-2000 file %s refused: %lld tiles of %lldx%lld with %lld components",
-                                    path.CStr(), tiles, tileWidth, tileHeight, components));
-                    acceptable = false;
-                }
             }
         }
+        acceptable = acceptable && CodingStylesAcceptable(file, start, components, path);
     }
     FileSeek(file, 0, kSeekStart);
     return acceptable;
@@ -144,26 +216,35 @@ struct ComponentReader {
     const opj_image_comp_t* comp = nullptr;
 
     bool Usable() const { return comp != nullptr && comp->data != nullptr && comp->w > 0 && comp->h > 0; }
-
-    unsigned char Sample(OPJ_UINT32 x, OPJ_UINT32 y) const {
-        // Components may be subsampled; the image grid position maps onto the component's grid.
-        OPJ_UINT32 cx = std::min(x / std::max<OPJ_UINT32>(comp->dx, 1), comp->w - 1);
-        OPJ_UINT32 cy = std::min(y / std::max<OPJ_UINT32>(comp->dy, 1), comp->h - 1);
-        long long value = comp->data[static_cast<size_t>(cy) * comp->w + cx];
-        OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp->prec, 1, 31);
-        if (comp->sgnd) value += 1LL << (precision - 1);
-        value = std::clamp<long long>(value, 0, (1LL << precision) - 1);
-        if (precision <= 8) return static_cast<unsigned char>(value << (8 - precision));
-        return static_cast<unsigned char>(value >> (precision - 8));
-    }
 };
 
-void FillByte(unsigned char* pixels, size_t count, int byte, const ComponentReader& reader, OPJ_UINT32 width,
-              unsigned char fallback) {
-    for (size_t i = 0; i < count; ++i) {
-        OPJ_UINT32 x = static_cast<OPJ_UINT32>(i % width);
-        OPJ_UINT32 y = static_cast<OPJ_UINT32>(i / width);
-        pixels[i * 4 + byte] = reader.Usable() ? reader.Sample(x, y) : fallback;
+// Byte `byte` of every pixel from the component's samples, or the fallback without one. Row by row,
+// with what the samples have in common worked out once: a picture of the largest size has 4 million
+// pixels.
+void FillByte(unsigned char* pixels, OPJ_UINT32 width, OPJ_UINT32 height, int byte,
+              const ComponentReader& reader, unsigned char fallback) {
+    const size_t count = static_cast<size_t>(width) * height;
+    if (!reader.Usable()) {
+        for (size_t i = 0; i < count; ++i)
+            pixels[i * 4 + byte] = fallback;
+        return;
+    }
+    const opj_image_comp_t& comp = *reader.comp;
+    const OPJ_UINT32 dx = std::max<OPJ_UINT32>(comp.dx, 1);
+    const OPJ_UINT32 dy = std::max<OPJ_UINT32>(comp.dy, 1);
+    const OPJ_UINT32 precision = std::clamp<OPJ_UINT32>(comp.prec, 1, 31);
+    const long long offset = comp.sgnd ? 1LL << (precision - 1) : 0;
+    const long long largest = (1LL << precision) - 1;
+    for (OPJ_UINT32 y = 0; y < height; ++y) {
+        // Components may be subsampled; the image grid position maps onto the component's grid.
+        const OPJ_INT32* row = comp.data + static_cast<size_t>(std::min(y / dy, comp.h - 1)) * comp.w;
+        unsigned char* out = pixels + static_cast<size_t>(y) * width * 4 + byte;
+        for (OPJ_UINT32 x = 0; x < width; ++x) {
+            const OPJ_UINT32 cx = std::min(dx == 1 ? x : x / dx, comp.w - 1);
+            const long long value = std::clamp<long long>(row[cx] + offset, 0, largest);
+            out[static_cast<size_t>(x) * 4] = static_cast<unsigned char>(
+                precision <= 8 ? value << (8 - precision) : value >> (precision - 8));
+        }
     }
 }
 
@@ -184,28 +265,28 @@ bool IsGrey(const opj_image_t* image) {
     return image->color_space == OPJ_CLRSPC_GRAY || image->numcomps < 3;
 }
 
-void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, size_t count,
+void ConvertImage(const opj_image_t* image, unsigned char* pixels, OPJ_UINT32 width, OPJ_UINT32 height,
                   bool& alpha) {
     if (!IsGrey(image)) {
-        FillByte(pixels, count, 0, Component(image, 2), width, 0);
-        FillByte(pixels, count, 1, Component(image, 1), width, 0);
-        FillByte(pixels, count, 2, Component(image, 0), width, 0);
+        FillByte(pixels, width, height, 0, Component(image, 2), 0);
+        FillByte(pixels, width, height, 1, Component(image, 1), 0);
+        FillByte(pixels, width, height, 2, Component(image, 0), 0);
         ComponentReader alphaReader = AlphaComponent(image, 3);
-        FillByte(pixels, count, 3, alphaReader, width, 255);
+        FillByte(pixels, width, height, 3, alphaReader, 255);
         alpha = alphaReader.Usable();
         return;
     }
     ComponentReader grey = Component(image, 0);
     if (!grey.Usable()) {
-        std::memset(pixels, 0, count * 4);
+        std::memset(pixels, 0, static_cast<size_t>(width) * height * 4);
     } else {
         for (int byte = 0; byte < 3; ++byte)
-            FillByte(pixels, count, byte, grey, width, 0);
-        FillByte(pixels, count, 3, ComponentReader{}, width, 255);
+            FillByte(pixels, width, height, byte, grey, 0);
+        FillByte(pixels, width, height, 3, ComponentReader{}, 255);
     }
     ComponentReader alphaReader = AlphaComponent(image, 1);
     if (alphaReader.Usable() && alphaReader.comp != grey.comp) {
-        FillByte(pixels, count, 3, alphaReader, width, 255);
+        FillByte(pixels, width, height, 3, alphaReader, 255);
         alpha = true;
     }
 }
@@ -238,8 +319,8 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
         FileClose(file);
         return false;
     }
-    if (!SizeHeaderAcceptable(file, format, path)) {
-        TraceLog(str::Printf("Could not read JPEG-2000 file %s", path.CStr()));
+    // Refused with a log line of its own.
+    if (!HeaderAcceptable(file, format, path)) {
         FileClose(file);
         return false;
     }
@@ -275,7 +356,7 @@ bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& heig
         ok = buffer != nullptr;
     }
     if (ok) {
-        ConvertImage(image, buffer, w, bytes / 4, alpha);
+        ConvertImage(image, buffer, w, h, alpha);
         pixels = buffer;
         width = static_cast<int>(w);
         height = static_cast<int>(h);

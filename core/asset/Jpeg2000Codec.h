@@ -11,7 +11,9 @@ namespace TS50 {
 // from the component marked as opacity (else a fourth component); grey images take grey from
 // component 0 and alpha from component 1. alpha tells whether an alpha component was found. The
 // buffer (width * height * 4 bytes) must be freed with FreeJpeg2000Pixels. False, with no buffer,
-// for a missing, unknown, damaged, truncated or oversized file.
+// for a missing, unknown, damaged, truncated or oversized file, and for one whose header asks for
+// more tiles, quality layers or decomposition levels than any picture needs (refused before the
+// decoder reads it, with a log line naming it).
 bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& height, bool& alpha);
 
 void FreeJpeg2000Pixels(unsigned char* pixels);

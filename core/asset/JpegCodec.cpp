@@ -19,6 +19,12 @@ namespace {
 constexpr size_t kFileBufferSize = 4096;
 constexpr long kDecoderMemoryLimit = 16 * 1024 * 1024;
 
+// The most scans a picture may have. Each scan of a progressive picture is another pass over its
+// coefficients, so a small file that repeats one scan thousands of times costs as much time as
+// thousands of pictures; real pictures have about ten (the library's own progression has ten for
+// colour, six for grey) and encoders that tune their scans a few more.
+constexpr int kMaxScans = 64;
+
 // The library's error manager plus the recovery point its fatal errors jump back to.
 struct JpegErrorManager {
     jpeg_error_mgr pub;
@@ -33,6 +39,23 @@ void JpegOutputMessage(j_common_ptr cinfo) {
 
 void JpegErrorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
+}
+
+// The library's progress monitor, called over and over while the scans are read: it refuses a file
+// once its scans pass the bound, with a log line of its own.
+struct JpegScanCounter {
+    jpeg_progress_mgr pub;
+    const char* path;
+    volatile bool refused; // read after the jump back
+};
+
+void CountScans(j_common_ptr cinfo) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number <= kMaxScans) return;
+    auto* counter = reinterpret_cast<JpegScanCounter*>(cinfo->progress);
+    TraceLog(str::Printf("JPEG file %s refused: more than %d scans", counter->path, kMaxScans));
+    counter->refused = true;
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
 }
 
@@ -170,16 +193,20 @@ namespace {
 bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width, int& height) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
+    JpegScanCounter scans = {};
     unsigned char* volatile buffer = nullptr;
     InstallErrorManager(errors, reinterpret_cast<j_common_ptr>(&cinfo));
     if (setjmp(errors.recovery)) {
         jpeg_destroy_decompress(&cinfo);
         delete[] buffer;
-        TraceLog(str::Printf("Could not read JPEG file %s", path.CStr()));
+        if (!scans.refused) TraceLog(str::Printf("Could not read JPEG file %s", path.CStr()));
         return false;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kDecoderMemoryLimit;
+    scans.pub.progress_monitor = CountScans;
+    scans.path = path.CStr();
+    cinfo.progress = &scans.pub;
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGRA;

@@ -9,7 +9,8 @@ namespace TS50 {
 
 // Decodes a JPEG file; greyscale images come out with blue = green = red, alpha is always 255.
 // The buffer (width * height * 4 bytes, no row padding) must be freed with FreeJpegPixels.
-// False, with no buffer, for a missing, damaged, truncated or oversized file.
+// False, with no buffer, for a missing, damaged or oversized file, or one of more scans than any
+// picture needs (refused with a log line naming it).
 bool LoadJpeg(const str& path, unsigned char*& pixels, int& width, int& height);
 
 // Writes pixels (rows pitch bytes apart; the alpha byte is ignored) as a baseline JPEG at

@@ -7,6 +7,7 @@
 #include "core/render/TSurfaceTexture.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace TS50 {
 
@@ -48,6 +49,14 @@ bool DecodeFile(const str& file, TDecodedFile& image) {
         return LoadJpeg2000(file, image.pixels, image.width, image.height, image.alpha);
     }
     return false;
+}
+
+TDecodedPicture::TKind KindOf(const str& file) {
+    if (Contains(file, ".pvr")) return TDecodedPicture::TKind::kPvr;
+    if (Contains(file, ".png")) return TDecodedPicture::TKind::kPng;
+    if (Contains(file, ".jpg")) return TDecodedPicture::TKind::kJpeg;
+    if (Contains(file, ".jp2")) return TDecodedPicture::TKind::kJpeg2000;
+    return TDecodedPicture::TKind::kNone;
 }
 
 } // namespace
@@ -95,42 +104,40 @@ std::unique_ptr<TDecodedPicture> TDecodedPicture::Decode(const str& name, const 
     const TOptions& options = picture->m_options;
     bool maskInUse = options.maskInUse;
 
-    picture->m_file = TSurfaceTexture::FindImageFile(options.base);
-    if (picture->m_file.IsEmpty()) return picture;
+    const std::vector<str> files = TSurfaceTexture::FindImageFiles(options.base);
+    if (files.empty()) return picture;
     if (maskInUse) {
         picture->m_maskFile = TSurfaceTexture::FindImageFile(options.maskFileName);
         if (picture->m_maskFile.IsEmpty()) return picture;
     }
     picture->m_filesFound = true;
-    const str& file = picture->m_file;
-    if (Contains(file, ".pvr")) {
-        picture->m_kind = TKind::kPvr;
-        return picture;
-    }
 
+    // A name without its extension may find several files: one that does not decode (damaged, or
+    // refused by a decoder's bounds) is as missing as one that is not there, and the next is tried.
     TDecodedFile image;
     bool decoded = false;
-    if (Contains(file, ".png")) {
-        picture->m_kind = TKind::kPng;
+    for (const str& file : files) {
+        picture->m_file = file;
+        picture->m_kind = KindOf(file);
+        if (picture->m_kind == TKind::kPvr) return picture;
         decoded = DecodeFile(file, image);
-    } else if (Contains(file, ".jpg")) {
-        picture->m_kind = TKind::kJpeg;
-        if (!maskInUse) {
-            str beside = file;
-            beside.Replace(".jpg", ".mask.png");
-            if (FileExists(beside)) {
-                picture->m_maskFile = beside;
-                picture->m_maskBeside = true;
-                maskInUse = true;
-            }
-        }
-        decoded = DecodeFile(file, image);
-    } else if (Contains(file, ".jp2")) {
-        picture->m_kind = TKind::kJpeg2000;
-        decoded = DecodeFile(file, image);
+        if (decoded) break;
+    }
+    if (!decoded) {
+        picture->m_file = files.front();
+        picture->m_kind = KindOf(files.front());
+        return picture;
     }
     picture->m_alpha = image.alpha;
-    if (!decoded) return picture;
+    if (picture->m_kind == TKind::kJpeg && !maskInUse) {
+        str beside = picture->m_file;
+        beside.Replace(".jpg", ".mask.png");
+        if (FileExists(beside)) {
+            picture->m_maskFile = beside;
+            picture->m_maskBeside = true;
+            maskInUse = true;
+        }
+    }
 
     if (maskInUse) {
         TDecodedFile maskImage;

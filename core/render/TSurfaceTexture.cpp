@@ -54,19 +54,25 @@ const void* TSurfaceTexture::GetTypeTag() {
 }
 
 str TSurfaceTexture::FindImageFile(const str& name) {
+    const std::vector<str> files = FindImageFiles(name);
+    return files.empty() ? str() : files.front();
+}
+
+std::vector<str> TSurfaceTexture::FindImageFiles(const str& name) {
     int question = name.FindChar('?');
     str base = question >= 0 ? name.Substr(0, question) : name;
     str options = question >= 0 ? name.Substr(question) : str();
     if (FileExists(base)) {
         for (const char* extension : kImageExtensions)
-            if (EndsWith(base, extension)) return name;
-        return str();
+            if (EndsWith(base, extension)) return {name};
+        return {};
     }
+    std::vector<str> files;
     for (const char* extension : kImageExtensions) {
         str candidate = base + extension;
-        if (FileExists(candidate)) return candidate + options;
+        if (FileExists(candidate)) files.push_back(candidate + options);
     }
-    return str();
+    return files;
 }
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateFromFile(const str& name, bool loadNow) {

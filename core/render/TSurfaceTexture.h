@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace TS50 {
 
@@ -25,6 +26,10 @@ public:
     // file that exists, else the first of those extensions that exists), with the name's "?" options
     // appended again; empty when there is none.
     static str FindImageFile(const str& name);
+    // Every image file of the name, in the order FindImageFile tries them (one for a name with its
+    // extension): a picture that does not decode is as missing as one that is not there, and the
+    // next is taken.
+    static std::vector<str> FindImageFiles(const str& name);
     // The surface texture cached under the name, else a new one registered under it whose load is
     // queued (waited for with loadNow) unless the options say "noqueue". Empty when no file is found,
     // when another kind of asset holds the name, or when loadNow's load failed.

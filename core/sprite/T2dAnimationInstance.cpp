@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace TS50 {
 
@@ -25,14 +26,6 @@ int TruncateToInt(double value) {
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);
-}
-
-// The text between the first "<" and the ">" after it; empty when there is none.
-str ExtractAngleBracketText(const str& text) {
-    const int open = text.FindChar('<');
-    if (open < 0) return str();
-    const int close = text.FindChar('>', 0, open + 1);
-    return close < 0 ? str() : text.Substr(open + 1, close - open - 1);
 }
 
 // Pushes the global table gAnimData, where every instance keeps its Lua state; false, with a
@@ -167,6 +160,7 @@ void T2dAnimationInstance::Update() {
     if (now == m_lastTime && m_keyIndex != -1) return;
     if (!m_playing) return;
     m_executed = 0;
+    m_failureLogged = false;
     // After a switch the new timeline gets what is left of the step, not the whole step again.
     int64_t carried = -1;
 
@@ -254,17 +248,19 @@ int T2dAnimationInstance::ExecuteKeyFrame() {
     case T2dKeyFrame::kJump:
         m_keyIndex = keyFrame.text.ToInt();
         if (m_keyIndex < 0 || m_keyIndex >= KeyFrameCount()) {
-            TraceLog(
-                str::Printf("Animation failure: Timeline %s has a jumpto command that references an illegal "
-                            "keyframe %d",
-                            TimelineName().CStr(), m_keyIndex));
+            if (LogsFailure())
+                TraceLog(str::Printf(
+                    "Animation failure: Timeline %s has a jumpto command that references an illegal "
+                    "keyframe %d",
+                    TimelineName().CStr(), m_keyIndex));
             m_keyIndex = 0;
         }
         return CheckEnd() ? 1 : 0;
     case T2dKeyFrame::kSwitch:
-        if (SwitchTimeline(keyFrame.text)) return 1;
-        TraceLog(
-            str::Printf("Animation switch-to command has invalid target animation %s", keyFrame.text.CStr()));
+        if (SwitchTimeline(keyFrame.switchTarget)) return 1;
+        if (LogsFailure())
+            TraceLog(str::Printf("Animation switch-to command has invalid target animation %s",
+                                 keyFrame.text.CStr()));
         // Executing the same key frame again would fail again: move on.
         ++m_keyIndex;
         return CheckEnd() ? 1 : 0;
@@ -310,10 +306,10 @@ int T2dAnimationInstance::ExecuteLua(const T2dKeyFrame& keyFrame) {
             }
             if (!switchTo.IsEmpty()) {
                 ClearField(L, t, "switchtotimeline");
-                if (SwitchTimeline(switchTo)) {
+                if (SwitchTimeline(SplitSwitchTarget(switchTo))) {
                     result = 1;
                     next = -1;
-                } else {
+                } else if (LogsFailure()) {
                     TraceLog(str::Printf(
                         "Animation Lua command failed: switchtotimeline target timeline [%s] not found.",
                         switchTo.CStr()));
@@ -398,26 +394,29 @@ bool T2dAnimationInstance::SetThisAnim(lua_State* L) const {
     return true;
 }
 
-bool T2dAnimationInstance::SwitchTimeline(const str& target) {
-    std::shared_ptr<TKeyFramedAnimation> timeline;
-    std::shared_ptr<TAnimatedTexture> texture;
-    if (target.FindChar('<') < 0) {
-        texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
-        if (texture) timeline = texture->FindAnimation(target);
-        // The same texture: nothing for the sprite to adopt.
-        if (!timeline) return false;
-    } else {
-        const str textureName = target.Substr(0, target.FindChar('<', str::kBackwards));
-        for (const auto& [name, failed] : m_failedTextures)
-            if (name == textureName) texture = failed;
-        const bool known = texture != nullptr;
-        if (!known) texture = TAnimatedTexture::Get(textureName, false);
-        if (texture) timeline = texture->FindAnimation(ExtractAngleBracketText(target));
-        if (texture && !known && texture->GetLoadState() == kLoadFailed)
-            m_failedTextures.emplace_back(textureName, texture);
-        if (!timeline) return false;
-        m_pendingTexture = texture;
+bool T2dAnimationInstance::LogsFailure() {
+    return !std::exchange(m_failureLogged, true);
+}
+
+bool T2dAnimationInstance::SwitchTimeline(const TSwitchTarget& target) {
+    std::shared_ptr<TAnimatedTexture> texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
+    const bool sameTexture = target.file.IsEmpty();
+    if (!sameTexture) {
+        // The file found again whatever the spelling of its name: the texture playing, one a switch
+        // found before, else the registered texture of that name or a new load.
+        if (texture && texture->GetFileKey() != target.file) texture = nullptr;
+        for (const auto& [file, found] : m_switchedTextures)
+            if (!texture && file == target.file) texture = found;
+        if (!texture) {
+            texture = TAnimatedTexture::Get(target.texture, false);
+            if (texture) m_switchedTextures.emplace_back(target.file, texture);
+        }
     }
+    std::shared_ptr<TKeyFramedAnimation> timeline =
+        texture ? texture->FindAnimation(target.timeline) : nullptr;
+    if (!timeline) return false;
+    // The same texture: nothing for the sprite to adopt.
+    if (!sameTexture) m_pendingTexture = texture;
     SetAnimation(timeline);
     m_keyIndex = -1;
     m_frame = -1;
@@ -444,6 +443,7 @@ void T2dAnimationInstance::SetPaused(bool paused) {
         m_playing = false;
     } else {
         m_executed = 0;
+        m_failureLogged = false;
         RunKeyFrames();
     }
 }

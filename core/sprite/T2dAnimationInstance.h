@@ -15,6 +15,7 @@ namespace TS50 {
 
 class T2dAnimation;
 class TAnimatedTexture;
+struct TSwitchTarget;
 
 // Plays a timeline of an animated texture: walks its key frames as their times run out, shows their
 // frames and carries out their commands (jumps, switches to other timelines, also of other animated
@@ -67,7 +68,10 @@ private:
     // 0 to go on at once, else the milliseconds the key frame holds.
     int ExecuteKeyFrame();
     int ExecuteLua(const T2dKeyFrame& keyFrame);
-    bool SwitchTimeline(const str& target);
+    bool SwitchTimeline(const TSwitchTarget& target);
+    // Whether a failed command is to be logged: once an update, as a walk that loops through it
+    // (it takes no time) would log it a thousand times before the walk is cut.
+    bool LogsFailure();
     void EnsureLuaData();
     void LuaPushIdentity(lua_State* L) const;
     // Sets the global thisAnim to this instance's entry of gAnimData, with the current timeline and
@@ -92,13 +96,15 @@ private:
     bool m_luaDataCreated = false;
     bool m_switched = false;
     std::shared_ptr<TAnimatedTexture> m_pendingTexture;
-    // Animation files a switch found whose load failed, by the name the switch gave: a failed load
-    // is kept and used again, not tried again on every switch (a timeline switching into its own
-    // file would read the file again at each of its key frames).
-    std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_failedTextures;
+    // The animation files switches found, by their file's key: each is kept and used again, not
+    // loaded again on every switch (a timeline switching into its own file would read the file again
+    // at each of its key frames, and once for each spelling of its name), also when its load failed.
+    std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_switchedTextures;
     uint32_t m_identity = 0;
-    // Key frames run since the current update (or resume) began.
+    // Key frames run since the current update (or resume) began, and whether a failed command was
+    // logged since then.
     int m_executed = 0;
+    bool m_failureLogged = false;
 };
 
 } // namespace TS50

@@ -4,6 +4,16 @@
 
 namespace TS50 {
 
+// A switch target, "timeline" or "texture<timeline>": the texture is the text before the last "<",
+// kept as given and as its file's key (AnimationFileKey: every spelling of the file finds its one
+// load), both empty for a timeline of the same texture; the timeline is the text between the first
+// "<" and the ">" after it.
+struct TSwitchTarget {
+    str file;
+    str texture;
+    str timeline;
+};
+
 // One step of a 2D timeline: which frame to show, for how long, and which command to run.
 struct T2dKeyFrame {
     // Kinds.
@@ -22,6 +32,8 @@ struct T2dKeyFrame {
     int kind = kTimeOnly;
     str name; // the target of jumps by name
     str text; // the command's argument: jump target, timeline, Lua text or comment
+    // A switch's target split once, when the timeline is finished (SplitSwitchTarget).
+    TSwitchTarget switchTarget;
 };
 
 } // namespace TS50

@@ -15,7 +15,9 @@
 #include "core/system/Settings.h"
 #include "core/system/TLoader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace TS50 {
@@ -76,6 +78,26 @@ bool NamesAMissingMask(const str& name) {
            TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty();
 }
 
+// The words of the options that an animated texture or its sheet reads (each as a part of the option
+// text; "noalpha" holds "alpha"): an option that holds none of them changes nothing of the load.
+constexpr const char* kLoadOptionWords[] = {"keepsurface", "proxyload", "norotate", "image=", "mask=",
+                                            "noqueue",     "slow",      "simple",   "alpha",  "mipmap"};
+
+bool ChangesTheLoad(const str& option) {
+    for (const char* word : kLoadOptionWords)
+        if (std::strstr(option.CStr(), word)) return true;
+    return false;
+}
+
+// The texture registered under the name that loads the same as it, if any.
+std::shared_ptr<TAnimatedTexture> FindSameLoad(const str& name) {
+    const str normalised = NormaliseAnimationName(name);
+    std::shared_ptr<TAnimatedTexture> found = TAnimatedTexture::FindRegistered(normalised);
+    // A short name of another spelling may hold the key.
+    if (found && found->GetNormalisedName() == normalised) return found;
+    return nullptr;
+}
+
 // Old binary files are read only when the setting asks for them; it is read once.
 bool OldFilesEnabled() {
     static const bool enabled = GetSettingBool(Setting::kAnimReadOldScript);
@@ -100,6 +122,33 @@ str ResolveAnimationFile(const str& name) {
     return path + OptionsOf(name);
 }
 
+str AnimationFileKey(const str& name) {
+    str key = StripAssetOptions(name);
+    key.ToLower();
+    if (key.Length() < 4 || !(key.Substr(-4) == str(".xml"))) key += ".xml";
+    return key;
+}
+
+str NormaliseAnimationName(const str& name) {
+    str normalised = AnimationFileKey(name);
+    const int question = name.FindChar('?');
+    if (question < 0) return normalised;
+    // The options that change the load, in their order, each once.
+    std::vector<str> kept;
+    const int length = name.Length();
+    for (int start = question + 1; start < length;) {
+        int end = name.FindFirstOf(",?", start);
+        if (end < 0) end = length;
+        const str option = name.Substr(start, end - start);
+        if (ChangesTheLoad(option) && std::find(kept.begin(), kept.end(), option) == kept.end())
+            kept.push_back(option);
+        start = end + 1;
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        normalised += (i == 0 ? str("?") : str(",")) + kept[i];
+    return normalised;
+}
+
 str GetAssetFolder(const str& name) {
     str folder = StripAssetOptions(name);
     int length = folder.Length();
@@ -114,7 +163,8 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
 }
 
 TAnimatedTexture::TAnimatedTexture(const str& assetName)
-    : m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
+    : m_normalisedName(NormaliseAnimationName(assetName)), m_fileKey(AnimationFileKey(assetName)),
+      m_nameForHelpers(assetName.CStr()), m_preparable(!HasOption(assetName, "proxyload")) {
     m_data.assetName = assetName;
 }
 
@@ -133,7 +183,9 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindRegistered(const str& na
 
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool loadNow) {
     if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
-    if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) {
+    std::shared_ptr<TAnimatedTexture> found = FindRegistered(name);
+    if (!found) found = FindSameLoad(name);
+    if (found) {
         // One prepared ahead is queued by its first request, which is not a new load request: that
         // would make what was prepared out of date.
         if (found->m_preparedAhead.exchange(false) && !loadNow)
@@ -150,7 +202,11 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool lo
 
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Make(const str& name, bool& proxyLoad) {
     auto texture = std::make_shared<TAnimatedTexture>(name);
-    if (TAssetManager* manager = PeekAssetManager()) manager->RegisterAsset(name, texture, true);
+    if (TAssetManager* manager = PeekAssetManager()) {
+        manager->RegisterAsset(name, texture, true);
+        // Found again by any other spelling of the same load.
+        manager->RegisterAsset(NormaliseAnimationName(name), texture, false);
+    }
     const str options = OptionsOf(name);
     proxyLoad = false;
     if (!options.IsEmpty()) {
@@ -176,6 +232,7 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const str& name, bool
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::PrepareAhead(const str& name) {
     if (ResolveAnimationFile(name).IsEmpty()) return nullptr;
     if (std::shared_ptr<TAnimatedTexture> found = FindRegistered(name)) return found;
+    if (std::shared_ptr<TAnimatedTexture> found = FindSameLoad(name)) return found;
     if (NamesAMissingMask(name)) return nullptr;
     bool proxyLoad = false;
     std::shared_ptr<TAnimatedTexture> texture = Make(name, proxyLoad);

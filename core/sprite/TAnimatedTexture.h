@@ -107,6 +107,10 @@ public:
     // --- Atlas ---
     TAsset& GetAnimationAsset() override { return *this; }
     str GetAnimationName() override { return m_data.assetName; }
+    // The name every spelling of this load shares (NormaliseAnimationName), and of its file
+    // (AnimationFileKey).
+    const str& GetNormalisedName() const { return m_normalisedName; }
+    const str& GetFileKey() const { return m_fileKey; }
     int GetSheetFrameCount() override { return m_data.GetFrameCount(); }
     TRect GetSheetFrameRect(int index) override;
     std::shared_ptr<TTexture> GetSheet() override;
@@ -144,6 +148,8 @@ private:
     str m_imageOption;
     // The name and that option as plain bytes, set before the load is first queued: the loader's
     // helpers make their own strings from them (a str read from two threads is not safe).
+    const str m_normalisedName;
+    const str m_fileKey;
     const std::string m_nameForHelpers;
     std::string m_imageOptionForHelpers;
     // Made by PrepareAhead and not yet queued.
@@ -158,6 +164,13 @@ std::shared_ptr<TAnimatedTexture> DynamicCastToAnimatedTexture(const std::shared
 
 // The ".xml" file of an animation name (lower case, options kept), or empty when there is none.
 str ResolveAnimationFile(const str& name);
+// The name that every spelling of an animation file shares: its ".xml" file's name in lower case,
+// without options. "Walk?1" and "walk.xml?alpha" both give "walk.xml".
+str AnimationFileKey(const str& name);
+// The name that every spelling of the same load shares: the file's key with only the options that
+// change the load (those of the texture and of its sheet), each once and in their order. "Walk?1"
+// and "walk.xml?2" both give "walk.xml", "walk.xml?alpha" gives itself.
+str NormaliseAnimationName(const str& name);
 // The folder of an asset name, options removed, with its "/" or "\" separator; empty for none.
 str GetAssetFolder(const str& name);
 

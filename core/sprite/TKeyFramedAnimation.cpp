@@ -1,8 +1,27 @@
 #include "core/sprite/TKeyFramedAnimation.h"
 
 #include "core/base/TTraceLog.h"
+#include "core/sprite/TAnimatedTexture.h"
 
 namespace TS50 {
+
+namespace {
+
+// The text between the first "<" and the ">" after it; empty when there is none.
+str ExtractAngleBracketText(const str& text) {
+    const int open = text.FindChar('<');
+    if (open < 0) return str();
+    const int close = text.FindChar('>', 0, open + 1);
+    return close < 0 ? str() : text.Substr(open + 1, close - open - 1);
+}
+
+} // namespace
+
+TSwitchTarget SplitSwitchTarget(const str& target) {
+    if (target.FindChar('<') < 0) return {str(), str(), target};
+    const str texture = target.Substr(0, target.FindChar('<', str::kBackwards));
+    return {AnimationFileKey(texture), texture, ExtractAngleBracketText(target)};
+}
 
 const void* TKeyFramedAnimation::GetTypeTag() {
     return reinterpret_cast<const void*>(&TKeyFramedAnimation::GetTypeTag);
@@ -21,6 +40,11 @@ void TKeyFramedAnimation::SetFrameTime(int milliseconds) {
 
 void TKeyFramedAnimation::Finalize() {
     for (T2dKeyFrame& keyFrame : m_keyFrames) {
+        if (keyFrame.kind == T2dKeyFrame::kSwitch) {
+            // Split once, so that a switch that runs again and again costs no more than a jump.
+            keyFrame.switchTarget = SplitSwitchTarget(keyFrame.text);
+            continue;
+        }
         if (keyFrame.kind != T2dKeyFrame::kJump) continue;
         const unsigned first = keyFrame.text.CharAt(0);
         if (first >= '0' && first <= '9') continue;

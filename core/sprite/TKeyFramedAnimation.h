@@ -33,7 +33,8 @@ public:
     void SetTexture(const std::shared_ptr<TAnimatedTexture>& texture) { m_texture = texture; }
     void AddKeyFrame(const T2dKeyFrame& keyFrame) { m_keyFrames.push_back(keyFrame); }
     // After the last key frame: jump targets given by name become "<index>;<name>" (a name that
-    // matches nothing is logged and jumps to 0), then the duration is computed.
+    // matches nothing is logged and jumps to 0), switch targets are split (SplitSwitchTarget), then
+    // the duration is computed.
     void Finalize();
     // The sum of the times of the frame and time-only key frames, in seconds.
     void ComputeDuration();
@@ -44,5 +45,8 @@ private:
     int m_frameTime = 0;
     std::weak_ptr<TAnimatedTexture> m_texture;
 };
+
+// Splits a switch target, "timeline" or "texture<timeline>" (T2dKeyFrame.h).
+TSwitchTarget SplitSwitchTarget(const str& target);
 
 } // namespace TS50

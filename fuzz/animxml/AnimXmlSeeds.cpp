@@ -1,9 +1,41 @@
-// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows.
+// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows, and
+// one whose 128 timelines switch each into the next of the same file by another spelling of its name
+// (letter case, options; every third option one that changes how the texture loads), which loaded
+// the file once for each spelling; and one whose 128 timelines are each a jump to a key frame that
+// does not exist, which logged a line a key frame until the walk was cut.
 #include "fuzz/support/FuzzDeepXmlSeed.h"
+#include "fuzz/support/FuzzSeedFile.h"
+
+#include <string>
 
 using namespace TS50;
 
+namespace {
+
+std::string SwitchesBySpellings(int timelines) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
+    for (int i = 0; i < timelines; ++i) {
+        const std::string spelling = i % 2 ? "FUZZ.xml" : "fuzz.XML";
+        const std::string options = std::to_string(i) + (i % 3 == 2 ? ",alpha" : "");
+        text += "<timeline name=\"t" + std::to_string(i) + "\"><keyframe switchtotimeline=\"" + spelling +
+                "?" + options + "&lt;t" + std::to_string((i + 1) % timelines) + "&gt;\"/></timeline>";
+    }
+    return text + "</sequence>";
+}
+
+std::string IllegalJumps(int timelines) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
+    for (int i = 0; i < timelines; ++i)
+        text += "<timeline name=\"t" + std::to_string(i) + "\"><keyframe jumpto=\"7\"/></timeline>";
+    return text + "</sequence>";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    return WriteDeepXmlSeed(argv[1]) ? 0 : 1;
+    const bool written = WriteDeepXmlSeed(argv[1]) &&
+                         WriteSeedFile(argv[1], "switches-by-128-spellings.xml", SwitchesBySpellings(128)) &&
+                         WriteSeedFile(argv[1], "illegal-jumps-128-timelines.xml", IllegalJumps(128));
+    return written ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The entry the fuzzer and the seed replay call: each input of a harness is read by its
-// FuzzOneInput under the cost check. Built into each harness program with its own name and bound
-// (TS_FUZZ_NAME, TS_FUZZ_COST_MULTIPLE, TS_FUZZ_COST_BASE; ts_fuzz in cmake/Fuzz.cmake).
+// FuzzOneInput under the cost check. Built into each harness program with its own name and bounds
+// (TS_FUZZ_NAME, TS_FUZZ_COST_MULTIPLE, TS_FUZZ_COST_BASE, TS_FUZZ_TIME_MICROSECONDS,
+// TS_FUZZ_TIME_MILLISECONDS; ts_fuzz in cmake/Fuzz.cmake).
 #include "fuzz/support/FuzzCost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)warmed;
-    TS50::FuzzCost::Begin(TS_FUZZ_NAME, size, {TS_FUZZ_COST_MULTIPLE, TS_FUZZ_COST_BASE});
+    TS50::FuzzCost::Begin(TS_FUZZ_NAME, size, {TS_FUZZ_COST_MULTIPLE, TS_FUZZ_COST_BASE},
+                          {TS_FUZZ_TIME_MICROSECONDS, TS_FUZZ_TIME_MILLISECONDS});
     const int result = FuzzOneInput(data, size);
     TS50::FuzzCost::End();
     return result;

@@ -1,5 +1,7 @@
 #include "fuzz/support/FuzzCost.h"
 
+#include "fuzz/support/FuzzCpuWatch.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +46,10 @@ std::atomic<uint64_t> allocated{0};
 std::atomic<int64_t> live{0};
 std::atomic<int64_t> peak{0};
 std::atomic<uint64_t> limit{0};
-const char* harness = "";
-size_t inputSize = 0;
+std::atomic<const char*> harness{""};
+std::atomic<size_t> inputSize{0};
 FuzzCostBound bound;
+FuzzTimeBound timeBound;
 Mode mode = Mode::Check;
 
 void Write(const char* text) {
@@ -59,6 +62,12 @@ void Write(const char* text) {
     }
 }
 
+void PrintStack() {
+#if defined(TS_FUZZ_SANITIZER_HOOKS)
+    __sanitizer_print_stack_trace();
+#endif
+}
+
 // Runs inside an allocation: formats into a fixed buffer and allocates nothing.
 [[noreturn]] void Abort(uint64_t total) {
     char line[512];
@@ -67,17 +76,39 @@ void Write(const char* text) {
         line, sizeof line,
         "\n==fuzz cost== %s: one input of %llu bytes allocated %llu bytes (%llu live at most), past "
         "its bound of %llu x %llu + %llu = %llu bytes: %llu times its size\n",
-        harness, static_cast<unsigned long long>(size), static_cast<unsigned long long>(total),
+        harness.load(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(total),
         static_cast<unsigned long long>(peak.load(std::memory_order_relaxed)),
         static_cast<unsigned long long>(bound.multiple), static_cast<unsigned long long>(size),
         static_cast<unsigned long long>(bound.base),
         static_cast<unsigned long long>(limit.load(std::memory_order_relaxed)),
         static_cast<unsigned long long>(size == 0 ? total : total / size));
     Write(line);
-#if defined(TS_FUZZ_SANITIZER_HOOKS)
-    __sanitizer_print_stack_trace();
-#endif
+    PrintStack();
     std::abort();
+}
+
+// The line for an input past its time bound; allocates nothing either (the watch's thread writes it
+// while the input is counted).
+void WriteTimeLine(uint64_t nanoseconds) {
+    char line[512];
+    const unsigned long long size = inputSize;
+    const unsigned long long milliseconds = nanoseconds / 1000000;
+    std::snprintf(line, sizeof line,
+                  "\n==fuzz cost== %s: one input of %llu bytes took %llu ms of CPU time, past its time "
+                  "bound of %llu us x %llu + %llu ms = %llu ms: %llu us a byte\n",
+                  harness.load(), size, milliseconds,
+                  static_cast<unsigned long long>(timeBound.microsecondsPerByte), size,
+                  static_cast<unsigned long long>(timeBound.milliseconds),
+                  static_cast<unsigned long long>(timeBound.NanosecondsFor(size) / 1000000),
+                  size == 0 ? nanoseconds / 1000 : nanoseconds / 1000 / size);
+    Write(line);
+}
+
+// Called by the CPU watch: the first bound passed is the one reported.
+bool TimeOverrun(uint64_t nanoseconds) {
+    if (reported.exchange(true)) return false;
+    WriteTimeLine(nanoseconds);
+    return true;
 }
 
 void CountAllocation(size_t bytes) {
@@ -124,12 +155,26 @@ void ReadMode() {
     std::abort();
 }
 
+void ReadTimeBound() {
+    const char* setting = std::getenv("TS_FUZZ_TIME");
+    if (!setting || !*setting) return;
+    unsigned long long microseconds = 0, milliseconds = 0;
+    if (std::sscanf(setting, "%llu,%llu", &microseconds, &milliseconds) == 2) {
+        timeBound = {microseconds, milliseconds};
+        return;
+    }
+    Write("TS_FUZZ_TIME: expected MICROSECONDS,MILLISECONDS\n");
+    std::abort();
+}
+
 } // namespace
 
-void FuzzCost::Begin(const char* name, size_t size, FuzzCostBound harnessBound) {
+void FuzzCost::Begin(const char* name, size_t size, FuzzCostBound harnessBound, FuzzTimeBound harnessTime) {
     static const bool installed = [&] {
         bound = harnessBound;
+        timeBound = harnessTime;
         ReadMode();
+        ReadTimeBound();
 #if defined(TS_FUZZ_SANITIZER_HOOKS)
         __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
 #endif
@@ -143,6 +188,7 @@ void FuzzCost::Begin(const char* name, size_t size, FuzzCostBound harnessBound) 
     peak.store(0, std::memory_order_relaxed);
     reported.store(false, std::memory_order_relaxed);
     limit.store(bound.For(size), std::memory_order_relaxed);
+    FuzzCpuWatch::Start(timeBound.NanosecondsFor(size), mode == Mode::Check ? TimeOverrun : nullptr);
     counting.store(true, std::memory_order_seq_cst);
 }
 
@@ -150,15 +196,27 @@ void FuzzCost::Grown(size_t size) {
     if (size <= inputSize) return;
     inputSize = size;
     limit.store(bound.For(size), std::memory_order_relaxed);
+    FuzzCpuWatch::SetLimit(timeBound.NanosecondsFor(size));
 }
 
 void FuzzCost::End() {
     counting.store(false, std::memory_order_seq_cst);
-    if (mode != Mode::Report) return;
+    FuzzCpuWatch::Stop();
+    const uint64_t nanoseconds = FuzzCpuWatch::Used();
+    if (mode == Mode::Check) {
+        // An input past its time that ended before the watch looked.
+        if (nanoseconds > timeBound.NanosecondsFor(inputSize) && !reported.exchange(true)) {
+            WriteTimeLine(nanoseconds);
+            PrintStack();
+            std::abort();
+        }
+        return;
+    }
     char line[256];
-    std::snprintf(line, sizeof line, "fuzz cost: %s %zu %llu %lld\n", harness, inputSize,
+    std::snprintf(line, sizeof line, "fuzz cost: %s %zu %llu %lld %llu\n", harness.load(), inputSize.load(),
                   static_cast<unsigned long long>(allocated.load(std::memory_order_relaxed)),
-                  static_cast<long long>(peak.load(std::memory_order_relaxed)));
+                  static_cast<long long>(peak.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(nanoseconds / 1000000));
     Write(line);
 }
 

@@ -157,6 +157,56 @@ Bytes EncodeGreyJpeg(int width, int height) {
     return out;
 }
 
+// A progressive grey JPEG of the given scans: the DC coefficients in one scan (or, for 65, in a
+// first scan and its refinement), then each AC coefficient in a scan of its own.
+Bytes EncodeJpegOfScans(int width, int height, int scans) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &memory, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    const auto scan = [&](int first, int last, int high, int low) {
+        jpeg_scan_info info = {};
+        info.comps_in_scan = 1;
+        info.Ss = first;
+        info.Se = last;
+        info.Ah = high;
+        info.Al = low;
+        script.push_back(info);
+    };
+    if (scans == 65) {
+        scan(0, 0, 0, 1);
+        scan(0, 0, 1, 0);
+    } else {
+        scan(0, 0, 0, 0);
+    }
+    for (int k = 1; k < 64; ++k)
+        scan(k, k, 0, 0);
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(width);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<unsigned char>((x * 9 + cinfo.next_scanline * 5) & 0xFF);
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(memory, memory + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(memory);
+    return out;
+}
+
 // --- JPEG-2000 fixtures, made with the library's encoder --------------------------------------------
 
 struct Jp2Component {
@@ -530,6 +580,11 @@ Bytes Patched(Bytes bytes, size_t at, const Bytes& with) {
     return bytes;
 }
 
+Bytes Inserted(Bytes bytes, size_t at, const Bytes& with) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), with.begin(), with.end());
+    return bytes;
+}
+
 size_t FindMarker(const Bytes& bytes, const Bytes& marker) {
     auto it = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
     return static_cast<size_t>(it - bytes.begin());
@@ -551,6 +606,16 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
     size_t idat = FindMarker(png, {'I', 'D', 'A', 'T'});
     size_t sof = FindMarker(jpeg, {0xFF, 0xC0});
     size_t siz = FindMarker(j2k, {0xFF, 0x51});
+    // The coding style (COD: marker, length, Scod, order, then the layers at +6 and the levels at
+    // +9) and the first tile part (SOT, 12 bytes, its length at +6).
+    size_t cod = FindMarker(j2k, {0xFF, 0x52});
+    size_t jp2Cod = FindMarker(jp2, {0xFF, 0x52});
+    size_t sot = FindMarker(j2k, {0xFF, 0x90});
+    const Bytes tilePartCod = {0xFF, 0x52, 0, 12, 0, 0, 0, 100, 0, 0, 4, 4, 0, 1};
+    Bytes tileCoded = Inserted(j2k, sot + 12, tilePartCod);
+    const uint32_t tilePartLength = (uint32_t(j2k[sot + 6]) << 24) | (uint32_t(j2k[sot + 7]) << 16) |
+                                    (uint32_t(j2k[sot + 8]) << 8) | j2k[sot + 9];
+    tileCoded = Patched(tileCoded, sot + 6, BigEndian(tilePartLength + 14));
     // The codestream's image and tile size (Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz).
     const auto sizes = [](uint32_t w, uint32_t h) {
         Bytes out;
@@ -574,6 +639,7 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         Format format;
         Bytes bytes;
         const char* logged = nullptr; // a text the log line must hold
+        bool oneLine = false;         // refused with that line alone
     };
     std::vector<Case> cases = {
         {"empty png", kPng, {}},
@@ -594,18 +660,32 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         {"jpeg of 4100 x 4100 pixels", kJpeg, Patched(jpeg, sof + 5, {0x10, 0x04, 0x10, 0x04}),
          "unusable size 4100x4100"},
         {"text named .jpg", kJpeg, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        // Each scan is a pass over every coefficient: a few bytes repeated would cost seconds.
+        {"progressive jpeg of 65 scans", kJpeg, EncodeJpegOfScans(16, 16, 65), "refused: more than 64 scans",
+         true},
         {"empty jpeg-2000", kJpeg2000, {}},
         {"jp2 cut in its boxes", kJpeg2000, Truncated(jp2, 40)},
         {"jp2 cut in its data", kJpeg2000, Truncated(jp2, jp2.size() * 3 / 4)},
         {"codestream cut in its data", kJpeg2000, Truncated(j2k, j2k.size() / 2)},
         {"codestream of 60000 x 60000 pixels", kJpeg2000, Patched(j2k, siz + 6, sizes(60000, 60000)),
-         "unusable size 60000x60000"},
+         "unusable size 60000x60000", true},
         {"codestream of 5963782 x 5 pixels", kJpeg2000, Patched(j2k, siz + 6, sizes(5963782, 5)),
          "unusable size 5963782x5"},
         // A picture small enough whose header cuts it into thousands of tiny tiles: refused before
         // the decoder sets up every tile.
         {"codestream of 5 x 66055 pixels in tiles of 5 x 7", kJpeg2000,
-         Patched(j2k, siz + 6, tiles(5, 66055, 5, 7)), "9437 tiles of 5x7"},
+         Patched(j2k, siz + 6, tiles(5, 66055, 5, 7)), "9437 tiles of 5x7", true},
+        // The decoder sets up every tile's packets for each layer of each resolution level.
+        {"codestream of 65535 quality layers", kJpeg2000, Patched(j2k, cod + 6, {0xFF, 0xFF}),
+         "refused: 65535 quality layers", true},
+        {"jp2 of 33 quality layers", kJpeg2000, Patched(jp2, jp2Cod + 6, {0, 33}),
+         "refused: 33 quality layers", true},
+        {"codestream of 27 decomposition levels", kJpeg2000, Patched(j2k, cod + 9, {27}),
+         "refused: 27 decomposition levels", true},
+        {"a component's style of 13 decomposition levels", kJpeg2000,
+         Inserted(j2k, sot, {0xFF, 0x53, 0, 9, 0, 0, 13, 4, 4, 0, 1}), "refused: 13 decomposition levels",
+         true},
+        {"a tile's style of 100 quality layers", kJpeg2000, tileCoded, "refused: 100 quality layers", true},
         {"text named .jp2", kJpeg2000, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
     };
     for (const Case& c : cases) {
@@ -635,7 +715,33 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         if (c.logged) {
             EXPECT_NE(LogText().find(c.logged, logBefore), std::string::npos) << LogText();
         }
+        if (c.oneLine) {
+            const std::string added = LogText().substr(logBefore);
+            EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+            EXPECT_NE(added.find("user:damaged"), std::string::npos) << added;
+        }
     }
+}
+
+// The bounds themselves pass: a JPEG of 64 scans decodes, and a codestream of 32 quality layers
+// and 12 decomposition levels is left to the decoder.
+TEST_F(ImageCodecTest, PicturesAtTheDecodersBoundsAreNotRefused) {
+    WriteUserFile("scans.jpg", EncodeJpegOfScans(16, 16, 64));
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(LoadJpeg("user:scans.jpg", pixels, w, h));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    FreeJpegPixels(pixels);
+
+    const int width = 24, height = 16;
+    auto plane = Plane(width, height, [](int x, int y) { return x * 10 + y; });
+    Bytes j2k = EncodeJpeg2000(width, height, {{plane}}, OPJ_CLRSPC_GRAY, false);
+    const size_t cod = FindMarker(j2k, {0xFF, 0x52});
+    WriteUserFile("styles.j2k", Patched(Patched(j2k, cod + 6, {0, 32}), cod + 9, {12}));
+    bool alpha = false;
+    if (LoadJpeg2000("user:styles.j2k", pixels, w, h, alpha)) FreeJpeg2000Pixels(pixels);
+    EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
 }
 
 // A JPEG cut short decodes to its end (the rest of the picture filled in by the decoder), with the

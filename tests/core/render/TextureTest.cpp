@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 using namespace TS50;
 using namespace TS50::testing;
@@ -265,6 +266,38 @@ TEST_F(SurfaceTextureTest, MaskOfAnotherSizeMergesWhereBothExist) {
                              "[user:img.png][user:msk.png]"),
               std::string::npos);
     EXPECT_FALSE(TTexture::GetWithMask("user:img.png", "user:nothing.png"));
+}
+
+// A picture its decoder refuses is as missing as one that is not there: a name without its
+// extension takes the next file of that name, in the order they are looked for.
+TEST_F(SurfaceTextureTest, APictureItsDecoderRefusesGivesWayToTheNextFileOfItsName) {
+    // JPEGs whose frame header claims 4100 x 4100 pixels, more than the largest texture.
+    for (const char* name : {"bg.jpg", "lone.jpg"}) {
+        WriteJpeg(name, 4, 4, Picture(4, 4));
+        const auto path = folder / "user" / name;
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const size_t frame = bytes.find("\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        bytes.replace(frame + 5, 4, "\x10\x04\x10\x04");
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    WritePng("bg.png", 4, 2, Picture(4, 2));
+
+    auto texture = TTexture::Get("user:bg");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(ReadPixels(*texture), Picture(4, 2));
+    EXPECT_EQ(texture->GetLoadState(), kLoaded);
+    EXPECT_NE(LogText().find("Image user:bg.jpg has an unusable size 4100x4100"), std::string::npos);
+
+    // With no other file the name does not load, as before.
+    auto lone = TTexture::Get("user:lone");
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone->GetWidth(), 0);
+    EXPECT_EQ(lone->GetLoadState(), kLoadFailed);
 }
 
 TEST_F(SurfaceTextureTest, OversizedPicturesNeedSlow) {

@@ -5,6 +5,10 @@
 
 #include "core/sprite/T2dAnimationInstance.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace TS50;
 using namespace TS50::testing;
 
@@ -184,6 +188,44 @@ TEST_F(AnimationInstanceTest, LuaKeyFramesDelayJumpShowFramesAndCallSubTimelines
     EXPECT_EQ(lua->messages[0], "Error! Animation stack empty, but Returnsub() was called!");
 }
 
+// An animation file is loaded once whatever the spelling of its name: the asset manager finds a
+// texture again by every spelling of the same load (letter case, options that change nothing), and a
+// switch finds the file again whatever the options, also a load that failed and that no asset
+// manager keeps.
+TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
+    auto other = Animation("other", "<timeline name='spin'><keyframe frame='9' time='100'/></timeline>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(TAnimatedTexture::Get("user:anims/other.xml?1"), other);
+    EXPECT_EQ(TAnimatedTexture::Get("USER:Anims/Other?2,,x"), other);
+    EXPECT_EQ(NormaliseAnimationName("User:Anims/Other?2,keepsurface,x,keepsurface"),
+              str("user:anims/other.xml?keepsurface"));
+    auto kept = TAnimatedTexture::Get("user:anims/other.xml?keepsurface");
+    EXPECT_NE(kept, other) << "an option that changes the load is another load";
+
+    // A file whose sheet is missing, whose timelines switch into each other by other spellings.
+    manager.reset();
+    std::ofstream(folder.Path() / "user" / "anims" / "bare.xml", std::ios::binary)
+        << "<sequence><img name='missing.png'/><framelist><frame x='0' y='0' w='1' h='1'/></framelist>"
+           "<timeline name='t'><keyframe frame='1' time='100'/>"
+           "<keyframe switchtotimeline='user:anims/BARE.xml?2&lt;u&gt;'/></timeline>"
+           "<timeline name='u'><keyframe frame='1' time='100'/>"
+           "<keyframe switchtotimeline='User:anims/bare?3,alpha&lt;t&gt;'/></timeline></sequence>";
+    At(0);
+    auto instance = T2dAnimationInstance::Create(
+        Timeline(0, {Key(F, 100, 1), Key(S, kNone, 0, "user:anims/bare.xml?1<t>"), Key(F, 100, 2),
+                     Key(S, kNone, 0, "user:anims/Bare.XML?4<u>")}),
+        clock);
+    std::vector<std::shared_ptr<TAnimatedTexture>> adopted;
+    for (int t = 0; t <= 1000; t += 50) {
+        At(t);
+        instance->Update();
+        if (auto texture = instance->TakePendingTexture()) adopted.push_back(texture);
+    }
+    ASSERT_GE(adopted.size(), 4u);
+    EXPECT_EQ(adopted.front()->GetLoadState(), kLoadFailed);
+    EXPECT_EQ(std::count(adopted.begin(), adopted.end(), adopted.front()), std::ssize(adopted));
+}
+
 TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {
     const struct {
         const char* what;
@@ -207,12 +249,22 @@ TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {
          Timeline(0, {Key(L, kNone, 0, "GotoFrame(0)")}, "lua"),
          {{0, 0, false}},
          "Timeline lua ran 1000 key frames"},
+        // A failed command that the walk runs into again and again is logged once.
+        {"an illegal jump that loops",
+         Timeline(0, {Key(J, kNone, 0, "7")}, "bad"),
+         {{0, 0, false}},
+         "Timeline bad has a jumpto command that references an illegal keyframe 7"},
+        {"a switch to nothing that loops",
+         Timeline(0, {Key(S, kNone, 0, "nowhere<y>"), Key(J, kNone, 0, "0")}),
+         {{0, 0, false}},
+         "invalid target animation nowhere<y>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         At(0);
+        const size_t before = traceLog.Count(c.log);
         auto instance = T2dAnimationInstance::Create(c.timeline, clock);
         Walk(*instance, c.steps);
-        EXPECT_NE(LogText().find(c.log), std::string::npos);
+        EXPECT_EQ(traceLog.Count(c.log), before + 1) << LogText();
     }
 }
