@@ -2,6 +2,7 @@
 // person sees them:
 //
 //     ts_waiting_sweep_driver --venue=<venue>   looks at every level of the venue, one after another
+//     ts_waiting_sweep_driver <level>           looks at that level
 //     ts_waiting_sweep_driver <level> --level-files=<folder>
 //                                               looks at that level, its level and map files read
 //                                               from the folder in place of the shipped ones
@@ -17,7 +18,8 @@
 // are counted, and more than kHiddenSlack of them under one showcase is a fault. Each fault is
 // printed as one line starting "FAULT"; the program exits with 0 when there was none, 1 otherwise
 // and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder> writes each frame
-// looked at, her head's box and what a showcase hides of it marked.
+// looked at, her head's box and what a showcase hides of it marked; TS_WAITING_FRAMES=<folder>
+// writes them as they are drawn.
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
@@ -267,10 +269,11 @@ void LevelLook::LookAtWaiting(KStage& stage) {
         ScriptedUser::Say(who + ": her head " + Box(headBox) + ", " + std::to_string(head.size()) + " px" +
                           hiders);
     }
+    const std::string name = "/level" + std::to_string(m_level) + "-look" + std::to_string(m_look) + ".png";
     if (const char* folder = std::getenv("TS_WAITING_SIGHTS"))
-        eye.WriteMarked(std::string(folder) + "/level" + std::to_string(m_level) + "-look" +
-                            std::to_string(m_look) + ".png",
-                        marks);
+        eye.WriteMarked(std::string(folder) + name, marks);
+    if (const char* folder = std::getenv("TS_WAITING_FRAMES"))
+        eye.WriteMarked(std::string(folder) + name, {});
 }
 
 bool LevelLook::Frame(KStage& stage, std::set<std::string>& layoutsSeen) {
@@ -335,7 +338,8 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: ts_waiting_sweep_driver --venue=<venue> | <level> --level-files=<folder>\n");
+    std::fprintf(stderr,
+                 "usage: ts_waiting_sweep_driver --venue=<venue> | <level> [--level-files=<folder>]\n");
     return 2;
 }
 
@@ -349,11 +353,12 @@ int main(int argc, char** argv) {
         if (venue < 1 || venue > kVenueCount) return Usage();
         for (int level = FirstLevelOfVenue(venue); level < FirstLevelOfVenue(venue + 1); ++level)
             levels.push_back(level);
-    } else if (argc == 3) {
+    } else if (argc == 2 || argc == 3) {
         const int level = std::atoi(argv[1]);
-        const std::string files = argv[2];
-        if (level < 1 || level > kLastLevel || files.rfind("--level-files=", 0) != 0 ||
-            !FolderLevelFiles::Read(files.substr(14), level))
+        const std::string files = argc == 3 ? argv[2] : "";
+        if (level < 1 || level > kLastLevel ||
+            (argc == 3 &&
+             (files.rfind("--level-files=", 0) != 0 || !FolderLevelFiles::Read(files.substr(14), level))))
             return Usage();
         levels.push_back(level);
     } else {
