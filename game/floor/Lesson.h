@@ -58,4 +58,10 @@ enum eLessonStep : int {
     kSafeStep = 12,
 };
 
+// A lesson's note, the level's and the town's alike ("backgrounds/popups/tutorial/popuptutorial1"
+// and "2", whose cream middle is about 390 pixels wide): its text wraps in a box of this size,
+// narrower than the cream middle, so that its lines keep clear of the note's border.
+constexpr int kLessonNoteTextWidth = 360;
+constexpr int kLessonNoteTextHeight = 400;
+
 } // namespace TS50

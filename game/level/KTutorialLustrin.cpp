@@ -37,10 +37,6 @@ const TVec4 kPlum(48 / 255.0f, 2 / 255.0f, 28 / 255.0f, 1);
 const TVec4 kDarkBrown(58 / 255.0f, 28 / 255.0f, 8 / 255.0f, 1);
 // Centred both ways.
 constexpr int kCentred = 5;
-// The step text's box: narrower than the note's cream middle (about 390 wide), so that its lines
-// keep clear of the note's border.
-constexpr int kDescriptionWidth = 360;
-constexpr int kDescriptionHeight = 400;
 constexpr int kCentredAcross = 1;
 
 bool HasSpec(const str& id) {
@@ -133,7 +129,7 @@ void KTutorialLustrin::ShowPopup() {
     m_popup->AddChild(m_background, 0);
 
     m_description = CreateTextSpriteFull(str(), kDescriptionFont, 27, kCentred, false, 1, 0, 0,
-                                         kDescriptionWidth, kDescriptionHeight, kBlack, kDarkBrown);
+                                         kLessonNoteTextWidth, kLessonNoteTextHeight, kBlack, kDarkBrown);
     m_popup->AddChild(m_description, 0);
     m_description->ApplyDrawSpec("tutorial_txt_description");
     ShowStepContent();

@@ -1,14 +1,18 @@
 # cmake -DCARD=<introlvlN.card> -DVIGNETTE=<file.vignette> -DSVG=<out.svg> -DRSVG=<rsvg-convert>
 #       -DOUT=<introlvlN.png> -P IntroCard.cmake
-# Makes a level's intro picture (500 by 300, centred on the intro card) from a card recipe: the
-# vignette's picture in a gold oval on the left, and on the right "LEVEL N" (N from the card's file
-# name), the title and up to three lines of advice. A recipe is a list of lines:
+# Makes a level's intro picture (500 by 300, centred on the intro card; wider when the game moves it)
+# from a card recipe: the vignette's picture in a gold oval on the left, and on the right "LEVEL N"
+# (N from the card's file name), the title and up to three lines of advice. A recipe is a list of
+# lines:
 #   vignette FILE        the picture in the oval (a file of SVG elements drawn in a 220 by 300 box,
 #                        clipped to the oval centred at (110, 150), 96 by 124; relative to the card)
 #   accent STONE         ruby, emerald or sapphire (default ruby): fills @ACCENT@, @ACCENTDARK@ and
 #                        @ACCENTLIGHT@ in the vignette and marks the title's rule
 #   title TEXT           the level's name, shrunk to fit when it is long
 #   advice TEXT          one line of advice, up to three lines
+#   moved PIXELS         the game draws this level's picture moved that far across from the card's
+#                        middle (negative: to the left); the picture is made twice as much wider on
+#                        that side, so that what is drawn on it still stands in the card's middle
 # "#" starts a comment line. @LEVEL@ in the vignette is the level number.
 cmake_minimum_required(VERSION 3.25)
 
@@ -21,6 +25,7 @@ endif()
 set(accent ruby)
 set(title "")
 set(advice "")
+set(moved 0)
 file(STRINGS ${CARD} lines ENCODING UTF-8)
 foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*(#|$)")
@@ -37,6 +42,11 @@ foreach(line IN LISTS lines)
         set(title "${value}")
     elseif(key STREQUAL "advice")
         list(APPEND advice "${value}")
+    elseif(key STREQUAL "moved")
+        if(NOT value MATCHES "^-?[0-9]+$")
+            message(FATAL_ERROR "${CARD}: moved takes a whole number of pixels, not ${value}")
+        endif()
+        set(moved ${value})
     elseif(NOT key STREQUAL "vignette")
         message(FATAL_ERROR "${CARD}: unknown line: ${line}")
     endif()
@@ -94,12 +104,24 @@ foreach(text IN LISTS advice)
     math(EXPR y "${y} + 30")
 endforeach()
 
+# A picture the game moves across from the card's middle is wider by twice that on the side it moves
+# to, the card drawn in the rest of it.
+if(moved LESS 0)
+    math(EXPR widening "-2 * ${moved}")
+    set(card_left ${widening})
+else()
+    math(EXPR widening "2 * ${moved}")
+    set(card_left 0)
+endif()
+math(EXPR width "500 + ${widening}")
+
 file(WRITE ${SVG} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
-<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500\" height=\"300\" viewBox=\"0 0 500 300\">
+<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"${width}\" height=\"300\" viewBox=\"0 0 ${width} 300\">
   <defs>
     <linearGradient id=\"cardgold\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#fbe8b0\"/><stop offset=\"0.5\" stop-color=\"#c9973b\"/><stop offset=\"1\" stop-color=\"#8a6220\"/></linearGradient>
     <clipPath id=\"cardoval\"><ellipse cx=\"110\" cy=\"150\" rx=\"96\" ry=\"124\"/></clipPath>
   </defs>
+  <g transform=\"translate(${card_left} 0)\">
   <g clip-path=\"url(#cardoval)\">
 ${picture}
   </g>
@@ -109,7 +131,8 @@ ${picture}
   <text x=\"350\" y=\"112\" text-anchor=\"middle\" font-family=\"EB Garamond\" font-style=\"italic\" font-weight=\"bold\" font-size=\"${title_size}\" fill=\"#7e2e6c\">${title}</text>
   <path d=\"M260 132 L440 132\" stroke=\"#c9973b\" stroke-width=\"1.4\"/>
   <path d=\"M350 126 L356 132 L350 138 L344 132 Z\" fill=\"${stone}\" stroke=\"${stone_dark}\" stroke-width=\"0.8\"/>
-${advice_text}</svg>
+${advice_text}  </g>
+</svg>
 ")
 
 execute_process(COMMAND ${RSVG} --format=png --output=${OUT} ${SVG} RESULT_VARIABLE result ERROR_VARIABLE errors)

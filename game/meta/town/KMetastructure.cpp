@@ -248,8 +248,9 @@ void KMetastructure::ShowTutorial() {
     m_tutorialPopup =
         std::make_shared<KEntityInput>(str(), 0, true, TVec2(0, 0), std::weak_ptr<KEntityDisplay>());
     AddSprite(*m_tutorialPopup, kTutorialBackground, nullptr);
-    m_tutorialText = CreateTextSpriteFull(str(), kTutorialFont, 27, 5, false, 1, 0, 0, 400, 400,
-                                          Colour(0, 0, 0), kLabelShadow);
+    // Wrapped as the level's lesson notes are, on the same note.
+    m_tutorialText = CreateTextSpriteFull(str(), kTutorialFont, 27, 5, false, 1, 0, 0, kLessonNoteTextWidth,
+                                          kLessonNoteTextHeight, Colour(0, 0, 0), kLabelShadow);
     m_tutorialText->ApplyDrawSpec("tutorial_txt_description");
     m_tutorialPopup->AddChild(m_tutorialText, 0);
 

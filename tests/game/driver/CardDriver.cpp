@@ -17,6 +17,8 @@
 // picture the frame must show there is the level's own ("elements/intros/introlvl<L>", made here
 // from the catalogue, whatever the card was given); and the same look at the same place must tell
 // it from every other picture of the venue's levels: one of them that would pass is a fault too.
+// What the picture draws (its pixels that are not wholly transparent) stands in the card's middle
+// across, within kPictureCentreSlack, where the game draws the picture.
 //
 // What the user sees is printed on standard output, one line per step: "venue map shown, venue V:
 // open ..., locked ...", "level L shown", "level L card seen: ...". Each fault is a line starting
@@ -49,6 +51,7 @@
 #include "tests/support/TexturePixels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -76,6 +79,9 @@ constexpr double kWhole = 0.995;
 constexpr int kSameColour = 12;
 // How far the card's middle may lie from the screen's.
 constexpr int kCentreSlack = 2;
+// How far across the middle of what the level's picture draws may lie from the card's middle: the
+// pictures' words are of different widths.
+constexpr int kPictureCentreSlack = 24;
 
 int Difference(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -187,6 +193,23 @@ std::shared_ptr<KGameSprite> IntroPictureOf(int level) {
     return CreateSprite(str::Printf("elements/intros/introlvl%d", level));
 }
 
+// Where a picture draws across the screen: the left and right of its box of pixels that are not wholly
+// transparent (right outside); false when it draws none.
+bool DrawnAcross(const KGameSprite& sprite, int& left, int& right) {
+    int width = 0;
+    const std::vector<uint32_t> pixels = PixelsOf(sprite, width);
+    left = INT_MAX, right = INT_MIN;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] >> 24 != 0) {
+            const int x = static_cast<int>(i) % width;
+            left = std::min(left, x), right = std::max(right, x + 1);
+        }
+    if (left > right) return false;
+    const TRect box = DrawnBox(sprite);
+    left += box.left, right += box.left;
+    return true;
+}
+
 // Marks on the mask the pixels of a picture that are not wholly transparent.
 void Claim(std::vector<uint8_t>& claimed, const KGameSprite& sprite) {
     const std::shared_ptr<TTexture> texture = sprite.GetSprite() ? sprite.GetSprite()->GetTexture() : nullptr;
@@ -285,6 +308,12 @@ void LookAtCard(KStage& stage) {
     if (!othersPassing.empty())
         Fault("where the card's picture lies, the picture of another level shows whole too: level" +
               othersPassing);
+    int drawnLeft = 0, drawnRight = 0;
+    if (DrawnAcross(*picture, drawnLeft, drawnRight) &&
+        std::abs(drawnLeft + drawnRight - box.left - box.right) > 2 * kPictureCentreSlack)
+        Fault("the level's picture does not stand in the card's middle: it draws from x " +
+              std::to_string(drawnLeft) + " to " + std::to_string(drawnRight) + " on the card in " +
+              Text(box));
     if (const char* folder = std::getenv("TS_CARD_FRAMES")) {
         support::FramePng frame;
         frame.width = PlayerEye::kWidth, frame.height = PlayerEye::kHeight;

@@ -12,7 +12,8 @@
 // record was made. Levels after TS_CHAIN_LAST (60 by default) are not played: the
 // first one that opens, or a venue map that would open it, is left by quitting (with 0, the user
 // only looks at the map that "Play" opens). TS_LESSON_PACE=<s> has the user read the town's lesson
-// slowly: each of its notes is acted on only that many seconds of game time after it appears.
+// slowly: each of its notes is acted on only that many seconds of game time after it appears;
+// TS_CHAIN_NOTES=<folder> writes the frame of each of its notes there, as town-note<n>.png.
 //
 // What the user sees is printed on standard output, one line per step: "venue map shown, venue V:
 // open ..., locked ...", "level L shown", "level L win score S stars N", "town shown after level L,
@@ -266,9 +267,21 @@ void Buy(KMetastructure& town) {
     }
 }
 
+// The frame of each new note of the town's lesson, when TS_CHAIN_NOTES names a folder for them.
+void WriteNoteFrame(const std::string& words) {
+    static std::string lastWords;
+    static int notes = 0;
+    const char* folder = std::getenv("TS_CHAIN_NOTES");
+    if (!folder || words == lastWords) return;
+    lastWords = words;
+    gEye.NewFrame();
+    gEye.WriteMarked(std::string(folder) + "/town-note" + std::to_string(++notes) + ".png", {});
+}
+
 // The town's lesson: what its note's words ask, by the lesson table.
 void FollowTownLesson(KMetastructure& town, const KEntityDisplay& note) {
     const std::string words = LessonReader::WordsOn(note);
+    WriteNoteFrame(words);
     const uint32_t now = static_cast<uint32_t>(gViewFrames) * LevelSession::kFrameStep;
     if (!gLesson.Watch(words, now, gEye)) {
         Quit(kLessonFault);

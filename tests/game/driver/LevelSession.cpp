@@ -61,7 +61,7 @@ void GivePriorLevels() {
     GiveEarlierLevels(gOptions.level, gOptions.priorScore);
 }
 
-void OpenLevel(TWindowScript& script) {
+void StartLoading(TWindowScript& script) {
     const int level = gOptions.level;
     script.SetGlobalNumber("gCurrentLevel", level);
     script.SetGlobalNumber("gCurrentVenue", VenueOfLevel(level));
@@ -94,7 +94,7 @@ void Drive() {
         TPlatform::PeekInstance()->SeedRandom(kPlatformSeed, 4);
         gStepping = true;
         if (gOptions.beforeOpening) gOptions.beforeOpening();
-        OpenLevel(*script);
+        StartLoading(*script);
         gPhase = Phase::Loading;
         break;
     case Phase::Loading:
@@ -152,6 +152,16 @@ uint32_t LevelMilliseconds() {
 void Quit(int code) {
     gPhase = Phase::Done;
     TPlatform::PeekInstance()->PostQuit(code);
+}
+
+void OpenLevel(int level) {
+    TWindowScript* script = Script();
+    if (!script || gPhase != Phase::Level) return;
+    gOptions.level = level;
+    gLevelFrames = 0;
+    gParticles.SeedForLevel();
+    StartLoading(*script);
+    gPhase = Phase::Loading;
 }
 
 void GiveEarlierLevels(int level, int priorScore) {

@@ -45,6 +45,9 @@ int LevelFrames();
 uint32_t LevelMilliseconds();
 // Ends the program with that exit code after the current frame.
 void Quit(int code);
+// Opens another level from the one that plays, behind the loading screen as its door opens it: the
+// frame callback runs again once that level shows, its frames counted afresh.
+void OpenLevel(int level);
 // Stores each earlier level of the level's venue with that score and the level after it unlocked,
 // as the records were made (priorScore 0 leaves the player fresh). Call once a player is current.
 void GiveEarlierLevels(int level, int priorScore);

@@ -29,7 +29,6 @@
 // nobody of which sat down, a table at which nobody sat. Each fault is printed as one line starting
 // "FAULT"; the program exits with 0 when there was none, 1 otherwise, and 3 when the sweep never
 // finished.
-#include "core/files/FilePaths.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
@@ -58,7 +57,9 @@
 #include "game/sprites/KGameSprite.h"
 #include "game/ui/KButton.h"
 #include "tests/game/driver/DriverWindows.h"
+#include "tests/game/driver/FolderLevelFiles.h"
 #include "tests/game/driver/LevelSession.h"
+#include "tests/game/driver/PixelSets.h"
 #include "tests/game/driver/PlayPolicy.h"
 #include "tests/game/driver/ScriptedUser.h"
 
@@ -69,7 +70,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -81,6 +81,7 @@
 #include <vector>
 
 using namespace TS50;
+using namespace PixelSets;
 
 namespace {
 
@@ -151,32 +152,6 @@ int BoxDistance(const PlayerEye::Sight& a, const PlayerEye::Sight& b) {
 std::string Box(const PlayerEye::Sight& s) {
     return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
            "," + std::to_string(s.bottom) + ")";
-}
-
-// The box of a set of pixels.
-PlayerEye::Sight BoxOf(const Pixels& pixels) {
-    PlayerEye::Sight box;
-    if (pixels.empty()) return box;
-    box.pixels = static_cast<int>(pixels.size());
-    box.left = PlayerEye::kWidth, box.top = PlayerEye::kHeight;
-    for (const int i : pixels) {
-        const int x = i % PlayerEye::kWidth, y = i / PlayerEye::kWidth;
-        box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
-        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
-    }
-    return box;
-}
-
-// The pixels of `a` that are in `b` too (both in row order) or not.
-Pixels Common(const Pixels& a, const Pixels& b) {
-    Pixels common;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
-    return common;
-}
-Pixels Apart(const Pixels& a, const Pixels& b) {
-    Pixels apart;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(apart));
-    return apart;
 }
 
 int FrontWanted(KCustomer& customer) {
@@ -885,29 +860,6 @@ std::vector<int> CoveringLevels(int venue) {
     return chosen;
 }
 
-// The level's files from a folder of the caller's, read in place of the shipped ones: their texts
-// stay for the program's life, as the memory files they are registered as.
-std::vector<std::string> gLevelFiles;
-
-bool UseLevelFiles(const std::string& folder, int level) {
-    for (const std::string& name :
-         {"level" + std::to_string(level) + ".xml", "maplevel" + std::to_string(level) + ".xml"}) {
-        std::ifstream in(std::filesystem::path(folder) / name);
-        if (!in) return false;
-        std::stringstream text;
-        text << in.rdbuf();
-        gLevelFiles.push_back(text.str());
-        gLevelFiles.push_back("levels/" + name);
-    }
-    return true;
-}
-
-void RegisterLevelFiles() {
-    for (size_t i = 0; i + 1 < gLevelFiles.size(); i += 2)
-        RegisterMemoryFile(str(gLevelFiles[i + 1].c_str()), gLevelFiles[i].data(),
-                           static_cast<uint32_t>(gLevelFiles[i].size()));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -921,7 +873,8 @@ int main(int argc, char** argv) {
     const int level = argc == 2 || argc == 3 ? std::atoi(argv[1]) : 0;
     const std::string files = argc == 3 ? argv[2] : "";
     if (level < 1 || level > 60 ||
-        (argc == 3 && (files.rfind("--level-files=", 0) != 0 || !UseLevelFiles(files.substr(14), level)))) {
+        (argc == 3 &&
+         (files.rfind("--level-files=", 0) != 0 || !FolderLevelFiles::Read(files.substr(14), level)))) {
         std::fprintf(stderr,
                      "usage: ts_seat_sweep_driver <level> [--level-files=<folder>] | --cover=<venue>\n");
         return 2;
@@ -931,7 +884,7 @@ int main(int argc, char** argv) {
     LevelSession::UseFreshHome(home);
     LevelSession::Options options;
     options.level = level;
-    if (!gLevelFiles.empty()) options.beforeOpening = RegisterLevelFiles;
+    if (!files.empty()) options.beforeOpening = FolderLevelFiles::Register;
     SeatSweep sweep(level);
     char* programOnly[] = {argv[0], nullptr};
     const int code = LevelSession::Run(
