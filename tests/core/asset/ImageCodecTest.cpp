@@ -128,7 +128,9 @@ Bytes EncodePng(const PngSpec& spec) {
 
 // --- JPEG fixtures ---------------------------------------------------------------------------------
 
-Bytes EncodeGreyJpeg(int width, int height) {
+// A grey JPEG of the pixels `shade` gives; with a scan script, a progressive one of those scans.
+Bytes EncodeGreyJpeg(int width, int height, const std::function<unsigned char(int x, int y)>& shade,
+                     std::vector<jpeg_scan_info> script = {}) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -141,12 +143,17 @@ Bytes EncodeGreyJpeg(int width, int height) {
     cinfo.input_components = 1;
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (script.empty()) {
+        jpeg_set_quality(&cinfo, 95, TRUE);
+    } else {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     Bytes row(width);
     while (cinfo.next_scanline < cinfo.image_height) {
         for (int x = 0; x < width; ++x)
-            row[x] = static_cast<unsigned char>(x * 255 / (width - 1));
+            row[x] = shade(x, static_cast<int>(cinfo.next_scanline));
         JSAMPROW rowPointer = row.data();
         jpeg_write_scanlines(&cinfo, &rowPointer, 1);
     }
@@ -157,21 +164,15 @@ Bytes EncodeGreyJpeg(int width, int height) {
     return out;
 }
 
+// A grey ramp from left to right.
+Bytes EncodeGreyJpeg(int width, int height) {
+    return EncodeGreyJpeg(width, height,
+                          [width](int x, int) { return static_cast<unsigned char>(x * 255 / (width - 1)); });
+}
+
 // A progressive grey JPEG of the given scans: the DC coefficients in one scan (or, for 65, in a
 // first scan and its refinement), then each AC coefficient in a scan of its own.
 Bytes EncodeJpegOfScans(int width, int height, int scans) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &memory, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
     std::vector<jpeg_scan_info> script;
     const auto scan = [&](int first, int last, int high, int low) {
         jpeg_scan_info info = {};
@@ -190,21 +191,9 @@ Bytes EncodeJpegOfScans(int width, int height, int scans) {
     }
     for (int k = 1; k < 64; ++k)
         scan(k, k, 0, 0);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = static_cast<int>(script.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(width);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x)
-            row[x] = static_cast<unsigned char>((x * 9 + cinfo.next_scanline * 5) & 0xFF);
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(memory, memory + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(memory);
-    return out;
+    return EncodeGreyJpeg(
+        width, height, [](int x, int y) { return static_cast<unsigned char>((x * 9 + y * 5) & 0xFF); },
+        std::move(script));
 }
 
 // --- JPEG-2000 fixtures, made with the library's encoder --------------------------------------------

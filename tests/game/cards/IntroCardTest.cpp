@@ -7,7 +7,6 @@
 #include "game/progress/Venue.h"
 #include "tests/game/driver/DrivenGame.h"
 
-#include <sstream>
 #include <string>
 
 using namespace TS50;
@@ -17,15 +16,6 @@ static_assert(TS_CARD_VENUES == kVenueCount,
               "tests/game/cards/CMakeLists.txt registers a ctest for each venue");
 
 namespace {
-
-// Lines of the program's output that start with the word.
-std::string LinesStartingWith(const std::string& output, const std::string& word) {
-    std::istringstream in(output);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.rfind(word, 0) == 0) found += line + "\n";
-    return found;
-}
 
 class IntroCardTest : public ::testing::TestWithParam<int> {};
 
@@ -38,7 +28,7 @@ TEST_P(IntroCardTest, EveryLevelOpensOnItsCardWholeAndCentred) {
                                {"TS_CARD_FAULT_FRAMES", game.Home().string()}},
                               {"options=cheat=1"});
     const std::string output = game.Output();
-    EXPECT_EQ(LinesStartingWith(output, "FAULT"), "") << "frames of the faults in " << game.Home();
+    EXPECT_EQ(game.OutputLinesStartingWith("FAULT"), "") << "frames of the faults in " << game.Home();
     EXPECT_EQ(code, 0) << game.Report();
     for (int level = first; level <= last; ++level)
         EXPECT_NE(output.find("level " + std::to_string(level) + " card seen"), std::string::npos)

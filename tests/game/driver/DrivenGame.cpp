@@ -106,6 +106,14 @@ std::string DrivenGame::Output() const {
     return TTestFolder::ReadText(m_home / "output.txt");
 }
 
+std::string DrivenGame::OutputLinesStartingWith(const std::string& word) const {
+    std::istringstream in(Output());
+    std::string line, found;
+    while (std::getline(in, line))
+        if (line.rfind(word, 0) == 0) found += line + "\n";
+    return found;
+}
+
 std::string DrivenGame::Report() const {
     return "output:\n" + Output() + "errors:\n" + TTestFolder::ReadText(m_home / "errors.txt") + "log:\n" +
            TTestFolder::ReadText(UserFolder() / "logfile.txt");

@@ -30,6 +30,8 @@ public:
     // A file below the home for the program to write, such as a captured frame.
     std::filesystem::path File(const std::string& name) const { return m_home / name; }
     std::string Output() const;
+    // The lines of the standard output that start with the word, each with its line end.
+    std::string OutputLinesStartingWith(const std::string& word) const;
     // Standard output and error and the log, for a failure's message.
     std::string Report() const;
     // The lines of the log that speak of a script or engine fault.

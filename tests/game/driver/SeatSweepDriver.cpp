@@ -62,6 +62,7 @@
 #include "tests/game/driver/PixelSets.h"
 #include "tests/game/driver/PlayPolicy.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SweepCustomers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,8 +94,6 @@ constexpr double kShowsWhole = 0.9;
 // Pixels of a bubble or the hearts that may fall on another person's shown pixels: their
 // anti-aliased rims touching.
 constexpr int kOverlapSlack = 12;
-// A customer group comes in long after anything else of the level could bring it.
-constexpr int kNeverOnItsOwn = 100000000;
 // The service a sweep needs: no customer runs out of patience, requests come soon, but only once
 // the fireworks of the last seating (two seconds) have gone from over the seated.
 constexpr int kPatience = 60000;
@@ -231,7 +230,6 @@ private:
     }
     bool Ready(KStage& stage) const;
     void Prepare(KStage& stage);
-    void RegisterGroup(KCustomerHandler& handler, int look, int place, int size);
     void SeatNextTable(KStage& stage);
     void LookAtSeated(KStage& stage);
     // The people a seated customer's bubble and hearts must not lie over, but the seated: the
@@ -317,44 +315,12 @@ bool SeatSweep::Ready(KStage& stage) const {
     return stage.GetState()->GetCurrent() == 0 && Handler(stage)->GetMessages()->GetClock() >= kDayStarted;
 }
 
-void SeatSweep::RegisterGroup(KCustomerHandler& handler, int look, int place, int size) {
-    KLevelCustomers::sGroup group;
-    group.time = kNeverOnItsOwn;
-    group.spawnCabinet = place;
-    for (int i = 0; i < size; ++i) {
-        KLevelCustomers::sCustomer member;
-        member.type = look;
-        member.groupPosition = i + 1;
-        member.groupTime = kNeverOnItsOwn;
-        member.startOrderTime = kStartOrderTime;
-        group.members.push_back(member);
-    }
-    handler.ScheduleGroup(group);
-}
-
 void SeatSweep::Prepare(KStage& stage) {
     KCustomerHandler* handler = Handler(stage);
     // The level's own customers never come; the sweep's types take their place, one per look. The
     // largest of the level's groups at each showcase is how many wait there at most.
-    const std::vector<std::shared_ptr<KLevelCustomers::sCustomerData>> types = handler->GetCustomerTypes();
-    std::map<int, int> waiting;
-    for (const KCustomerHandler::Group& group : handler->GetGroups())
-        if (!group.empty())
-            waiting[group.front()->GetSpawnCabinet()] =
-                std::max(waiting[group.front()->GetSpawnCabinet()], static_cast<int>(group.size()));
-    // Those already in leave as they would at the end of their visit.
-    for (const Customer& customer : handler->GetCustomers())
-        if (customer->GetParent()) customer->Leave();
-    handler->GetMessages()->CancelAll();
-    handler->Clear();
-    for (int look = 0; look < kLooks; ++look) {
-        auto type = std::make_shared<KLevelCustomers::sCustomerData>();
-        if (!types.empty()) *type = *types.front();
-        type->id = str::Printf("sweep%d", look);
-        type->patience = kPatience;
-        type->looks = {look};
-        handler->AddCustomerData(type);
-    }
+    const std::map<int, int> waiting = SweepCustomers::WidestGroups(*handler);
+    SweepCustomers::ReplaceTypes(*handler, kLooks, "sweep", kPatience);
     KGameGlobal::GetInstance()->SetGlobal("check_out_time", "300");
     for (const std::shared_ptr<KMapObject>& object :
          stage.GetMap()->GetMapObjects(KMapObject::kTypeTable, kAnySubtype))
@@ -383,13 +349,13 @@ void SeatSweep::Prepare(KStage& stage) {
     m_waitingIndex.assign(kLooks, {});
     for (int look = 0; look < kLooks; ++look) {
         for (const TablePlace& place : m_tables) {
-            RegisterGroup(*handler, look, m_place, place.chairs);
+            SweepCustomers::RegisterGroup(*handler, look, m_place, place.chairs, kStartOrderTime);
             m_groupIndex[static_cast<size_t>(look)].push_back(static_cast<int>(handler->GetGroups().size()) -
                                                               1);
         }
         for (const auto& [place, size] : waiting) {
             if (stage.GetCabinets(place).empty()) continue;
-            RegisterGroup(*handler, look, place, size);
+            SweepCustomers::RegisterGroup(*handler, look, place, size, kStartOrderTime);
             m_waitingIndex[static_cast<size_t>(look)].emplace_back(
                 place, static_cast<int>(handler->GetGroups().size()) - 1);
         }

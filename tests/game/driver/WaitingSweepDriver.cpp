@@ -41,6 +41,7 @@
 #include "tests/game/driver/PixelSets.h"
 #include "tests/game/driver/PlayPolicy.h"
 #include "tests/game/driver/ScriptedUser.h"
+#include "tests/game/driver/SweepCustomers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +67,6 @@ constexpr int kLooks = 3;
 constexpr double kHeadShare = 0.3;
 // Pixels of a head that a showcase may hide: its anti-aliased rim touching hers.
 constexpr int kHiddenSlack = 12;
-// A customer group comes in long after anything else of the level could bring it.
-constexpr int kNeverOnItsOwn = 100000000;
 // Nobody runs out of patience while being looked at.
 constexpr int kPatience = 60000;
 // Level time after which the day has surely started, in ms.
@@ -133,7 +132,6 @@ private:
     // The showcases (number, stands, place) and the largest group the level sends to each.
     std::string Layout(KStage& stage) const;
     void Prepare(KStage& stage);
-    void RegisterGroup(KCustomerHandler& handler, int look, int place, int size);
     void LookAtWaiting(KStage& stage);
 
     int m_level;
@@ -178,46 +176,15 @@ std::string LevelLook::Layout(KStage& stage) const {
     return layout;
 }
 
-void LevelLook::RegisterGroup(KCustomerHandler& handler, int look, int place, int size) {
-    KLevelCustomers::sGroup group;
-    group.time = kNeverOnItsOwn;
-    group.spawnCabinet = place;
-    for (int i = 0; i < size; ++i) {
-        KLevelCustomers::sCustomer member;
-        member.type = look;
-        member.groupPosition = i + 1;
-        member.groupTime = kNeverOnItsOwn;
-        group.members.push_back(member);
-    }
-    handler.ScheduleGroup(group);
-}
-
 void LevelLook::Prepare(KStage& stage) {
     KCustomerHandler* handler = Handler(stage);
-    const std::vector<std::shared_ptr<KLevelCustomers::sCustomerData>> types = handler->GetCustomerTypes();
-    std::map<int, int> widest;
-    for (const KCustomerHandler::Group& group : handler->GetGroups())
-        if (!group.empty())
-            widest[group.front()->GetSpawnCabinet()] =
-                std::max(widest[group.front()->GetSpawnCabinet()], static_cast<int>(group.size()));
-    // The level's own customers never come; those already in leave as at the end of their visit.
-    for (const Customer& customer : handler->GetCustomers())
-        if (customer->GetParent()) customer->Leave();
-    handler->GetMessages()->CancelAll();
-    handler->Clear();
-    for (int look = 0; look < kLooks; ++look) {
-        auto type = std::make_shared<KLevelCustomers::sCustomerData>();
-        if (!types.empty()) *type = *types.front();
-        type->id = str::Printf("waiting%d", look);
-        type->patience = kPatience;
-        type->looks = {look};
-        handler->AddCustomerData(type);
-    }
+    const std::map<int, int> widest = SweepCustomers::WidestGroups(*handler);
+    SweepCustomers::ReplaceTypes(*handler, kLooks, "waiting", kPatience);
     m_groups.assign(kLooks, {});
     for (int look = 0; look < kLooks; ++look)
         for (const auto& [place, size] : widest) {
             if (stage.GetCabinets(place).empty()) continue;
-            RegisterGroup(*handler, look, place, size);
+            SweepCustomers::RegisterGroup(*handler, look, place, size);
             m_groups[static_cast<size_t>(look)].emplace_back(
                 place, static_cast<int>(handler->GetGroups().size()) - 1);
         }

@@ -16,15 +16,6 @@
 
 namespace {
 
-// Lines of the program's output that start with the word.
-std::string LinesStartingWith(const std::string& output, const std::string& word) {
-    std::istringstream in(output);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.rfind(word, 0) == 0) found += line + "\n";
-    return found;
-}
-
 class SeatSweepTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SeatSweepTest, EveryLookAtEveryTableIsServedWhereSheIsDrawn) {
@@ -39,7 +30,7 @@ TEST_P(SeatSweepTest, EveryLookAtEveryTableIsServedWhereSheIsDrawn) {
     for (const std::string& level : swept) {
         DrivenGame game(TS_SEAT_SWEEP_DRIVER, "seatsweep_level" + level);
         const int code = game.Run({}, {level});
-        EXPECT_EQ(LinesStartingWith(game.Output(), "FAULT"), "") << "level " << level;
+        EXPECT_EQ(game.OutputLinesStartingWith("FAULT"), "") << "level " << level;
         EXPECT_EQ(code, 0) << "level " << level << "\n" << game.Report();
     }
 }
@@ -49,8 +40,7 @@ TEST_P(SeatSweepTest, EveryLookAtEveryTableIsServedWhereSheIsDrawn) {
 TEST(SeatSweepFixture, ALevelWithoutTablesFails) {
     DrivenGame game(TS_SEAT_SWEEP_DRIVER, "seatsweep_notables");
     EXPECT_EQ(game.Run({}, {"13", std::string("--level-files=") + TS_SWEEP_FIXTURES}), 1) << game.Report();
-    EXPECT_EQ(LinesStartingWith(game.Output(), "FAULT"),
-              "FAULT level 13: no table found, nobody can be seated\n")
+    EXPECT_EQ(game.OutputLinesStartingWith("FAULT"), "FAULT level 13: no table found, nobody can be seated\n")
         << game.Report();
 }
 

@@ -7,19 +7,9 @@
 #include "tests/game/driver/DrivenGame.h"
 
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace {
-
-// Lines of the program's output that start with the word.
-std::string LinesStartingWith(const std::string& output, const std::string& word) {
-    std::istringstream in(output);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.rfind(word, 0) == 0) found += line + "\n";
-    return found;
-}
 
 class WaitingSweepTest : public ::testing::TestWithParam<int> {};
 
@@ -27,7 +17,7 @@ TEST_P(WaitingSweepTest, EveryWaitingCustomersHeadShowsOverTheShowcases) {
     const int venue = GetParam();
     DrivenGame game(TS_WAITING_SWEEP_DRIVER, "waitingsweep_venue" + std::to_string(venue));
     const int code = game.Run({}, {"--venue=" + std::to_string(venue)});
-    EXPECT_EQ(LinesStartingWith(game.Output(), "FAULT"), "") << "venue " << venue;
+    EXPECT_EQ(game.OutputLinesStartingWith("FAULT"), "") << "venue " << venue;
     EXPECT_EQ(code, 0) << "venue " << venue << "\n" << game.Report();
 }
 
@@ -39,7 +29,7 @@ TEST(WaitingSweepFixture, AShowcaseInAWaitingRowFails) {
         << game.Report();
     // Her head's place and the number of pixels hidden are left out; which showcase hides it is not.
     const std::string faults = std::regex_replace(
-        LinesStartingWith(game.Output(), "FAULT"),
+        game.OutputLinesStartingWith("FAULT"),
         std::regex(R"(: \d+ of the \d+ pixels of her head \S+ are hidden by (showcase \d+ at \S+) at \S+)"),
         ": hidden by $1");
     const std::string hidden =
