@@ -18,6 +18,11 @@ PlayerEye::Sight BoxOf(const PlayerEye::Pixels& pixels) {
     return box;
 }
 
+std::string Box(const PlayerEye::Sight& s) {
+    return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
+           "," + std::to_string(s.bottom) + ")";
+}
+
 PlayerEye::Pixels Common(const PlayerEye::Pixels& a, const PlayerEye::Pixels& b) {
     PlayerEye::Pixels common;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));

@@ -44,19 +44,14 @@
 #include "game/framework/KEntityUpdate.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
-#include "game/level/KGameMain.h"
 #include "game/level/KLevelHud.h"
-#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
-#include "game/meta/shop/KDynamicShop.h"
 #include "game/people/KPlayerHandler.h"
 #include "game/people/KPlayerMarla.h"
 #include "game/progress/KGameGlobal.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/KGameAnimatedSprite.h"
 #include "game/sprites/KGameSprite.h"
-#include "game/ui/KButton.h"
-#include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FolderLevelFiles.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/PixelSets.h"
@@ -98,8 +93,6 @@ constexpr int kOverlapSlack = 12;
 // the fireworks of the last seating (two seconds) have gone from over the seated.
 constexpr int kPatience = 60000;
 constexpr int kStartOrderTime = 2100;
-// Level time after which the day has surely started, in ms.
-constexpr int kDayStarted = 400;
 // Frames a seating or a look's service may take before the sweep calls it stuck.
 constexpr int kSeatFrames = 40;
 constexpr int kServeFrames = 3000;
@@ -146,11 +139,6 @@ int BoxDistance(const PlayerEye::Sight& a, const PlayerEye::Sight& b) {
     const int dx = std::max({0, b.left - a.right, a.left - b.right});
     const int dy = std::max({0, b.top - a.bottom, a.top - b.bottom});
     return std::max(dx, dy);
-}
-
-std::string Box(const PlayerEye::Sight& s) {
-    return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
-           "," + std::to_string(s.bottom) + ")";
 }
 
 int FrontWanted(KCustomer& customer) {
@@ -303,16 +291,7 @@ std::string SeatSweep::Where(const Customer& customer) const {
 }
 
 bool SeatSweep::Ready(KStage& stage) const {
-    if (!stage.GetMap() || !Handler(stage)) return false;
-    if (stage.GetIntroButton() && stage.GetIntroButton()->IsVisible()) return false;
-    KGameMain* main = DriverWindows::GameMain();
-    auto* shop = main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
-    if (shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) return false;
-    if (const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial(); lesson && lesson->IsActive())
-        return false;
-    // The day has started: the customers' own clock runs (it stands while the intro, the shop or
-    // a lesson holds the level).
-    return stage.GetState()->GetCurrent() == 0 && Handler(stage)->GetMessages()->GetClock() >= kDayStarted;
+    return SweepCustomers::DayRunning(stage);
 }
 
 void SeatSweep::Prepare(KStage& stage) {

@@ -3,8 +3,16 @@
 #include "core/base/str.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
+#include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
+#include "game/level/KGameMain.h"
 #include "game/level/KLevelCustomers.h"
+#include "game/level/KLevelStepTutorial.h"
+#include "game/level/KStage.h"
+#include "game/meta/shop/KDynamicShop.h"
+#include "game/sprites/KGameSprite.h"
+#include "game/ui/KButton.h"
+#include "tests/game/driver/DriverWindows.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +25,8 @@ namespace SweepCustomers {
 namespace {
 // A group comes in long after anything else of the level could bring it.
 constexpr int kNeverOnItsOwn = 100000000;
+// Level time after which the day has surely started, in ms.
+constexpr int kDayStarted = 400;
 } // namespace
 
 std::map<int, int> WidestGroups(KCustomerHandler& handler) {
@@ -57,6 +67,18 @@ void RegisterGroup(KCustomerHandler& handler, int look, int place, int size, int
         group.members.push_back(member);
     }
     handler.ScheduleGroup(group);
+}
+
+bool DayRunning(KStage& stage) {
+    auto* handler = dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get());
+    if (!stage.GetMap() || !handler) return false;
+    if (stage.GetIntroButton() && stage.GetIntroButton()->IsVisible()) return false;
+    KGameMain* main = DriverWindows::GameMain();
+    auto* shop = main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
+    if (shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) return false;
+    if (const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial(); lesson && lesson->IsActive())
+        return false;
+    return stage.GetState()->GetCurrent() == 0 && handler->GetMessages()->GetClock() >= kDayStarted;
 }
 
 } // namespace SweepCustomers

@@ -4,7 +4,8 @@
 
 namespace TS50 {
 class KCustomerHandler;
-}
+class KStage;
+} // namespace TS50
 
 // The customers a sweep brings in place of a level's own: one type a look, and groups that come
 // only when the sweep brings them.
@@ -19,5 +20,8 @@ void ReplaceTypes(TS50::KCustomerHandler& handler, int looks, const char* prefix
 // A group of `size` of the look's type at the waiting place, which comes in only when the sweep
 // brings it; its members ask for their order that long after sitting down.
 void RegisterGroup(TS50::KCustomerHandler& handler, int look, int place, int size, int startOrderTime = 0);
+// The level's day has started and nothing holds it: no intro card, shop pop-up or lesson, and the
+// customers' own clock has run a while (it stands while any of those holds the level).
+bool DayRunning(TS50::KStage& stage);
 
 } // namespace SweepCustomers

@@ -28,14 +28,9 @@
 #include "game/floor/KMapObject.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
-#include "game/level/KGameMain.h"
-#include "game/level/KLevelStepTutorial.h"
 #include "game/level/KStage.h"
-#include "game/meta/shop/KDynamicShop.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
-#include "game/ui/KButton.h"
-#include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FolderLevelFiles.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/PixelSets.h"
@@ -69,8 +64,6 @@ constexpr double kHeadShare = 0.3;
 constexpr int kHiddenSlack = 12;
 // Nobody runs out of patience while being looked at.
 constexpr int kPatience = 60000;
-// Level time after which the day has surely started, in ms.
-constexpr int kDayStarted = 400;
 // Frames from the groups' coming in to the look: every one of them on the floor at her own layer.
 constexpr int kSettleFrames = 3;
 
@@ -82,11 +75,6 @@ int gFaults = 0;
 void Fault(const std::string& what) {
     ++gFaults;
     ScriptedUser::Say("FAULT " + what);
-}
-
-std::string Box(const PlayerEye::Sight& s) {
-    return "(" + std::to_string(s.left) + "," + std::to_string(s.top) + ")-(" + std::to_string(s.right) +
-           "," + std::to_string(s.bottom) + ")";
 }
 
 std::string Place(const TVec2& at) {
@@ -145,15 +133,7 @@ private:
 };
 
 bool LevelLook::Ready(KStage& stage) const {
-    if (!stage.GetMap() || !Handler(stage)) return false;
-    if (stage.GetIntroButton() && stage.GetIntroButton()->IsVisible()) return false;
-    KGameMain* main = DriverWindows::GameMain();
-    auto* shop = main ? dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get()) : nullptr;
-    if (shop && shop->GetPopup() && shop->GetPopup()->IsVisible()) return false;
-    if (const std::shared_ptr<KLevelStepTutorial> lesson = stage.GetTutorial(); lesson && lesson->IsActive())
-        return false;
-    // The customers' own clock runs: the intro, the shop and a lesson no longer hold the level.
-    return stage.GetState()->GetCurrent() == 0 && Handler(stage)->GetMessages()->GetClock() >= kDayStarted;
+    return SweepCustomers::DayRunning(stage);
 }
 
 std::string LevelLook::Layout(KStage& stage) const {
