@@ -127,7 +127,9 @@ void Drive() {
     case Phase::Done:
         return;
     }
-    if (gPhase != Phase::Level && gPhase != Phase::Result && gUser.Stuck(static_cast<int>(gPhase)))
+    if (gPhase == Phase::Level || gPhase == Phase::Result)
+        gUser.Rest();
+    else if (gUser.Stuck(static_cast<int>(gPhase)))
         gPhase = Phase::Done;
 }
 } // namespace

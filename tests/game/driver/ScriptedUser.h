@@ -25,6 +25,9 @@ public:
     // Call on every update with the current step's number: answers true (and has ended the
     // program) when that step has waited too long.
     bool Stuck(int step);
+    // Call while no step is waited on (the level plays on its own): the next step's wait starts
+    // when it is first asked about, even when it has the number of an earlier one.
+    void Rest() { m_watched = -1; }
 
 private:
     int m_watched = -1;
