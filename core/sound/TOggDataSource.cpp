@@ -151,6 +151,8 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
         m_positionKnown = true;
     }
     auto* bytes = static_cast<char*>(destination);
+    // The decoder delivers whole frames, and nothing at all where less than one is wanted.
+    count -= count % GetFrameBytes();
     uint32_t done = 0;
     while (done < count) {
         const int want = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));

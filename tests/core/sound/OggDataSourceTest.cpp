@@ -4,6 +4,7 @@
 #include "core/sound/TMemDataSource.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TOggDataSourceBuilder.h"
+#include "core/sound/TSoundInstanceData.h"
 #include "tests/core/sound/SoundTestSupport.h"
 
 #include <random>
@@ -75,6 +76,36 @@ TEST_F(OggDataSourceTest, StreamedAndInMemoryDecodingGiveTheSameSoundFromAnyPosi
     EXPECT_EQ(streamed.Read(frame, 8, 4), 4u);
     EXPECT_EQ(std::vector<uint8_t>(frame, frame + 4),
               std::vector<uint8_t>(all.begin() + 8, all.begin() + 12));
+}
+
+// A sound of 1.5 s decodes to its whole length whatever its channels: kept in memory as PCM, and
+// streamed through an instance's ring, whose halves hold whole frames (65,536 bytes and a half of
+// 262,144 are not whole frames of 3 or 6 channels).
+TEST_F(OggDataSourceTest, SoundsOfAnyChannelCountDecodeToTheirWholeLength) {
+    constexpr uint32_t kFrames = 66150; // 1.5 s
+    for (int channels : {1, 2, 3, 6, 8}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string name = "tone" + std::to_string(channels);
+        sounds.Write(name + ".ogg",
+                     EncodeOgg(SineWave(440.0, 1.5, 0.5f, channels, 44100), channels, 44100, 0.0f));
+        const uint32_t size = kFrames * uint32_t(channels) * 2;
+
+        auto memory = TOggDataSourceBuilder::GetInstance().Create(str((name + ".ogg").c_str()), false);
+        ASSERT_TRUE(dynamic_cast<TMemDataSource*>(memory.get()));
+        EXPECT_EQ(memory->GetSize(), size);
+        const std::vector<uint8_t> pcm = ReadAll(*memory);
+        ASSERT_EQ(pcm.size(), size);
+
+        const std::vector<uint8_t> played = PlayThrough(name);
+        const uint32_t half = TSoundInstanceData::HalfSizeFor({uint32_t(channels), 44100, 16});
+        EXPECT_EQ(sounds.Device().CreatedFormats().back().channels, uint32_t(channels));
+        EXPECT_EQ(played.size() % half, 0u);
+        ASSERT_GE(played.size(), size);
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), played.begin())) << "the streamed sound is the same";
+        EXPECT_TRUE(std::all_of(played.begin() + size, played.end(), [](uint8_t b) { return b == 0; }))
+            << "and silence behind its end";
+        EXPECT_LT(played.size() - size, 2u * half);
+    }
 }
 
 TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
