@@ -6,9 +6,11 @@
 namespace TS50 {
 
 namespace {
-// Decoding goes in steps, so that a damaged header claiming a huge size allocates nothing it
-// does not fill.
+// Decoding goes in steps into room made once for the size the source claims, up to kMostAtOnce
+// bytes; past that the room grows as the bytes come, so that a damaged header claiming a huge
+// size allocates nothing it does not fill. 2 s at 192,000 Hz of 8 channels fit at once.
 constexpr uint32_t kStep = 65536;
+constexpr uint32_t kMostAtOnce = 8u << 20;
 } // namespace
 
 TMemDataSource::TMemDataSource(TSoundDataSource& source)
@@ -16,6 +18,7 @@ TMemDataSource::TMemDataSource(TSoundDataSource& source)
     const uint32_t size = static_cast<uint32_t>(source.GetSize());
     const uint32_t step = kStep - kStep % source.GetFrameBytes();
     uint32_t done = 0;
+    m_bytes.reserve(std::min(size, kMostAtOnce));
     // A read may deliver less than a step; only one that delivers nothing ends the stream.
     while (done < size) {
         const uint32_t want = std::min(step, size - done);
@@ -25,7 +28,8 @@ TMemDataSource::TMemDataSource(TSoundDataSource& source)
         done += got;
     }
     m_bytes.resize(done);
-    m_bytes.shrink_to_fit();
+    // Only a stream that ended before its size leaves room to give back.
+    if (m_bytes.capacity() != m_bytes.size()) m_bytes.shrink_to_fit();
 }
 
 uint32_t TMemDataSource::Read(void* destination, uint32_t position, uint32_t count) {

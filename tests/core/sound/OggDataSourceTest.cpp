@@ -6,6 +6,7 @@
 #include "core/sound/TOggDataSourceBuilder.h"
 #include "core/sound/TSoundInstanceData.h"
 #include "tests/core/sound/SoundTestSupport.h"
+#include "tests/support/OggVorbisHeaders.h"
 
 #include <random>
 
@@ -166,6 +167,69 @@ TEST_F(OggDataSourceTest, DamagedFilesAreRefusedOrEndCleanly) {
         }
     }
     EXPECT_GE(Occurrences(LogText(), "OGG file could not be opened"), 6u);
+}
+
+// Headers are charged for what they make the decoder set up before it decodes a sample: files
+// whose few bytes ask for megabytes (or, for a codebook of 2^20 entries, for more stack than a
+// thread has: the decoder crashes) are refused with one line; so are chained streams, whose
+// failed open leaks in the library, and channels without a speaker order. The largest format
+// read, 8 channels of 8,192-sample blocks, and a lattice codebook within the bound open.
+TEST_F(OggDataSourceTest, HeadersAskingMoreThanTheFileMaySetUpAreRefused) {
+    auto crafted = [](int serial, int channels, int longBlock, const TVorbisSetup& setup) {
+        return OggStream(serial, VorbisIdPacket(channels, 44100, 256, longBlock), VorbisCommentPacket(),
+                         VorbisSetupPacket(setup), 16, longBlock);
+    };
+    TVorbisSetup wide, huge, lattice, partitioned;
+    wide.books.assign(16, TVorbisSetup::TBook{1, 65536, 16, 0});
+    huge.books = {TVorbisSetup::TBook{1, 1 << 20, 20, 0}};
+    lattice.books = {TVorbisSetup::TBook{2, 65536, 16, 1}};
+    partitioned.books = {TVorbisSetup::TBook{2, 4096, 12, 0}};
+    partitioned.residues = 64;
+    partitioned.residuePartitions = 64;
+    const std::string tone = EncodeOgg(SineWave(440.0, 0.3, 0.5f, 2, 22050), 2, 22050, 0.0f);
+    const std::string second = crafted(77, 1, 2048, TVorbisSetup{});
+    const std::string third = crafted(78, 1, 2048, TVorbisSetup{});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // null: it opens
+    };
+    const Case cases[] = {
+        {"8 channels of 8192-sample blocks", crafted(1, 8, 8192, TVorbisSetup{}), nullptr},
+        {"a lattice of 65536 pairs", crafted(1, 2, 2048, lattice), nullptr},
+        {"16 codebooks of 65536 entries", crafted(1, 2, 2048, wide), "its headers would set up "},
+        {"64 residues of 4096 partitions", crafted(1, 2, 2048, partitioned), "its headers would set up "},
+        {"a codebook of 2^20 entries", crafted(1, 2, 2048, huge),
+         "a codebook of 1048576 entries, more than 65536"},
+        {"9 channels", crafted(1, 9, 2048, TVorbisSetup{}),
+         "9 channels, more than the 8 that have a speaker order"},
+        {"two chained streams", tone + second, "it holds more than one logical stream"},
+        {"a chain cut after its second link's beginning pages",
+         tone + second.substr(0, second.find("OggS", 4)) + third.substr(0, third.find("OggS", 4)),
+         "it holds more than one logical stream"},
+    };
+    for (const Case& c : cases) {
+        sounds.Write("crafted.ogg", c.bytes);
+        for (bool streaming : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (streaming ? ", streamed" : ", in memory"));
+            const std::string line =
+                std::string("OGG file crafted.ogg refused: ") + (c.refusal ? c.refusal : "");
+            const size_t before = Occurrences(LogText(), line);
+            TOggDataSource source;
+            const bool opened = source.Open("crafted.ogg", streaming);
+            EXPECT_EQ(opened, c.refusal == nullptr);
+            if (c.refusal) {
+                EXPECT_EQ(Occurrences(LogText(), line), before + 1) << LogText();
+            } else {
+                EXPECT_EQ(Occurrences(LogText(), line), before);
+                EXPECT_GT(ReadAll(source).size(), 0u);
+            }
+        }
+    }
+    const std::string costly = "its headers would set up ";
+    const size_t at = LogText().find(costly);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(LogText().find(" bytes may set up ", at), std::string::npos) << LogText();
 }
 
 TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {
