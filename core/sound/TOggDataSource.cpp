@@ -2,6 +2,7 @@
 
 #include "core/base/TTraceLog.h"
 #include "core/files/TFile.h"
+#include "core/sound/TOggVorbisProbe.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -88,6 +89,28 @@ long TOggDataSource::TellImage(void* self) {
     return static_cast<long>(static_cast<TOggDataSource*>(self)->m_imagePosition);
 }
 
+TOggVorbisProbe::TResult TOggDataSource::ProbeFile() {
+    TFile& file = *m_file;
+    const TOggVorbisProbe::TResult result = TOggVorbisProbe::Probe(
+        file.GetLength(), [&file](uint64_t offset, uint8_t* destination, size_t count) {
+            if (offset > uint64_t(INT32_MAX)) return size_t(0);
+            file.Seek(static_cast<int32_t>(offset), kSeekStart);
+            return size_t(file.Read(destination, static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX))));
+        });
+    file.Seek(0, kSeekStart);
+    return result;
+}
+
+TOggVorbisProbe::TResult TOggDataSource::ProbeImage() {
+    return TOggVorbisProbe::Probe(
+        m_image.size(), [this](uint64_t offset, uint8_t* destination, size_t count) {
+            if (offset >= m_image.size()) return size_t(0);
+            const size_t n = std::min<size_t>(count, m_image.size() - size_t(offset));
+            std::memcpy(destination, m_image.data() + offset, n);
+            return n;
+        });
+}
+
 bool TOggDataSource::Open(const str& name, bool streaming) {
     if (m_decoder) ov_clear(m_decoder.get());
     CloseInput();
@@ -114,6 +137,19 @@ bool TOggDataSource::Open(const str& name, bool streaming) {
         callbacks.read_func = &TOggDataSource::ReadImage;
         callbacks.seek_func = &TOggDataSource::SeekImage;
         callbacks.tell_func = &TOggDataSource::TellImage;
+    }
+
+    // What the headers would make the decoder set up, before it sees them.
+    const TOggVorbisProbe::TResult probe = streaming ? ProbeFile() : ProbeImage();
+    if (probe.verdict != TOggVorbisProbe::TVerdict::kUsable) {
+        const uint64_t size = streaming ? m_file->GetLength() : m_image.size();
+        if (probe.verdict == TOggVorbisProbe::TVerdict::kNotVorbis)
+            TraceLog("OGG file could not be opened");
+        else
+            TraceLog(str::Printf("OGG file %s refused: %s", name.CStr(),
+                                 TOggVorbisProbe::Describe(probe, size).c_str()));
+        CloseInput();
+        return false;
     }
 
     bool usable = ov_open_callbacks(this, decoder.get(), nullptr, 0, callbacks) == 0;
@@ -151,6 +187,8 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
         m_positionKnown = true;
     }
     auto* bytes = static_cast<char*>(destination);
+    // The decoder delivers whole frames, and nothing at all where less than one is wanted.
+    count -= count % GetFrameBytes();
     uint32_t done = 0;
     while (done < count) {
         const int want = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/str.h"
+#include "core/sound/TOggVorbisProbe.h"
 #include "core/sound/TSoundDataSource.h"
 
 #include <cstdint>
@@ -31,7 +32,9 @@ public:
 
     // Opens the file (or the name with ".ogg" added) and its stream headers. False, with the log
     // line "OGG file could not be opened" when the data is not Ogg Vorbis, and quietly when
-    // there is no such file.
+    // there is no such file. The headers are read first (TOggVorbisProbe): a file whose headers
+    // would make the decoder set up more than its size allows, that chains several streams, or
+    // that has more than 8 channels is refused with "OGG file <name> refused: <why>".
     bool Open(const str& name, bool streaming);
 
 private:
@@ -44,6 +47,8 @@ private:
     static long TellImage(void* self);
 
     void CloseInput();
+    TOggVorbisProbe::TResult ProbeFile();
+    TOggVorbisProbe::TResult ProbeImage();
 
     int m_sampleRate = 0;
     int m_channels = 0;

@@ -11,8 +11,11 @@ class TSoundDataSource {
 public:
     virtual ~TSoundDataSource() = default;
 
-    // Copies up to count decoded bytes starting at position; returns how many were delivered
-    // (fewer at the end of the stream or where the data cannot be decoded).
+    // Copies up to count decoded bytes starting at position, a frame's first byte; returns how
+    // many were delivered. A source delivers whole frames only (a count that is not a whole
+    // number of frames is cut to one). It may deliver fewer than were asked where it decodes in
+    // pieces, so a reader asks again from where the read ended: only a read that delivers nothing
+    // ends the stream (its end, or data that cannot be decoded).
     virtual uint32_t Read(void* destination, uint32_t position, uint32_t count) = 0;
     // Total decoded bytes.
     virtual uint64_t GetSize() const = 0;
@@ -20,6 +23,11 @@ public:
     virtual int GetChannels() const = 0;
     // Seconds.
     virtual float GetLength() const = 0;
+
+    // The bytes of one frame: a sample of every channel.
+    uint32_t GetFrameBytes() const {
+        return GetChannels() > 0 ? static_cast<uint32_t>(GetChannels()) * 2u : 2u;
+    }
 };
 
 } // namespace TS50

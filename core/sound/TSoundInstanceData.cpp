@@ -41,9 +41,9 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock,
         m_format.sampleRate = static_cast<uint32_t>(source->GetSampleRate());
     }
     m_format.bitsPerSample = 16;
+    m_halfSize = HalfSizeFor(m_format);
     if (m_format.BytesPerSecond() > 0)
-        m_bufferSeconds =
-            static_cast<float>(kSoundBufferSize) / static_cast<float>(m_format.BytesPerSecond());
+        m_bufferSeconds = static_cast<float>(2 * m_halfSize) / static_cast<float>(m_format.BytesPerSecond());
 
     TSoundDevice* device = GetSoundDevice();
     if (!device) {
@@ -52,7 +52,7 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock,
         return;
     }
     std::shared_ptr<TSoundVoice> voice;
-    if (!Check(device->CreateVoice(m_format, kSoundBufferSize, voice), 128) || !voice) {
+    if (!Check(device->CreateVoice(m_format, 2 * m_halfSize, voice), 128) || !voice) {
         // Nothing will ever play (the device makes no more voices): the instance is over.
         m_finished = true;
         return;
@@ -75,6 +75,11 @@ void TSoundInstanceData::SetInstance(std::weak_ptr<TSoundInstance> instance) {
 void TSoundInstanceData::SetListener(TSoundListener* listener) {
     TMutexLock lock(m_mutex);
     TSoundSpooler::SetListener(listener);
+}
+
+uint32_t TSoundInstanceData::HalfSizeFor(const TSoundFormat& format) {
+    const uint32_t frame = format.BlockAlign();
+    return frame == 0 ? kHalfSize : kHalfSize - kHalfSize % frame;
 }
 
 int32_t TSoundInstanceData::AttenuationFor(float volume) {
@@ -180,9 +185,9 @@ uint32_t TSoundInstanceData::DueHalf(bool force) {
 
     uint32_t half = 1;
     if (!m_startPending && !force) {
-        if (write < kHalfSize)
+        if (write < m_halfSize)
             half = 2;
-        else if (play <= kHalfSize)
+        else if (play <= m_halfSize)
             return 0;
     }
     if (half == m_lastFilledHalf) {
@@ -213,7 +218,7 @@ void TSoundInstanceData::Service(bool force) {
     // The decode, most of the pass's work, holds no lock that another thread takes.
     std::lock_guard<std::mutex> scratch(gScratchLock);
     uint32_t written = 0;
-    const bool dataEnded = !Fill(kHalfSize, gScratch, written, m_looping);
+    const bool dataEnded = !Fill(m_halfSize, gScratch, written, m_looping);
 
     TMutexLock lock(m_mutex);
     if (generation != m_generation || !m_voice) return;
@@ -221,7 +226,7 @@ void TSoundInstanceData::Service(bool force) {
     m_dataEnded = dataEnded;
     if (written == 0) m_endHalf = half;
     // The whole half goes out: the decoded bytes and silence behind them.
-    if (!VoiceCall(m_voice->Write(half == 1 ? 0 : kHalfSize, gScratch, kHalfSize), 389)) return;
+    if (!VoiceCall(m_voice->Write(half == 1 ? 0 : m_halfSize, gScratch, m_halfSize), 389)) return;
     // Paused meanwhile, it starts when it resumes.
     if (m_startPending && m_playing) {
         m_startPending = false;

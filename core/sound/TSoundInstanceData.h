@@ -26,8 +26,11 @@ class TSoundVoice;
 // finished, with the one log line the failure wrote, and makes no more calls on the voice.
 class TSoundInstanceData : public TSoundSpooler {
 public:
-    // Halves are numbered 1 (the first) and 2 (the second).
+    // Halves are numbered 1 (the first) and 2 (the second). A half holds whole frames of the
+    // sound's format: kHalfSize bytes, or the whole frames below it (262,140 bytes of 3 or 6
+    // channels), and the ring is two halves.
     static constexpr uint32_t kHalfSize = kSoundBufferSize / 2;
+    static uint32_t HalfSizeFor(const TSoundFormat& format);
 
     // Makes the voice on the published sound device; without a device the instance plays
     // nothing and is finished only when stopped. When the device cannot make a voice (OpenAL
@@ -73,6 +76,7 @@ private:
     std::shared_ptr<TClock> m_clock;
     std::shared_ptr<TSoundVoice> m_voice;
     TSoundFormat m_format;
+    uint32_t m_halfSize = kHalfSize;
     float m_bufferSeconds = 0.0f;
     float m_volume = 1.0f;
     std::unique_ptr<TSoundFade> m_fade;

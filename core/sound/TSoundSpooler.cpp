@@ -26,26 +26,26 @@ bool TSoundSpooler::Fill(uint32_t count, uint8_t* destination, uint32_t& written
     std::memset(destination, 0, count);
     written = 0;
     bool ended = m_segments.empty();
-    while (count > 0 && !ended) {
+    while (!ended) {
         TSoundDataSource* source = m_segments.front().source.get();
         const uint64_t size = source ? source->GetSize() : 0;
         const uint32_t start = m_position;
-        uint32_t n = count;
-        if (size <= UINT32_MAX && uint64_t(m_position) + count >= size) {
+        // Whole frames only: what is left of the destination below a frame stays silence.
+        uint32_t n = source ? count - count % source->GetFrameBytes() : count;
+        if (n == 0) break;
+        if (size <= UINT32_MAX && uint64_t(m_position) + n > size)
             n = size > m_position ? static_cast<uint32_t>(size - m_position) : 0;
-            ended = true;
-        }
         const uint32_t got = source && n > 0 ? source->Read(destination + written, m_position, n) : 0;
-        if (got < n) {
-            n = got;
-            ended = true;
-        }
-        m_position += n;
-        written += n;
-        count -= n;
-        if (!ended) continue;
+        m_position += got;
+        written += got;
+        count -= got;
+        // A read that delivers less than was asked is not the end: the next one goes on from
+        // there. The segment ends at its size, or where a read delivers nothing.
+        const bool atSize = size <= UINT32_MAX && m_position >= size;
+        if (got > 0 && !atSize) continue;
+        ended = true;
         // A segment that gives nothing from its very start would loop for ever without a byte.
-        const bool empty = start == 0 && n == 0;
+        const bool empty = start == 0 && got == 0;
         if (looping && !empty) {
             ended = false;
             m_position = 0;

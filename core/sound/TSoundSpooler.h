@@ -26,10 +26,11 @@ public:
     TSoundSpooler(const std::shared_ptr<TSound>& sound, const std::shared_ptr<TSoundDataSource>& source);
     virtual ~TSoundSpooler();
 
-    // Decodes up to count bytes into destination, which is zeroed first (what is not written
-    // stays silence); written gets the number of bytes delivered. A looping spooler starts its
-    // segment over at its end, without a gap; one that yields nothing at all ends all the same.
-    // Returns whether data remains.
+    // Decodes up to count bytes (whole frames) into destination, which is zeroed first (what is
+    // not written stays silence); written gets the number of bytes delivered. It reads on until
+    // the count is met or the segment ends (at its size, or where a read delivers nothing). A
+    // looping spooler starts its segment over at its end, without a gap; one that yields nothing
+    // at all ends all the same. Returns whether data remains.
     bool Fill(uint32_t count, uint8_t* destination, uint32_t& written, bool looping);
     // Back to the start of the front segment; false when there is nothing to play.
     bool Rewind();

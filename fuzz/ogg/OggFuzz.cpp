@@ -14,9 +14,12 @@ using namespace TS50;
 int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
     FuzzInputFile input("fuzz.ogg", data, size);
-    // Enough for a few refills; a tiny file may claim, or even decode to, far more.
+    // Enough for a few refills; a tiny file may claim, or even decode to, far more (8 channels of
+    // silence decode to some 400 times their size). The PCM copy is made of sounds up to 2 MiB,
+    // which 1.5 s of 8 channels at 44,100 Hz (1.06 MB) is.
     constexpr uint32_t kChunk = 65536;
     constexpr uint32_t kMostBytes = 64 * kChunk;
+    constexpr uint32_t kMostCopied = 2u << 20;
     std::vector<uint8_t> chunk(kChunk);
     for (bool streaming : {true, false}) {
         TOggDataSource source;
@@ -30,7 +33,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
         }
         source.Read(chunk.data(), 0, kChunk);
         source.Read(chunk.data(), position / 2 / frame * frame, kChunk);
-        if (!streaming && source.GetSize() <= kMostBytes) TMemDataSource pcm(source);
+        if (!streaming && source.GetSize() <= kMostCopied) TMemDataSource pcm(source);
     }
     return 0;
 }

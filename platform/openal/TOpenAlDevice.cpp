@@ -76,8 +76,12 @@ TOpenAlDevice::~TOpenAlDevice() = default;
 
 TSoundResult TOpenAlDevice::CreateVoice(const TSoundFormat& format, uint32_t bytes,
                                         std::shared_ptr<TSoundVoice>& voice) {
-    if (format.bitsPerSample != 16 || (format.channels != 1 && format.channels != 2) ||
+    // 1 to 8 channels; more than 2 through the library's surround formats.
+    TOpenAlVoice::TLayout layout;
+    if (format.bitsPerSample != 16 || !TOpenAlVoice::Layout(format.channels, layout) ||
         format.sampleRate == 0)
+        return Snd::ERR_BADFORMAT;
+    if (layout.format != AL_FORMAT_STEREO16 && !m_context->HasExtension("AL_EXT_MCFORMATS"))
         return Snd::ERR_BADFORMAT;
     if (bytes == 0 || bytes % (2 * format.BlockAlign()) != 0) return Snd::ERR_INVALIDCALL;
     auto made = std::make_shared<TOpenAlVoice>(m_context, format, bytes);

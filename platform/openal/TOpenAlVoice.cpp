@@ -12,11 +12,39 @@
 
 namespace TS50 {
 
+bool TOpenAlVoice::Layout(uint32_t channels, TLayout& layout) {
+    // The sound's orders (Vorbis): 1 mono; 2 left, right; 3 left, centre, right; 4 front left,
+    // front right, rear left, rear right; 5 front left, centre, front right, rear left, rear
+    // right; 6 the same and the low-frequency channel; 7 front left, centre, front right, side
+    // left, side right, rear centre, low frequency; 8 front left, centre, front right, side left,
+    // side right, rear left, rear right, low frequency.
+    // The library's: stereo left, right; quadraphonic front left, front right, rear left, rear
+    // right; 5.1 front left, front right, centre, low frequency, rear left, rear right; 6.1 front
+    // left, front right, centre, low frequency, rear centre, side left, side right; 7.1 front left,
+    // front right, centre, low frequency, rear left, rear right, side left, side right.
+    static const TLayout kLayouts[8] = {
+        {AL_FORMAT_STEREO16, 2, {0, 0}},
+        {AL_FORMAT_STEREO16, 2, {0, 1}},
+        {AL_FORMAT_51CHN16, 6, {0, 2, 1, -1, -1, -1}},
+        {AL_FORMAT_QUAD16, 4, {0, 1, 2, 3}},
+        {AL_FORMAT_51CHN16, 6, {0, 2, 1, -1, 3, 4}},
+        {AL_FORMAT_51CHN16, 6, {0, 2, 1, 5, 3, 4}},
+        {AL_FORMAT_61CHN16, 7, {0, 2, 1, 6, 5, 3, 4}},
+        {AL_FORMAT_71CHN16, 8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    if (channels < 1 || channels > 8) return false;
+    layout = kLayouts[channels - 1];
+    return true;
+}
+
 TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSoundFormat& format,
                            uint32_t bytes)
-    : m_context(std::move(context)), m_format(AL_FORMAT_STEREO16),
+    : m_context(std::move(context)), m_channels(format.channels),
       m_rate(static_cast<ALsizei>(format.sampleRate)), m_size(bytes), m_half(bytes / 2),
-      m_widen(format.channels == 1 ? 2 : 1) {
+      m_halfFrames(format.channels > 0 ? bytes / 2 / (format.channels * 2) : 0) {
+    if (!Layout(m_channels, m_layout)) return;
+    for (uint32_t c = 0; c < m_layout.channels; ++c)
+        if (m_layout.channels != m_channels || m_layout.from[c] != static_cast<int8_t>(c)) m_asIs = false;
     alGetError();
     alGenSources(1, &m_source);
     if (alGetError() != AL_NO_ERROR) return;
@@ -25,16 +53,18 @@ TOpenAlVoice::TOpenAlVoice(std::shared_ptr<TOpenAlContext> context, const TSound
         m_buffers[0] = m_buffers[1] = 0;
         return;
     }
-    // A plain voice: no position in space, no distance, stereo straight to the speakers.
+    // A plain voice: no position in space, no distance, stereo straight to the speakers. A
+    // surround voice is placed speaker by speaker instead: straight to the speakers, its channels
+    // that the output lacks would be dropped.
     alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
     alSourcei(m_source, AL_LOOPING, AL_FALSE);
-    if (m_context->HasExtension("AL_SOFT_direct_channels"))
+    if (m_layout.format == AL_FORMAT_STEREO16 && m_context->HasExtension("AL_SOFT_direct_channels"))
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     // Written on the sound thread, which should not allocate there; not cleared, as every sample
     // is written before it is sent.
-    if (m_widen == 2) m_widened.reset(new int16_t[m_half]);
+    if (!m_asIs) m_arranged.reset(new int16_t[size_t(m_halfFrames) * m_layout.channels]);
     m_valid = alGetError() == AL_NO_ERROR;
 }
 
@@ -78,8 +108,9 @@ void TOpenAlVoice::Queue(int half) {
     if (!m_filled[half]) {
         // Both halves start as silence, as a new ring does; most voices write a half before they
         // play it, so the silence is made only when one is queued unwritten.
-        const std::vector<uint8_t> silence(static_cast<size_t>(m_half) * m_widen, 0);
-        alBufferData(m_buffers[half], m_format, silence.data(), static_cast<ALsizei>(silence.size()), m_rate);
+        const std::vector<uint8_t> silence(size_t(m_halfFrames) * m_layout.channels * 2, 0);
+        alBufferData(m_buffers[half], m_layout.format, silence.data(), static_cast<ALsizei>(silence.size()),
+                     m_rate);
         m_filled[half] = true;
     }
     alSourceQueueBuffers(m_source, 1, &m_buffers[half]);
@@ -106,10 +137,11 @@ TSoundResult TOpenAlVoice::GetCurrentPosition(uint32_t& play, uint32_t& write) {
     if (m_queue.empty()) {
         play = m_idlePosition;
     } else {
-        // The offset counts from the front of the queue; it may already lie in the next half.
+        // The offset (in frames) counts from the front of the queue; it may already lie in the
+        // next half.
         ALint offset = 0;
-        alGetSourcei(m_source, AL_BYTE_OFFSET, &offset);
-        const uint64_t inRing = static_cast<uint64_t>(std::max<ALint>(offset, 0)) / m_widen;
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+        const uint64_t inRing = static_cast<uint64_t>(std::max<ALint>(offset, 0)) * m_channels * 2;
         play = static_cast<uint32_t>((m_queue.front() * uint64_t(m_half) + inRing) % m_size);
     }
     write = play;
@@ -134,17 +166,23 @@ TSoundResult TOpenAlVoice::Write(uint32_t offset, const void* bytes, uint32_t co
     // over from the new contents.
     if (std::find(m_queue.begin(), m_queue.end(), half) != m_queue.end()) Clear();
     NoteLibraryRead(bytes, count);
-    if (m_widen == 2) {
-        // Each mono sample to both channels.
-        const auto* samples = static_cast<const uint8_t*>(bytes);
-        for (uint32_t i = 0; i < count / 2; ++i) {
-            int16_t sample;
-            std::memcpy(&sample, samples + 2 * i, sizeof sample);
-            m_widened[2 * i] = m_widened[2 * i + 1] = sample;
-        }
-        alBufferData(m_buffers[half], m_format, m_widened.get(), static_cast<ALsizei>(2 * count), m_rate);
+    if (m_asIs) {
+        alBufferData(m_buffers[half], m_layout.format, bytes, static_cast<ALsizei>(count), m_rate);
     } else {
-        alBufferData(m_buffers[half], m_format, bytes, static_cast<ALsizei>(count), m_rate);
+        // Each of the buffer's channels from the sound's channel that feeds it.
+        const auto* samples = static_cast<const uint8_t*>(bytes);
+        int16_t* out = m_arranged.get();
+        for (uint32_t frame = 0; frame < m_halfFrames; ++frame) {
+            const uint8_t* in = samples + size_t(frame) * m_channels * 2;
+            for (uint32_t c = 0; c < m_layout.channels; ++c, ++out) {
+                const int from = m_layout.from[c];
+                int16_t sample = 0;
+                if (from >= 0) std::memcpy(&sample, in + 2 * from, sizeof sample);
+                *out = sample;
+            }
+        }
+        alBufferData(m_buffers[half], m_layout.format, m_arranged.get(),
+                     static_cast<ALsizei>(size_t(m_halfFrames) * m_layout.channels * 2), m_rate);
     }
     m_filled[half] = true;
     Queue(half);

@@ -24,6 +24,12 @@ class TOpenAlContext;
 // always has: its halves go to the source as stereo, each sample written to both channels
 // (OpenAL Soft pans a mono source by a law that takes each channel down about 4.4 dB).
 //
+// Sounds of 3 to 8 channels, in the speaker order Vorbis files give them (Layout), play through
+// OpenAL Soft's surround formats (quadraphonic, 5.1, 6.1, 7.1), each channel moved to its place in
+// the format's order; 3 channels (left, centre, right) and 5 channels (5.1 without its
+// low-frequency channel) play as 5.1 with the channels they lack silent. The library places each
+// channel at its speaker's angle and mixes them down to the output's speakers.
+//
 // A device that was lost (unplugged, its server gone) reports every voice's position as
 // Snd::ERR_BUFFERLOST.
 class TOpenAlVoice : public TSoundVoice {
@@ -35,6 +41,16 @@ public:
 
     // False when the source or its buffers could not be made.
     bool IsValid() const { return m_valid; }
+
+    // How a sound of a number of channels goes to the library: the buffer format, its channel
+    // count, and for each of its channels the sound's channel that feeds it (-1: silence).
+    struct TLayout {
+        ALenum format = 0;
+        uint32_t channels = 0;
+        int8_t from[8] = {};
+    };
+    // False for a channel count that has no layout (0, or more than 8).
+    static bool Layout(uint32_t channels, TLayout& layout);
 
     TSoundResult GetCurrentPosition(uint32_t& play, uint32_t& write) override;
     // Snaps to the start of the half that holds the position.
@@ -63,14 +79,17 @@ private:
     bool m_valid = false;
     ALuint m_source = 0;
     ALuint m_buffers[2] = {0, 0};
-    ALenum m_format = 0;
+    TLayout m_layout;
+    // The sound's channels, and whether its samples go to the library as they are.
+    uint32_t m_channels;
+    bool m_asIs = true;
     ALsizei m_rate = 0;
     uint32_t m_size;
     uint32_t m_half;
-    // Bytes in a buffer for each byte of the ring: 2 for mono, whose samples are doubled.
-    uint32_t m_widen = 1;
-    // A mono half doubled into stereo.
-    std::unique_ptr<int16_t[]> m_widened;
+    // The frames of a half.
+    uint32_t m_halfFrames;
+    // A half in the buffer's layout, when it is not the sound's own.
+    std::unique_ptr<int16_t[]> m_arranged;
     // Whether each half's buffer has been given samples (a new voice's buffers are empty).
     bool m_filled[2] = {false, false};
     // The halves queued on the source, in play order.

@@ -4,7 +4,9 @@
 #include "core/sound/TMemDataSource.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TOggDataSourceBuilder.h"
+#include "core/sound/TSoundInstanceData.h"
 #include "tests/core/sound/SoundTestSupport.h"
+#include "tests/support/OggVorbisHeaders.h"
 
 #include <random>
 
@@ -77,6 +79,36 @@ TEST_F(OggDataSourceTest, StreamedAndInMemoryDecodingGiveTheSameSoundFromAnyPosi
               std::vector<uint8_t>(all.begin() + 8, all.begin() + 12));
 }
 
+// A sound of 1.5 s decodes to its whole length whatever its channels: kept in memory as PCM, and
+// streamed through an instance's ring, whose halves hold whole frames (65,536 bytes and a half of
+// 262,144 are not whole frames of 3 or 6 channels).
+TEST_F(OggDataSourceTest, SoundsOfAnyChannelCountDecodeToTheirWholeLength) {
+    constexpr uint32_t kFrames = 66150; // 1.5 s
+    for (int channels : {1, 2, 3, 6, 8}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string name = "tone" + std::to_string(channels);
+        sounds.Write(name + ".ogg",
+                     EncodeOgg(SineWave(440.0, 1.5, 0.5f, channels, 44100), channels, 44100, 0.0f));
+        const uint32_t size = kFrames * uint32_t(channels) * 2;
+
+        auto memory = TOggDataSourceBuilder::GetInstance().Create(str((name + ".ogg").c_str()), false);
+        ASSERT_TRUE(dynamic_cast<TMemDataSource*>(memory.get()));
+        EXPECT_EQ(memory->GetSize(), size);
+        const std::vector<uint8_t> pcm = ReadAll(*memory);
+        ASSERT_EQ(pcm.size(), size);
+
+        const std::vector<uint8_t> played = PlayThrough(name);
+        const uint32_t half = TSoundInstanceData::HalfSizeFor({uint32_t(channels), 44100, 16});
+        EXPECT_EQ(sounds.Device().CreatedFormats().back().channels, uint32_t(channels));
+        EXPECT_EQ(played.size() % half, 0u);
+        ASSERT_GE(played.size(), size);
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), played.begin())) << "the streamed sound is the same";
+        EXPECT_TRUE(std::all_of(played.begin() + size, played.end(), [](uint8_t b) { return b == 0; }))
+            << "and silence behind its end";
+        EXPECT_LT(played.size() - size, 2u * half);
+    }
+}
+
 TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
     sounds.Write("short.ogg", EncodeOgg(SineWave(440.0, 1.5, 0.5f, 1, 8000), 1, 8000, 0.1f));
     sounds.Write("long.ogg", EncodeOgg(SineWave(440.0, 10.0, 0.5f, 1, 8000), 1, 8000, 0.1f));
@@ -135,6 +167,69 @@ TEST_F(OggDataSourceTest, DamagedFilesAreRefusedOrEndCleanly) {
         }
     }
     EXPECT_GE(Occurrences(LogText(), "OGG file could not be opened"), 6u);
+}
+
+// Headers are charged for what they make the decoder set up before it decodes a sample: files
+// whose few bytes ask for megabytes (or, for a codebook of 2^20 entries, for more stack than a
+// thread has: the decoder crashes) are refused with one line; so are chained streams, whose
+// failed open leaks in the library, and channels without a speaker order. The largest format
+// read, 8 channels of 8,192-sample blocks, and a lattice codebook within the bound open.
+TEST_F(OggDataSourceTest, HeadersAskingMoreThanTheFileMaySetUpAreRefused) {
+    auto crafted = [](int serial, int channels, int longBlock, const TVorbisSetup& setup) {
+        return OggStream(serial, VorbisIdPacket(channels, 44100, 256, longBlock), VorbisCommentPacket(),
+                         VorbisSetupPacket(setup), 16, longBlock);
+    };
+    TVorbisSetup wide, huge, lattice, partitioned;
+    wide.books.assign(16, TVorbisSetup::TBook{1, 65536, 16, 0});
+    huge.books = {TVorbisSetup::TBook{1, 1 << 20, 20, 0}};
+    lattice.books = {TVorbisSetup::TBook{2, 65536, 16, 1}};
+    partitioned.books = {TVorbisSetup::TBook{2, 4096, 12, 0}};
+    partitioned.residues = 64;
+    partitioned.residuePartitions = 64;
+    const std::string tone = EncodeOgg(SineWave(440.0, 0.3, 0.5f, 2, 22050), 2, 22050, 0.0f);
+    const std::string second = crafted(77, 1, 2048, TVorbisSetup{});
+    const std::string third = crafted(78, 1, 2048, TVorbisSetup{});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // null: it opens
+    };
+    const Case cases[] = {
+        {"8 channels of 8192-sample blocks", crafted(1, 8, 8192, TVorbisSetup{}), nullptr},
+        {"a lattice of 65536 pairs", crafted(1, 2, 2048, lattice), nullptr},
+        {"16 codebooks of 65536 entries", crafted(1, 2, 2048, wide), "its headers would set up "},
+        {"64 residues of 4096 partitions", crafted(1, 2, 2048, partitioned), "its headers would set up "},
+        {"a codebook of 2^20 entries", crafted(1, 2, 2048, huge),
+         "a codebook of 1048576 entries, more than 65536"},
+        {"9 channels", crafted(1, 9, 2048, TVorbisSetup{}),
+         "9 channels, more than the 8 that have a speaker order"},
+        {"two chained streams", tone + second, "it holds more than one logical stream"},
+        {"a chain cut after its second link's beginning pages",
+         tone + second.substr(0, second.find("OggS", 4)) + third.substr(0, third.find("OggS", 4)),
+         "it holds more than one logical stream"},
+    };
+    for (const Case& c : cases) {
+        sounds.Write("crafted.ogg", c.bytes);
+        for (bool streaming : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (streaming ? ", streamed" : ", in memory"));
+            const std::string line =
+                std::string("OGG file crafted.ogg refused: ") + (c.refusal ? c.refusal : "");
+            const size_t before = Occurrences(LogText(), line);
+            TOggDataSource source;
+            const bool opened = source.Open("crafted.ogg", streaming);
+            EXPECT_EQ(opened, c.refusal == nullptr);
+            if (c.refusal) {
+                EXPECT_EQ(Occurrences(LogText(), line), before + 1) << LogText();
+            } else {
+                EXPECT_EQ(Occurrences(LogText(), line), before);
+                EXPECT_GT(ReadAll(source).size(), 0u);
+            }
+        }
+    }
+    const std::string costly = "its headers would set up ";
+    const size_t at = LogText().find(costly);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(LogText().find(" bytes may set up ", at), std::string::npos) << LogText();
 }
 
 TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {

@@ -42,14 +42,19 @@ inline std::vector<uint8_t> CountingBytes(uint32_t position, uint32_t count) {
     return bytes;
 }
 
-// A counting sound of a number of frames; a broken one claims its size but yields nothing.
+// A counting sound of a number of frames; a broken one claims its size but yields nothing. With
+// a piece, a read delivers at most the whole frames of that many bytes, as a decoder that hands
+// out what one packet held.
 class TCountingSource : public TSoundDataSource {
 public:
-    TCountingSource(uint32_t frames, int channels, int rate, bool broken)
-        : m_size(frames * channels * 2u), m_channels(channels), m_rate(rate), m_broken(broken) {}
+    TCountingSource(uint32_t frames, int channels, int rate, bool broken, uint32_t piece = 0)
+        : m_size(frames * channels * 2u), m_channels(channels), m_rate(rate), m_broken(broken),
+          m_piece(piece) {}
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override {
         if (m_broken || position >= m_size) return 0;
-        const uint32_t n = std::min(count, m_size - position);
+        uint32_t n = std::min(count, m_size - position);
+        if (m_piece > 0) n = std::min(n, m_piece);
+        n -= n % GetFrameBytes();
         std::memcpy(destination, CountingBytes(position, n).data(), n);
         return n;
     }
@@ -63,9 +68,10 @@ private:
     int m_channels;
     int m_rate;
     bool m_broken;
+    uint32_t m_piece;
 };
 
-// ".pcm" files hold "frames channels rate broken".
+// ".pcm" files hold "frames channels rate broken piece".
 class TCountingBuilder : public TSoundDataSourceBuilder {
 public:
     std::shared_ptr<TSoundDataSource> Create(const str& name, bool) override {
@@ -76,8 +82,9 @@ public:
         std::istringstream in(text);
         uint32_t frames = 0;
         int channels = 2, rate = 44100, broken = 0;
-        in >> frames >> channels >> rate >> broken;
-        return std::make_shared<TCountingSource>(frames, channels, rate, broken != 0);
+        uint32_t piece = 0;
+        in >> frames >> channels >> rate >> broken >> piece;
+        return std::make_shared<TCountingSource>(frames, channels, rate, broken != 0, piece);
     }
 };
 
@@ -105,9 +112,36 @@ protected:
     }
 
     // A counting sound file "<name>.pcm".
-    void AddCounting(const std::string& name, uint32_t frames, int channels = 2, bool broken = false) {
+    void AddCounting(const std::string& name, uint32_t frames, int channels = 2, bool broken = false,
+                     uint32_t piece = 0) {
         sounds.Write(name + ".pcm", std::to_string(frames) + " " + std::to_string(channels) + " 44100 " +
-                                        (broken ? "1" : "0"));
+                                        (broken ? "1 " : "0 ") + std::to_string(piece));
+    }
+    // Plays a sound that does not loop on the fake device, moving the play cursor into each half
+    // as it is written, until nothing more is written; answers the bytes of every half written,
+    // in order (the silence behind the end included).
+    std::vector<uint8_t> PlayThrough(const std::string& name) {
+        std::vector<uint8_t> played;
+        std::shared_ptr<TFakeSoundVoice> voice = Start(name);
+        if (!voice) return played;
+        const uint32_t half = voice->Size() / 2;
+        voice->ClearCalls();
+        Manager().Update();
+        uint32_t filled = 0;
+        for (int i = 0; i < 200; ++i) {
+            const std::vector<std::string> calls = voice->Calls();
+            const bool wrote = std::any_of(calls.begin(), calls.end(), [&](const std::string& call) {
+                return call == "write " + std::to_string(filled) + " " + std::to_string(half);
+            });
+            if (!wrote) break;
+            const std::vector<uint8_t> bytes = voice->ReadRing(filled, half);
+            played.insert(played.end(), bytes.begin(), bytes.end());
+            // Into the half just written: the other one is due.
+            voice->ClearCalls();
+            PlayTo(*voice, filled + 4);
+            filled = filled == 0 ? half : 0;
+        }
+        return played;
     }
     // Plays a sound and answers its voice.
     std::shared_ptr<TFakeSoundVoice> Start(const std::string& name, bool looping = false,

@@ -1,6 +1,7 @@
 // The two-half ring of an instance on the fake device: which half is refilled when, what goes
 // into it, when a sound is found finished, looping, restarting and resuming.
 
+#include "core/sound/TMemDataSource.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundInstanceData.h"
 #include "tests/core/sound/SoundTestSupport.h"
@@ -94,6 +95,36 @@ TEST_F(SpoolerTest, ASoundIsFinishedOnceItsLastHalfHasPlayedOut) {
         EXPECT_EQ(Manager().GetInstanceCount(), 0u) << c.bytes;
         voice.reset();
         EXPECT_FALSE(sounds.Device().LastVoice()) << "the finished instance and its voice are gone";
+    }
+}
+
+// A source may deliver less than a refill asks (a decoder hands out a packet at a time): the
+// refill reads on, and the sound plays whole. A half holds whole frames of the sound's format.
+TEST_F(SpoolerTest, ASourceThatDeliversInPiecesPlaysWhole) {
+    struct Case {
+        int channels;
+        uint32_t piece;
+        uint32_t half;
+    };
+    const Case cases[] = {{2, 1000, 262144}, {3, 1000, 262140}, {6, 65536, 262140}, {8, 4096, 262144}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, pieces of " + std::to_string(c.piece));
+        const uint32_t frames = 3 * 44100 / 2;
+        const uint32_t size = frames * c.channels * 2;
+        const std::string name = "pieces" + std::to_string(c.channels);
+        AddCounting(name, frames, c.channels, false, c.piece);
+        const std::vector<uint8_t> played = PlayThrough(name);
+        EXPECT_EQ(sounds.Device().CreatedFormats().back().channels, uint32_t(c.channels));
+        EXPECT_EQ(TSoundInstanceData::HalfSizeFor({uint32_t(c.channels), 44100, 16}), c.half);
+        ASSERT_GE(played.size(), size);
+        EXPECT_EQ(std::vector<uint8_t>(played.begin(), played.begin() + size), CountingBytes(0, size));
+        EXPECT_TRUE(std::all_of(played.begin() + size, played.end(), [](uint8_t b) { return b == 0; }));
+
+        // And decoded whole into memory.
+        auto source = CreateSoundDataSource(str((name + ".pcm").c_str()), true);
+        ASSERT_TRUE(source);
+        TMemDataSource pcm(*source);
+        EXPECT_EQ(pcm.GetSize(), size);
     }
 }
 

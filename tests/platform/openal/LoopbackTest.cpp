@@ -228,6 +228,63 @@ TEST_F(LoopbackTest, ALoopingStreamWrapsWithoutAGapOrAClick) {
     EXPECT_NEAR(Frequency(samples), 440.0, 0.5);
 }
 
+// A sound of 3 to 8 channels plays whole, each channel from its speaker's side: a tone in one
+// channel alone comes out on the left, the right or both alike (a centre), or not at all on two
+// speakers (the low-frequency channel). Channels in the order Vorbis files give them.
+TEST_F(LoopbackTest, EveryChannelOfASurroundSoundPlaysWholeFromItsSide) {
+    enum Side { kLeft, kRight, kCentre, kLow };
+    const std::vector<std::vector<Side>> orders = {
+        {kLeft, kCentre, kRight},
+        {kLeft, kRight, kLeft, kRight},
+        {kLeft, kCentre, kRight, kLeft, kRight},
+        {kLeft, kCentre, kRight, kLeft, kRight, kLow},
+        {kLeft, kCentre, kRight, kLeft, kRight, kCentre, kLow},
+        {kLeft, kCentre, kRight, kLeft, kRight, kLeft, kRight, kLow},
+    };
+    for (const std::vector<Side>& order : orders) {
+        const int channels = int(order.size());
+        for (int lit = 0; lit < channels; ++lit) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, tone in channel " + std::to_string(lit));
+            std::vector<float> samples = SineWave(440.0, 1.5, 0.5f, channels, kRate);
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (int(i % channels) != lit) samples[i] = 0.0f;
+            const std::string name = "surround" + std::to_string(channels) + "-" + std::to_string(lit);
+            sounds->Write(name + ".ogg", EncodeOgg(samples, channels, kRate, 0.0f));
+            ASSERT_TRUE(TSound::Get(str(name.c_str()))->Play());
+            const std::vector<float> mix = Render(1.8);
+            const double left = Rms(Slice(Channel(mix, 0), 0.05, 1.45));
+            const double right = Rms(Slice(Channel(mix, 1), 0.05, 1.45));
+            switch (order[lit]) {
+            case kLeft:
+                EXPECT_GT(left, 0.1);
+                EXPECT_GT(left, 2.0 * right);
+                break;
+            case kRight:
+                EXPECT_GT(right, 0.1);
+                EXPECT_GT(right, 2.0 * left);
+                break;
+            case kCentre:
+                EXPECT_GT(left, 0.1);
+                EXPECT_NEAR(left, right, 0.02 * left);
+                break;
+            case kLow:
+                EXPECT_LT(left + right, 0.002);
+                break;
+            }
+            // Whole: the tone goes on to its end, 1.5 s, and then it is quiet.
+            if (order[lit] != kLow) {
+                for (int side : {0, 1}) {
+                    const std::vector<float> samples = Channel(mix, side);
+                    if (Rms(Slice(samples, 0.05, 1.45)) < 0.05) continue;
+                    EXPECT_GT(Rms(Slice(samples, 1.35, 1.45)), 0.05) << side;
+                    EXPECT_LT(Rms(Slice(samples, 1.55, 1.8)), 0.001) << side;
+                }
+            }
+            EXPECT_EQ(support::TTraceLogCapture::CountIn(log.Text(), "DX Error"), 0u) << log.Text();
+        }
+    }
+}
+
 class LoopbackThreadTest : public LoopbackTest {
 protected:
     bool ThreadRuns() const override { return true; }
