@@ -8,9 +8,8 @@ namespace TS50 {
 namespace {
 // Decoding goes in steps into room made once for the size the source claims, up to kMostAtOnce
 // bytes; past that the room grows as the bytes come, so that a damaged header claiming a huge
-// size allocates nothing it does not fill. 2 s at 192,000 Hz of 8 channels fit at once.
+// size allocates nothing it does not fill.
 constexpr uint32_t kStep = 65536;
-constexpr uint32_t kMostAtOnce = 8u << 20;
 } // namespace
 
 TMemDataSource::TMemDataSource(TSoundDataSource& source)

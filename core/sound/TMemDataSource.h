@@ -13,6 +13,9 @@ public:
     // stream that ends early (or claims more than it holds) leaves no undefined bytes behind.
     explicit TMemDataSource(TSoundDataSource& source);
 
+    // The most a source is decoded into at once: 2 s at 192,000 Hz of 8 channels fit.
+    static constexpr uint32_t kMostAtOnce = 8u << 20;
+
     uint32_t Read(void* destination, uint32_t position, uint32_t count) override;
     uint64_t GetSize() const override { return m_bytes.size(); }
     int GetSampleRate() const override { return m_sampleRate; }

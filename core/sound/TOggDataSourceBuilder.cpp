@@ -14,7 +14,10 @@ std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const str& name,
     auto ogg = std::make_shared<TOggDataSource>();
     if (!ogg->Open(name, streaming)) return nullptr;
     if (streaming) return ogg;
-    if (ogg->GetLength() < kDecodeWholeBelowSeconds || GetSettingBool(Setting::kKeepOggUncompressed))
+    if (GetSettingBool(Setting::kKeepOggUncompressed)) return std::make_shared<TMemDataSource>(*ogg);
+    // A short sound is one whose header claims few frames for its rate: a rate of millions
+    // makes a long sound short. What it decodes to is bounded too, or it stays compressed.
+    if (ogg->GetLength() < kDecodeWholeBelowSeconds && ogg->GetSize() <= TMemDataSource::kMostAtOnce)
         return std::make_shared<TMemDataSource>(*ogg);
     return ogg;
 }

@@ -112,6 +112,9 @@ TEST_F(OggDataSourceTest, SoundsOfAnyChannelCountDecodeToTheirWholeLength) {
 TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
     sounds.Write("short.ogg", EncodeOgg(SineWave(440.0, 1.5, 0.5f, 1, 8000), 1, 8000, 0.1f));
     sounds.Write("long.ogg", EncodeOgg(SineWave(440.0, 10.0, 0.5f, 1, 8000), 1, 8000, 0.1f));
+    // 0.009 s by its header's rate of a billion frames a second, yet 17 MB of samples.
+    sounds.Write("fast.ogg", OggStream(1, VorbisIdPacket(1, 1000000000u, 8192, 8192), VorbisCommentPacket(),
+                                       VorbisSetupPacket(TVorbisSetup{}), 2100, 8192));
     struct Case {
         const char* file;
         bool streaming;
@@ -119,8 +122,9 @@ TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
         bool pcm;
     };
     const Case cases[] = {
-        {"short.ogg", false, false, true}, {"long.ogg", false, false, false}, {"long.ogg", false, true, true},
-        {"short.ogg", true, false, false}, {"short.ogg", true, true, false},
+        {"short.ogg", false, false, true}, {"long.ogg", false, false, false},
+        {"long.ogg", false, true, true},   {"short.ogg", true, false, false},
+        {"short.ogg", true, true, false},  {"fast.ogg", false, false, false},
     };
     for (const Case& c : cases) {
         SetSetting("keepogguncompressed", c.keepUncompressed ? "1" : "0");
