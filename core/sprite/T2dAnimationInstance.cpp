@@ -400,17 +400,13 @@ bool T2dAnimationInstance::LogsFailure() {
 
 bool T2dAnimationInstance::SwitchTimeline(const TSwitchTarget& target) {
     std::shared_ptr<TAnimatedTexture> texture = m_animation2d ? m_animation2d->GetTexture() : nullptr;
-    const bool sameTexture = target.file.IsEmpty();
+    const bool sameTexture = target.load.IsEmpty();
     if (!sameTexture) {
-        // The file found again whatever the spelling of its name: the texture playing, one a switch
-        // found before, else the registered texture of that name or a new load.
-        if (texture && texture->GetFileKey() != target.file) texture = nullptr;
-        for (const auto& [file, found] : m_switchedTextures)
-            if (!texture && file == target.file) texture = found;
-        if (!texture) {
-            texture = TAnimatedTexture::Get(target.texture, false);
-            if (texture) m_switchedTextures.emplace_back(target.file, texture);
-        }
+        // The same load is found again whatever the spelling of its name, and another load (other
+        // options that change it) made once: by the texture playing, its family of switches.
+        if (!texture) texture = m_switchedTexture;
+        texture = texture ? texture->FindSwitchTarget(target) : TAnimatedTexture::Get(target.texture, false);
+        if (texture) m_switchedTexture = texture;
     }
     std::shared_ptr<TKeyFramedAnimation> timeline =
         texture ? texture->FindAnimation(target.timeline) : nullptr;

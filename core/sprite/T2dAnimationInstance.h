@@ -96,10 +96,10 @@ private:
     bool m_luaDataCreated = false;
     bool m_switched = false;
     std::shared_ptr<TAnimatedTexture> m_pendingTexture;
-    // The animation files switches found, by their file's key: each is kept and used again, not
-    // loaded again on every switch (a timeline switching into its own file would read the file again
-    // at each of its key frames, and once for each spelling of its name), also when its load failed.
-    std::vector<std::pair<str, std::shared_ptr<TAnimatedTexture>>> m_switchedTextures;
+    // The texture whose timeline the last switch to another texture moved to: a timeline holds its
+    // texture weakly, and the sprite may not have taken it yet. A timeline of no texture finds what
+    // its switches name through it (the family of its switches, TAnimatedTexture::FindSwitchTarget).
+    std::shared_ptr<TAnimatedTexture> m_switchedTexture;
     uint32_t m_identity = 0;
     // Key frames run since the current update (or resume) began, and whether a failed command was
     // logged since then.

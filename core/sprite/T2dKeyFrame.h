@@ -5,12 +5,14 @@
 namespace TS50 {
 
 // A switch target, "timeline" or "texture<timeline>": the texture is the text before the last "<",
-// kept as given and as its file's key (AnimationFileKey: every spelling of the file finds its one
-// load), both empty for a timeline of the same texture; the timeline is the text between the first
-// "<" and the ">" after it.
+// kept as given, as the name its load is found by (NormaliseAnimationName: every spelling of the
+// same load finds its one texture, other options that change the load another) and as its file's
+// key (AnimationFileKey), all empty for a timeline of the same texture; the timeline is the text
+// between the first "<" and the ">" after it.
 struct TSwitchTarget {
-    str file;
     str texture;
+    str load;
+    str file;
     str timeline;
 };
 

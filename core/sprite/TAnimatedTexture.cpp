@@ -1,6 +1,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 
 #include "core/asset/TAssetManager.h"
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/files/TFile.h"
 #include "core/render/TDecodedPicture.h"
@@ -9,6 +10,7 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TexturePixelOwner.h"
+#include "core/sprite/T2dKeyFrame.h"
 #include "core/sprite/TAnimationAnmReader.h"
 #include "core/sprite/TAnimationXmlReader.h"
 #include "core/sprite/TKeyFramedAnimation.h"
@@ -17,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 namespace TS50 {
@@ -78,17 +79,6 @@ bool NamesAMissingMask(const str& name) {
            TSurfaceTexture::FindImageFile(OptionValue(options, "mask=")).IsEmpty();
 }
 
-// The words of the options that an animated texture or its sheet reads (each as a part of the option
-// text; "noalpha" holds "alpha"): an option that holds none of them changes nothing of the load.
-constexpr const char* kLoadOptionWords[] = {"keepsurface", "proxyload", "norotate", "image=", "mask=",
-                                            "noqueue",     "slow",      "simple",   "alpha",  "mipmap"};
-
-bool ChangesTheLoad(const str& option) {
-    for (const char* word : kLoadOptionWords)
-        if (std::strstr(option.CStr(), word)) return true;
-    return false;
-}
-
 // The texture registered under the name that loads the same as it, if any.
 std::shared_ptr<TAnimatedTexture> FindSameLoad(const str& name) {
     const str normalised = NormaliseAnimationName(name);
@@ -131,19 +121,30 @@ str AnimationFileKey(const str& name) {
 
 str NormaliseAnimationName(const str& name) {
     str normalised = AnimationFileKey(name);
-    const int question = name.FindChar('?');
-    if (question < 0) return normalised;
-    // The options that change the load, in their order, each once.
+    const str options = OptionsOf(name);
+    if (options.IsEmpty()) return normalised;
+    // What the texture and its sheet read of the options, as they read it: each word anywhere in
+    // the option text ("noalpha" holds "alpha", which it overrules; "simple" reads as "slow"), and
+    // the first value of "image=" and of "mask=".
+    const bool noAlpha = options.Find("noalpha") >= 0;
+    const struct {
+        const char* option;
+        bool given;
+    } words[] = {
+        {"keepsurface", options.Find("keepsurface") >= 0},
+        {"proxyload", options.Find("proxyload") >= 0},
+        {"norotate", options.Find("norotate") >= 0},
+        {"noqueue", options.Find("noqueue") >= 0},
+        {"slow", options.Find("slow") >= 0 || options.Find("simple") >= 0},
+        {"noalpha", noAlpha},
+        {"alpha", !noAlpha && options.Find("alpha") >= 0},
+        {"mipmap", options.Find("mipmap") >= 0},
+    };
     std::vector<str> kept;
-    const int length = name.Length();
-    for (int start = question + 1; start < length;) {
-        int end = name.FindFirstOf(",?", start);
-        if (end < 0) end = length;
-        const str option = name.Substr(start, end - start);
-        if (ChangesTheLoad(option) && std::find(kept.begin(), kept.end(), option) == kept.end())
-            kept.push_back(option);
-        start = end + 1;
-    }
+    for (const auto& word : words)
+        if (word.given) kept.push_back(str(word.option));
+    for (const char* key : {"image=", "mask="})
+        if (options.Find(key) >= 0) kept.push_back(str(key) + OptionValue(options, key));
     for (size_t i = 0; i < kept.size(); ++i)
         normalised += (i == 0 ? str("?") : str(",")) + kept[i];
     return normalised;
@@ -241,6 +242,55 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::PrepareAhead(const str& name
         loader->PrepareAhead(texture);
     }
     return texture;
+}
+
+struct TAnimatedTexture::TSwitchFamily {
+    std::weak_ptr<TAnimatedTexture> first;
+    std::vector<std::shared_ptr<TAnimatedTexture>> loads;
+    // Files a switch asked to load once more than the bound allows, told of once each.
+    std::vector<str> refusedFiles;
+};
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::FindSwitchTarget(const TSwitchTarget& target) {
+    if (target.load == m_normalisedName) return SharedFromThis();
+    std::shared_ptr<TSwitchFamily> family = m_family.lock();
+    if (!family) {
+        m_ownFamily = std::make_shared<TSwitchFamily>();
+        m_ownFamily->first = SharedFromThis();
+        m_family = m_ownFamily;
+        family = m_ownFamily;
+    }
+    // The family's load found again, or its loads of the same file counted (switches run again and
+    // again: nothing here allocates).
+    int loadsOfTheFile = 0;
+    const auto sameLoad = [&](const std::shared_ptr<TAnimatedTexture>& load) {
+        if (!load) return false;
+        if (load->m_normalisedName == target.load) return true;
+        if (load->m_fileKey == target.file) ++loadsOfTheFile;
+        return false;
+    };
+    if (std::shared_ptr<TAnimatedTexture> first = family->first.lock(); sameLoad(first)) return first;
+    for (const std::shared_ptr<TAnimatedTexture>& load : family->loads)
+        if (sameLoad(load)) return load;
+    // Each load reads the whole file again: a file whose switches name it with ever other options
+    // (another "image=" each) would be read once for each.
+    if (loadsOfTheFile >= kMaxSwitchLoadsOfAFile) {
+        auto& refused = family->refusedFiles;
+        if (std::find(refused.begin(), refused.end(), target.file) == refused.end()) {
+            refused.push_back(target.file);
+            TraceLog(str::Printf(
+                "Animation switch to %s refused: its file has %d loads with other options already",
+                target.texture.CStr(), kMaxSwitchLoadsOfAFile));
+        }
+        return nullptr;
+    }
+    std::shared_ptr<TAnimatedTexture> found = Get(target.texture, false);
+    // One of another family (found registered) is left to it.
+    if (found && found.get() != this && found->m_family.expired()) {
+        found->m_family = family;
+        family->loads.push_back(found);
+    }
+    return found;
 }
 
 std::shared_ptr<TAnimatedTexture> TAnimatedTexture::SharedFromThis() {

@@ -13,6 +13,7 @@ namespace TS50 {
 
 class TDecodedPicture;
 class TKeyFramedAnimation;
+struct TSwitchTarget;
 
 // A texture made of frames cut from one sheet image, each with a registration point, anchors, an
 // optional transform and an opacity, plus named timelines. It is described by an animation file
@@ -100,6 +101,16 @@ public:
     bool GetFrameMatrix(int index, TMat3& matrix);
     std::shared_ptr<TTexture> GetCurrentFrameTexture();
     std::shared_ptr<TKeyFramedAnimation> FindAnimation(const str& name);
+    // The texture a timeline switch names: this one when the switch names the same load; else the texture of
+    // that load that a switch of this texture's family found before; else the registered one or a new load,
+    // which joins the family. A family is the texture whose timelines switched first and every other load
+    // their switches reached, and theirs: its first texture keeps them, so that while it lives each load is
+    // made once, whichever instance plays the timelines, also a load that failed and that no asset manager
+    // keeps. Empty when the name answers no animation, or when the family holds kMaxSwitchLoadsOfAFile
+    // loads of that file already (each load reads the whole file; the first refusal of a file is
+    // logged). Main thread only.
+    std::shared_ptr<TAnimatedTexture> FindSwitchTarget(const TSwitchTarget& target);
+    static constexpr int kMaxSwitchLoadsOfAFile = 4;
     // Binds frame k to the texture registered as "<name without options>[k]" (atlas entries).
     void BuildFrameNames() override;
     std::shared_ptr<TAnimatedTexture> SharedFromThis();
@@ -157,6 +168,12 @@ private:
     const bool m_preparable; // no "proxyload" option
     // Where the open lock went.
     std::shared_ptr<TTexture> m_locked;
+    // The family of the switches (FindSwitchTarget): the one this texture began, which it keeps,
+    // and the one it belongs to. Only its first texture holds a family, so that no two textures
+    // keep each other.
+    struct TSwitchFamily;
+    std::shared_ptr<TSwitchFamily> m_ownFamily;
+    std::weak_ptr<TSwitchFamily> m_family;
 };
 
 // The texture as an animated texture, or empty.
@@ -167,9 +184,10 @@ str ResolveAnimationFile(const str& name);
 // The name that every spelling of an animation file shares: its ".xml" file's name in lower case,
 // without options. "Walk?1" and "walk.xml?alpha" both give "walk.xml".
 str AnimationFileKey(const str& name);
-// The name that every spelling of the same load shares: the file's key with only the options that
-// change the load (those of the texture and of its sheet), each once and in their order. "Walk?1"
-// and "walk.xml?2" both give "walk.xml", "walk.xml?alpha" gives itself.
+// The name that every spelling of the same load shares: the file's key with what the texture and its
+// sheet read of the options, as they read them (each word anywhere in the option text, the first
+// value of "image=" and of "mask="), in one order. "Walk?1" and "walk.xml?2" both give "walk.xml";
+// "walk?mipmap,alpha", "walk?alpha,mipmap" and "walk?1alpha,mipmap" all give "walk.xml?alpha,mipmap".
 str NormaliseAnimationName(const str& name);
 // The folder of an asset name, options removed, with its "/" or "\" separator; empty for none.
 str GetAssetFolder(const str& name);

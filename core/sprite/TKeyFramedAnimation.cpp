@@ -18,9 +18,10 @@ str ExtractAngleBracketText(const str& text) {
 } // namespace
 
 TSwitchTarget SplitSwitchTarget(const str& target) {
-    if (target.FindChar('<') < 0) return {str(), str(), target};
+    if (target.FindChar('<') < 0) return {str(), str(), str(), target};
     const str texture = target.Substr(0, target.FindChar('<', str::kBackwards));
-    return {AnimationFileKey(texture), texture, ExtractAngleBracketText(target)};
+    return {texture, NormaliseAnimationName(texture), AnimationFileKey(texture),
+            ExtractAngleBracketText(target)};
 }
 
 const void* TKeyFramedAnimation::GetTypeTag() {

@@ -276,13 +276,16 @@ bool TWindowManager::DispatchToWindow(TWindow* window, const TEvent& event, bool
         break;
     }
 
-    // A click moves the focus to the nearest active focusable window and is consumed by that.
+    // A click moves the focus to the nearest active focusable window of the window that takes it,
+    // and goes no further: from a window that leaves it (a button's picture) it goes on to the
+    // windows beneath and the parents up to that focusable window, so that a press in a panel
+    // without the focus (one made anew under a pointer that did not move) reaches what is under it.
     if (event.kind == kEventMouseDown && !noFocus) {
-        for (TWindow* w = window; w; w = w->GetParent()) {
-            if (!w->HasFlags(TWindow::kFocusable) || !w->IsActive()) continue;
-            if (w != m_focus && SetFocus(w)) return true;
-            break;
-        }
+        TWindow* focusable = window;
+        while (focusable && !(focusable->HasFlags(TWindow::kFocusable) && focusable->IsActive()))
+            focusable = focusable->GetParent();
+        if (focusable && focusable != m_focus && (handled || focusable == window) && SetFocus(focusable))
+            return true;
     }
 
     if (handled || window->HasFlags(TWindow::kModalRoot)) return handled;

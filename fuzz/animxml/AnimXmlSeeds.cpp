@@ -1,8 +1,12 @@
-// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows, and
+// Seeds for the animation file harness: a file nested deeper than the XML reader's stack allows;
 // one whose 128 timelines switch each into the next of the same file by another spelling of its name
 // (letter case, options; every third option one that changes how the texture loads), which loaded
-// the file once for each spelling; and one whose 128 timelines are each a jump to a key frame that
-// does not exist, which logged a line a key frame until the walk was cut.
+// the file once for each spelling; one whose switches spell the options that change the load in as
+// many ways (the words inside other text, in either order, another sheet by "image="), which are
+// three loads besides the file's own, each made once; one whose switches name it with another sheet
+// each, each a load that reads the whole file again, of which four are made and the rest refused;
+// and one whose 128 timelines are each a jump to a key frame that does not exist, which logged a
+// line a key frame until the walk was cut.
 #include "fuzz/support/FuzzDeepXmlSeed.h"
 #include "fuzz/support/FuzzSeedFile.h"
 
@@ -23,6 +27,27 @@ std::string SwitchesBySpellings(int timelines) {
     return text + "</sequence>";
 }
 
+std::string SwitchesByLoadOptions(int timelines) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
+    for (int i = 0; i < timelines; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string options[] = {n + "alpha" + n, "mipmap" + n + ",alpha", "alpha,mipmap" + n,
+                                       "image=red.png," + n};
+        text += "<timeline name=\"t" + n + "\"><keyframe switchtotimeline=\"fuzz.xml?" + options[i % 4] +
+                "&lt;t" + std::to_string((i + 1) % timelines) + "&gt;\"/></timeline>";
+    }
+    return text + "</sequence>";
+}
+
+std::string SwitchesByImages(int timelines) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
+    for (int i = 0; i < timelines; ++i)
+        text += "<timeline name=\"t" + std::to_string(i) +
+                "\"><keyframe switchtotimeline=\"fuzz.xml?image=r" + std::to_string(i) + "&lt;t" +
+                std::to_string((i + 1) % timelines) + "&gt;\"/></timeline>";
+    return text + "</sequence>";
+}
+
 std::string IllegalJumps(int timelines) {
     std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist>";
     for (int i = 0; i < timelines; ++i)
@@ -34,8 +59,11 @@ std::string IllegalJumps(int timelines) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    const bool written = WriteDeepXmlSeed(argv[1]) &&
-                         WriteSeedFile(argv[1], "switches-by-128-spellings.xml", SwitchesBySpellings(128)) &&
-                         WriteSeedFile(argv[1], "illegal-jumps-128-timelines.xml", IllegalJumps(128));
+    const bool written =
+        WriteDeepXmlSeed(argv[1]) &&
+        WriteSeedFile(argv[1], "switches-by-128-spellings.xml", SwitchesBySpellings(128)) &&
+        WriteSeedFile(argv[1], "switches-by-128-load-options.xml", SwitchesByLoadOptions(128)) &&
+        WriteSeedFile(argv[1], "switches-by-128-images.xml", SwitchesByImages(128)) &&
+        WriteSeedFile(argv[1], "illegal-jumps-128-timelines.xml", IllegalJumps(128));
     return written ? 0 : 1;
 }

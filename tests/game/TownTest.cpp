@@ -3,7 +3,8 @@
 // presses "Play", reads the map's doors, opens level 1 through its door, wins it with F7, buys the
 // ring with its first stone in the town and continues. The map and the town, before and after the
 // purchase, match the stored frames; the preferences keep the purchase. TS_UPDATE_FRAMES=1 rewrites
-// the stored frames from this run.
+// the stored frames from this run. The venue map's right arrow, pressed again and again where the
+// pointer rests, leads from venue to venue on every press.
 #include <gtest/gtest.h>
 
 #include "core/files/FilePaths.h"
@@ -66,6 +67,24 @@ TEST(TownTest, PlayOpensTheVenueMapAndTheInstantWinOpensTheTownWhereARingIsBough
     TPrefsDB prefs(false);
     EXPECT_EQ(prefs.GetString("mtstruct_shoplist_venue1", "", 0), str("0,2"));
     EXPECT_EQ(prefs.GetInt("spent_stars", 0, 0), 2);
+}
+
+// The map and its arrows are made anew for each venue: each new arrow under the still pointer takes
+// the next press.
+TEST(TownTest, TheRightArrowPressedWithoutMovingThePointerLeadsOnEveryTime) {
+    DrivenGame game(TS_VENUEMAP_DRIVER, "venuemap");
+    ASSERT_EQ(game.Run(), 0) << game.Report();
+    EXPECT_EQ(game.Output(), "venue map shown, venue 1\n"
+                             "the pointer rests on the right arrow\n"
+                             "press 1 on the right arrow\n"
+                             "venue map shown, venue 2\n"
+                             "press 2 on the right arrow\n"
+                             "venue map shown, venue 3\n"
+                             "press 3 on the right arrow\n"
+                             "venue map shown, venue 4\n"
+                             "exit 0\n")
+        << game.Report();
+    EXPECT_EQ(game.LogFaults(), "");
 }
 
 } // namespace

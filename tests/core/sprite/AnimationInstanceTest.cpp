@@ -188,21 +188,37 @@ TEST_F(AnimationInstanceTest, LuaKeyFramesDelayJumpShowFramesAndCallSubTimelines
     EXPECT_EQ(lua->messages[0], "Error! Animation stack empty, but Returnsub() was called!");
 }
 
-// An animation file is loaded once whatever the spelling of its name: the asset manager finds a
-// texture again by every spelling of the same load (letter case, options that change nothing), and a
-// switch finds the file again whatever the options, also a load that failed and that no asset
-// manager keeps.
+// An animation file is loaded once for each load whatever the spelling of its name: the asset manager
+// finds a texture again by every spelling of the same load (letter case, options that change nothing,
+// the options that do in any order or words), and a switch finds the load again, also a load that
+// failed and that no asset manager keeps.
 TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
     auto other = Animation("other", "<timeline name='spin'><keyframe frame='9' time='100'/></timeline>");
     ASSERT_TRUE(other);
     EXPECT_EQ(TAnimatedTexture::Get("user:anims/other.xml?1"), other);
     EXPECT_EQ(TAnimatedTexture::Get("USER:Anims/Other?2,,x"), other);
-    EXPECT_EQ(NormaliseAnimationName("User:Anims/Other?2,keepsurface,x,keepsurface"),
-              str("user:anims/other.xml?keepsurface"));
     auto kept = TAnimatedTexture::Get("user:anims/other.xml?keepsurface");
     EXPECT_NE(kept, other) << "an option that changes the load is another load";
+    EXPECT_EQ(TAnimatedTexture::Get("user:anims/other?1keepsurface2,x"), kept);
+    const struct {
+        const char* name;
+        const char* normalised;
+    } names[] = {
+        {"User:Anims/Other?2,keepsurface,x,keepsurface", "user:anims/other.xml?keepsurface"},
+        {"walk?mipmap,alpha", "walk.xml?alpha,mipmap"},
+        {"Walk.XML?1alpha,9,mipmap", "walk.xml?alpha,mipmap"},
+        {"walk?alpha,noalpha", "walk.xml?noalpha"},
+        {"walk?simple", "walk.xml?slow"},
+        {"walk?3,image=red.png,9", "walk.xml?image=red.png"},
+        // The sheet reads "alpha" in the picture's name too.
+        {"walk?image=alphabet.png,mask=m.png", "walk.xml?alpha,image=alphabet.png,mask=m.png"},
+        {"walk?", "walk.xml"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(NormaliseAnimationName(n.name), str(n.normalised)) << n.name;
 
-    // A file whose sheet is missing, whose timelines switch into each other by other spellings.
+    // A file whose sheet is missing, whose timelines switch into each other by other spellings, one
+    // of them with an option that changes the load: two loads, each made once.
     manager.reset();
     std::ofstream(folder.Path() / "user" / "anims" / "bare.xml", std::ios::binary)
         << "<sequence><img name='missing.png'/><framelist><frame x='0' y='0' w='1' h='1'/></framelist>"
@@ -221,9 +237,71 @@ TEST_F(AnimationInstanceTest, EverySpellingOfAnAnimationFileFindsItsOneLoad) {
         instance->Update();
         if (auto texture = instance->TakePendingTexture()) adopted.push_back(texture);
     }
-    ASSERT_GE(adopted.size(), 4u);
+    ASSERT_GE(adopted.size(), 6u);
     EXPECT_EQ(adopted.front()->GetLoadState(), kLoadFailed);
-    EXPECT_EQ(std::count(adopted.begin(), adopted.end(), adopted.front()), std::ssize(adopted));
+    std::vector<std::shared_ptr<TAnimatedTexture>> loads;
+    for (const auto& texture : adopted)
+        if (std::find(loads.begin(), loads.end(), texture) == loads.end()) loads.push_back(texture);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0]->GetNormalisedName(), str("user:anims/bare.xml"));
+    EXPECT_EQ(loads[1]->GetNormalisedName(), str("user:anims/bare.xml?alpha"));
+}
+
+// A switch to the same file with other options that change the load plays that load's own texture
+// (here over another sheet), made once however often the timelines switch back and forth.
+TEST_F(AnimationInstanceTest, ASwitchToOtherLoadOptionsPlaysTheirOwnTexture) {
+    WritePng("anims/red.png", 160, 32, Picture(160, 32));
+    auto walk =
+        Animation("walk", "<timeline name='go'><keyframe frame='1' time='100'/>"
+                          "<keyframe switchtotimeline='user:anims/walk.xml?image=red.png&lt;red&gt;'/>"
+                          "</timeline>"
+                          "<timeline name='red'><keyframe frame='2' time='100'/>"
+                          "<keyframe switchtotimeline='User:Anims/Walk?7&lt;go&gt;'/></timeline>");
+    ASSERT_TRUE(walk);
+    At(0);
+    auto instance = T2dAnimationInstance::Create(walk->FindAnimation("go"), clock);
+    std::vector<std::shared_ptr<TAnimatedTexture>> adopted;
+    for (int t = 0; t <= 1000; t += 50) {
+        At(t);
+        instance->Update();
+        if (auto texture = instance->TakePendingTexture()) adopted.push_back(texture);
+    }
+    ASSERT_GE(adopted.size(), 4u);
+    const std::shared_ptr<TAnimatedTexture> red = adopted[0];
+    ASSERT_NE(red, walk);
+    red->GetData();
+    ASSERT_TRUE(red->GetSheet());
+    EXPECT_NE(red->GetSheet()->GetSourceName().Find("red.png"), -1)
+        << red->GetSheet()->GetSourceName().CStr();
+    EXPECT_EQ(walk->GetSheet()->GetSourceName().Find("red.png"), -1);
+    for (size_t i = 1; i < adopted.size(); ++i)
+        EXPECT_EQ(adopted[i], i % 2 ? walk : red) << "switch " << i;
+    EXPECT_EQ(TAnimatedTexture::Get("user:anims/walk?image=red.png"), red);
+
+    // Each load reads the whole file: a file whose switches name it with ever other options is
+    // loaded at most four ways, the further switches refused with one log line.
+    std::string timelines;
+    for (int i = 0; i < 12; ++i)
+        timelines += "<timeline name='t" + std::to_string(i) + "'><keyframe frame='1' time='10'/>" +
+                     "<keyframe switchtotimeline='user:anims/many.xml?image=r" + std::to_string(i) +
+                     ".png&lt;t" + std::to_string(i + 1) + "&gt;'/></timeline>";
+    auto many = Animation("many", timelines);
+    ASSERT_TRUE(many);
+    At(0);
+    instance = T2dAnimationInstance::Create(many->FindAnimation("t0"), clock);
+    std::vector<std::shared_ptr<TAnimatedTexture>> loads{many};
+    for (int t = 0; t <= 500; t += 5) {
+        At(t);
+        instance->Update();
+        if (auto texture = instance->TakePendingTexture();
+            texture && std::find(loads.begin(), loads.end(), texture) == loads.end())
+            loads.push_back(texture);
+    }
+    EXPECT_EQ(loads.size(), size_t(TAnimatedTexture::kMaxSwitchLoadsOfAFile));
+    EXPECT_EQ(traceLog.Count("Animation switch to user:anims/many.xml?image=r3.png refused: its file has 4 "
+                             "loads with other options already"),
+              1u)
+        << LogText();
 }
 
 TEST_F(AnimationInstanceTest, WalksThatWouldNeverEndAreCutWithALogLine) {

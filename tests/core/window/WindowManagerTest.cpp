@@ -31,6 +31,34 @@ TEST_F(WindowTest, AClickOnAFocusableWindowMovesTheFocusAndDoesNotBubble) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A press goes to what is under it, also in a focusable panel that has not the focus yet, such as
+// one made anew under a pointer that did not move: it goes on from the button's picture to the
+// button, and the focus moves to the panel. A press that nothing on the way takes ends at the panel.
+TEST_F(WindowTest, APressInAPanelWithoutTheFocusReachesTheButtonUnderIt) {
+    auto* dialog = PushDialog("dialog", TRect(0, 0, 400, 300));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* panel = Add(dialog, "panel", TRect(0, 0, 400, 300), TWindow::kFocusable);
+        auto* button = Add(panel, "button", TRect(300, 10, 340, 60));
+        Add(button, "picture", TRect(0, 0, 40, 50), TWindow::kInternalPart);
+        button->handles = {"down", "up"};
+        log.clear();
+        Send(kEventMouseDown, 320, 30);
+        Send(kEventMouseUp, 320, 30);
+        EXPECT_EQ(log, (TLog{"picture:down@20,20", "button:down@20,20", "panel:focus", "picture:up@20,20",
+                             "button:up@20,20"}));
+        EXPECT_EQ(manager->GetFocus(), panel);
+        // The panel and its button made anew in the same place.
+        dialog->RemoveChild(panel);
+        manager->SafeDestroyWindow(panel);
+        manager->DestroyPendingWindows();
+    }
+    Add(dialog, "panel", TRect(0, 0, 400, 300), TWindow::kFocusable);
+    log.clear();
+    Send(kEventMouseDown, 10, 10);
+    EXPECT_EQ(log, (TLog{"panel:down@10,10", "panel:focus"}));
+}
+
 TEST_F(WindowTest, AnUnhandledClickReachesTheWindowBeneathBeforeTheParent) {
     auto* dialog = PushDialog("dialog", TRect(100, 100, 300, 300));
     auto* panel = Add(dialog, "panel", TRect(0, 0, 200, 200));

@@ -6,6 +6,7 @@
 #include "core/render/TTexture.h"
 #include "core/system/TLoadJob.h"
 #include "core/system/TLoader.h"
+#include "core/window/TWindow.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/KEntityDisplay.h"
 #include "game/framework/KGameLogic.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -234,6 +236,33 @@ PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces) {
 
 PlayerEye::Sight PlayerEye::Look(const std::vector<KEntityDisplay*>& pieces, Pixels* shown) {
     Pixels changed = Shown(pieces);
+    const Sight sight = SightOf(changed);
+    if (shown) *shown = std::move(changed);
+    return sight;
+}
+
+PlayerEye::Sight PlayerEye::Look(TWindow& window, Pixels* shown) {
+    const std::vector<uint32_t>& frame = Frame();
+    if (frame.size() != static_cast<size_t>(kWidth * kHeight) || !window.IsShown()) return {};
+    // The pictures it is made of are hidden, not the window: a button hidden would be told the
+    // pointer left it, and a look changes nothing.
+    std::vector<TWindow*> hidden;
+    const std::function<void(TWindow&)> hide = [&](TWindow& parent) {
+        const THvLinkList<TWindow*> children(parent.GetChildren());
+        for (auto it = children.BeginConst(); !(it == children.EndConst()); ++it) {
+            TWindow* child = it.GetConst();
+            if (!child->IsShown()) continue;
+            hide(*child);
+            child->SetShown(false);
+            hidden.push_back(child);
+        }
+    };
+    hide(window);
+    const std::vector<uint32_t> without = Draw();
+    for (TWindow* child : hidden)
+        child->SetShown(true);
+    if (without.size() != frame.size()) return {};
+    Pixels changed = Changed(frame, without);
     const Sight sight = SightOf(changed);
     if (shown) *shown = std::move(changed);
     return sight;

@@ -9,6 +9,7 @@
 namespace TS50 {
 class KEntityDisplay;
 class TTexture;
+class TWindow;
 } // namespace TS50
 
 // What a player sees of the game's screen: where a thing is drawn, read off the frame itself. The
@@ -65,6 +66,9 @@ public:
     Cover LookWhole(const std::vector<TS50::KEntityDisplay*>& pieces);
     // As Look, with the pixels that show.
     Sight Look(const std::vector<TS50::KEntityDisplay*>& pieces, Pixels* shown);
+    // Where a window of the menus (a button, say) shows, with the pixels that show when asked: the
+    // frame drawn again with the window hidden.
+    Sight Look(TS50::TWindow& window, Pixels* shown = nullptr);
     // As Look, aiming as far from the `missed` points as the shown shape allows: a press there did
     // nothing (something in front takes presses beyond what it draws), so a person tries another
     // part of the thing.

@@ -53,6 +53,10 @@ void PushButton(Uint32 type, int x, int y) {
 
 void ScriptedUser::Click(int x, int y) {
     Move(x, y);
+    Press(x, y);
+}
+
+void ScriptedUser::Press(int x, int y) {
     PushButton(SDL_MOUSEBUTTONDOWN, x, y);
     PushButton(SDL_MOUSEBUTTONUP, x, y);
 }

@@ -13,6 +13,8 @@ public:
     static void Say(const std::string& line);
     // A move to the point, then a left press and release there.
     static void Click(int x, int y);
+    // A left press and release at the point where the pointer rests already: no move comes first.
+    static void Press(int x, int y);
     static void Move(int x, int y);
     // A left press at the first point, a move to the second in a few steps, and the release there.
     static void Drag(int fromX, int fromY, int toX, int toY);
