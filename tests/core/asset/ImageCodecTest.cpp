@@ -91,6 +91,7 @@ struct PngSpec {
     png_color_16 transparentColour = {};
     bool hasTransparentColour = false;
     double gamma = 0;
+    std::vector<std::pair<std::string, Bytes>> chunks = {}; // written raw after the header
 };
 
 void CollectBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -119,6 +120,8 @@ Bytes EncodePng(const PngSpec& spec) {
         png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&spec.transparentColour));
     if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
+    for (const auto& [type, data] : spec.chunks)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(type.c_str()), data.data(), data.size());
     size_t rowBytes = spec.rawRows.size() / spec.height;
     for (int y = 0; y < spec.height; ++y)
         png_write_row(png, spec.rawRows.data() + y * rowBytes);
@@ -315,6 +318,19 @@ TEST_F(ImageCodecTest, PngColourTypesDecodeToBgra) {
     };
     png_color_16 transparentRed = {};
     transparentRed.red = 255;
+    // Text, compressed text and a colour profile (whose data is not one) are skipped unread.
+    const auto packed = [](Bytes head, const std::string& text) {
+        uLongf size = compressBound(text.size());
+        Bytes out(size);
+        compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+        head.insert(head.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
+        return head;
+    };
+    const std::vector<std::pair<std::string, Bytes>> textChunks = {
+        {"tEXt", {'k', 0, 'v'}},
+        {"zTXt", packed({'k', 0, 0}, std::string(100000, 'z'))},
+        {"iTXt", packed({'k', 0, 1, 0, 0, 0}, "text")},
+        {"iCCP", packed({'p', 0, 0}, std::string(5000, 'p'))}};
     std::vector<Case> cases = {
         {"rgb",
          {PNG_COLOR_TYPE_RGB, 8, 2, 1, {10, 20, 30, 40, 50, 60}},
@@ -343,6 +359,10 @@ TEST_F(ImageCodecTest, PngColourTypesDecodeToBgra) {
          {PNG_COLOR_TYPE_RGB, 8, 2, 1, {255, 0, 0, 0, 255, 0}, {}, {}, transparentRed, true},
          {0, 0, 255, 0, 0, 255, 0, 255},
          false},
+        {"rgba with text and a colour profile",
+         {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, {10, 20, 30, 40}, {}, {}, {}, false, 0, textChunks},
+         {30, 20, 10, 40},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
