@@ -395,7 +395,6 @@ bool CountTile(const Codestream& stream, long long tile, long long limit, Jpeg20
     long long mostPrecincts = 0;
     long long mostResolutions = 0;
     long long stepX = 0, stepY = 0;
-    long long tilePackets = 0;
     const long long components = static_cast<long long>(stream.components.size());
     for (uint32_t c = 0; c < stream.components.size(); ++c) {
         const Component& component = stream.components[c];
@@ -417,10 +416,10 @@ bool CountTile(const Codestream& stream, long long tile, long long limit, Jpeg20
         }
         setUp.precincts += costliest.precincts;
         setUp.codeBlocks += costliest.codeBlocks;
-        tilePackets += Product({costliest.resolutionPrecincts, layers});
+        setUp.packets =
+            Product({1, setUp.packets + Product({costliest.resolutionPrecincts, layers, progressions})});
         if (costliest.pastLimit || setUp.Work() > limit) return false;
     }
-    setUp.packets = Product({1, setUp.packets + Product({tilePackets, progressions})});
     // The iterator's table has an entry for every layer (and one more), resolution level, component
     // and precinct of the one with the most; it steps over positions for each component and level.
     const long long table = Product({layers + 1, mostResolutions, components, mostPrecincts});

@@ -95,5 +95,14 @@ int main(int argc, char** argv) {
     // four in 32, the costliest set-up the budget is made for.
     WriteBytes(folder + "/rgb-2048-tiles-64.j2k", Codestream(SoundTiles(3, 1)));
     WriteBytes(folder + "/rgba-2048-tiles-64-layers-32.j2k", Codestream(SoundTiles(4, 32)));
+    // Just within the budget: the most samples (eleven components of the largest size) and the most
+    // precincts (of 2 x 2, in a picture of 512 x 512) it lets through.
+    Shape samples = {};
+    samples.components.assign(11, Component{});
+    WriteBytes(folder + "/components-11-2048.j2k", Codestream(samples));
+    Shape precincts = {};
+    precincts.width = precincts.height = 512;
+    precincts.style.precincts = Precincts(5, 1);
+    WriteBytes(folder + "/precincts-2x2-512.j2k", Codestream(precincts));
     return 0;
 }
