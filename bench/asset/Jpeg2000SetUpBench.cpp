@@ -2,7 +2,7 @@
 // memory of each load, each in a process of its own, beside the work the pre-read counts for it.
 //
 //   bench_asset_jpeg2000_setup write FOLDER
-//     writes the shapes (tests/core/asset/Jpeg2000Shapes.h): the tester's hostile files, sound
+//     writes the shapes (tests/core/asset/Jpeg2000Shapes.h): hostile files of a hundred bytes, sound
 //     pictures of the largest size, and for each thing the decoder sets up a shape made of little
 //     else, as close to the budget of work as its geometry goes;
 //   bench_asset_jpeg2000_setup [--decoder] FOLDER [FILE...]
