@@ -1,6 +1,7 @@
 #include "core/asset/Jpeg2000Codec.h"
 
 #include "core/asset/ImageCodecSupport.h"
+#include "core/asset/Jpeg2000SetUp.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/files/TFile.h"
@@ -32,13 +33,6 @@ int DetectFormat(TFile* file) {
     return -1;
 }
 
-// The most tiles times components a codestream may cut its picture into. The decoder's header read
-// sets up every tile's coding parameters and index for each component (a few kB each) before
-// anything else is read, and the decode about 10 kB more for each, so a small header naming tiny
-// tiles would cost far more than its bytes; a picture of the largest size cut into tiles of
-// 128 x 128 with four components stays within it.
-constexpr long long kMaxTileComponents = 1024;
-
 uint32_t BigEndian32(const unsigned char* bytes) {
     return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
 }
@@ -66,113 +60,62 @@ long long CodestreamOffset(TFile* file) {
     return -1;
 }
 
-// The most quality layers and wavelet decomposition levels a codestream may ask for. The decoder
-// sets up each tile's packets for every layer of every resolution level before it reads their
-// data: 1,024 tiles of 65,535 layers and 27 levels, a byte of data a tile, take half a minute to
-// decode. Real pictures have a few layers (most just one) and five levels (the encoders' default;
-// eleven take a picture of the largest size down to one pixel).
+// The most quality layers and wavelet decomposition levels a codestream may ask for. Real pictures
+// have a few layers (most just one) and five levels (the encoders' default; eleven take a picture
+// of the largest size down to one pixel); what more of either would set up is charged as well.
 constexpr long long kMaxQualityLayers = 32;
 constexpr long long kMaxDecompositionLevels = 12;
 
-constexpr unsigned kMarkerCod = 0xFF52;
-constexpr unsigned kMarkerCoc = 0xFF53;
-constexpr unsigned kMarkerSot = 0xFF90;
-constexpr unsigned kMarkerSod = 0xFF93;
-constexpr unsigned kMarkerEoc = 0xFFD9;
+// The engine file the headers are read from.
+class FileBytes : public Jpeg2000Bytes {
+public:
+    explicit FileBytes(TFile* file) : m_file(file) {}
+    long long Length() const override { return m_file->GetLength(); }
+    bool Read(long long offset, unsigned char* bytes, uint32_t count) const override {
+        if (offset < 0 || offset + count > Length()) return false;
+        FileSeek(m_file, static_cast<int32_t>(offset), kSeekStart);
+        return FileRead(m_file, bytes, count) == count;
+    }
 
-bool ReadAt(TFile* file, long long offset, unsigned char* bytes, uint32_t count) {
-    FileSeek(file, static_cast<int32_t>(offset), kSeekStart);
-    return FileRead(file, bytes, count) == count;
-}
+private:
+    TFile* m_file;
+};
 
-// Checks the coding styles (COD and COC segments) of the main header and of every tile-part
-// header, skipping each tile part's data by its length. False, with a log line, for one past the
-// bounds; true when none is, or when the segments cannot be followed (the decoder then refuses the
-// file itself).
-bool CodingStylesAcceptable(TFile* file, long long start, long long components, const str& path) {
-    const long long length = file->GetLength();
-    long long offset = start + 2; // after SOC
-    long long tilePart = -1;      // where the current tile part's SOT begins
-    long long tilePartLength = 0;
-    while (offset + 4 <= length) {
-        unsigned char head[4] = {};
-        if (!ReadAt(file, offset, head, sizeof(head))) return true;
-        const unsigned marker = (head[0] << 8) | head[1];
-        if (marker == kMarkerEoc) return true;
-        if (marker == kMarkerSod) {
-            // The tile part's data: on to the next tile part (none after a last one of length 0).
-            if (tilePart < 0 || tilePart + tilePartLength <= offset) return true;
-            offset = tilePart + tilePartLength;
-            tilePart = -1;
-            continue;
-        }
-        const long long segment = (head[2] << 8) | head[3];
-        if ((marker >> 8) != 0xFF || segment < 2) return true;
-        unsigned char body[8] = {};
-        const uint32_t wanted = static_cast<uint32_t>(std::min<long long>(segment - 2, sizeof(body)));
-        if (!ReadAt(file, offset + 4, body, wanted)) return true;
-        long long layers = 0, levels = 0;
-        if (marker == kMarkerSot && wanted >= 6) {
-            tilePart = offset;
-            tilePartLength = BigEndian32(body + 2);
-        } else if (marker == kMarkerCod && wanted >= 6) {
-            // Scod, progression order, layers, colour transform, levels.
-            layers = (body[2] << 8) | body[3];
-            levels = body[5];
-        } else if (marker == kMarkerCoc) {
-            // Ccoc (two bytes past 256 components), Scoc, levels.
-            const uint32_t at = components < 257 ? 2 : 3;
-            if (wanted > at) levels = body[at];
-        }
-        if (layers > kMaxQualityLayers) {
-            TraceLog(str::Printf("JPEG-2000 file %s refused: %lld quality layers", path.CStr(), layers));
-            return false;
-        }
-        if (levels > kMaxDecompositionLevels) {
-            TraceLog(
-                str::Printf("JPEG-2000 file %s refused: %lld decomposition levels", path.CStr(), levels));
-            return false;
-        }
-        offset += 2 + segment;
+// Reads the codestream's headers before the decoder does and refuses, with a log line of its own,
+// a picture past the largest size, more tiles or quality layers or decomposition levels than any
+// picture needs, or a set-up past the decoder's budget of work. True when none of these holds, or
+// when the codestream does not begin with a usable SIZ segment (the decoder then refuses the file
+// itself).
+bool HeaderAcceptable(TFile* file, int format, const str& path) {
+    const long long start = format == OPJ_CODEC_JP2 ? CodestreamOffset(file) : 0;
+    Jpeg2000SetUp setUp;
+    const bool counted = start >= 0 && CountJpeg2000SetUp(FileBytes(file), start, kJpeg2000WorkBudget, setUp);
+    FileSeek(file, 0, kSeekStart);
+    if (!counted) return true;
+    const char* name = path.CStr();
+    if (CheckedImageBytes(setUp.width, setUp.height, path) == 0) return false;
+    if (setUp.tileComponents > kJpeg2000MaxTileComponents) {
+        TraceLog(str::Printf("JPEG-2000 file %s refused: %lld tiles of %lldx%lld with %lld components", name,
+                             setUp.tiles, setUp.tileWidth, setUp.tileHeight, setUp.components));
+        return false;
+    }
+    if (setUp.layers > kMaxQualityLayers) {
+        TraceLog(str::Printf("JPEG-2000 file %s refused: %lld quality layers", name, setUp.layers));
+        return false;
+    }
+    if (setUp.levels > kMaxDecompositionLevels) {
+        TraceLog(str::Printf("JPEG-2000 file %s refused: %lld decomposition levels", name, setUp.levels));
+        return false;
+    }
+    if (setUp.Work() > kJpeg2000WorkBudget) {
+        TraceLog(str::Printf(
+            "JPEG-2000 file %s refused: setting it up would cost the decoder more than %lld "
+            "units of work (at least %lld code blocks, %lld precincts, %lld packets and %lld "
+            "samples)",
+            name, kJpeg2000WorkBudget, setUp.codeBlocks, setUp.precincts, setUp.packets, setUp.samples));
+        return false;
     }
     return true;
-}
-
-// Checks the picture and tile sizes that the codestream's first marker segment (SIZ) gives, and
-// the coding styles of its headers, before the decoder reads the header. False, with a log line, for
-// a header to refuse; true when it is within the bounds or cannot be found (the decoder then
-// refuses it itself).
-bool HeaderAcceptable(TFile* file, int format, const str& path) {
-    long long start = format == OPJ_CODEC_JP2 ? CodestreamOffset(file) : 0;
-    bool acceptable = true;
-    // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz and Csiz.
-    unsigned char siz[4 + 4 + 32 + 2] = {};
-    if (start >= 0 && ReadAt(file, start, siz, sizeof(siz)) &&
-        std::memcmp(siz, kCodestreamMagic, sizeof(kCodestreamMagic)) == 0) {
-        const long long x = BigEndian32(siz + 8), y = BigEndian32(siz + 12);
-        const long long x0 = BigEndian32(siz + 16), y0 = BigEndian32(siz + 20);
-        const long long tileWidth = BigEndian32(siz + 24), tileHeight = BigEndian32(siz + 28);
-        const long long tileX0 = BigEndian32(siz + 32), tileY0 = BigEndian32(siz + 36);
-        const long long components = (siz[40] << 8) | siz[41];
-        if (CheckedImageBytes(x - x0, y - y0, path) == 0) {
-            acceptable = false;
-        } else if (tileWidth > 0 && tileHeight > 0 && tileX0 <= x0 && tileY0 <= y0) {
-            // Each side's count is checked first, so that the product cannot overflow.
-            const long long across = (x - tileX0 + tileWidth - 1) / tileWidth;
-            const long long down = (y - tileY0 + tileHeight - 1) / tileHeight;
-            const long long tiles = across * down;
-            if (across > kMaxTileComponents || down > kMaxTileComponents ||
-                tiles * std::max(components, 1LL) > kMaxTileComponents) {
-                TraceLog(
-                    str::Printf("JPEG-2000 file %s refused: %lld tiles of %lldx%lld with %lld components",
-                                path.CStr(), tiles, tileWidth, tileHeight, components));
-                acceptable = false;
-            }
-        }
-        acceptable = acceptable && CodingStylesAcceptable(file, start, components, path);
-    }
-    FileSeek(file, 0, kSeekStart);
-    return acceptable;
 }
 
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* data) {

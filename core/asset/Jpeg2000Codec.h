@@ -11,9 +11,10 @@ namespace TS50 {
 // from the component marked as opacity (else a fourth component); grey images take grey from
 // component 0 and alpha from component 1. alpha tells whether an alpha component was found. The
 // buffer (width * height * 4 bytes) must be freed with FreeJpeg2000Pixels. False, with no buffer,
-// for a missing, unknown, damaged, truncated or oversized file, and for one whose header asks for
-// more tiles, quality layers or decomposition levels than any picture needs (refused before the
-// decoder reads it, with a log line naming it).
+// for a missing, unknown, damaged, truncated or oversized file, and for one whose headers ask for
+// more tiles, quality layers or decomposition levels than any picture needs, or for a set-up that
+// would cost the decoder more work than a picture of the largest size (refused before the decoder
+// reads it, with a log line naming it; Jpeg2000SetUp.h).
 bool LoadJpeg2000(const str& path, unsigned char*& pixels, int& width, int& height, bool& alpha);
 
 void FreeJpeg2000Pixels(unsigned char* pixels);

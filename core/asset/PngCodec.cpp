@@ -59,6 +59,10 @@ bool ReadPngFile(TFile* file, const str& path, unsigned char*& pixels, int& widt
     }
     png_set_read_fn(png, file, PngReadData);
     png_set_sig_bytes(png, 8);
+    // Text and colour profiles are never used: skipped unread. The library would inflate each
+    // compressed one (up to 8 MB, a thousand times its size) and keep it.
+    static const png_byte kUnused[] = "iCCP\0iTXt\0tEXt\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, sizeof(kUnused) / 5);
     png_read_info(png, info);
 
     png_uint_32 w = png_get_image_width(png, info);

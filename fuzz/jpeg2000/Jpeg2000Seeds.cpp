@@ -1,7 +1,8 @@
 // Small JPEG-2000 files, boxed and bare, colour with alpha and grey, made with the library's encoder;
-// and codestreams written by hand of many tiles whose coding styles ask for many quality layers and
-// decomposition levels.
-#include <algorithm>
+// and codestreams written by hand (tests/core/asset/Jpeg2000Shapes.h) whose headers ask the decoder
+// to set up far more than their size, and sound pictures at the decoder's bounds.
+#include "tests/core/asset/Jpeg2000Shapes.h"
+
 #include <cstdio>
 #include <openjpeg.h>
 #include <string>
@@ -9,72 +10,20 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace TS50::jpeg2000shapes;
 
-void Put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value >> 8));
-    out.push_back(static_cast<unsigned char>(value));
-}
-
-void Put32(Bytes& out, unsigned value) {
-    Put16(out, value >> 16);
-    Put16(out, value & 0xFFFF);
-}
-
-// A coding style segment (COD): layer-resolution-component-position order, code blocks of 64 x 64,
-// the reversible wavelet.
-void PutCodingStyle(Bytes& out, unsigned layers, unsigned levels) {
-    Put16(out, 0xFF52);
-    Put16(out, 12);
-    out.insert(out.end(), {0, 0});
-    Put16(out, layers);
-    out.insert(out.end(), {0, static_cast<unsigned char>(levels), 4, 4, 0, 1});
-}
-
-// A bare codestream of a square picture of the given components (8 bits each), cut into tiles
-// with one byte of data for each tile's component. The coding style is in the main header, or
-// (tileStyles) in every tile's header over a main one of one layer and five levels.
-struct TiledShape {
-    unsigned tilesAcross = 32;
-    unsigned tileSide = 32;
-    unsigned components = 1;
-    unsigned layers = 1;
-    unsigned levels = 5;
-    bool tileStyles = false;
-};
-
-Bytes TiledCodestream(const TiledShape& shape) {
-    const unsigned side = shape.tilesAcross * shape.tileSide;
-    Bytes out;
-    Put16(out, 0xFF4F); // SOC
-    Put16(out, 0xFF51); // SIZ
-    Put16(out, 38 + 3 * shape.components);
-    Put16(out, 0);
-    for (unsigned value : {side, side, 0u, 0u, shape.tileSide, shape.tileSide, 0u, 0u})
-        Put32(out, value);
-    Put16(out, shape.components);
-    for (unsigned c = 0; c < shape.components; ++c)
-        out.insert(out.end(), {7, 1, 1});
-    PutCodingStyle(out, shape.tileStyles ? 1 : shape.layers, shape.tileStyles ? 5 : shape.levels);
-    // Quantization (QCD): none, one exponent for each sub-band of the most levels used.
-    const unsigned bands = 1 + 3 * std::max(shape.levels, 5u);
-    Put16(out, 0xFF5C);
-    Put16(out, 3 + bands);
-    out.push_back(0x40);
-    out.insert(out.end(), bands, 0x40);
-    const unsigned tilePart = 12 + (shape.tileStyles ? 14 : 0) + 2 + shape.components;
-    for (unsigned tile = 0; tile < shape.tilesAcross * shape.tilesAcross; ++tile) {
-        Put16(out, 0xFF90); // SOT
-        Put16(out, 10);
-        Put16(out, tile);
-        Put32(out, tilePart);
-        out.insert(out.end(), {0, 1});
-        if (shape.tileStyles) PutCodingStyle(out, shape.layers, shape.levels);
-        Put16(out, 0xFF93); // SOD
-        out.insert(out.end(), shape.components, 0);
-    }
-    Put16(out, 0xFFD9); // EOC
-    return out;
+// A square picture of tiles of the given side, with the style in the main header or (tileStyles) in
+// every tile's header.
+Shape Tiled(unsigned tilesAcross, unsigned tileSide, unsigned components, unsigned layers, unsigned levels,
+            bool tileStyles = false) {
+    Shape shape;
+    shape.width = shape.height = tilesAcross * tileSide;
+    shape.tileWidth = shape.tileHeight = tileSide;
+    shape.components.assign(components, Component{});
+    shape.style.layers = layers;
+    shape.style.levels = levels;
+    shape.styleInEveryTile = tileStyles;
+    return shape;
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
@@ -129,11 +78,31 @@ int main(int argc, char** argv) {
     Write(folder + "/grey-alpha.jp2", 6, 4, 2, OPJ_CLRSPC_GRAY, true, true);
     // Past the bounds of quality layers, decomposition levels and tiles, and at them: a picture of
     // the largest size with four components.
-    WriteBytes(folder + "/layers-65535-levels-27-1024-tiles.j2k", TiledCodestream({32, 32, 1, 65535, 27}));
-    WriteBytes(folder + "/layers-65535-levels-27-4096-tiles.j2k", TiledCodestream({64, 32, 1, 65535, 27}));
+    WriteBytes(folder + "/layers-65535-levels-27-1024-tiles.j2k", Codestream(Tiled(32, 32, 1, 65535, 27)));
+    WriteBytes(folder + "/layers-65535-levels-27-4096-tiles.j2k", Codestream(Tiled(64, 32, 1, 65535, 27)));
     WriteBytes(folder + "/tile-layers-65535-levels-27-1024-tiles.j2k",
-               TiledCodestream({32, 32, 1, 65535, 27, true}));
+               Codestream(Tiled(32, 32, 1, 65535, 27, true)));
     WriteBytes(folder + "/rgba-2048-layers-32-levels-12-256-tiles.j2k",
-               TiledCodestream({16, 128, 4, 32, 12}));
+               Codestream(Tiled(16, 128, 4, 32, 12)));
+    // Headers within those bounds that set up millions of code blocks and precincts, or of samples.
+    WriteBytes(folder + "/precincts-2x2-2048.j2k", Codestream(TinyPrecincts(1)));
+    WriteBytes(folder + "/precincts-2x2-2048-two-components.j2k", Codestream(TinyPrecincts(2)));
+    WriteBytes(folder + "/code-blocks-4x4-rgba-2048-layers-32.j2k", Codestream(TinyCodeBlocks()));
+    Shape components = {};
+    components.components.assign(64, Component{});
+    WriteBytes(folder + "/components-64-2048.j2k", Codestream(components));
+    // Sound pictures of the largest size in tiles of 64 x 64: three components in one layer, and
+    // four in 32, the costliest set-up the budget is made for.
+    WriteBytes(folder + "/rgb-2048-tiles-64.j2k", Codestream(SoundTiles(3, 1)));
+    WriteBytes(folder + "/rgba-2048-tiles-64-layers-32.j2k", Codestream(SoundTiles(4, 32)));
+    // Just within the budget: the most samples (eleven components of the largest size) and the most
+    // precincts (of 2 x 2, in a picture of 512 x 512) it lets through.
+    Shape samples = {};
+    samples.components.assign(11, Component{});
+    WriteBytes(folder + "/components-11-2048.j2k", Codestream(samples));
+    Shape precincts = {};
+    precincts.width = precincts.height = 512;
+    precincts.style.precincts = Precincts(5, 1);
+    WriteBytes(folder + "/precincts-2x2-512.j2k", Codestream(precincts));
     return 0;
 }

@@ -1,8 +1,10 @@
-// Small PNG files of the colour types and depths the decoder expands.
+// Small PNG files of the colour types and depths the decoder expands; and pictures of one pixel
+// carrying compressed text chunks that would each inflate to 8 MB.
 #include <cstdio>
 #include <png.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -50,6 +52,42 @@ void Write(const std::string& path, int width, int height, int colourType, int d
     std::fclose(file);
 }
 
+// A picture of one pixel with `count` chunks of the given type, each with nearly 8 MB of text
+// compressed to under 8 kB (zTXt: keyword, method, data; iTXt: keyword, flag, method, language,
+// translated keyword, data).
+void WriteTextBombs(const std::string& path, const char* type, int count) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    const std::string text(7900000, 'a');
+    uLongf packedSize = compressBound(text.size());
+    std::vector<png_byte> packed(packedSize);
+    compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+    std::vector<png_byte> chunk = {'k', 0};
+    if (std::string(type) == "iTXt")
+        chunk.insert(chunk.end(), {1, 0, 0, 0});
+    else
+        chunk.push_back(0);
+    chunk.insert(chunk.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int i = 0; i < count; ++i)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(type), chunk.data(), chunk.size());
+    png_byte row[4] = {10, 20, 30, 255};
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,5 +99,8 @@ int main(int argc, char** argv) {
     Write(folder + "/grey1.png", 9, 2, PNG_COLOR_TYPE_GRAY, 1, false, false, false);
     Write(folder + "/grey-alpha-interlaced.png", 6, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, true);
     Write(folder + "/grey-trns.png", 2, 2, PNG_COLOR_TYPE_GRAY, 8, true, false, false);
+    // 126 MB of text in 123 kB, read and kept by the library before its text chunks were skipped.
+    WriteTextBombs(folder + "/ztxt-16-of-8mb.png", "zTXt", 16);
+    WriteTextBombs(folder + "/itxt-16-of-8mb.png", "iTXt", 16);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -16,6 +17,15 @@
 #endif
 #if defined(TS_FUZZ_SANITIZER_STACK)
 extern "C" void __sanitizer_print_stack_trace();
+#endif
+// Under the thread sanitizer printing a stack in a signal handler is reported as an unsafe call.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TS_FUZZ_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(TS_FUZZ_THREAD_SANITIZER) && defined(__SANITIZE_THREAD__)
+#define TS_FUZZ_THREAD_SANITIZER 1
 #endif
 
 namespace TS50 {
@@ -47,8 +57,11 @@ int StopSignal() {
     return SIGRTMIN + 3;
 }
 
+// Runs on the watched thread: the line says that it was stopped while it read.
 void PrintStackAndAbort(int) {
-#if defined(TS_FUZZ_SANITIZER_STACK)
+    static const char kLine[] = "==fuzz cost== the reading was stopped while it ran, here:\n";
+    (void)!write(2, kLine, sizeof kLine - 1);
+#if defined(TS_FUZZ_SANITIZER_STACK) && !defined(TS_FUZZ_THREAD_SANITIZER)
     __sanitizer_print_stack_trace();
 #endif
     std::abort();

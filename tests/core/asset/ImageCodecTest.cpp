@@ -1,6 +1,7 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
+#include "tests/core/asset/Jpeg2000Shapes.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
 
@@ -90,6 +91,7 @@ struct PngSpec {
     png_color_16 transparentColour = {};
     bool hasTransparentColour = false;
     double gamma = 0;
+    std::vector<std::pair<std::string, Bytes>> chunks = {}; // written raw after the header
 };
 
 void CollectBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -118,6 +120,8 @@ Bytes EncodePng(const PngSpec& spec) {
         png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&spec.transparentColour));
     if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
+    for (const auto& [type, data] : spec.chunks)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(type.c_str()), data.data(), data.size());
     size_t rowBytes = spec.rawRows.size() / spec.height;
     for (int y = 0; y < spec.height; ++y)
         png_write_row(png, spec.rawRows.data() + y * rowBytes);
@@ -314,6 +318,19 @@ TEST_F(ImageCodecTest, PngColourTypesDecodeToBgra) {
     };
     png_color_16 transparentRed = {};
     transparentRed.red = 255;
+    // Text, compressed text and a colour profile (whose data is not one) are skipped unread.
+    const auto packed = [](Bytes head, const std::string& text) {
+        uLongf size = compressBound(text.size());
+        Bytes out(size);
+        compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+        head.insert(head.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
+        return head;
+    };
+    const std::vector<std::pair<std::string, Bytes>> textChunks = {
+        {"tEXt", {'k', 0, 'v'}},
+        {"zTXt", packed({'k', 0, 0}, std::string(100000, 'z'))},
+        {"iTXt", packed({'k', 0, 1, 0, 0, 0}, "text")},
+        {"iCCP", packed({'p', 0, 0}, std::string(5000, 'p'))}};
     std::vector<Case> cases = {
         {"rgb",
          {PNG_COLOR_TYPE_RGB, 8, 2, 1, {10, 20, 30, 40, 50, 60}},
@@ -342,6 +359,10 @@ TEST_F(ImageCodecTest, PngColourTypesDecodeToBgra) {
          {PNG_COLOR_TYPE_RGB, 8, 2, 1, {255, 0, 0, 0, 255, 0}, {}, {}, transparentRed, true},
          {0, 0, 255, 0, 0, 255, 0, 255},
          false},
+        {"rgba with text and a colour profile",
+         {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, {10, 20, 30, 40}, {}, {}, {}, false, 0, textChunks},
+         {30, 20, 10, 40},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,6 +643,16 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
         return out;
     };
 
+    // Codestreams whose headers set up far more than their size.
+    const jpeg2000shapes::Shape tinyPrecincts = jpeg2000shapes::TinyPrecincts(1);
+    jpeg2000shapes::Shape manyComponents;
+    manyComponents.components.resize(64);
+    jpeg2000shapes::Shape tilePrecincts = tinyPrecincts;
+    tilePrecincts.styleInEveryTile = true;
+    jpeg2000shapes::Shape componentPrecincts;
+    componentPrecincts.components.resize(3);
+    componentPrecincts.componentStyles = {{2, tinyPrecincts.style}};
+
     enum Format { kPng, kJpeg, kJpeg2000 };
     struct Case {
         const char* name;
@@ -675,6 +706,24 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
          Inserted(j2k, sot, {0xFF, 0x53, 0, 9, 0, 0, 13, 4, 4, 0, 1}), "refused: 13 decomposition levels",
          true},
         {"a tile's style of 100 quality layers", kJpeg2000, tileCoded, "refused: 100 quality layers", true},
+        // Within those bounds, headers that ask the decoder to set up millions of code blocks,
+        // precincts or samples: refused for the work they set up, before the decoder runs.
+        {"2048 x 2048 in precincts of 2 x 2 (102 bytes)", kJpeg2000,
+         jpeg2000shapes::Codestream(tinyPrecincts),
+         "refused: setting it up would cost the decoder more than 201326592 units of work", true},
+        {"the same with two components", kJpeg2000,
+         jpeg2000shapes::Codestream(jpeg2000shapes::TinyPrecincts(2)), "refused: setting it up", true},
+        {"four components of 2048 x 2048 in code blocks of 4 x 4 and 32 layers", kJpeg2000,
+         jpeg2000shapes::Codestream(jpeg2000shapes::TinyCodeBlocks()), "refused: setting it up", true},
+        {"64 components of 2048 x 2048", kJpeg2000, jpeg2000shapes::Codestream(manyComponents),
+         "refused: setting it up", true},
+        {"a tile's style of precincts of 2 x 2 under a main one of the largest", kJpeg2000,
+         jpeg2000shapes::Codestream(tilePrecincts), "refused: setting it up", true},
+        {"a component's style of precincts of 2 x 2", kJpeg2000,
+         jpeg2000shapes::Codestream(componentPrecincts), "refused: setting it up", true},
+        {"1024 tiles of 64 x 64 with five components", kJpeg2000,
+         jpeg2000shapes::Codestream(jpeg2000shapes::SoundTiles(5, 1)),
+         "1024 tiles of 64x64 with 5 components", true},
         {"text named .jp2", kJpeg2000, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
     };
     for (const Case& c : cases) {
@@ -712,8 +761,9 @@ TEST_F(ImageCodecTest, DamagedFilesAreRefusedWithALogLine) {
     }
 }
 
-// The bounds themselves pass: a JPEG of 64 scans decodes, and a codestream of 32 quality layers
-// and 12 decomposition levels is left to the decoder.
+// The bounds themselves pass: a JPEG of 64 scans decodes, a codestream of 32 quality layers and 12
+// decomposition levels is left to the decoder, and pictures of the largest size cut into tiles of
+// 64 x 64 decode, with four components and 32 quality layers too.
 TEST_F(ImageCodecTest, PicturesAtTheDecodersBoundsAreNotRefused) {
     WriteUserFile("scans.jpg", EncodeJpegOfScans(16, 16, 64));
     unsigned char* pixels = nullptr;
@@ -730,6 +780,22 @@ TEST_F(ImageCodecTest, PicturesAtTheDecodersBoundsAreNotRefused) {
     WriteUserFile("styles.j2k", Patched(Patched(j2k, cod + 6, {0, 32}), cod + 9, {12}));
     bool alpha = false;
     if (LoadJpeg2000("user:styles.j2k", pixels, w, h, alpha)) FreeJpeg2000Pixels(pixels);
+    EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
+
+    for (const auto& [components, layers] : {std::pair{3u, 1u}, std::pair{4u, 32u}}) {
+        SCOPED_TRACE(std::to_string(components) + " components in " + std::to_string(layers) + " layers");
+        WriteUserFile("tiles.j2k",
+                      jpeg2000shapes::Codestream(jpeg2000shapes::SoundTiles(components, layers)));
+        ASSERT_TRUE(LoadJpeg2000("user:tiles.j2k", pixels, w, h, alpha)) << LogText();
+        EXPECT_EQ(w, 2048);
+        EXPECT_EQ(h, 2048);
+        // Every packet is empty: each sample is the middle of its range.
+        const size_t last = (size_t(w) * h - 1) * 4;
+        EXPECT_EQ((std::array<int, 4>{pixels[0], pixels[1], pixels[2], pixels[last + 2]}),
+                  (std::array<int, 4>{128, 128, 128, 128}));
+        EXPECT_EQ(alpha, components == 4);
+        FreeJpeg2000Pixels(pixels);
+    }
     EXPECT_EQ(LogText().find("refused"), std::string::npos) << LogText();
 }
 
