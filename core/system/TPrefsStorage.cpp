@@ -229,12 +229,12 @@ int TPrefsStorage::OpenFile(const std::string& path, bool check) {
     return SQLITE_OK;
 }
 
-// The file's own check of its pages and trees: SQLITE_CORRUPT when it finds damage, otherwise
-// what stopped it.
+// The file's own check of its pages and trees: SQLITE_CORRUPT when it finds damage or the file is
+// not one the database can read (a format it does not know), otherwise what stopped it.
 int TPrefsStorage::CheckFile() {
     int failure = SQLITE_OK;
     TStatement check(m_db, "PRAGMA quick_check(1)", &failure);
-    if (!check.Step()) return failure != SQLITE_OK ? failure : SQLITE_CORRUPT;
+    if (!check.Step()) return failure != SQLITE_OK && failure != SQLITE_ERROR ? failure : SQLITE_CORRUPT;
     return check.Blob(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
 }
 

@@ -165,6 +165,11 @@ int main(int argc, char** argv) {
         db.SetInt("level", 7, TPrefsDB::kCurrentUser, true);
     }
     Keep(folder, "three-players.dat");
+    {
+        std::string file = ReadBytes(PrefsFile());
+        file.at(47) = 6; // a schema format number the database does not know
+        WriteSeedFile(folder, "unknown-schema-format.dat", file);
+    }
     KeepOverwritten(folder, "entries-page-overwritten.dat", "user_entries");
     KeepOverwritten(folder, "players-page-overwritten.dat", "users");
     {

@@ -484,24 +484,38 @@ TEST_F(PrefsDB, KeysAreStoredPlainAndValuesEnciphered) {
     EXPECT_NE(std::string(db.GetString(key, "", -1).CStr()), value);
 }
 
-// A file that is no database, or an empty one (the storage never leaves one), is kept aside and
-// the player told once; the next file is stored soundly.
+// A file that is no database, an empty one (the storage never leaves one) or one of a format the
+// database does not know is kept aside and the player told once; what the pages still hold is
+// carried, and the next file is stored soundly.
 TEST_F(PrefsDB, UnreadableFileIsKeptAside) {
+    MakePlayers({"ann"}, 3, 0);
+    std::string unknownFormat = ReadBytes(File());
+    unknownFormat.at(47) = 6; // the schema's format number
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> players;
+    };
+    const Case cases[] = {
+        {"text", "this is not a database, but it is somebody's data\n", {}},
+        {"empty", "", {}},
+        {"a format the database does not know", unknownFormat, {"ann"}},
+    };
     const fs::path aside = m_folder / "prefsdb.dat.unreadable";
-    for (const std::string contents : {"this is not a database, but it is somebody's data\n", ""}) {
-        SCOPED_TRACE(contents.empty() ? "empty" : "text");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(File());
         fs::remove(aside);
-        WriteBytes(File(), contents);
+        WriteBytes(File(), c.contents);
         {
             TPrefsDB db(true);
-            EXPECT_EQ(db.GetNumUsers(), 0);
+            EXPECT_EQ(PlayerNames(db), c.players);
             db.SetString("volume", "5", -1, true);
             EXPECT_EQ(fs::path(db.GetUnreadableFileKept().CStr()), aside);
             EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
         }
         ASSERT_TRUE(fs::exists(aside));
-        EXPECT_EQ(ReadBytes(aside), contents);
+        EXPECT_EQ(ReadBytes(aside), c.contents);
         TPrefsDB db(true);
         EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5");
         EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
