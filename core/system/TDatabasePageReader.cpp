@@ -244,6 +244,9 @@ std::vector<TDatabasePageReader::TCell> TDatabasePageReader::ReadCells(const TPa
                                                                        std::vector<std::uint32_t>* children) {
     std::vector<TCell> cells;
     const std::size_t first = page.pointers + 2 * std::size_t(page.cells), end = page.start + m_usable;
+    // The cells of a sound page never take more than the page: pointers that name one cell again
+    // and again are read no further than that.
+    std::size_t room = m_usable;
     for (std::uint32_t i = 0; i < page.cells; ++i) {
         const std::size_t offset = Get16(page.start + page.pointers + 2 * std::size_t(i));
         if (offset < first || offset >= m_usable) continue;
@@ -259,7 +262,7 @@ std::vector<TDatabasePageReader::TCell> TDatabasePageReader::ReadCells(const TPa
         if (page.kind == TPageKind::kTableLeaf && !ReadVarint(m_file, end, at, rowId)) continue;
         cell.rowId = static_cast<std::int64_t>(rowId);
         std::string payload;
-        if (size <= m_file.size() && ReadPayload(page, at, size, IsIndex(page.kind), payload) &&
+        if (size <= m_file.size() && ReadPayload(page, at, size, IsIndex(page.kind), room, payload) &&
             ParseRecord(payload, cell.record))
             cells.push_back(std::move(cell));
     }
@@ -270,12 +273,13 @@ std::vector<TDatabasePageReader::TCell> TDatabasePageReader::ReadCells(const TPa
 // A payload of that size from the page at that byte of the file: the part on the page and, for a
 // large one, the rest from its chain of overflow pages, each of which is claimed.
 bool TDatabasePageReader::ReadPayload(const TPageHeader& page, std::size_t at, std::uint64_t size, bool index,
-                                      std::string& out) {
+                                      std::size_t& room, std::string& out) {
     const std::uint64_t usable = m_usable, most = index ? (usable - 12) * 64 / 255 - 23 : usable - 35,
                         least = (usable - 12) * 32 / 255 - 23, spill = least + (size - least) % (usable - 4);
     const std::uint64_t local = size <= most ? size : spill <= most ? spill : least;
     const std::size_t end = page.start + m_usable;
-    if (at + local > end) return false;
+    if (at + local > end || local > room) return false;
+    room -= local;
     out.assign(m_file.data() + at, local);
     if (local == size) return true;
     if (at + local + 4 > end || !CouldBeRecord(out, size)) return false;

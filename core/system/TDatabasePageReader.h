@@ -77,8 +77,9 @@ private:
     bool CellsFit(const TPageHeader& page) const;
     // Reads the page's cells; the children of an inner page are added to children.
     std::vector<TCell> ReadCells(const TPageHeader& page, std::vector<std::uint32_t>* children);
+    // The part of a payload on its page counts against the room left on the page.
     bool ReadPayload(const TPageHeader& page, std::size_t at, std::uint64_t size, bool index,
-                     std::string& out);
+                     std::size_t& room, std::string& out);
 
     std::string_view m_file;
     bool m_hasHeader = false;

@@ -2,6 +2,7 @@
 // them damaged as a disk fault leaves a file (a page overwritten, the file cut short) or as a
 // damaged tree reads (a parent page that names one child page again and again, a chain of pages
 // that comes back on itself).
+#include "core/system/PrefsSchema.h"
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
 #include "fuzz/support/FuzzEnvironment.h"
@@ -145,6 +146,33 @@ void KeepFreeListLooping(const std::string& folder, const char* name) {
     WriteSeedFile(folder, name, file);
 }
 
+// A file of 64 kB pages whose one entry, a value of 32 kB, is named by every one of the 16,000 cell
+// pointers its page has room for: read once per pointer, it would cost 512 MB.
+void KeepCellsSharingOnePayload(const std::string& folder, const char* name) {
+    const std::string path = FuzzEnvironment::ScratchFolder() + "/shared-cells.dat";
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "PRAGMA page_size=65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kPrefsSchema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO user_entries VALUES(1, 'story', zeroblob(32000))", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close_v2(db);
+    std::string file = ReadBytes(path);
+    std::filesystem::remove(path);
+    const std::uint32_t root = 10; // the entries' table in a file made by the schema
+    const std::size_t start = (root - 1) * std::size_t(65536);
+    if (file.size() < start + 65536 || file.at(start) != 13) return;
+    const std::uint32_t cell = Read16(file, start + 8), cells = 16000;
+    file.at(start + 3) = char(cells >> 8);
+    file.at(start + 4) = char(cells & 0xff);
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        file.at(start + 8 + 2 * i) = char(cell >> 8);
+        file.at(start + 9 + 2 * i) = char(cell & 0xff);
+    }
+    WriteSeedFile(folder, name, file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +232,6 @@ int main(int argc, char** argv) {
     Keep(folder, "long-value-and-free-pages.dat");
     KeepOverflowLooping(folder, "overflow-chain-loops.dat");
     KeepFreeListLooping(folder, "free-list-loops.dat");
+    KeepCellsSharingOnePayload(folder, "cells-share-one-payload.dat");
     return 0;
 }
