@@ -5,6 +5,8 @@
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
 
+#include <algorithm>
+
 namespace TS50 {
 
 namespace {
@@ -73,18 +75,29 @@ TPrefsStorage::TNotice TPrefsDB::TakeUnreadableFileNotice() {
 void TPrefsDB::SettleRecovery() {
     if (m_storage->GetRecoveries() == m_settledRecoveries) return;
     m_settledRecoveries = m_storage->GetRecoveries();
-    int current = GetCurrentUser();
-    bool changed = false;
-    for (int index = GetNumUsers() - 1; index >= 0; --index) {
-        if (!ReadPlayer(index, "name").value_or(str()).IsEmpty()) continue;
-        m_storage->DeletePlayer(m_install, m_players[index]);
-        m_players.erase(m_players.begin() + index);
-        current = current == index ? -1 : current > index ? current - 1 : current;
-        changed = true;
+    const int current = GetCurrentUser();
+    std::optional<TPrefsStorage::TRowId> currentRow;
+    if (current >= 0 && current < GetNumUsers()) currentRow = m_players[current];
+    const std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes> names = m_storage->GetPlayerValues("name");
+    std::vector<TPrefsStorage::TRowId> kept, dropped;
+    for (TPrefsStorage::TRowId player : m_players) {
+        const auto name = names.find(player);
+        (name == names.end() || Decipher(name->second).IsEmpty() ? dropped : kept).push_back(player);
     }
-    if ((current < 0 || current >= GetNumUsers()) && GetNumUsers() > 0) current = 0;
-    if (changed || current != m_currentUser) {
-        SetCurrentUser(current);
+    if (!dropped.empty()) {
+        // Removed together and the others numbered once: a file of many nameless players costs
+        // what it holds.
+        m_storage->RemovePlayers(dropped);
+        m_players = kept;
+        m_storage->RestorePlayers(m_install, m_players);
+    }
+    // The current player keeps being current; when it was lost, the first player kept is.
+    const auto found =
+        currentRow ? std::find(m_players.begin(), m_players.end(), *currentRow) : m_players.end();
+    int next = found != m_players.end() ? int(found - m_players.begin()) : -1;
+    if (next < 0 && GetNumUsers() > 0) next = 0;
+    if (!dropped.empty() || next != m_currentUser) {
+        SetCurrentUser(next);
         Commit();
     }
 }

@@ -500,6 +500,17 @@ void TPrefsStorage::DeletePlayer(TRowId install, TRowId player) {
     });
 }
 
+void TPrefsStorage::RemovePlayers(const std::vector<TRowId>& players) {
+    Guarded("delete", [&] {
+        TStatement entries(m_db, "DELETE FROM user_entries WHERE user = ?", &m_failure);
+        TStatement row(m_db, "DELETE FROM users WHERE id = ?", &m_failure);
+        bool done = true;
+        for (TRowId player : players)
+            done = entries.Reset().Bind(player).Run() && row.Reset().Bind(player).Run() && done;
+        return done;
+    });
+}
+
 void TPrefsStorage::RestorePlayers(TRowId install, const std::vector<TRowId>& players) {
     Guarded("write", [&] {
         TStatement s(m_db,
@@ -518,6 +529,18 @@ std::optional<TPrefsStorage::TBytes> TPrefsStorage::GetPlayerValue(TRowId player
         TStatement s(m_db, "SELECT value FROM user_entries WHERE user = ? AND key = ?", &m_failure);
         s.Bind(player).BindText(key);
         return SingleBlob(s);
+    });
+}
+
+std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes>
+TPrefsStorage::GetPlayerValues(const std::string& key) {
+    return Guarded(nullptr, [&] {
+        std::map<TRowId, TBytes> values;
+        TStatement s(m_db, "SELECT user, value FROM user_entries WHERE key = ?", &m_failure);
+        s.BindText(key);
+        while (s.Step())
+            values[s.Int(0)] = s.Blob(1);
+        return values;
     });
 }
 

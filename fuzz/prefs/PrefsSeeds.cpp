@@ -173,6 +173,21 @@ void KeepCellsSharingOnePayload(const std::string& folder, const char* name) {
     WriteSeedFile(folder, name, file);
 }
 
+// The current file with that many players more, none with a name, and its entries' root overwritten:
+// a recovery drops them all.
+void KeepNamelessPlayers(const std::string& folder, const char* name, int players) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(PrefsFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(players) +
+        ") INSERT INTO users(install, position) SELECT (SELECT install FROM users LIMIT 1), "
+        "i + 100 FROM n";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    KeepOverwritten(folder, name, "user_entries");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,5 +248,6 @@ int main(int argc, char** argv) {
     KeepOverflowLooping(folder, "overflow-chain-loops.dat");
     KeepFreeListLooping(folder, "free-list-loops.dat");
     KeepCellsSharingOnePayload(folder, "cells-share-one-payload.dat");
+    KeepNamelessPlayers(folder, "many-players-without-names.dat", 20000);
     return 0;
 }
