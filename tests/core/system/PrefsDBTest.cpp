@@ -199,6 +199,7 @@ public:
     }
     ObeyFileModes(const ObeyFileModes&) = delete;
     ObeyFileModes& operator=(const ObeyFileModes&) = delete;
+    bool Holds() const { return geteuid() != 0 || m_lowered; }
 
 private:
     __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -815,6 +816,7 @@ TEST_F(PrefsDB, AKeptFileIsNeverOverwritten) {
 // When nothing of the run can be saved the player is told so once, and the game goes on with what
 // could be read, in memory; nothing half written is left, and the file on disk is not touched.
 TEST_F(PrefsDB, NothingThatCanBeSavedIsToldOnce) {
+    if (!ObeyFileModes().Holds()) GTEST_SKIP() << "the file modes cannot be made to count for root here";
     struct Case {
         const char* name;
         bool damaged;
