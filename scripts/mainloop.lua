@@ -1,5 +1,5 @@
 -- The game's main script. It sets up what every screen's description shares, shows the main menu on
--- the root screen, says so once when the saved players could not be read (or only in part), asks for a player's name
+-- the root screen, says so once when the saved players could not be read (or only in part) or nothing can be saved, asks for a player's name
 -- when there is no player yet, and then takes messages until the program ends. The function it returns runs as the window script's main coroutine.
 
 -- The look every screen shares: the fonts and the palette (plum, gold and cream).
@@ -67,25 +67,24 @@ function doTransition( name )
 end
 
 -- Says once that the saved players could not be read, or only in part, and where the damaged file
--- was kept: the shop starts afresh when no player could be kept.
+-- was kept, or that nothing of this session can be saved: the settings choose the words.
 -- (The settings' functions are gone while the game shuts down.)
-local function tellUnreadablePlayers()
-    local unreadable = GetUnreadablePrefsFile and GetUnreadablePrefsFile() or ""
-    if unreadable ~= "" then
-        local label = GetNumUsers() == 0 and "players_unreadable" or "players_damaged"
-        DisplayDialog{ "scripts/popups/popupokbox.lua", text = GetString( label, EscapeMarkup( unreadable ) ) }
+local function tellPrefsNotice()
+    local notice = TakePrefsNotice and TakePrefsNotice() or ""
+    if notice ~= "" then
+        DisplayDialog{ "scripts/popups/popupokbox.lua", text = notice }
     end
 end
 
 return function()
     SwapToModal( "scripts/mainmenu.lua" )
-    tellUnreadablePlayers()
+    tellPrefsNotice()
     if GetNumUsers() == 0 then
         doTransition( "goNewPlayer" )
     end
     while true do
         WaitForMessage()
         -- A file found damaged while the game runs is told of when this loop next wakes.
-        tellUnreadablePlayers()
+        tellPrefsNotice()
     end
 end

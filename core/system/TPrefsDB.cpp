@@ -5,6 +5,8 @@
 #include "core/files/TFile.h"
 #include "core/system/Settings.h"
 
+#include <algorithm>
+
 namespace TS50 {
 
 namespace {
@@ -34,6 +36,8 @@ TPrefsDB::TPrefsDB(bool commitsEnabled, int maxPlayers)
     if (m_encryptionKey.IsEmpty()) TraceLog("ERROR: No encryption key set before TPrefsDB construction!");
 
     m_storage = std::make_unique<TPrefsStorage>(Std(ResolvePath(kFileName, false)), commitsEnabled);
+    m_storage->SetRecoveryHandler([this] { RestoreAfterRecovery(); });
+    m_storage->Open();
 
     m_installKey = WorkOutInstallKey();
     m_storage->SetMeta(kLastKey, m_installKey + '\0');
@@ -42,13 +46,15 @@ TPrefsDB::TPrefsDB(bool commitsEnabled, int maxPlayers)
     m_install = m_storage->FindOrAddInstall(m_installKey, added);
     if (added) m_storage->Commit();
     m_players = m_storage->LoadPlayers(m_install);
-    if (m_storage->GetRecoveries() > 0) DropPlayersWithoutValues();
-    m_storage->SetRecoveryHandler([this] { RestoreAfterRecovery(); });
+    GetCurrentUser();
+    // A file replaced at open is settled like one replaced during the run.
+    SettleRecovery();
 }
 
 TPrefsDB::~TPrefsDB() {
     // Saved while this database can still restore what the run holds, should the file be damaged.
     m_storage->Commit();
+    SettleRecovery();
     m_storage->SetRecoveryHandler(nullptr);
     m_storage.reset();
 }
@@ -58,25 +64,49 @@ str TPrefsDB::GetUnreadableFileKept() const {
     return str(path.data(), static_cast<int>(path.size()));
 }
 
-str TPrefsDB::TakeUnreadableFileNotice() {
-    const std::string path = m_storage->TakeKeptAsideNotice();
-    return str(path.data(), static_cast<int>(path.size()));
+TPrefsStorage::TNotice TPrefsDB::TakeUnreadableFileNotice() {
+    TPrefsStorage::TNotice notice = m_storage->TakeNotice();
+    // The file no longer needs to remember it.
+    if (!notice.IsEmpty()) Commit();
+    SettleRecovery();
+    return notice;
 }
 
-void TPrefsDB::DropPlayersWithoutValues() {
-    bool dropped = false;
-    for (int index = GetNumUsers() - 1; index >= 0; --index) {
-        if (m_storage->HasPlayerValues(m_players[index])) continue;
-        const int current = GetCurrentUser();
-        m_storage->DeletePlayer(m_install, m_players[index]);
-        m_players.erase(m_players.begin() + index);
-        if (current >= index) SetCurrentUser(current == index ? -1 : current - 1);
-        dropped = true;
+void TPrefsDB::SettleRecovery() {
+    if (m_storage->GetRecoveries() == m_settledRecoveries) return;
+    m_settledRecoveries = m_storage->GetRecoveries();
+    const int current = GetCurrentUser();
+    std::optional<TPrefsStorage::TRowId> currentRow;
+    if (current >= 0 && current < GetNumUsers()) currentRow = m_players[current];
+    const std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes> names = m_storage->GetPlayerValues("name");
+    std::vector<TPrefsStorage::TRowId> kept, dropped;
+    for (TPrefsStorage::TRowId player : m_players) {
+        const auto name = names.find(player);
+        (name == names.end() || Decipher(name->second).IsEmpty() ? dropped : kept).push_back(player);
     }
-    if (dropped) Commit();
+    if (!dropped.empty()) {
+        // Removed together and the others numbered once: a file of many nameless players costs
+        // what it holds.
+        m_storage->RemovePlayers(dropped);
+        m_players = kept;
+        m_storage->RestorePlayers(m_install, m_players);
+    }
+    // The current player keeps being current; when it was lost, the first player kept is.
+    const auto found =
+        currentRow ? std::find(m_players.begin(), m_players.end(), *currentRow) : m_players.end();
+    int next = found != m_players.end() ? int(found - m_players.begin()) : -1;
+    if (next < 0 && GetNumUsers() > 0) next = 0;
+    if (!dropped.empty() || next != m_currentUser) {
+        SetCurrentUser(next);
+        Commit();
+    }
 }
 
 void TPrefsDB::RestoreAfterRecovery() {
+    if (m_install == 0) {
+        RestoreLostInstallation();
+        return;
+    }
     m_storage->SetMeta(kLastKey, m_installKey + '\0');
     m_storage->RestoreInstall(m_install, m_installKey);
     m_storage->RestorePlayers(m_install, m_players);
@@ -85,6 +115,14 @@ void TPrefsDB::RestoreAfterRecovery() {
     if (m_cacheOwner < 0 || m_cacheOwner >= GetNumUsers()) return;
     for (const auto& [key, value] : m_cache)
         if (value) m_storage->SetPlayerValue(m_players[m_cacheOwner], key, Encipher(*value));
+}
+
+void TPrefsDB::RestoreLostInstallation() {
+    const std::string key = WorkOutInstallKey();
+    const auto last = m_storage->GetMeta(kLastKey);
+    if (!last || last->substr(0, last->find('\0')) != key || m_storage->FindInstall(key)) return;
+    const std::vector<TPrefsStorage::TRowId> lost = m_storage->LostInstalls();
+    if (lost.size() == 1) m_storage->RestoreInstall(lost.front(), key);
 }
 
 std::string TPrefsDB::WorkOutInstallKey() {
@@ -164,14 +202,17 @@ str TPrefsDB::GetString(const str& key, const str& defaultValue, int user) {
         if (cached != m_cache.end() && !(cached->second && cached->second->IsEmpty()))
             return cached->second ? *cached->second : defaultValue;
     }
-    if (user == kGlobals || (user == kCurrentUser && current < 0))
-        return ReadGlobal(key).value_or(defaultValue);
-    if (forCurrent) {
-        auto value = ReadPlayer(current, key);
+    std::optional<str> value;
+    if (user == kGlobals || (user == kCurrentUser && current < 0)) {
+        value = ReadGlobal(key);
+    } else if (forCurrent) {
+        value = ReadPlayer(current, key);
         m_cache[cacheKey] = value;
-        return value.value_or(defaultValue);
+    } else {
+        value = ReadPlayer(user, key);
     }
-    return ReadPlayer(user, key).value_or(defaultValue);
+    SettleRecovery();
+    return value.value_or(defaultValue);
 }
 
 int TPrefsDB::GetInt(const str& key, int defaultValue, int user) {
@@ -188,11 +229,12 @@ void TPrefsDB::SetString(const str& key, const str& value, int user, bool commit
         m_cache[Std(key)] = value;
     } else {
         WriteGlobal(key, value);
-        // The write may have been "curuser" itself. Marked after the write, so that a file replaced
-        // during it still gets the current player back.
-        m_currentUser = kCurrentUser;
+        // Writing "curuser" itself makes that player current, as reading it back would. Taken
+        // after the write, so that a file replaced during it still gets the current player back.
+        if (key == str(kCurrentUserKey)) AdoptCurrentUser(value.ToInt());
     }
     if (commit) Commit();
+    SettleRecovery();
 }
 
 void TPrefsDB::SetInt(const str& key, int value, int user, bool commit) {
@@ -200,15 +242,18 @@ void TPrefsDB::SetInt(const str& key, int value, int user, bool commit) {
 }
 
 int TPrefsDB::GetCurrentUser() {
-    if (m_currentUser != kCurrentUser) return m_currentUser;
-    int stored = ReadGlobal(kCurrentUserKey).value_or(str("-1")).ToInt();
+    if (m_currentUser == kCurrentUser)
+        AdoptCurrentUser(ReadGlobal(kCurrentUserKey).value_or(str("-1")).ToInt());
+    return m_currentUser;
+}
+
+void TPrefsDB::AdoptCurrentUser(int stored) {
     m_currentUser = stored < 0 || stored >= m_maxPlayers ? -1 : stored;
     // The cache stays while the same player is current: a write to the globals does not empty it.
     if (m_currentUser != m_cacheOwner) {
         ClearCache();
         m_cacheOwner = m_currentUser;
     }
-    return m_currentUser;
 }
 
 void TPrefsDB::SetCurrentUser(int index) {
@@ -233,6 +278,7 @@ void TPrefsDB::Commit() {
 
 void TPrefsDB::EndBatch() {
     if (m_batches > 0 && --m_batches == 0 && m_commitWaiting) Commit();
+    SettleRecovery();
 }
 
 void TPrefsDB::DeleteUser(int index) {
@@ -242,6 +288,7 @@ void TPrefsDB::DeleteUser(int index) {
     // No value of the deleted player may be served from the cache.
     ClearCache();
     m_storage->Commit();
+    SettleRecovery();
 }
 
 } // namespace TS50

@@ -50,9 +50,11 @@ public:
     // Where the last file that could not be read, or only in part, was kept; empty when every file
     // was read or there was none. What could still be read of it was carried into the new file.
     str GetUnreadableFileKept() const;
-    // The same, once: a file kept aside is named to the first call after it was kept, so that the
-    // player is told once; later calls answer empty.
-    str TakeUnreadableFileNotice();
+    // What the player is to be told of the file, once: that it could not be read (or only in part)
+    // and where it was kept, or that nothing of this run can be saved. Later calls answer an empty
+    // notice until there is something new to tell; one not taken before the program ends is told
+    // at the next start, when the file could be saved.
+    TPrefsStorage::TNotice TakeUnreadableFileNotice();
     // Removes that player; later players move down one index. Out of range does nothing.
     void DeleteUser(int index);
 
@@ -90,12 +92,18 @@ private:
     // The player's row, with empty players appended up to it.
     TPrefsStorage::TRowId EnsurePlayer(int index);
     void ClearCache() { m_cache.clear(); }
-    // After a file damaged at open was replaced: a player of whom nothing could be carried over
-    // (not even a name) is dropped, and the current player's index follows.
-    void DropPlayersWithoutValues();
-    // After a file damaged during the run was replaced: the installation, the players in their
-    // order, the current player and the values cached for them are written into the new file.
+    // The current player from a stored index; the cache stays while the same player is current.
+    void AdoptCurrentUser(int stored);
+    // Called by the storage once what could be read of a damaged file was carried into a new one:
+    // the installation, the players in their order, the current player and the values cached for
+    // them are written into it. While the file is being opened, only the installation: when its row
+    // was lost while its rows were not, and it was the one used last, it is made again under its id.
     void RestoreAfterRecovery();
+    void RestoreLostInstallation();
+    // After a recovery, once the operation that met the damage is done: a player of whom no name
+    // could be read is dropped, the current player's index follows, and when the current player was
+    // lost the first player kept becomes current.
+    void SettleRecovery();
     // Saves now, or when the open batches end.
     void Commit();
 
@@ -116,6 +124,8 @@ private:
     int m_batches = 0;
     bool m_commitWaiting = false;
     int m_commits = 0;
+    // The storage's recoveries that were settled.
+    int m_settledRecoveries = 0;
 };
 
 } // namespace TS50

@@ -1,28 +1,19 @@
 #include "core/system/TPrefsStorage.h"
 
 #include "core/base/TTraceLog.h"
+#include "core/system/PrefsSchema.h"
+#include "core/system/TPrefsSalvage.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <map>
-#include <set>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace TS50 {
 
 namespace {
-
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS metaglobals(key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);
-CREATE TABLE IF NOT EXISTS install(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE);
-CREATE TABLE IF NOT EXISTS globals(install INTEGER NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL,
-                                   PRIMARY KEY(install, key));
-CREATE TABLE IF NOT EXISTS users(id INTEGER PRIMARY KEY, install INTEGER NOT NULL, position INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS users_order ON users(install, position);
-CREATE TABLE IF NOT EXISTS user_entries(user INTEGER NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL,
-                                        PRIMARY KEY(user, key));
-)sql";
 
 // A salvaged file keeps no row whose owner was lost: a row added later could take the owner's id
 // and inherit them.
@@ -36,9 +27,19 @@ DELETE FROM user_entries WHERE user NOT IN (SELECT id FROM users);
 // is not chased for ever.
 constexpr int kMaxRecoveries = 3;
 
+// Where the last run's replaced file was kept, while the player has not been told.
+const char* const kUntoldKey = "keptaside";
+
 bool IsDamage(int result) {
     const int primary = result & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A write that fails so is not going to work later in the run either.
+bool CannotWrite(int result) {
+    const int primary = result & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+           primary == SQLITE_IOERR || primary == SQLITE_PERM;
 }
 
 // One prepared statement; every value reaches SQLite as a bound parameter. The first failure is
@@ -120,226 +121,40 @@ std::optional<std::string> SingleBlob(TStatement& statement) {
     return statement.Blob(0);
 }
 
-// A table as the salvage reads it: each column with the one type its values have, and an index
-// that can stand in for the table's own pages.
-struct TSalvagedTable {
-    struct TColumn {
-        const char* name;
-        int type; // SQLITE_INTEGER, SQLITE_TEXT or SQLITE_BLOB
-    };
-    const char* name;
-    std::vector<TColumn> columns;
-    // The column that is the row id, or null.
-    const char* rowIdColumn;
-    const char* index;
-    // The index's columns in its order.
-    std::vector<const char*> indexColumns;
-
-    bool IndexHoldsRow() const {
-        for (const TColumn& column : columns) {
-            bool held = rowIdColumn && std::string(column.name) == rowIdColumn;
-            for (const char* indexed : indexColumns)
-                held = held || std::string(column.name) == indexed;
-            if (!held) return false;
-        }
-        return true;
-    }
-    std::string ColumnList() const {
-        std::string list;
-        for (const TColumn& column : columns)
-            list += (list.empty() ? "" : ", ") + std::string(column.name);
-        return list;
-    }
-};
-
-const std::vector<TSalvagedTable>& SalvagedTables() {
-    static const std::vector<TSalvagedTable> tables = {
-        {"install",
-         {{"id", SQLITE_INTEGER}, {"key", SQLITE_TEXT}},
-         "id",
-         "sqlite_autoindex_install_1",
-         {"key"}},
-        {"metaglobals",
-         {{"key", SQLITE_TEXT}, {"value", SQLITE_BLOB}},
-         nullptr,
-         "sqlite_autoindex_metaglobals_1",
-         {"key"}},
-        {"globals",
-         {{"install", SQLITE_INTEGER}, {"key", SQLITE_TEXT}, {"value", SQLITE_BLOB}},
-         nullptr,
-         "sqlite_autoindex_globals_1",
-         {"install", "key"}},
-        {"users",
-         {{"id", SQLITE_INTEGER}, {"install", SQLITE_INTEGER}, {"position", SQLITE_INTEGER}},
-         "id",
-         "users_order",
-         {"install", "position"}},
-        {"user_entries",
-         {{"user", SQLITE_INTEGER}, {"key", SQLITE_TEXT}, {"value", SQLITE_BLOB}},
-         nullptr,
-         "sqlite_autoindex_user_entries_1",
-         {"user", "key"}},
-    };
-    return tables;
+// The file as the open connection sees it: this run's uncommitted changes come along, and so do
+// pages it still holds from before they were damaged on disk. Empty when the connection cannot
+// give it (its header or list of tables does not read).
+std::string ConnectionImage(sqlite3* db) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    std::string image;
+    if (bytes && size > 0) image.assign(reinterpret_cast<const char*>(bytes), std::size_t(size));
+    sqlite3_free(bytes);
+    return image;
 }
 
-// Reads what still reads of a damaged file, row by row, to write it into a new one. Each table
-// is read four ways, each stopping at the first page it cannot read: its rows forwards and
-// backwards, and its index forwards and backwards (fetching each row the index names, or taking
-// the row from the index itself when it holds every column), so that a bad page loses only the
-// rows on it. A row whose values do not have their column's type is left out.
-//
-// The read is bounded however the damaged trees loop: a scan that meets a row again stops, each
-// table carries at most kMaxRows rows, the values carried add up to at most the file's size, and
-// the database engine is stopped after kMaxWork steps.
-class TTableSalvage {
-public:
-    static constexpr std::size_t kMaxRows = 100000;
-    static constexpr int kWorkStep = 1000;
-    static constexpr long kMaxWork = 20000000;
-
-    void Read(sqlite3* db) {
-        sqlite3_exec(db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
-        m_bytesLeft = FileSize(db);
-        long work = kMaxWork / kWorkStep;
-        sqlite3_progress_handler(db, kWorkStep, &TTableSalvage::OnWork, &work);
-        for (const TSalvagedTable& table : SalvagedTables()) {
-            TRows& rows = m_rows[table.name];
-            ScanTable(db, table, false, rows);
-            ScanTable(db, table, true, rows);
-            std::set<std::int64_t> indexed;
-            ScanIndex(db, table, false, rows, indexed);
-            ScanIndex(db, table, true, rows, indexed);
-        }
-        sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    }
-
-    // Inserts what was read into db, which holds the tables; a row that conflicts with one there
-    // is left out. Answers the rows written.
-    int Write(sqlite3* db) const {
-        int written = 0;
-        for (const TSalvagedTable& table : SalvagedTables()) {
-            const auto found = m_rows.find(table.name);
-            if (found == m_rows.end()) continue;
-            std::string columns = table.ColumnList(), values;
-            for (std::size_t i = 0; i < table.columns.size(); ++i)
-                values += i ? ", ?" : "?";
-            if (!table.rowIdColumn) {
-                columns = "rowid, " + columns;
-                values = "?, " + values;
-            }
-            const std::string sql = "INSERT OR IGNORE INTO " + std::string(table.name) + "(" + columns +
-                                    ") VALUES(" + values + ")";
-            TStatement insert(db, sql.c_str());
-            for (const auto& [rowId, row] : found->second) {
-                insert.Reset();
-                if (!table.rowIdColumn) insert.Bind(rowId);
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    const int type = table.columns[i].type;
-                    if (type == SQLITE_INTEGER)
-                        insert.Bind(row[i].integer);
-                    else if (type == SQLITE_TEXT)
-                        insert.BindText(row[i].bytes);
-                    else
-                        insert.BindBlob(row[i].bytes);
-                }
-                if (insert.Run()) written += sqlite3_changes(db);
-            }
-        }
-        return written;
-    }
-
-private:
-    struct TCell {
-        std::int64_t integer = 0;
-        std::string bytes;
-    };
-    using TRow = std::vector<TCell>;
-    using TRows = std::map<std::int64_t, TRow>;
-
-    static int OnWork(void* context) {
-        long& left = *static_cast<long*>(context);
-        return --left < 0 ? 1 : 0;
-    }
-
-    static long FileSize(sqlite3* db) {
-        TStatement pages(db, "PRAGMA page_count"), size(db, "PRAGMA page_size");
-        return pages.Step() && size.Step() ? long(pages.Int(0) * size.Int(0)) : 0;
-    }
-
-    // Keeps the row the statement holds from its column first on; false when no more may be kept.
-    bool Keep(const TSalvagedTable& table, TStatement& statement, int first, std::int64_t rowId,
-              TRows& rows) {
-        if (rows.size() >= kMaxRows || m_bytesLeft <= 0) return false;
-        TRow row(table.columns.size());
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const int column = first + int(i);
-            if (statement.Type(column) != table.columns[i].type) return true;
-            if (table.columns[i].type == SQLITE_INTEGER)
-                row[i].integer = statement.Int(column);
-            else
-                row[i].bytes = statement.Blob(column);
-            m_bytesLeft -= long(row[i].bytes.size()) + 8;
-        }
-        rows.emplace(rowId, std::move(row));
-        return true;
-    }
-
-    // The rows in row-id order (or its reverse) until the first that cannot be read. A row id out
-    // of order means the tree loops; going backwards, a row read already means the forward scan
-    // read on from there.
-    void ScanTable(sqlite3* db, const TSalvagedTable& table, bool backwards, TRows& rows) {
-        const std::string sql = "SELECT rowid, " + table.ColumnList() + " FROM " + table.name +
-                                " NOT INDEXED ORDER BY rowid" + (backwards ? " DESC" : "");
-        TStatement scan(db, sql.c_str());
-        std::optional<std::int64_t> previous;
-        for (std::size_t steps = 0; steps < kMaxRows && scan.Step(); ++steps) {
-            const std::int64_t rowId = scan.Int(0);
-            if (previous && (backwards ? rowId >= *previous : rowId <= *previous)) return;
-            if (backwards && rows.count(rowId)) return;
-            previous = rowId;
-            if (!rows.count(rowId) && !Keep(table, scan, 1, rowId, rows)) return;
-        }
-    }
-
-    // The rows in the index's order (or its reverse) until the first index entry that cannot be
-    // read. An index entry met again ends the scan: forwards the index loops, backwards the
-    // forward scan read on from there.
-    void ScanIndex(sqlite3* db, const TSalvagedTable& table, bool backwards, TRows& rows,
-                   std::set<std::int64_t>& indexed) {
-        const bool whole = table.IndexHoldsRow();
-        std::string order;
-        for (const char* column : table.indexColumns)
-            order += (order.empty() ? "" : ", ") + std::string(column) + (backwards ? " DESC" : "");
-        const std::string sql = "SELECT rowid" + (whole ? ", " + table.ColumnList() : std::string()) +
-                                " FROM " + table.name + " INDEXED BY " + table.index + " ORDER BY " + order;
-        const std::string fetchSql =
-            "SELECT " + table.ColumnList() + " FROM " + table.name + " NOT INDEXED WHERE rowid = ?";
-        TStatement scan(db, sql.c_str());
-        TStatement fetch(db, fetchSql.c_str());
-        for (std::size_t steps = 0; steps < kMaxRows && scan.Step(); ++steps) {
-            const std::int64_t rowId = scan.Int(0);
-            if (!indexed.insert(rowId).second) return;
-            if (rows.count(rowId)) continue;
-            if (whole) {
-                if (!Keep(table, scan, 1, rowId, rows)) return;
-            } else if (fetch.Reset().Bind(rowId).Step() && !Keep(table, fetch, 0, rowId, rows)) {
-                return;
-            }
-        }
-    }
-
-    std::map<std::string, TRows> m_rows;
-    long m_bytesLeft = 0;
-};
-
-// A free name beside the file for keeping an unreadable one.
-std::string AsideName(const std::string& path) {
-    std::string name = path + ".unreadable";
+std::string FileBytes(const std::string& path) {
     std::error_code error;
-    for (int i = 1; std::filesystem::exists(name, error) && i < 100; ++i)
-        name = path + ".unreadable" + std::to_string(i);
-    return name;
+    if (!std::filesystem::is_regular_file(path, error)) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsFree(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
+// The first name beside the file, from ".unreadable" on, that neither a kept file nor its journal
+// has: a kept file is never overwritten. Empty when the folder cannot be looked at.
+std::string AsideName(const std::string& path) {
+    for (long i = 0;; ++i) {
+        const std::string name = path + ".unreadable" + (i ? std::to_string(i) : std::string());
+        std::error_code error;
+        const auto type = std::filesystem::symlink_status(name, error).type();
+        if (type == std::filesystem::file_type::none) return std::string();
+        if (type == std::filesystem::file_type::not_found && IsFree(name + "-journal")) return name;
+    }
 }
 
 } // namespace
@@ -347,7 +162,8 @@ std::string AsideName(const std::string& path) {
 template <typename Work> auto TPrefsStorage::Guarded(const char* what, Work work) {
     m_failure = SQLITE_OK;
     auto result = work();
-    if (IsDamage(m_failure) && Recover(sqlite3_errstr(m_failure))) {
+    const bool damaged = IsDamage(m_failure);
+    if ((damaged || (what && CannotWrite(m_failure))) && Recover(sqlite3_errstr(m_failure), damaged)) {
         m_failure = SQLITE_OK;
         result = work();
     }
@@ -356,19 +172,31 @@ template <typename Work> auto TPrefsStorage::Guarded(const char* what, Work work
 }
 
 TPrefsStorage::TPrefsStorage(const std::string& path, bool commitsEnabled)
-    : m_path(path), m_commitsEnabled(commitsEnabled) {
-    int result = m_path.empty() ? SQLITE_CANTOPEN : OpenFile(m_path, true);
-    if (IsDamage(result) && Recover(sqlite3_errstr(result))) result = SQLITE_OK;
-    if (result != SQLITE_OK) {
+    : m_path(path), m_commitsEnabled(commitsEnabled) {}
+
+void TPrefsStorage::Open() {
+    std::error_code error;
+    int result = SQLITE_CANTOPEN;
+    if (m_path.empty()) {
+        // No file to name: nothing to tell but the log.
+    } else if (std::filesystem::is_regular_file(m_path, error) &&
+               std::filesystem::file_size(m_path, error) == 0) {
+        // The storage never leaves an empty file (the tables are committed at once): one is damage.
+        if (Recover("empty file", true)) result = SQLITE_OK;
+    } else if ((result = OpenFile(m_path, true)) != SQLITE_OK) {
+        if (Recover(sqlite3_errstr(result), IsDamage(result))) result = SQLITE_OK;
+    } else if (auto kept = GetMeta(kUntoldKey)) {
+        // The last run replaced a damaged file and ended before it could say so.
+        m_notice = TNotice{m_path, true, *kept, true};
+        m_noticeUntold = true;
+    }
+    if (result != SQLITE_OK || !m_db) {
         CloseFile();
         TraceLog(
             str::Printf("ERROR: preferences cannot be stored in \"%s\" (%s); they are kept for this run only",
-                        path.c_str(), sqlite3_errstr(result)));
+                        m_path.c_str(), sqlite3_errstr(result)));
         m_path.clear();
-        if (OpenFile(":memory:", false) != SQLITE_OK) {
-            CloseFile();
-            return;
-        }
+        if (OpenFile(":memory:", false) != SQLITE_OK) CloseFile();
     }
     Begin();
 }
@@ -394,19 +222,19 @@ int TPrefsStorage::OpenFile(const std::string& path, bool check) {
     sqlite3_busy_timeout(db, 2000);
     if (check && (result = CheckFile()) != SQLITE_OK) return result;
     // The schema is committed on its own, so that even a run without commits leaves a valid file.
-    for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE", kSchema, "COMMIT"}) {
+    for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE", kPrefsSchema, "COMMIT"}) {
         result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (result != SQLITE_OK) return result;
     }
     return SQLITE_OK;
 }
 
-// The file's own check of its pages and trees: SQLITE_CORRUPT when it finds damage, otherwise
-// what stopped it.
+// The file's own check of its pages and trees: SQLITE_CORRUPT when it finds damage or the file is
+// not one the database can read (a format it does not know), otherwise what stopped it.
 int TPrefsStorage::CheckFile() {
     int failure = SQLITE_OK;
     TStatement check(m_db, "PRAGMA quick_check(1)", &failure);
-    if (!check.Step()) return failure != SQLITE_OK ? failure : SQLITE_CORRUPT;
+    if (!check.Step()) return failure != SQLITE_OK && failure != SQLITE_ERROR ? failure : SQLITE_CORRUPT;
     return check.Blob(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
 }
 
@@ -417,62 +245,125 @@ void TPrefsStorage::CloseFile() {
     m_db = nullptr;
 }
 
-bool TPrefsStorage::Recover(const std::string& reason) {
+bool TPrefsStorage::Recover(const std::string& reason, bool damaged) {
     if (m_recovering || m_path.empty() || m_recoveries >= kMaxRecoveries) return false;
     m_recovering = true;
     ++m_recoveries;
-    // Read through the open connection: it still holds this run's uncommitted changes.
-    TTableSalvage salvage;
-    if (m_db) salvage.Read(m_db);
+    // The page reader is given the file as the connection sees it, or else its bytes on disk.
+    TPrefsSalvage salvage;
+    {
+        std::string image = m_db ? ConnectionImage(m_db) : std::string();
+        if (image.empty()) image = FileBytes(m_path);
+        salvage.Read(image);
+    }
     CloseFile();
 
-    // Never overwritten: the old file stays beside the new one.
-    const std::string path = m_path, aside = AsideName(path);
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    if (!error) {
-        // A journal left beside the file belongs to it.
-        std::error_code ignored;
-        if (std::filesystem::exists(path + "-journal", ignored))
-            std::filesystem::rename(path + "-journal", aside + "-journal", ignored);
-        m_keptAside = aside;
-        m_keptAsideUntold = true;
+    const std::string path = m_path;
+    std::string aside, problem;
+    int carried = 0;
+    bool saved = false;
+    if (damaged) {
+        std::error_code error;
+        aside = AsideName(path);
+        if (aside.empty())
+            error = std::make_error_code(std::errc::permission_denied);
+        else
+            std::filesystem::rename(path, aside, error);
+        if (error) {
+            problem = error.message();
+            aside.clear();
+        } else {
+            // A journal left beside the file belongs to it.
+            std::error_code ignored;
+            if (!IsFree(path + "-journal"))
+                std::filesystem::rename(path + "-journal", aside + "-journal", ignored);
+            m_keptAside = aside;
+            saved = WriteNewFile(salvage, aside, carried, problem);
+        }
     }
-    const int result = error ? SQLITE_CANTOPEN : OpenFile(path, false);
-    if (result != SQLITE_OK) {
-        CloseFile();
+    if (!saved) carried = KeepInMemory(salvage);
+
+    if (!m_noticeUntold) m_notice = TNotice();
+    m_notice.file = path;
+    m_notice.damaged = m_notice.damaged || damaged;
+    if (!aside.empty()) m_notice.keptAside = aside;
+    m_notice.saved = saved;
+    m_noticeUntold = true;
+
+    if (!damaged) {
         TraceLog(
             str::Printf("ERROR: preferences cannot be stored in \"%s\" (%s); they are kept for this run only",
-                        path.c_str(), error ? error.message().c_str() : sqlite3_errstr(result)));
-        m_path.clear();
-        if (OpenFile(":memory:", false) != SQLITE_OK) CloseFile();
-    }
-    int carried = 0;
-    if (m_db) {
-        Begin();
-        carried = salvage.Write(m_db);
-        Execute(kDropOrphans);
-        if (m_commitsEnabled && !Execute("COMMIT")) ReportError("commit");
-        Begin();
-    }
-    if (!error && carried == 0) {
+                        path.c_str(), reason.c_str()));
+    } else if (aside.empty()) {
+        TraceLog(
+            str::Printf("ERROR: %s is damaged (%s) and cannot be moved aside (%s); the %d rows that could "
+                        "still be read are kept for this run only",
+                        path.c_str(), reason.c_str(), problem.c_str(), carried));
+    } else if (!saved) {
+        TraceLog(str::Printf(
+            "ERROR: %s is damaged (%s) and kept as %s, but no new file can be written there (%s); "
+            "the %d rows that could still be read are kept for this run only",
+            path.c_str(), reason.c_str(), aside.c_str(), problem.c_str(), carried));
+    } else if (carried == 0) {
         TraceLog(str::Printf("ERROR: %s is not a readable preferences database; kept as %s", path.c_str(),
                              aside.c_str()));
-    } else if (!error) {
+    } else {
         TraceLog(
             str::Printf("ERROR: %s is damaged (%s); %d rows that could still be read were carried into a "
                         "new file, the damaged one is kept as %s",
                         path.c_str(), reason.c_str(), carried, aside.c_str()));
     }
-    if (m_db && m_onRecovered) m_onRecovered();
     m_recovering = false;
     return m_db != nullptr;
 }
 
-std::string TPrefsStorage::TakeKeptAsideNotice() {
-    if (!m_keptAsideUntold) return std::string();
-    m_keptAsideUntold = false;
-    return m_keptAside;
+bool TPrefsStorage::WriteNewFile(const TPrefsSalvage& salvage, const std::string& aside, int& carried,
+                                 std::string& problem) {
+    const int reported = m_reported;
+    bool written = OpenFile(m_path, false) == SQLITE_OK;
+    if (written) {
+        Begin();
+        carried = salvage.Write(m_db);
+        if (m_onRecovered) m_onRecovered();
+        // Until it is told, the new file remembers where the damaged one went.
+        SetMeta(kUntoldKey, aside);
+        written = Execute(kDropOrphans) && m_reported == reported && (!m_commitsEnabled || Execute("COMMIT"));
+    }
+    if (written) {
+        Begin();
+        return true;
+    }
+    // Nothing half written is left: the damaged file is kept, and the values live in memory.
+    problem = m_db ? sqlite3_errmsg(m_db) : "cannot open";
+    CloseFile();
+    std::error_code ignored;
+    std::filesystem::remove(m_path + "-journal", ignored);
+    std::filesystem::remove(m_path, ignored);
+    return false;
+}
+
+int TPrefsStorage::KeepInMemory(const TPrefsSalvage& salvage) {
+    m_path.clear();
+    if (OpenFile(":memory:", false) != SQLITE_OK) {
+        CloseFile();
+        return 0;
+    }
+    Begin();
+    const int carried = salvage.Write(m_db);
+    if (m_onRecovered) m_onRecovered();
+    Execute(kDropOrphans);
+    return carried;
+}
+
+TPrefsStorage::TNotice TPrefsStorage::TakeNotice() {
+    if (!m_noticeUntold) return TNotice();
+    m_noticeUntold = false;
+    if (m_notice.damaged && m_notice.saved)
+        Guarded("write", [&] {
+            TStatement s(m_db, "DELETE FROM metaglobals WHERE key = ?", &m_failure);
+            return s.BindText(kUntoldKey).Run();
+        });
+    return m_notice;
 }
 
 bool TPrefsStorage::Execute(const char* sql) {
@@ -486,6 +377,7 @@ void TPrefsStorage::Begin() {
 }
 
 void TPrefsStorage::ReportError(const char* what) {
+    ++m_reported;
     TraceLog(
         str::Printf("ERROR: preferences database %s: %s", what, m_db ? sqlite3_errmsg(m_db) : "not open"));
 }
@@ -524,6 +416,28 @@ TPrefsStorage::TRowId TPrefsStorage::FindOrAddInstall(const std::string& key, bo
         if (!add.BindText(key).Run()) return 0;
         added = true;
         return sqlite3_last_insert_rowid(m_db);
+    });
+}
+
+std::optional<TPrefsStorage::TRowId> TPrefsStorage::FindInstall(const std::string& key) {
+    return Guarded(nullptr, [&]() -> std::optional<TRowId> {
+        TStatement find(m_db, "SELECT id FROM install WHERE key = ?", &m_failure);
+        find.BindText(key);
+        if (!find.Step()) return std::nullopt;
+        return find.Int(0);
+    });
+}
+
+std::vector<TPrefsStorage::TRowId> TPrefsStorage::LostInstalls() {
+    return Guarded(nullptr, [&] {
+        std::vector<TRowId> lost;
+        TStatement s(m_db,
+                     "SELECT install FROM globals WHERE install NOT IN (SELECT id FROM install) UNION "
+                     "SELECT install FROM users WHERE install NOT IN (SELECT id FROM install)",
+                     &m_failure);
+        while (s.Step())
+            lost.push_back(s.Int(0));
+        return lost;
     });
 }
 
@@ -586,6 +500,17 @@ void TPrefsStorage::DeletePlayer(TRowId install, TRowId player) {
     });
 }
 
+void TPrefsStorage::RemovePlayers(const std::vector<TRowId>& players) {
+    Guarded("delete", [&] {
+        TStatement entries(m_db, "DELETE FROM user_entries WHERE user = ?", &m_failure);
+        TStatement row(m_db, "DELETE FROM users WHERE id = ?", &m_failure);
+        bool done = true;
+        for (TRowId player : players)
+            done = entries.Reset().Bind(player).Run() && row.Reset().Bind(player).Run() && done;
+        return done;
+    });
+}
+
 void TPrefsStorage::RestorePlayers(TRowId install, const std::vector<TRowId>& players) {
     Guarded("write", [&] {
         TStatement s(m_db,
@@ -599,18 +524,23 @@ void TPrefsStorage::RestorePlayers(TRowId install, const std::vector<TRowId>& pl
     });
 }
 
-bool TPrefsStorage::HasPlayerValues(TRowId player) {
-    return Guarded(nullptr, [&] {
-        TStatement s(m_db, "SELECT 1 FROM user_entries WHERE user = ? LIMIT 1", &m_failure);
-        return s.Bind(player).Step();
-    });
-}
-
 std::optional<TPrefsStorage::TBytes> TPrefsStorage::GetPlayerValue(TRowId player, const std::string& key) {
     return Guarded(nullptr, [&] {
         TStatement s(m_db, "SELECT value FROM user_entries WHERE user = ? AND key = ?", &m_failure);
         s.Bind(player).BindText(key);
         return SingleBlob(s);
+    });
+}
+
+std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes>
+TPrefsStorage::GetPlayerValues(const std::string& key) {
+    return Guarded(nullptr, [&] {
+        std::map<TRowId, TBytes> values;
+        TStatement s(m_db, "SELECT user, value FROM user_entries WHERE key = ?", &m_failure);
+        s.BindText(key);
+        while (s.Step())
+            values[s.Int(0)] = s.Blob(1);
+        return values;
     });
 }
 

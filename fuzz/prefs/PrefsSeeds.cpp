@@ -1,6 +1,8 @@
 // Seeds for the preferences harness: files written by the preferences code itself, and copies of
-// them damaged as a disk fault leaves a file (a page overwritten) or as a damaged tree reads (a
-// parent page that names one child page again and again).
+// them damaged as a disk fault leaves a file (a page overwritten, the file cut short) or as a
+// damaged tree reads (a parent page that names one child page again and again, a chain of pages
+// that comes back on itself).
+#include "core/system/PrefsSchema.h"
 #include "core/system/Settings.h"
 #include "core/system/TPrefsDB.h"
 #include "fuzz/support/FuzzEnvironment.h"
@@ -59,6 +61,10 @@ std::uint32_t Read16(const std::string& file, std::size_t at) {
            static_cast<unsigned char>(file.at(at + 1));
 }
 
+std::uint32_t Read32(const std::string& file, std::size_t at) {
+    return Read16(file, at) << 16 | Read16(file, at + 2);
+}
+
 void Write32(std::string& file, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         file.at(at + i) = char(value >> (24 - 8 * i));
@@ -87,6 +93,101 @@ void KeepRevisiting(const std::string& folder, const char* name, const char* tab
     WriteSeedFile(folder, name, file);
 }
 
+// The page overwritten with a repeating pattern.
+void KeepPageOverwritten(const std::string& folder, const char* name, std::uint32_t page) {
+    std::string file = ReadBytes(PrefsFile());
+    for (std::size_t i = PageStart(file, page); i < PageStart(file, page + 1) && i < file.size(); ++i)
+        file[i] = char(i * 151 % 251);
+    WriteSeedFile(folder, name, file);
+}
+
+void KeepCut(const std::string& folder, const char* name) {
+    const std::string file = ReadBytes(PrefsFile());
+    WriteSeedFile(folder, name, file.substr(0, file.size() / 2));
+}
+
+// The last page of the first overflow chain found made to name the chain's first page again.
+void KeepOverflowLooping(const std::string& folder, const char* name) {
+    std::string file = ReadBytes(PrefsFile());
+    const std::size_t pageSize = PageStart(file, 2),
+                      usable = pageSize - static_cast<unsigned char>(file.at(20));
+    for (std::size_t start = pageSize; start + pageSize <= file.size(); start += pageSize) {
+        if (file[start] != 13) continue; // a table's leaf
+        for (std::uint32_t i = 0; i < Read16(file, start + 3); ++i) {
+            std::size_t at = start + Read16(file, start + 8 + 2 * i);
+            std::uint64_t size = 0;
+            for (int n = 0; n < 9; ++n) { // the payload's size, a varint
+                const auto byte = static_cast<unsigned char>(file.at(at++));
+                size = size << 7 | (byte & 0x7f);
+                if (!(byte & 0x80)) break;
+            }
+            while (static_cast<unsigned char>(file.at(at++)) & 0x80) {
+            } // the row id
+            if (size <= usable - 35) continue;
+            const std::uint64_t least = (usable - 12) * 32 / 255 - 23,
+                                spill = least + (size - least) % (usable - 4);
+            const std::uint32_t first = Read32(file, at + (spill <= usable - 35 ? spill : least));
+            std::uint32_t last = first;
+            while (Read32(file, PageStart(file, last)) != 0)
+                last = Read32(file, PageStart(file, last));
+            Write32(file, PageStart(file, last), first);
+            WriteSeedFile(folder, name, file);
+            return;
+        }
+    }
+}
+
+// The free list's first trunk page made to name itself as the next one.
+void KeepFreeListLooping(const std::string& folder, const char* name) {
+    std::string file = ReadBytes(PrefsFile());
+    const std::uint32_t trunk = Read32(file, 32);
+    if (trunk == 0) return;
+    Write32(file, PageStart(file, trunk), trunk);
+    WriteSeedFile(folder, name, file);
+}
+
+// A file of 64 kB pages whose one entry, a value of 32 kB, is named by every one of the 16,000 cell
+// pointers its page has room for: read once per pointer, it would cost 512 MB.
+void KeepCellsSharingOnePayload(const std::string& folder, const char* name) {
+    const std::string path = FuzzEnvironment::ScratchFolder() + "/shared-cells.dat";
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "PRAGMA page_size=65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kPrefsSchema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO user_entries VALUES(1, 'story', zeroblob(32000))", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close_v2(db);
+    std::string file = ReadBytes(path);
+    std::filesystem::remove(path);
+    const std::uint32_t root = 10; // the entries' table in a file made by the schema
+    const std::size_t start = (root - 1) * std::size_t(65536);
+    if (file.size() < start + 65536 || file.at(start) != 13) return;
+    const std::uint32_t cell = Read16(file, start + 8), cells = 16000;
+    file.at(start + 3) = char(cells >> 8);
+    file.at(start + 4) = char(cells & 0xff);
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        file.at(start + 8 + 2 * i) = char(cell >> 8);
+        file.at(start + 9 + 2 * i) = char(cell & 0xff);
+    }
+    WriteSeedFile(folder, name, file);
+}
+
+// The current file with that many players more, none with a name, and its entries' root overwritten:
+// a recovery drops them all.
+void KeepNamelessPlayers(const std::string& folder, const char* name, int players) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(PrefsFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(players) +
+        ") INSERT INTO users(install, position) SELECT (SELECT install FROM users LIMIT 1), "
+        "i + 100 FROM n";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    KeepOverwritten(folder, name, "user_entries");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +208,11 @@ int main(int argc, char** argv) {
         db.SetInt("level", 7, TPrefsDB::kCurrentUser, true);
     }
     Keep(folder, "three-players.dat");
+    {
+        std::string file = ReadBytes(PrefsFile());
+        file.at(47) = 6; // a schema format number the database does not know
+        WriteSeedFile(folder, "unknown-schema-format.dat", file);
+    }
     KeepOverwritten(folder, "entries-page-overwritten.dat", "user_entries");
     KeepOverwritten(folder, "players-page-overwritten.dat", "users");
     {
@@ -116,5 +222,32 @@ int main(int argc, char** argv) {
     }
     Keep(folder, "many-entries.dat");
     KeepRevisiting(folder, "entries-tree-revisits-a-page.dat", "user_entries");
+    // Three players with 200 entries each: every entry on a page that reads is carried, whichever
+    // page above it is lost.
+    std::filesystem::remove(PrefsFile());
+    {
+        TPrefsDB db(true);
+        for (int player = 0; player < 3; ++player)
+            db.SetString("name", player == 0 ? "ann" : player == 1 ? "bob" : "cy", player, false);
+        for (int player = 0; player < 3; ++player)
+            for (int i = 0; i < 200; ++i)
+                db.SetInt(str::Printf("stars_level%03d", i), i % 4, player, false);
+        db.SetCurrentUser(1);
+    }
+    Keep(folder, "three-players-many-entries.dat");
+    KeepOverwritten(folder, "entries-root-overwritten.dat", "user_entries");
+    KeepPageOverwritten(folder, "first-page-overwritten.dat", 1);
+    KeepCut(folder, "cut-in-half.dat");
+    // A value longer than a page, read through its overflow pages; a player deleted leaves free pages.
+    {
+        TPrefsDB db(true);
+        db.SetString("story", std::string(20000, 's').c_str(), 0, false);
+        db.DeleteUser(2);
+    }
+    Keep(folder, "long-value-and-free-pages.dat");
+    KeepOverflowLooping(folder, "overflow-chain-loops.dat");
+    KeepFreeListLooping(folder, "free-list-loops.dat");
+    KeepCellsSharingOnePayload(folder, "cells-share-one-payload.dat");
+    KeepNamelessPlayers(folder, "many-players-without-names.dat", 20000);
     return 0;
 }

@@ -98,22 +98,24 @@ void TMainMenu::PostChildrenInit(const TWindowStyle& style) {
 void TMainMenu::SetWelcomeName() {
     TSettings* settings = TSettings::Instance();
     const bool players = settings && settings->GetPrefs()->GetNumUsers() > 0;
+    // Only a player with a name is greeted.
+    const str name = players ? settings->GetCurrentUserName() : str();
     if (!FindChildWindow("welcome", -1)) {
         if (!players)
             if (TWindow* change = FindChildWindow("changeplayer", -1)) change->SetShown(false);
         return;
     }
-    if (players) {
+    if (!name.IsEmpty()) {
         // The name shows as the player typed it, whatever markup characters it holds.
-        const str greeting =
-            Translate("welcome", TTextGraphic::EscapeMarkup(settings->GetCurrentUserName())) + ".";
-        for (const char* name : kGreetings)
-            if (auto* text = CheckedCast<TText>(FindChildWindow(name, -1))) text->SetText(greeting);
+        const str greeting = Translate("welcome", TTextGraphic::EscapeMarkup(name)) + ".";
+        for (const char* greetingName : kGreetings)
+            if (auto* text = CheckedCast<TText>(FindChildWindow(greetingName, -1))) text->SetText(greeting);
         return;
     }
-    for (const char* name : kGreetings)
-        if (TWindow* window = FindChildWindow(name, -1)) window->SetShown(false);
-    if (TWindow* change = FindChildWindow("changeplayer", -1)) change->SetShown(false);
+    for (const char* greetingName : kGreetings)
+        if (TWindow* window = FindChildWindow(greetingName, -1)) window->SetShown(false);
+    if (!players)
+        if (TWindow* change = FindChildWindow("changeplayer", -1)) change->SetShown(false);
 }
 
 void TMainMenu::Draw() {}

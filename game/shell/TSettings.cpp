@@ -7,7 +7,9 @@
 #include "core/system/TGameState.h"
 #include "core/system/TPlatform.h"
 #include "core/system/TPrefsDB.h"
+#include "core/system/TStringTable.h"
 #include "core/window/TModalWindow.h"
+#include "core/window/TTextGraphic.h"
 #include "core/window/TWindowManager.h"
 #include "game/framework/GameStrings.h"
 #include "game/progress/MedalKind.h"
@@ -26,13 +28,13 @@ const char* const kMedals[] = {"tumbleset-skeleton_medal1", "tumbleset-skeleton_
 
 // The names the scripts call, in the order they are registered.
 const char* const kLuaNames[] = {
-    "CheatsEnabled",          "ToggleFullScreen",      "ToggleSoundMute",  "ToggleLetterbox",
-    "ToggleCustomCursor",     "SetCurrentGameMode",    "GetNumUsers",      "CreateNewUser",
-    "SetCurrentUser",         "ChangeCurrentUserName", "DeleteUser",       "IsNameInUse",
-    "QuitToMainMenu",         "NumMedalsToSubmit",     "NumEarnedMedals",  "GetMedalName",
-    "GetMedalType",           "GetMedalGameMode",      "GetMedalGameData", "GetHVGameModeName",
-    "GetHVMedalName",         "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
-    "GetUnreadablePrefsFile",
+    "CheatsEnabled",      "ToggleFullScreen",      "ToggleSoundMute",  "ToggleLetterbox",
+    "ToggleCustomCursor", "SetCurrentGameMode",    "GetNumUsers",      "CreateNewUser",
+    "SetCurrentUser",     "ChangeCurrentUserName", "DeleteUser",       "IsNameInUse",
+    "QuitToMainMenu",     "NumMedalsToSubmit",     "NumEarnedMedals",  "GetMedalName",
+    "GetMedalType",       "GetMedalGameMode",      "GetMedalGameData", "GetHVGameModeName",
+    "GetHVMedalName",     "isSoundMuted",          "isSetDifficulty",  "showCustomCursor",
+    "TakePrefsNotice",
 };
 
 // Progress keys a new player starts with: the stem and the level or venue number joined.
@@ -116,7 +118,7 @@ void TSettings::RegisterLuaFunctions(TWindowScript* script) {
     script->RegisterFunction("isSoundMuted", this, &TSettings::isSoundMuted);
     script->RegisterFunction("isSetDifficulty", this, &TSettings::isSetDifficulty);
     script->RegisterFunction("showCustomCursor", this, &TSettings::showCustomCursor);
-    script->RegisterFunction("GetUnreadablePrefsFile", this, &TSettings::GetUnreadablePrefsFile);
+    script->RegisterFunction("TakePrefsNotice", this, &TSettings::TakePrefsNotice);
 }
 
 void TSettings::ClearLuaFunctions(TWindowScript* script) {
@@ -378,8 +380,27 @@ void TSettings::showCustomCursor(bool show) {
     if (m_cursorWindow) m_cursorWindow->SetShown(show);
 }
 
-str TSettings::GetUnreadablePrefsFile() {
-    return m_prefs->TakeUnreadableFileNotice();
+str TSettings::TakePrefsNotice() {
+    const TPrefsStorage::TNotice notice = m_prefs->TakeUnreadableFileNotice();
+    // A recovery may have dropped players of whom no name could be read.
+    PublishPlayerCount();
+    if (notice.IsEmpty()) return str();
+    TPlatform* platform = TPlatform::PeekInstance();
+    TStringTable* table = platform ? platform->GetStringTable() : nullptr;
+    // The paths show as they are, whatever markup characters they hold.
+    auto shown = [](const std::string& path) {
+        return TTextGraphic::EscapeMarkup(str(path.data(), static_cast<int>(path.size())));
+    };
+    const str file = shown(notice.file), kept = shown(notice.keptAside);
+    str label;
+    if (notice.saved)
+        label = m_prefs->GetNumUsers() == 0 ? "players_unreadable" : "players_damaged";
+    else if (!notice.damaged)
+        label = "prefs_unsaved";
+    else
+        label = notice.keptAside.empty() ? "players_damaged_stuck" : "players_damaged_unsaved";
+    const str first = notice.saved ? kept : file;
+    return table ? table->GetString(label, first, kept) : label;
 }
 
 } // namespace TS50

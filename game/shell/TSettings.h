@@ -82,9 +82,10 @@ public:
     bool isSoundMuted();
     bool isSetDifficulty();
     void showCustomCursor(bool show);
-    // Where a preferences file that could not be read, or only in part, was kept: named once (the
-    // player is told once), empty otherwise.
-    str GetUnreadablePrefsFile();
+    // What the player is to be told of the preferences file, once, in the string table's words:
+    // that it could not be read, or only in part, and where it was kept, or that nothing of this
+    // session can be saved; empty when there is nothing new to tell.
+    str TakePrefsNotice();
 
 private:
     void RegisterLuaFunctions(TWindowScript* script);

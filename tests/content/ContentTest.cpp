@@ -207,7 +207,9 @@ TEST(Content, TheNamesTheGameLoadsDirectlyAreThere) {
 
     // The labels the game's code reads from the string table.
     const std::string strings = ReadText(kAssets / "strings.xml");
-    for (const char* label : {"windowtitle", "welcome", "ok", "yes", "no"})
+    for (const char* label :
+         {"windowtitle", "welcome", "ok", "yes", "no", "players_unreadable", "players_damaged",
+          "players_damaged_unsaved", "players_damaged_stuck", "prefs_unsaved"})
         EXPECT_NE(strings.find(std::string(">") + label + "</Data>"), std::string::npos) << label;
 }
 

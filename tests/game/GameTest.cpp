@@ -6,7 +6,8 @@
 // show as typed; the main menu's frame against a stored one (but for
 // the glitter, which moves),
 // and the glitter seen to shine; afterwards the preferences database holds what the session made.
-// TS_UPDATE_FRAMES=1 rewrites the stored frame from this run.
+// TS_UPDATE_FRAMES=1 rewrites the stored frame from this run. And a start on a damaged file that
+// still holds its players.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -14,6 +15,7 @@
 
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
+#include "core/system/TDatabasePageReader.h"
 #include "core/system/TPrefsDB.h"
 #include "platform/posix/TPosixFileSystem.h"
 
@@ -27,6 +29,35 @@ namespace fs = std::filesystem;
 
 namespace {
 using TS50::support::TTestFolder;
+
+// The preferences as the driven program keeps them: its user folder, the program folder's key and
+// installation.
+void UseTheProgramsPreferences(const DrivenGame& game, const fs::path& program) {
+    using namespace TS50;
+    TPosixFileSystem::BindDefault();
+    SetFolderRoots(game.UserFolder().c_str(), "", "");
+    const fs::path programFolder = program.parent_path();
+    const std::string settings = TTestFolder::ReadText(programFolder / "assets" / "settings.xml");
+    std::smatch key;
+    ASSERT_TRUE(std::regex_search(settings, key, std::regex("<encryptionkey>([^<]*)</encryptionkey>")));
+    SetSetting("encryptionkey", key[1].str().c_str());
+    SetSetting("installkey", (programFolder.string() + "/").c_str());
+}
+
+// Overwrites the root page of that table with noise, as a disk fault leaves it.
+void OverwriteRootPage(const fs::path& file, const std::string& table) {
+    std::string bytes = TTestFolder::ReadText(file);
+    TS50::TDatabasePageReader pages(bytes);
+    std::uint32_t root = 0;
+    pages.ReadTree(1, false, [&](const TS50::TDatabasePageReader::TCell& cell) {
+        if (cell.record.size() == 5 && cell.record[1].bytes == table)
+            root = std::uint32_t(cell.record[3].integer);
+    });
+    ASSERT_GT(root, 1u) << table;
+    for (std::size_t i = 0; i < pages.PageSize(); ++i)
+        bytes[(root - 1) * pages.PageSize() + i] = char(i * 151 % 251);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
 
 TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     DrivenGame game(TS_GAME_DRIVER, "game-session");
@@ -74,17 +105,9 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     EXPECT_TRUE(MatchesStoredFrame(frame, "main-menu.png",
                                    [](int x, int y) { return x >= 280 && x < 780 && y >= 50 && y < 290; }));
 
-    // The database the session left, read as the program reads it: the program folder's key and
-    // installation, the user folder the session used.
+    // The database the session left, read as the program reads it.
     using namespace TS50;
-    TPosixFileSystem::BindDefault();
-    SetFolderRoots(game.UserFolder().c_str(), "", "");
-    const fs::path programFolder = fs::path(TS_GAME_DRIVER).parent_path();
-    const std::string settings = TTestFolder::ReadText(programFolder / "assets" / "settings.xml");
-    std::smatch key;
-    ASSERT_TRUE(std::regex_search(settings, key, std::regex("<encryptionkey>([^<]*)</encryptionkey>")));
-    SetSetting("encryptionkey", key[1].str().c_str());
-    SetSetting("installkey", (programFolder.string() + "/").c_str());
+    UseTheProgramsPreferences(game, TS_GAME_DRIVER);
     TPrefsDB prefs(false);
     ASSERT_EQ(prefs.GetNumUsers(), 2);
     EXPECT_EQ(prefs.GetCurrentUser(), 0);
@@ -102,6 +125,56 @@ TEST(GameTest, APlayerIsMadeTheShopLoadsAndTheMenuQuitsWithExitCodeZero) {
     // Written while nobody was current, then for Ada when Bo was made.
     EXPECT_EQ(prefs.GetString("setSystemCursor", "absent", TPrefsDB::kGlobals), str("0"));
     EXPECT_EQ(prefs.GetString("setSystemCursor", "absent", 0), str("0"));
+}
+
+// Two players, the second current, and the globals' page lost, which holds the current player: the
+// first player kept becomes current, the menu greets her by name and her doors open.
+TEST(GameTest, WithTheGlobalsPageLostTheFirstPlayerIsGreetedAndHerDoorsOpen) {
+    using namespace TS50;
+    DrivenGame game(TS_RECOVERY_DRIVER, "recovery");
+    fs::create_directories(game.UserFolder());
+    UseTheProgramsPreferences(game, TS_RECOVERY_DRIVER);
+    {
+        TPrefsDB prefs(true);
+        for (const char* name : {"Ada", "Bo"}) {
+            const int player = prefs.GetNumUsers();
+            prefs.SetString("name", name, player, false);
+            prefs.SetInt("started_venue1", 1, player, false);
+            prefs.SetInt("unlocked_level1", 1, player, false);
+        }
+        for (int level = 1; level <= 3; ++level) {
+            prefs.SetInt(str::Printf("unlocked_level%d", level), 1, 0, false);
+            prefs.SetInt(str::Printf("stars_level%d", level), 3, 0, false);
+        }
+        prefs.SetCurrentUser(1);
+    }
+    const fs::path prefsFile = game.UserFolder() / "prefsdb.dat",
+                   kept = game.UserFolder() / "prefsdb.dat.unreadable";
+    OverwriteRootPage(prefsFile, "globals");
+    const std::string damaged = TTestFolder::ReadText(prefsFile);
+
+    ASSERT_EQ(game.Run(), 0) << game.Report();
+    EXPECT_EQ(game.Output(),
+              "told: Part of the saved players could not be read; the rest was kept. The damaged "
+              "file was kept as " +
+                  kept.string() +
+                  "\n"
+                  "main menu greets: Welcome back, Ada.\n"
+                  "venue map shown: open 1 2 3, locked 4 5 6 7 8 9 10 11 12\n"
+                  "loading shown\n"
+                  "level 1 shown\n"
+                  "quit asked\n"
+                  "exit 0\n")
+        << game.Report();
+    const std::string faults = game.LogFaults();
+    EXPECT_TRUE(faults.find(prefsFile.string() + " is damaged") != std::string::npos &&
+                std::count(faults.begin(), faults.end(), '\n') == 1)
+        << faults;
+    EXPECT_EQ(TTestFolder::ReadText(kept), damaged);
+
+    TPrefsDB prefs(false);
+    EXPECT_EQ(prefs.GetCurrentUser(), 0);
+    EXPECT_EQ(prefs.GetString("name", "", 1), str("Bo"));
 }
 
 } // namespace

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -160,6 +165,87 @@ std::string Contents(const fs::path& path) {
     for (const char* table : {"metaglobals", "install", "globals", "users", "user_entries"})
         all += raw.All((std::string("SELECT * FROM ") + table + " ORDER BY rowid").c_str());
     return all;
+}
+
+// What the player would be told, as a line: "" when nothing.
+std::string Told(const TPrefsStorage::TNotice& notice) {
+    if (notice.IsEmpty()) return "";
+    std::string line = notice.damaged ? "damaged" : "unsaved";
+    if (!notice.keptAside.empty()) line += ", kept as " + fs::path(notice.keptAside).filename().string();
+    return line + (notice.saved ? ", saved" : ", not saved");
+}
+
+// The notice once, and nothing the second time.
+std::string ToldOnce(TPrefsDB& db) {
+    const std::string told = Told(db.TakeUnreadableFileNotice());
+    const std::string again = Told(db.TakeUnreadableFileNotice());
+    return again.empty() ? told : told + "; told again: " + again;
+}
+
+// The file's mode bits count for this thread even when it runs as root, as they do for a player:
+// the capabilities that pass over them are dropped from its effective set while this lives.
+class ObeyFileModes {
+public:
+    ObeyFileModes() {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, m_saved, sizeof lowered);
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~ObeyFileModes() {
+        if (m_lowered) syscall(SYS_capset, &m_header, m_saved);
+    }
+    ObeyFileModes(const ObeyFileModes&) = delete;
+    ObeyFileModes& operator=(const ObeyFileModes&) = delete;
+    bool Holds() const { return geteuid() != 0 || m_lowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// No file this process writes may grow past the size while this lives: a disk without room.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_signal;
+};
+
+// Players with these names, each with that many progress entries besides the name, the one at
+// current current, and one global value.
+void MakePlayers(const std::vector<std::string>& names, int entries, int current) {
+    TPrefsDB db(true);
+    db.SetString("fullscreen", "0", -1, false);
+    // The players are made first, and play afterwards.
+    for (int player = 0; player < int(names.size()); ++player)
+        db.SetString("name", names[player].c_str(), player, false);
+    for (int player = 0; player < int(names.size()); ++player)
+        for (int i = 0; i < entries; ++i)
+            db.SetInt(str::Printf("progress%03d", i), i, player, false);
+    db.SetCurrentUser(current);
+}
+
+std::uint32_t RootPage(const fs::path& path, const char* name) {
+    return std::uint32_t(RawDb(path).Int(
+        (std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'").c_str()));
 }
 
 } // namespace
@@ -399,22 +485,43 @@ TEST_F(PrefsDB, KeysAreStoredPlainAndValuesEnciphered) {
     EXPECT_NE(std::string(db.GetString(key, "", -1).CStr()), value);
 }
 
+// A file that is no database, an empty one (the storage never leaves one) or one of a format the
+// database does not know is kept aside and the player told once; what the pages still hold is
+// carried, and the next file is stored soundly.
 TEST_F(PrefsDB, UnreadableFileIsKeptAside) {
-    { std::ofstream(File()) << "this is not a database, but it is somebody's data\n"; }
-    fs::path aside = m_folder / "prefsdb.dat.unreadable";
-    {
+    MakePlayers({"ann"}, 3, 0);
+    std::string unknownFormat = ReadBytes(File());
+    unknownFormat.at(47) = 6; // the schema's format number
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> players;
+    };
+    const Case cases[] = {
+        {"text", "this is not a database, but it is somebody's data\n", {}},
+        {"empty", "", {}},
+        {"a format the database does not know", unknownFormat, {"ann"}},
+    };
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File());
+        fs::remove(aside);
+        WriteBytes(File(), c.contents);
+        {
+            TPrefsDB db(true);
+            EXPECT_EQ(PlayerNames(db), c.players);
+            db.SetString("volume", "5", -1, true);
+            EXPECT_EQ(fs::path(db.GetUnreadableFileKept().CStr()), aside);
+            EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        }
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_EQ(ReadBytes(aside), c.contents);
         TPrefsDB db(true);
-        db.SetString("volume", "5", -1, true);
-        EXPECT_EQ(fs::path(db.GetUnreadableFileKept().CStr()), aside) << "the game tells the player where";
+        EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5");
+        EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
+        EXPECT_EQ(ToldOnce(db), "");
     }
-    ASSERT_TRUE(fs::exists(aside));
-    std::ifstream in(aside);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "this is not a database, but it is somebody's data");
-    TPrefsDB db(true);
-    EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "5");
-    EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
 }
 
 // A file damaged in one page opens as a new file with every row that could still be read, the
@@ -432,6 +539,7 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
     };
     const Case cases[] = {
         {"sound file", 3, "users", kNone, nullptr, {"ann", "bob"}, 1},
+        // No name can be read: no player is kept, and none is current.
         {"players' entries page overwritten", 3, "user_entries", kOnlyPage, nullptr, {}, -1},
         {"players' page overwritten: their order index still reads",
          3,
@@ -470,15 +578,11 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
             db.SetCurrentUser(1);
         }
         const std::string before = Contents(File()), sound = ReadBytes(File());
-        auto rootPage = [&](const char* name) {
-            return std::uint32_t(RawDb(File()).Int(
-                (std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'").c_str()));
-        };
-        const std::vector<std::uint32_t> leaves = LeafPages(sound, rootPage(c.table));
+        const std::vector<std::uint32_t> leaves = LeafPages(sound, RootPage(File(), c.table));
         ASSERT_EQ(leaves.size() > 2, c.damage == kMiddlePage) << "the fixture's shape";
         const std::uint32_t page = leaves[leaves.size() / 2];
         const int lost = c.damage == kMiddlePage ? int(RowsOnPage(sound, page)) : 0;
-        if (c.alsoIndex) OverwritePage(File(), rootPage(c.alsoIndex));
+        if (c.alsoIndex) OverwritePage(File(), RootPage(File(), c.alsoIndex));
         if (c.damage != kNone) OverwritePage(File(), page);
         const std::string damaged = ReadBytes(File());
 
@@ -494,12 +598,11 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
                     progress += db.GetInt(str::Printf("progress%03d", i), -1, 0) == i;
                 EXPECT_EQ(progress, c.progressKeys - lost) << "every entry off the damaged page";
             }
-            const str told = db.TakeUnreadableFileNotice();
-            EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty()) << "told once";
+            const std::string told = ToldOnce(db);
             if (c.damage == kNone) {
-                EXPECT_TRUE(told.IsEmpty());
+                EXPECT_EQ(told, "");
             } else {
-                EXPECT_EQ(fs::path(told.CStr()), aside);
+                EXPECT_EQ(told, "damaged, kept as prefsdb.dat.unreadable, saved");
                 EXPECT_EQ(ReadBytes(aside), damaged) << "kept as it was";
                 db.SetString("name", "cy", added, true);
             }
@@ -515,9 +618,114 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
         std::vector<std::string> players = c.players;
         players.push_back("cy");
         EXPECT_EQ(PlayerNames(db), players);
-        EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty());
+        EXPECT_EQ(ToldOnce(db), "");
         EXPECT_FALSE(fs::exists(m_folder / "prefsdb.dat.unreadable1"));
     }
+}
+
+// Three players of 700 entries each (87 pages): whichever page above the entries is lost, every
+// entry on a page that still reads is carried, and a file cut short gives what its whole pages hold.
+TEST_F(PrefsDB, EveryRowOnAnIntactPageIsCarried) {
+    const std::vector<std::string> names = {"ann", "bob", "cy"};
+    constexpr int kEntries = 700;
+    MakePlayers(names, kEntries, 1);
+    const std::string sound = ReadBytes(File());
+    const std::uint32_t pageSize = BigEndian(sound, 16, 2), pages = std::uint32_t(sound.size() / pageSize);
+    const std::uint32_t entriesRoot = RootPage(File(), "user_entries");
+    const std::vector<std::uint32_t> leaves = LeafPages(sound, entriesRoot);
+    ASSERT_GT(leaves.size(), 10u) << "the fixture's shape";
+    ASSERT_NE(leaves.front(), entriesRoot) << "the entries' root is an inner page";
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::uint32_t lastWholePage; // the pages past it are gone
+        int current;
+    };
+    const Case cases[] = {
+        {"the entries' root page overwritten", [&] { OverwritePage(File(), entriesRoot); }, pages, 1},
+        {"the first page overwritten", [&] { OverwritePage(File(), 1); }, pages, 1},
+        // The installation used last is made again under its id: its players are not orphans.
+        {"the installations' page overwritten", [&] { OverwritePage(File(), RootPage(File(), "install")); },
+         pages, 1},
+        {"cut to half its size", [&] { WriteBytes(File(), sound.substr(0, sound.size() / 2)); }, pages / 2,
+         1},
+    };
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(aside);
+        WriteBytes(File(), sound);
+        c.damage();
+        const std::string damaged = ReadBytes(File());
+        int expected = 0;
+        for (std::uint32_t leaf : leaves)
+            if (leaf <= c.lastWholePage) expected += int(RowsOnPage(sound, leaf));
+        {
+            TPrefsDB db(true);
+            EXPECT_EQ(PlayerNames(db), names);
+            EXPECT_EQ(db.GetCurrentUser(), c.current);
+            EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        }
+        EXPECT_EQ(ReadBytes(aside), damaged) << "kept as it was";
+        RawDb raw(File());
+        EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+        const int kept = raw.Int("SELECT count(*) FROM user_entries");
+        EXPECT_EQ(kept, expected) << "of " << names.size() * (kEntries + 1);
+        EXPECT_EQ(raw.Int("SELECT count(*) FROM user_entries e JOIN user_entries f ON f.user = e.user AND "
+                          "f.key = 'progress' || substr(e.key, 9) WHERE e.key LIKE 'progress%' AND "
+                          "f.rowid <> e.rowid"),
+                  0)
+            << "no entry twice";
+    }
+}
+
+// A player deleted leaves free pages, which may still hold his entries (a database that does not
+// clear freed pages leaves them so), and the next player takes his row id: a salvage that read the
+// free pages would give her his progress. A value longer than a page is read through its overflow
+// pages.
+TEST_F(PrefsDB, FreePagesAndLongValuesReadAsTheFileHoldsThem) {
+    const std::string story(20000, 's');
+    {
+        TPrefsDB db(true);
+        db.SetString("name", "ann", 0, false);
+        db.SetString("story", story.c_str(), 0, false);
+        for (int i = 0; i < 300; ++i)
+            db.SetInt(str::Printf("progress%03d", i), i, 0, false);
+        db.SetString("name", "bob", 1, false);
+        for (int i = 0; i < 1000; ++i)
+            db.SetInt(str::Printf("stars%03d", i), 3, 1, false);
+        db.SetCurrentUser(0);
+    }
+    const std::string before = ReadBytes(File());
+    {
+        TPrefsDB db(true);
+        db.DeleteUser(1);
+        db.SetString("name", "cy", 1, true);
+    }
+    // The free list's leaf pages as they were before they were freed.
+    std::string file = ReadBytes(File());
+    const std::uint32_t pageSize = BigEndian(file, 16, 2), trunk = BigEndian(file, 32, 4);
+    ASSERT_NE(trunk, 0u) << "the fixture has free pages";
+    const std::size_t trunkStart = std::size_t(trunk - 1) * pageSize;
+    int stale = 0;
+    for (std::uint32_t i = 0; i < BigEndian(file, trunkStart + 4, 4); ++i) {
+        const std::size_t start = std::size_t(BigEndian(file, trunkStart + 8 + 4 * i, 4) - 1) * pageSize;
+        file.replace(start, pageSize, before, start, pageSize);
+        stale += before.at(start) == 13;
+    }
+    ASSERT_GT(stale, 0) << "a freed page held rows";
+    WriteBytes(File(), file);
+    OverwritePage(File(), RootPage(File(), "user_entries"));
+
+    TPrefsDB db(true);
+    EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"ann", "cy"}));
+    EXPECT_EQ(std::string(db.GetString("story", "", 0).CStr()), story) << "read through its overflow pages";
+    EXPECT_EQ(db.GetInt("progress299", -1, 0), 299);
+    int stars = 0;
+    for (int i = 0; i < 1000; ++i)
+        stars += db.GetInt(str::Printf("stars%03d", i), -1, 1) != -1;
+    EXPECT_EQ(stars, 0) << "the deleted player's entries stay deleted";
 }
 
 // Damage that shows only when a value is written during the run: the file is replaced as at open,
@@ -534,26 +742,188 @@ TEST_F(PrefsDB, DamageMetByAWriteIsRecoveredAndTheWriteKept) {
         TPrefsDB db(true);
         EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "bob");
         db.SetString("volume", "9", -1, true);
-        OverwritePage(File(),
-                      RawDb(File()).Int("SELECT rootpage FROM sqlite_master WHERE name = 'user_entries'"));
+        OverwritePage(File(), RootPage(File(), "user_entries"));
         db.SetString("sound", "5", -1, false); // not committed yet, on a sound page
         db.SetString("level", "4", -2, true);  // meets the damaged page
-        EXPECT_EQ(fs::path(db.TakeUnreadableFileNotice().CStr()), aside);
-        EXPECT_TRUE(db.TakeUnreadableFileNotice().IsEmpty()) << "told once";
+        EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
         EXPECT_TRUE(fs::exists(aside));
         EXPECT_STREQ(db.GetString("level", "", -2).CStr(), "4");
+        // Of ann nothing could be read, not even her name: she is not kept, and bob moves up.
+        EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"});
+        EXPECT_EQ(db.GetCurrentUser(), 0);
     }
     EXPECT_EQ(RawDb(File()).Text("PRAGMA integrity_check"), "ok");
     TPrefsDB db(true);
     EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
-    EXPECT_STREQ(db.GetString("level", "", 1).CStr(), "4") << "the write that met the damage";
-    EXPECT_STREQ(db.GetString("name", "", 1).CStr(), "bob") << "held by the current player's cache";
+    EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"}) << "held by the current player's cache";
+    EXPECT_EQ(db.GetCurrentUser(), 0);
+    EXPECT_STREQ(db.GetString("level", "", 0).CStr(), "4") << "the write that met the damage";
     EXPECT_STREQ(db.GetString("sound", "", -1).CStr(), "5") << "uncommitted before the damage";
     EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "9");
-    // The players keep their places; of ann nothing could be read.
-    EXPECT_EQ(db.GetNumUsers(), 2);
-    EXPECT_EQ(db.GetCurrentUser(), 1);
-    EXPECT_STREQ(db.GetString("name", "-", 0).CStr(), "-");
+}
+
+// The current player stays current through a recovery; when the stored one is lost with the
+// globals' page, the first player kept becomes current.
+TEST_F(PrefsDB, ARecoveryKeepsACurrentPlayer) {
+    MakePlayers({"ann", "bob"}, 3, 1);
+    {
+        SCOPED_TRACE("during the run, after a write to the globals");
+        TPrefsDB db(true);
+        EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "bob");
+        db.SetString("fullscreen", "1", -1, true); // a commit: the pages are read afresh after it
+        // "curuser" goes with the globals' page: only the run knows the current player now.
+        for (const char* tree : {"globals", "users", "users_order"})
+            OverwritePage(File(), RootPage(File(), tree));
+        db.SetString("name", "cy", 2, true); // a new player meets the damaged players' pages
+        EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        db.SetInt("stars_level2", 3, -2, true);
+        EXPECT_EQ(db.GetCurrentUser(), 1);
+    }
+    {
+        TPrefsDB db(true);
+        // The players were written back before rows of lost players were dropped: ann's name, read
+        // from no cache, is still there.
+        EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"ann", "bob", "cy"}));
+        EXPECT_EQ(db.GetCurrentUser(), 1);
+        EXPECT_EQ(db.GetInt("stars_level2", 0, 1), 3);
+        EXPECT_EQ(db.GetInt("progress002", -1, 0), 2);
+    }
+    SCOPED_TRACE("at open, the globals' page lost");
+    OverwritePage(File(), RootPage(File(), "globals"));
+    TPrefsDB db(true);
+    EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"ann", "bob", "cy"}));
+    EXPECT_EQ(db.GetCurrentUser(), 0);
+    EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "ann");
+    EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable1, saved");
+}
+
+// However many files were kept before, none is overwritten: the next takes the first free name.
+TEST_F(PrefsDB, AKeptFileIsNeverOverwritten) {
+    for (int i = 0; i <= 100; ++i)
+        WriteBytes(m_folder / ("prefsdb.dat.unreadable" + (i ? std::to_string(i) : "")), std::to_string(i));
+    WriteBytes(m_folder / "prefsdb.dat.unreadable101-journal", "journal");
+    WriteBytes(File(), "not a database");
+    {
+        TPrefsDB db(true);
+        EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable102, saved");
+    }
+    for (int i = 0; i <= 100; ++i)
+        ASSERT_EQ(ReadBytes(m_folder / ("prefsdb.dat.unreadable" + (i ? std::to_string(i) : ""))),
+                  std::to_string(i));
+    EXPECT_EQ(ReadBytes(m_folder / "prefsdb.dat.unreadable102"), "not a database");
+}
+
+// When nothing of the run can be saved the player is told so once, and the game goes on with what
+// could be read, in memory; nothing half written is left, and the file on disk is not touched.
+TEST_F(PrefsDB, NothingThatCanBeSavedIsToldOnce) {
+    if (!ObeyFileModes().Holds()) GTEST_SKIP() << "the file modes cannot be made to count for root here";
+    struct Case {
+        const char* name;
+        bool damaged;
+        std::function<void()> prepare;
+        std::function<void()> undo;
+        rlim_t sizeLimit; // 0: none
+        const char* told;
+        std::vector<std::string> players;
+    };
+    const fs::perms folderMode = fs::status(m_folder).permissions();
+    auto readOnlyFolder = [&] { fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec); };
+    auto writableFolder = [&] { fs::permissions(m_folder, folderMode); };
+    const Case cases[] = {
+        {"a read-only file",
+         false,
+         [&] { fs::permissions(File(), fs::perms::owner_read); },
+         [&] { fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write); },
+         0,
+         "unsaved, not saved",
+         {"ann", "bob"}},
+        {"a read-only folder",
+         false,
+         readOnlyFolder,
+         writableFolder,
+         0,
+         "unsaved, not saved",
+         {"ann", "bob"}},
+        {"prefsdb.dat is a folder",
+         false,
+         [&] {
+             fs::remove(File());
+             fs::create_directory(File());
+         },
+         [&] { fs::remove(File()); },
+         0,
+         "unsaved, not saved",
+         {}},
+        {"no room for the new file",
+         true,
+         nullptr,
+         nullptr,
+         8192,
+         "damaged, kept as prefsdb.dat.unreadable, not saved",
+         {"ann", "bob"}},
+        {"the damaged file cannot be moved aside",
+         true,
+         readOnlyFolder,
+         writableFolder,
+         0,
+         "damaged, not saved",
+         {"ann", "bob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(File());
+        fs::remove(m_folder / "prefsdb.dat.unreadable");
+        MakePlayers({"ann", "bob"}, 300, 1);
+        // A middle page of the entries lost, when damaged: the players' names are on the first.
+        if (c.damaged)
+            OverwritePage(File(), LeafPages(ReadBytes(File()), RootPage(File(), "user_entries"))[2]);
+        if (c.prepare) c.prepare();
+        const std::string before = fs::is_regular_file(File()) ? ReadBytes(File()) : std::string();
+        {
+            const ObeyFileModes obey;
+            std::unique_ptr<FileSizeLimit> limit =
+                c.sizeLimit ? std::make_unique<FileSizeLimit>(c.sizeLimit) : nullptr;
+            TPrefsDB db(true);
+            limit.reset();
+            EXPECT_EQ(PlayerNames(db), c.players);
+            db.SetString("level", "7", -2, true);
+            EXPECT_STREQ(db.GetString("level", "", -2).CStr(), "7") << "kept for the run";
+            const TPrefsStorage::TNotice notice = db.TakeUnreadableFileNotice();
+            EXPECT_EQ(Told(notice), c.told);
+            EXPECT_EQ(fs::path(notice.file), File());
+            EXPECT_EQ(ToldOnce(db), "");
+            db.SetString("level", "8", -2, true);
+        }
+        if (c.undo) c.undo();
+        if (c.sizeLimit) {
+            EXPECT_FALSE(fs::exists(File())) << "the new file that could not be written whole is gone";
+            EXPECT_FALSE(fs::exists(m_folder / "prefsdb.dat-journal"));
+            EXPECT_TRUE(fs::exists(m_folder / "prefsdb.dat.unreadable"));
+        } else if (!before.empty()) {
+            EXPECT_EQ(ReadBytes(File()), before) << "the file is as it was";
+        }
+    }
+}
+
+// Damage met by the run's last write, with no chance to tell the player, is told at the next start,
+// once.
+TEST_F(PrefsDB, DamageNotToldBeforeTheEndIsToldAtTheNextStart) {
+    MakePlayers({"ann", "bob"}, 3, 1);
+    {
+        TPrefsDB db(true);
+        EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "bob");
+        db.SetString("volume", "9", -1, true); // a commit: the pages are read afresh after it
+        OverwritePage(File(), RootPage(File(), "user_entries"));
+        db.SetString("level", "4", -2, true);
+        EXPECT_EQ(db.GetNumUsers(), 1);
+    }
+    {
+        TPrefsDB db(true);
+        EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"});
+    }
+    TPrefsDB db(true);
+    EXPECT_EQ(ToldOnce(db), "");
 }
 
 // A writer killed at a random moment leaves every value it committed, and a sound file.

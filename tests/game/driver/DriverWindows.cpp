@@ -92,6 +92,17 @@ int LevelShown() {
     return main && main->GetStage() ? main->GetStage()->GetLevelNumber() : 0;
 }
 
+std::string DoorsOf(TWindow* map) {
+    std::string open, locked;
+    for (int level = 1; level <= 12; ++level) {
+        TWindow* door = Child(map, std::to_string(level).c_str());
+        if (!door) continue;
+        std::string& list = door->HasFlags(TWindow::kEnabled) ? open : locked;
+        list += (list.empty() ? "" : " ") + std::to_string(level);
+    }
+    return "open " + open + ", locked " + locked;
+}
+
 int Players() {
     TSettings* settings = TSettings::Instance();
     return settings ? settings->GetPrefs()->GetNumUsers() : -1;

@@ -29,6 +29,8 @@ std::string TextOf(TS50::TWindow* window);
 std::string ShownOf(TS50::TWindow* window);
 // What a button's label shows.
 std::string LabelOf(TS50::TWindow* window);
+// "open a-b, locked c-d": the doors of a venue map's twelve levels by their enabled flag.
+std::string DoorsOf(TS50::TWindow* map);
 // Players in the preferences database (-1 before the settings exist) and the current one.
 int Players();
 int CurrentPlayer();

@@ -122,18 +122,6 @@ void GiveProgress() {
     }
 }
 
-// "open a-b, locked c-d": the doors of the map's venue by their enabled flag.
-std::string Doors(TWindow* map) {
-    std::string open, locked;
-    for (int level = 1; level <= 12; ++level) {
-        TWindow* door = Child(map, std::to_string(level).c_str());
-        if (!door) continue;
-        std::string& list = door->HasFlags(TWindow::kEnabled) ? open : locked;
-        list += (list.empty() ? "" : " ") + std::to_string(level);
-    }
-    return "open " + open + ", locked " + locked;
-}
-
 double Global(const char* name) {
     return TWindowManager::PeekInstance()->GetScript()->GetGlobalNumber(name);
 }
@@ -163,9 +151,9 @@ void Drive() {
     case Step::MapShown:
         if (TModalWindow* root = RootOnTop(); root && Child(root, "metamap") && gFrames > kSettleFrames) {
             ScriptedUser::Say("venue map shown, venue " +
-                              std::to_string(static_cast<int>(Global("gCurrentVenue"))) + ": " + Doors(root) +
-                              "; level " + std::to_string(static_cast<int>(Global("gCurrentLevel"))) +
-                              " chosen");
+                              std::to_string(static_cast<int>(Global("gCurrentVenue"))) + ": " +
+                              DoorsOf(root) + "; level " +
+                              std::to_string(static_cast<int>(Global("gCurrentLevel"))) + " chosen");
             StartCapture("TS_TOWN_FRAME_MAP");
             Next(Step::MapCaptured);
         }

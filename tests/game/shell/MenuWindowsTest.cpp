@@ -11,6 +11,8 @@
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
 
+#include <functional>
+
 namespace TS50::test {
 namespace {
 
@@ -68,11 +70,36 @@ protected:
         "  Text{ name = 'welcomeright', w = 400, h = 40 }, Window{ name = 'changeplayer', w = 10, h = 10 } }";
 };
 
-TEST_F(MenuWindowsTest, WithoutPlayersTheMainMenuHidesTheGreetingAndTheChangeOfPlayer) {
-    Describe(kMainMenu);
-    for (const char* name :
-         {"welcome", "welcomeup", "welcomedown", "welcomeleft", "welcomeright", "changeplayer"})
-        EXPECT_FALSE(Window(name)->IsShown()) << name;
+// Only a player with a name is greeted; the change of player shows whenever there are players.
+TEST_F(MenuWindowsTest, WithoutANamedPlayerTheMainMenuHidesTheGreeting) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool changePlayer;
+    };
+    const Case cases[] = {
+        {"no player", [] {}, false},
+        {"a player, none current",
+         [&] {
+             AddPlayers({"Ada"});
+             settings->SetCurrentUser(-1);
+         },
+         true},
+        {"the current player without a name",
+         [&] {
+             settings->SetCurrentUser(0);
+             settings->ChangeCurrentUserName("");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        Describe(kMainMenu);
+        for (const char* name : {"welcome", "welcomeup", "welcomedown", "welcomeleft", "welcomeright"})
+            EXPECT_FALSE(Window(name)->IsShown()) << name;
+        EXPECT_EQ(Window("changeplayer")->IsShown(), c.changePlayer);
+    }
 }
 
 TEST_F(MenuWindowsTest, TheMainMenuGreetsThePlayerStartsAFreshRootDropsTheTutorialAndPlaysTheTitle) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/system/TDatabasePageReader.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace TS50 {
+
+// What can still be read of a damaged preferences file, to be written into a new one.
+//
+// The file is read page by page, so that every row on a page that still reads is carried,
+// whichever page above it is lost. A row is told to its table by the tree it hangs from: the trees
+// the file's own list of tables names, or, where that list is lost, the trees every file the
+// storage makes has. A page that no tree reaches is told by the shape of its rows (their column
+// count and types) among the tables whose trees lost pages. The players' order index holds whole
+// player rows, so players whose own page is lost come back from it.
+class TPrefsSalvage {
+public:
+    // The file's bytes: the image a connection holds of it, or the bytes on disk.
+    void Read(std::string_view file);
+    // Inserts what was read into db, which holds the tables. Rows read in their table's own tree go
+    // first, so that where two rows claim one key the one the file held in place is kept; a row that
+    // conflicts with one already there is left out. Answers the rows written.
+    int Write(sqlite3* db) const;
+
+private:
+    // Where a row was read, the soundest first.
+    enum TSource { kInPlace, kFromIndex, kAdrift };
+    struct TRow {
+        TSource source;
+        TDatabasePageReader::TRecord record;
+    };
+    using TRows = std::map<std::int64_t, TRow>;
+
+    void ReadTrees(TDatabasePageReader& pages);
+    void ReadAdriftPages(TDatabasePageReader& pages);
+    // Keeps the row in that table when it has the table's shape; a row read from a sounder place
+    // stays.
+    bool Keep(std::size_t table, std::int64_t rowId, const TDatabasePageReader::TRecord& record,
+              TSource source);
+    bool KeepPlayerFromOrder(const TDatabasePageReader::TRecord& entry, TSource source);
+
+    // Per table, in the order of the schema's tables.
+    std::vector<TRows> m_rows;
+    // The tables and index whose trees were read whole.
+    std::map<std::string, bool> m_whole;
+};
+
+} // namespace TS50
