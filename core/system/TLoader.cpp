@@ -132,15 +132,15 @@ void TLoader::ReleaseOwedWakes() {
 
 void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
     if (!job) return;
+    // A job is offered for preparing before the loader can take it from the queue: offered later,
+    // a helper could prepare it again while the loader loads it.
     if (!wait) {
-        {
-            TMutexLock lock(m_queueLock);
-            m_paused = false;
-            m_queue.push_back(job);
-            m_wake.Release();
-            ReleaseOwedWakes();
-        }
+        TMutexLock lock(m_queueLock);
+        m_paused = false;
+        m_queue.push_back(job);
         m_preparer->Offer(job, false);
+        m_wake.Release();
+        ReleaseOwedWakes();
         return;
     }
     if (IsLoaderThread()) {
@@ -149,7 +149,6 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
         RunJob(job);
         return;
     }
-    bool promoted = false;
     {
         TMutexLock lock(m_queueLock);
         m_paused = false;
@@ -158,12 +157,11 @@ void TLoader::Load(const std::shared_ptr<TLoadJob>& job, bool wait) {
             if (m_priority && m_priority != job) m_queue.push_front(m_priority);
             m_priority = job;
             std::erase(m_queue, job);
-            promoted = true;
+            m_preparer->Offer(job, true);
         }
         m_wake.Release();
         ReleaseOwedWakes();
     }
-    if (promoted) m_preparer->Offer(job, true);
     WaitFor(job);
 }
 
