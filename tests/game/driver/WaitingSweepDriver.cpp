@@ -21,7 +21,9 @@
 // layers there (the floor's, as she walks on and off it, and the one over the showcase that she
 // takes while she serves it): none of her figure may be hidden by a showcase, beyond kHiddenSlack
 // pixels. Showcases (numbers, stands, places) and largest groups looked at before, in an earlier
-// level or with fewer stands, are not looked at again, nor, grown, what no showcase has grown over.
+// level or with fewer stands, are not looked at again, nor, grown, a head that no showcase has
+// grown over (by where it was drawn before), nor a place of the shopkeeper's looked at before at the
+// same layers with the same showcases reaching over her.
 // Each fault is printed as one line starting "FAULT"; where the floor's own layers are known to hide
 // her (kKnownHidden), the line starts "KNOWN" instead. The program exits with 0 when there was no
 // fault, 1 otherwise and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder>
@@ -152,6 +154,10 @@ std::string Name(const KCabinet& showcase) {
     return "showcase " + std::to_string(showcase.GetNumber()) + " at " + Place(showcase.GetPosition());
 }
 
+std::string ShopkeeperKey(const TVec2& at) {
+    return "the shopkeeper at " + Place(at);
+}
+
 // A showcase given stands as a finished upgrade gives them: its pictures, stands and walk block for
 // the new size, every stand filled.
 void Grow(KCabinet& showcase, int stands) {
@@ -187,12 +193,12 @@ const sKnownHidden* KnownHidden(int venue, const KCabinet& showcase) {
 }
 
 // What earlier looks saw, over the levels of a sweep: the layouts looked at (the showcases with the
-// groups waiting at them, and the showcases alone), and how far across each head and each place of
-// the shopkeeper's was drawn, by who and where ("look 0 at (224,283)", "the shopkeeper at
-// (160,260)"), left and right.
+// groups waiting at them), the shopkeeper's places looked at (where, at which layers and over which
+// showcases), and how far across each head and each place of hers was drawn, by who and where
+// ("look 0 at (224,283)", "the shopkeeper at (160,260)"), left and right.
 struct sSeen {
     std::set<std::string> layouts;
-    std::set<std::string> showcases;
+    std::set<std::string> stops;
     std::map<std::string, std::pair<int, int>> extents;
 };
 
@@ -201,10 +207,8 @@ struct sGrowth {
     // Each showcase with at least this many stands (as many as the map gives where that is more);
     // 0 for the map's own.
     int stands = 0;
-    // The waiting customers' heads (their showcases and groups not seen before), the shopkeeper at
-    // every showcase (the showcases not seen before).
+    // Whether the waiting customers' heads are looked at: their showcases and groups not seen before.
     bool heads = false;
-    bool shopkeeper = false;
 };
 
 // Looks at the customers waiting at one level's showcases and at the shopkeeper serving them,
@@ -237,10 +241,13 @@ private:
     // A frame's file name: the level, the stands and what was looked at.
     std::string FrameName(const std::string& what) const;
     void WriteFrames(const std::string& name, const std::vector<PlayerEye::Sight>& marks);
-    // Whether a head or the shopkeeper (by its key in the extents seen) may show otherwise than with
-    // the map's stands: a showcase grown since covers where it was drawn then, or that is not known.
-    // With the map's stands, every one may.
+    // Whether a head (by its key in the extents seen) may show otherwise than with the map's stands:
+    // a showcase grown since covers where it was drawn then, or that is not known. With the map's
+    // stands, every one may.
     bool NearGrowth(KStage& stage, const std::string& key) const;
+    // The shopkeeper's place at a showcase as looked at: where, at which layers, over which
+    // showcases (those whose pictures reach across where she was drawn there; all when unknown).
+    std::string StopKey(KStage& stage, const TVec2& at, const std::string& layers) const;
     // Looks at the waiting customers' heads; false when, in their places, no look's need be.
     bool LookAtWaiting(KStage& stage);
     void LookAtShopkeeper(KStage& stage);
@@ -279,6 +286,10 @@ std::string LevelLook::ShowcaseLayout(KStage& stage, int stands) {
 }
 
 void LevelLook::Prepare(KStage& stage) {
+    // Where no heads are looked at, the level's own customers stay: the day goes on while only the
+    // shopkeeper is looked at.
+    if (std::none_of(m_growths.begin(), m_growths.end(), [](const sGrowth& growth) { return growth.heads; }))
+        return;
     KCustomerHandler* handler = Handler(stage);
     const std::map<int, int> widest = SweepCustomers::WidestGroups(*handler);
     SweepCustomers::ReplaceTypes(*handler, kLooks, "waiting", kPatience);
@@ -331,12 +342,21 @@ bool LevelLook::NearGrowth(KStage& stage, const std::string& key) const {
     return false;
 }
 
-std::string HeadKey(int look, const KCustomer& customer) {
-    return "look " + std::to_string(look) + " at " + Place(customer.GetWorldPosition());
+std::string LevelLook::StopKey(KStage& stage, const TVec2& at, const std::string& layers) const {
+    const auto extent = m_seen->extents.find(ShopkeeperKey(at));
+    std::string key = ShopkeeperKey(at) + " at " + layers + " over";
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+        const float right = showcase->GetPosition().x;
+        const float left = right - PictureWidth(*showcase);
+        if (extent == m_seen->extents.end() || (static_cast<float>(extent->second.second) > left &&
+                                                static_cast<float>(extent->second.first) < right))
+            key += " " + Name(*showcase) + " of " + std::to_string(showcase->GetSize());
+    }
+    return key;
 }
 
-std::string ShopkeeperKey(const TVec2& at) {
-    return "the shopkeeper at " + Place(at);
+std::string HeadKey(int look, const KCustomer& customer) {
+    return "look " + std::to_string(look) + " at " + Place(customer.GetWorldPosition());
 }
 
 std::vector<std::string> LevelLook::Hiders(const Pixels& figure, const Pixels& shown, const char* part,
@@ -413,16 +433,44 @@ void LevelLook::LookAtShopkeeper(KStage& stage) {
     }
     const std::vector<std::shared_ptr<KCabinet>> showcases = Showcases(stage);
     const TVec2 home = shopkeeper->GetPosition();
-    // She walks to the corner of her stand point's cell.
-    std::vector<std::pair<std::shared_ptr<KCabinet>, TVec2>> places;
+    const int venue = VenueOfLevel(m_level);
+    // At each showcase she is drawn at the layer the floor gives her as she walks on and off its
+    // stand point, and over the showcase while she serves it. Whatever hides her at the higher of the
+    // two hides her at the lower too: she is looked at there, and at both where the lower is known
+    // to hide her.
+    struct sStop {
+        bool walking;
+        const char* what;
+        int layer;
+    };
+    struct sPlace {
+        std::shared_ptr<KCabinet> showcase;
+        TVec2 at;
+        std::vector<sStop> stops;
+        std::string layers;
+    };
+    std::vector<sPlace> places;
     for (const std::shared_ptr<KCabinet>& showcase : showcases) {
         const TVec2 stand = showcase->GetStandPosition();
+        // She walks to the corner of her stand point's cell.
         const std::vector<TVec2> path = map->FindPath(home, stand);
-        if (path.empty())
+        if (path.empty()) {
             Fault(Who("the shopkeeper: no way leads from " + Place(home) + " to her stand point " +
                       Place(stand) + " at " + Name(*showcase)));
-        else if (NearGrowth(stage, ShopkeeperKey(path.back())))
-            places.emplace_back(showcase, path.back());
+            continue;
+        }
+        sPlace place{showcase, path.back(), {}, {}};
+        const sStop walking{true, "walking on and off her stand point at showcase ",
+                            KPlayerMarla::DepthAt(venue, place.at)};
+        const sStop serving{false, "serving showcase ",
+                            showcase->GetLayer() + KPlayerMarla::kShowcaseDepthLift};
+        place.stops.push_back(walking.layer < serving.layer ? walking : serving);
+        if (place.stops.front().walking && KnownHidden(venue, *showcase)) place.stops.push_back(serving);
+        for (const sStop& stop : place.stops)
+            place.layers += std::to_string(stop.layer) + (stop.walking ? " walking " : " serving ");
+        // Looked at before, at the same layers, with the same showcases reaching over her.
+        if (m_seen->stops.count(StopKey(stage, place.at, place.layers))) continue;
+        places.push_back(std::move(place));
     }
     if (places.empty()) return;
     PlayerEye& eye = m_policy->Eye();
@@ -435,30 +483,15 @@ void LevelLook::LookAtShopkeeper(KStage& stage) {
         eye.Look({showcase.get()}, &shown.back().second);
     }
     shopkeeper->SetVisible(true);
-    const int venue = VenueOfLevel(m_level);
     const int layer = shopkeeper->GetLayer();
     const std::shared_ptr<KEntityDisplay> self = shopkeeper->GetSharedThis();
-    for (const auto& [showcase, at] : places) {
-        const std::string number = std::to_string(showcase->GetNumber());
-        // There she is drawn at the layer the floor gives her as she walks on and off it, and over
-        // the showcase while she serves it. Whatever hides her at the higher of the two hides her at
-        // the lower too: she is looked at there, and at both where the lower is known to hide her.
-        struct sStop {
-            bool walking;
-            const char* what;
-            int layer;
-        };
-        const sStop walking{true, "walking on and off her stand point at showcase ",
-                            KPlayerMarla::DepthAt(venue, at)};
-        const sStop serving{false, "serving showcase ",
-                            showcase->GetLayer() + KPlayerMarla::kShowcaseDepthLift};
-        const sKnownHidden* known = KnownHidden(venue, *showcase);
-        std::vector<sStop> stops{walking.layer < serving.layer ? walking : serving};
-        if (stops.front().walking && known) stops.push_back(serving);
-        for (const sStop& stop : stops) {
+    for (const sPlace& place : places) {
+        const std::string number = std::to_string(place.showcase->GetNumber());
+        const sKnownHidden* known = KnownHidden(venue, *place.showcase);
+        for (const sStop& stop : place.stops) {
             const std::string who =
-                Who("the shopkeeper " + std::string(stop.what) + number + " " + Place(at));
-            shopkeeper->SetPosition(at);
+                Who("the shopkeeper " + std::string(stop.what) + number + " " + Place(place.at));
+            shopkeeper->SetPosition(place.at);
             map->SetChildLayer(self, stop.layer);
             eye.NewFrame();
             const PlayerEye::Cover cover = eye.LookWhole({shopkeeper});
@@ -469,7 +502,7 @@ void LevelLook::LookAtShopkeeper(KStage& stage) {
                 continue;
             }
             const PlayerEye::Sight box = BoxOf(figure);
-            m_seen->extents[ShopkeeperKey(at)] = {box.left, box.right};
+            m_seen->extents[ShopkeeperKey(place.at)] = {box.left, box.right};
             std::vector<PlayerEye::Sight> marks{box};
             std::string told;
             const std::vector<std::string> hiders = Hiders(figure, cover.shown, "figure", shown, marks, told);
@@ -480,11 +513,13 @@ void LevelLook::LookAtShopkeeper(KStage& stage) {
                 else
                     Fault(who + ": " + hider);
             if (knownHere && hiders.empty())
-                Fault(who + ": she shows, so the entry of the known hidden at " + Name(*showcase) + " goes");
+                Fault(who + ": she shows, so the entry of the known hidden at " + Name(*place.showcase) +
+                      " goes");
             ScriptedUser::Say(who + ": her figure " + Box(box) + ", " + std::to_string(figure.size()) +
                               " px" + told);
             WriteFrames(FrameName("shopkeeper" + number + (stop.walking ? "-walking" : "-serving")), marks);
         }
+        m_seen->stops.insert(StopKey(stage, place.at, place.layers));
     }
     shopkeeper->SetPosition(home);
     map->SetChildLayer(self, layer);
@@ -513,13 +548,10 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
             growth.stands = stands;
             const std::string showcases = ShowcaseLayout(stage, stands);
             growth.heads = seen.layouts.insert(showcases + groups).second;
-            growth.shopkeeper = seen.showcases.insert(showcases).second;
             ScriptedUser::Say("level " + std::to_string(m_level) + ": " + showcases + groups +
-                              (growth.heads ? "looking" : "looked at before") +
-                              (growth.shopkeeper ? ", the shopkeeper too" : ""));
-            if (growth.heads || growth.shopkeeper) m_growths.push_back(growth);
+                              (growth.heads ? "looking" : "looked at before"));
+            m_growths.push_back(growth);
         }
-        if (m_growths.empty()) return true;
         Prepare(stage);
         m_phase = Phase::kLooking;
         m_frames = 0;
@@ -530,15 +562,19 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
         if (m_look == 0)
             for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage))
                 Grow(*showcase, growth.stands);
-        // The groups of this look come in at every showcase at once.
-        KCustomerHandler* handler = Handler(stage);
-        m_waiting.clear();
-        if (growth.heads)
+        // The groups of this look come in at every showcase at once, those of the look before going.
+        // Without heads to look at, those stay: the day goes on while they wait.
+        if (growth.heads) {
+            for (const Customer& customer : m_waiting)
+                if (customer->GetCustomerState() != KCustomer::kLeaving) customer->Leave();
+            m_waiting.clear();
+            KCustomerHandler* handler = Handler(stage);
             for (const auto& [place, index] : m_groups[m_growth][static_cast<size_t>(m_look)]) {
                 const KCustomerHandler::Group group = handler->GetGroup(index);
                 handler->SpawnGroup(group, place);
                 m_waiting.insert(m_waiting.end(), group.begin(), group.end());
             }
+        }
         return false;
     }
     if (m_frames < kSettleFrames) return false;
@@ -547,18 +583,14 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
     const bool looked = growth.heads && LookAtWaiting(stage);
     m_frames = 0;
     const bool lastLook = !looked || m_look == kLooks - 1;
-    if (lastLook && growth.shopkeeper) LookAtShopkeeper(stage);
+    if (lastLook) LookAtShopkeeper(stage);
     // After the last look the level goes as the next one opens, its last groups with it.
-    if (lastLook) {
-        m_look = 0;
-        if (++m_growth == m_growths.size()) return true;
-    } else {
+    if (!lastLook) {
         ++m_look;
+        return false;
     }
-    for (const Customer& customer : m_waiting)
-        if (customer->GetCustomerState() != KCustomer::kLeaving) customer->Leave();
-    m_waiting.clear();
-    return false;
+    m_look = 0;
+    return ++m_growth == m_growths.size();
 }
 
 // Looks at the levels one after another.

@@ -43,7 +43,7 @@ TEST(WaitingSweepFixture, AShowcaseInAWaitingRowFails) {
 // A day with the upgrade shop (tests/data/sweep/grown): grown to three stands as the shop can grow it,
 // the earrings' showcase hides the head of the third of the three waiting at the necklaces, in every
 // look; and the bracelets' showcase, standing lower than the platform's row, hides the shopkeeper
-// as she walks on and off its stand point.
+// as she walks on and off its stand point, with two stands and with three.
 TEST(WaitingSweepFixture, AGrownShowcaseOverARowAndOneOverTheShopkeeperFail) {
     DrivenGame game(TS_WAITING_SWEEP_DRIVER, "waitingsweep_grown");
     EXPECT_EQ(game.Run({}, {"4", std::string("--level-files=") + TS_SWEEP_FIXTURES + "/grown"}), 1)
@@ -55,11 +55,12 @@ TEST(WaitingSweepFixture, AGrownShowcaseOverARowAndOneOverTheShopkeeperFail) {
         ": her $1 hidden by $2");
     const std::string head =
         ": the third waiting at showcase 1 (334,275): her head hidden by showcase 3 at (496,260)\n";
-    EXPECT_EQ(faults,
-              "FAULT level 4 the shopkeeper walking on and off her stand point at showcase 2 (800,260): her "
-              "figure hidden by showcase 2 at (860,268)\n"
-              "FAULT level 4 (3 stands) look 0" +
-                  head + "FAULT level 4 (3 stands) look 1" + head + "FAULT level 4 (3 stands) look 2" + head)
+    const std::string shopkeeper =
+        " the shopkeeper walking on and off her stand point at showcase 2 (800,260): "
+        "her figure hidden by showcase 2 at (860,268)\n";
+    EXPECT_EQ(faults, "FAULT level 4" + shopkeeper + "FAULT level 4 (3 stands) look 0" + head +
+                          "FAULT level 4 (3 stands) look 1" + head + "FAULT level 4 (3 stands) look 2" +
+                          head + "FAULT level 4 (3 stands)" + shopkeeper)
         << game.Report();
 }
 
