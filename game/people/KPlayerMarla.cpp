@@ -45,7 +45,6 @@ namespace TS50 {
 
 namespace {
 
-constexpr int kCabinetDepthLift = 15;
 const TVec2 kSpeedClockAt(0, -158);
 const TVec2 kUpgradeHighlightAt(0, -70);
 const TVec2 kWorkClockAt(30, -90);
@@ -246,7 +245,7 @@ void KPlayerMarla::StepWalk(int32_t milliseconds) {
             const std::shared_ptr<KMapObject> target = m_target.lock();
             m_state->HandleEvent(kReached);
             if (const auto cabinet = std::dynamic_pointer_cast<KCabinet>(target))
-                ChangeDepth(cabinet->GetLayer() + kCabinetDepthLift);
+                ChangeDepth(cabinet->GetLayer() + kShowcaseDepthLift);
             else
                 UpdateDepth();
             return;

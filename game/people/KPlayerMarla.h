@@ -50,6 +50,8 @@ public:
     static constexpr float kStartSpeed = 0.2f;
     // A boost makes her this many per cent faster than the level's walking speed.
     static constexpr int kBoostPercent = 30;
+    // Arrived at a showcase, she stands this many layers over it.
+    static constexpr int kShowcaseDepthLift = 15;
 
     explicit KPlayerMarla(std::weak_ptr<KStage> stage);
     ~KPlayerMarla() override;

@@ -98,8 +98,6 @@ constexpr int kSeatFrames = 40;
 constexpr int kServeFrames = 3000;
 // The same move this many times in a row is a click the game did not take.
 constexpr int kRepeatsTaken = 4;
-// The shopkeeper at a showcase stands this many layers over it, as she does when she reaches it.
-constexpr int kShowcaseLayerLift = 15;
 // How far from a table's drawn picture the shopkeeper's feet may be when she serves its customers or
 // takes its bags: beside it, as far as half a table for four is wide at most.
 constexpr int kBesideTable = 100;
@@ -520,7 +518,8 @@ std::vector<Person> SeatSweep::OthersOnTheFloor(KStage& stage, const std::vector
             const int type = object->GetType();
             if (type == KMapObject::kTypeCabinet)
                 places.push_back({"at showcase " + std::to_string(object->GetSubtype()),
-                                  object->GetStandPosition(), object->GetLayer() + kShowcaseLayerLift});
+                                  object->GetStandPosition(),
+                                  object->GetLayer() + KPlayerMarla::kShowcaseDepthLift});
             else if (type == KMapObject::kTypeSafe || type == KMapObject::kTypeAssistant)
                 places.push_back({type == KMapObject::kTypeSafe ? "at the safe" : "at the assistant",
                                   object->GetStandPosition(), 0});

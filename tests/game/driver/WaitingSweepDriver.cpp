@@ -8,29 +8,50 @@
 //                                               from the folder in place of the shipped ones
 //
 // Each level opens as the scripted player opens it (LevelSession; the shop closed without buying,
-// a lesson skipped), the next behind the loading screen as its door opens it. A level whose
-// showcases (their numbers, stands and places) and the largest groups it sends to each are those
-// of a level looked at before is not looked at again. Otherwise its own customers are sent away
-// before they come and, for each look of customer (0 to 2) in turn, a group of that look waits at
-// every showcase the level sends customers to, as large as the largest group it sends there. Each
-// of them is looked at: her figure is what she changes when drawn once more over the whole frame,
-// her head the top kHeadShare of it; the pixels of her head that a showcase shows in place of her
-// are counted, and more than kHiddenSlack of them under one showcase is a fault. Each fault is
-// printed as one line starting "FAULT"; the program exits with 0 when there was none, 1 otherwise
-// and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder> writes each frame
-// looked at, her head's box and what a showcase hides of it marked; TS_WAITING_FRAMES=<folder>
-// writes them as they are drawn.
+// a lesson skipped), the next behind the loading screen as its door opens it. Its showcases are
+// looked at as the map gives them, then grown as a player's upgrades would grow them: where the
+// level's upgrade shop sells a stand, every showcase with at least 2, then 3 stands (each count
+// beyond the fewest the map gives). For each of these, its own customers sent away, for each look
+// of customer (0 to 2) in turn a group of that look waits at every showcase the level sends
+// customers to, as large as the largest group it sends there. Each of them is looked at: her figure
+// is what she changes when drawn once more over the whole frame, her head the top kHeadShare of it;
+// the pixels of her head that a showcase shows in place of her are counted, and more than
+// kHiddenSlack of them under one showcase is a fault. Then the shopkeeper is looked at on the
+// corner of each showcase's stand point's cell, where her walk there ends, at the lower of her two
+// layers there (the floor's, as she walks on and off it, and the one over the showcase that she
+// takes while she serves it): none of her figure may be hidden by a showcase, beyond kHiddenSlack
+// pixels. Showcases (numbers, stands, places) and largest groups looked at before, in an earlier
+// level or with fewer stands, are not looked at again, nor, grown, a head that no showcase has
+// grown over (by where it was drawn before), nor a place of the shopkeeper's looked at before at the
+// same layers with the same showcases reaching over her.
+// Each fault is printed as one line starting "FAULT"; where the floor's own layers are known to hide
+// her (kKnownHidden), the line starts "KNOWN" instead. The program exits with 0 when there was no
+// fault, 1 otherwise and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder>
+// writes each frame looked at, the heads, the shopkeeper and what a showcase hides of them marked;
+// TS_WAITING_FRAMES=<folder> writes them as they are drawn.
+#include "core/render/TTexture.h"
+#include "core/sprite/TSprite.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
 #include "game/floor/KCabinet.h"
+#include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
+#include "game/level/KGameData.h"
+#include "game/level/KGameMain.h"
 #include "game/level/KStage.h"
+#include "game/meta/shop/KDynamicShop.h"
+#include "game/people/KPlayerHandler.h"
+#include "game/people/KPlayerMarla.h"
+#include "game/progress/KEconomyHandler.h"
+#include "game/progress/KItemUpgrade.h"
+#include "game/progress/UpgradeItem.h"
 #include "game/progress/Venue.h"
 #include "game/sprites/KGameSprite.h"
+#include "tests/game/driver/DriverWindows.h"
 #include "tests/game/driver/FolderLevelFiles.h"
 #include "tests/game/driver/LevelSession.h"
 #include "tests/game/driver/PixelSets.h"
@@ -60,7 +81,7 @@ constexpr int kLooks = 3;
 // A customer's head: the top of her drawn figure, by this share of its height (the hair, a hat or
 // a plume and the face down to the chin).
 constexpr double kHeadShare = 0.3;
-// Pixels of a head that a showcase may hide: its anti-aliased rim touching hers.
+// Pixels of a head, or of the shopkeeper, that a showcase may hide: its anti-aliased rim touching hers.
 constexpr int kHiddenSlack = 12;
 // Nobody runs out of patience while being looked at.
 constexpr int kPatience = 60000;
@@ -96,7 +117,102 @@ Pixels TopOf(const Pixels& figure, double share) {
     return top;
 }
 
-// Looks at the waiting customers of one level.
+// The most stands the level's upgrade shop can give a showcase: a unit of a stand upgrade gives one
+// stand, up to as many as a showcase holds, and the shop sells up to nine units of each of them once
+// it sells one at all; none on a level without a shop (a venue's first, level 2).
+int StandsTheShopGives(KStage& stage) {
+    KGameMain* main = DriverWindows::GameMain();
+    if (!main || !dynamic_cast<KDynamicShop*>(main->GetDynamicShop().get())) return 0;
+    const std::shared_ptr<KGameData> data = stage.GetGameData();
+    const std::shared_ptr<KEconomyHandler> economy = data ? data->GetEconomyHandler() : nullptr;
+    if (!economy) return 0;
+    for (const int item : {kUpgradeBronzeStand, kUpgradeSilverStand, kUpgradeGoldStand})
+        if (const std::shared_ptr<KItemUpgrade> upgrade = economy->GetItemUpgrade(item);
+            upgrade && upgrade->IsUnlocked())
+            return KCabinet::kMaxStands;
+    return 0;
+}
+
+std::vector<std::shared_ptr<KCabinet>> Showcases(KStage& stage) {
+    std::vector<std::shared_ptr<KCabinet>> showcases;
+    for (const std::shared_ptr<KMapObject>& object :
+         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
+        if (auto cabinet = std::dynamic_pointer_cast<KCabinet>(object))
+            showcases.push_back(std::move(cabinet));
+    return showcases;
+}
+
+// How wide a showcase's picture is: it stands left of its place, which is its bottom-right corner.
+float PictureWidth(const KCabinet& showcase) {
+    const std::shared_ptr<KGameSprite>& picture = showcase.GetNormalSprite();
+    const std::shared_ptr<TTexture> texture =
+        picture && picture->GetSprite() ? picture->GetSprite()->GetTexture() : nullptr;
+    return texture ? static_cast<float>(texture->GetWidth()) : 0.0f;
+}
+
+std::string Name(const KCabinet& showcase) {
+    return "showcase " + std::to_string(showcase.GetNumber()) + " at " + Place(showcase.GetPosition());
+}
+
+std::string ShopkeeperKey(const TVec2& at) {
+    return "the shopkeeper at " + Place(at);
+}
+
+// A showcase given stands as a finished upgrade gives them: its pictures, stands and walk block for
+// the new size, every stand filled.
+void Grow(KCabinet& showcase, int stands) {
+    if (showcase.GetSize() >= stands) return;
+    showcase.SetSize(stands);
+    showcase.ApplySize(stands, true);
+    for (const std::shared_ptr<KJewel>& jewel : showcase.GetJewels())
+        jewel->SetVisible(true);
+}
+
+KPlayerMarla* Shopkeeper(KStage& stage) {
+    auto* players = dynamic_cast<KPlayerHandler*>(stage.GetPlayerHandler().get());
+    return players ? players->GetPlayer().get() : nullptr;
+}
+
+// Where the floor's own layers draw the shopkeeper behind a showcase as she walks on and off its
+// stand point, known and left for the venue's layout: told as KNOWN rather than as a fault, and a
+// fault once she shows there, so that the entry goes.
+struct sKnownHidden {
+    int venue;
+    TVec2 showcase;
+    const char* why;
+};
+const sKnownHidden kKnownHidden[] = {
+    {2, TVec2(545, 206), "the fountain court draws her at layer 50 at x 380 to 600, y 0 to 250"},
+    {4, TVec2(760, 330), "the sapphire salon draws her at layer 127 at x 600 to 720, y 300 to 370"},
+};
+
+const sKnownHidden* KnownHidden(int venue, const KCabinet& showcase) {
+    for (const sKnownHidden& known : kKnownHidden)
+        if (known.venue == venue && known.showcase == showcase.GetPosition()) return &known;
+    return nullptr;
+}
+
+// What earlier looks saw, over the levels of a sweep: the layouts looked at (the showcases with the
+// groups waiting at them), the shopkeeper's places looked at (where, at which layers and over which
+// showcases), and how far across each head and each place of hers was drawn, by who and where
+// ("look 0 at (224,283)", "the shopkeeper at (160,260)"), left and right.
+struct sSeen {
+    std::set<std::string> layouts;
+    std::set<std::string> stops;
+    std::map<std::string, std::pair<int, int>> extents;
+};
+
+// What is looked at with the showcases at one count of stands.
+struct sGrowth {
+    // Each showcase with at least this many stands (as many as the map gives where that is more);
+    // 0 for the map's own.
+    int stands = 0;
+    // Whether the waiting customers' heads are looked at: their showcases and groups not seen before.
+    bool heads = false;
+};
+
+// Looks at the customers waiting at one level's showcases and at the shopkeeper serving them,
+// with the showcases as the map gives them and grown as the level's upgrade shop can grow them.
 class LevelLook {
 public:
     explicit LevelLook(int level) : m_level(level) {
@@ -107,8 +223,9 @@ public:
         m_policy = std::make_unique<PlayPolicy>(options);
     }
 
-    // One frame of the level; true once it has been looked at (or need not be).
-    bool Frame(KStage& stage, std::set<std::string>& layoutsSeen);
+    // One frame of the level; true once it has been looked at (or need not be), with what the
+    // sweep's earlier looks saw.
+    bool Frame(KStage& stage, sSeen& seen);
 
 private:
     enum class Phase { kOpening, kLooking };
@@ -116,81 +233,177 @@ private:
     KCustomerHandler* Handler(KStage& stage) const {
         return dynamic_cast<KCustomerHandler*>(stage.GetCustomerHandler().get());
     }
-    bool Ready(KStage& stage) const;
-    // The showcases (number, stands, place) and the largest group the level sends to each.
-    std::string Layout(KStage& stage) const;
+    // The showcases (number, stands, place), each with at least that many stands.
+    static std::string ShowcaseLayout(KStage& stage, int stands);
     void Prepare(KStage& stage);
-    void LookAtWaiting(KStage& stage);
+    // Who is looked at, with the showcases' stands: "level 3 look 0" or "level 3 (2 stands) look 0".
+    std::string Who(const std::string& what) const;
+    // A frame's file name: the level, the stands and what was looked at.
+    std::string FrameName(const std::string& what) const;
+    void WriteFrames(const std::string& name, const std::vector<PlayerEye::Sight>& marks);
+    // Whether a head (by its key in the extents seen) may show otherwise than with the map's stands:
+    // a showcase grown since covers where it was drawn then, or that is not known. With the map's
+    // stands, every one may.
+    bool NearGrowth(KStage& stage, const std::string& key) const;
+    // The shopkeeper's place at a showcase as looked at: where, at which layers, over which
+    // showcases (those whose pictures reach across where she was drawn there; all when unknown).
+    std::string StopKey(KStage& stage, const TVec2& at, const std::string& layers) const;
+    // Looks at the waiting customers' heads; false when, in their places, no look's need be.
+    bool LookAtWaiting(KStage& stage);
+    void LookAtShopkeeper(KStage& stage);
+    // What of a figure (the pixels that show of it given) each showcase shows in place of it,
+    // marked and told; answers those that hide more than kHiddenSlack of it, as "<count> of the
+    // <all> pixels of her <part> <box> are hidden by <showcase> at <box>".
+    static std::vector<std::string> Hiders(const Pixels& figure, const Pixels& shown, const char* part,
+                                           const std::vector<std::pair<std::string, Pixels>>& showcases,
+                                           std::vector<PlayerEye::Sight>& marks, std::string& told);
 
     int m_level;
     std::unique_ptr<PlayPolicy> m_policy;
     Phase m_phase = Phase::kOpening;
+    sSeen* m_seen = nullptr;
+    std::vector<sGrowth> m_growths;
+    size_t m_growth = 0;
     int m_look = 0;
     int m_frames = 0;
-    // The groups of each look, by their place and their index in the handler.
-    std::vector<std::vector<std::pair<int, int>>> m_groups;
+    // How far left of its place each showcase's picture reaches with the map's stands.
+    std::map<const KCabinet*, float> m_mapWidths;
+    // The groups of each growth and look, by their place and their index in the handler.
+    std::vector<std::vector<std::vector<std::pair<int, int>>>> m_groups;
     std::vector<Customer> m_waiting;
 };
 
-bool LevelLook::Ready(KStage& stage) const {
-    return SweepCustomers::DayRunning(stage);
-}
-
-std::string LevelLook::Layout(KStage& stage) const {
+std::string LevelLook::ShowcaseLayout(KStage& stage, int stands) {
     std::set<std::string> showcases;
-    for (const std::shared_ptr<KMapObject>& object :
-         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype))
-        if (const auto cabinet = std::dynamic_pointer_cast<KCabinet>(object))
-            showcases.insert("showcase " + std::to_string(cabinet->GetNumber()) + " of " +
-                             std::to_string(cabinet->GetSize()) + " at " + Place(cabinet->GetPosition()));
-    std::map<int, size_t> widest;
-    for (const KCustomerHandler::Group& group : Handler(stage)->GetGroups())
-        if (!group.empty())
-            widest[group.front()->GetSpawnCabinet()] =
-                std::max(widest[group.front()->GetSpawnCabinet()], group.size());
+    for (const std::shared_ptr<KCabinet>& cabinet : Showcases(stage))
+        showcases.insert("showcase " + std::to_string(cabinet->GetNumber()) + " of " +
+                         std::to_string(std::max(cabinet->GetSize(), stands)) + " at " +
+                         Place(cabinet->GetPosition()));
     std::string layout;
     for (const std::string& showcase : showcases)
         layout += showcase + "; ";
-    for (const auto& [place, size] : widest)
-        layout += std::to_string(size) + " at " + std::to_string(place) + "; ";
     return layout;
 }
 
 void LevelLook::Prepare(KStage& stage) {
+    // Where no heads are looked at, the level's own customers stay: the day goes on while only the
+    // shopkeeper is looked at.
+    if (std::none_of(m_growths.begin(), m_growths.end(), [](const sGrowth& growth) { return growth.heads; }))
+        return;
     KCustomerHandler* handler = Handler(stage);
     const std::map<int, int> widest = SweepCustomers::WidestGroups(*handler);
     SweepCustomers::ReplaceTypes(*handler, kLooks, "waiting", kPatience);
-    m_groups.assign(kLooks, {});
-    for (int look = 0; look < kLooks; ++look)
-        for (const auto& [place, size] : widest) {
-            if (stage.GetCabinets(place).empty()) continue;
-            SweepCustomers::RegisterGroup(*handler, look, place, size);
-            m_groups[static_cast<size_t>(look)].emplace_back(
-                place, static_cast<int>(handler->GetGroups().size()) - 1);
-        }
+    m_groups.assign(m_growths.size(), std::vector<std::vector<std::pair<int, int>>>(kLooks));
+    for (size_t growth = 0; growth < m_growths.size(); ++growth) {
+        if (!m_growths[growth].heads) continue;
+        for (int look = 0; look < kLooks; ++look)
+            for (const auto& [place, size] : widest) {
+                if (stage.GetCabinets(place).empty()) continue;
+                SweepCustomers::RegisterGroup(*handler, look, place, size);
+                m_groups[growth][static_cast<size_t>(look)].emplace_back(
+                    place, static_cast<int>(handler->GetGroups().size()) - 1);
+            }
+    }
 }
 
-void LevelLook::LookAtWaiting(KStage& stage) {
+std::string LevelLook::Who(const std::string& what) const {
+    const int stands = m_growths[m_growth].stands;
+    return "level " + std::to_string(m_level) + (stands ? " (" + std::to_string(stands) + " stands)" : "") +
+           " " + what;
+}
+
+std::string LevelLook::FrameName(const std::string& what) const {
+    const int stands = m_growths[m_growth].stands;
+    return "/level" + std::to_string(m_level) + (stands ? "-stands" + std::to_string(stands) : "") + "-" +
+           what + ".png";
+}
+
+void LevelLook::WriteFrames(const std::string& name, const std::vector<PlayerEye::Sight>& marks) {
+    PlayerEye& eye = m_policy->Eye();
+    if (const char* folder = std::getenv("TS_WAITING_SIGHTS"))
+        eye.WriteMarked(std::string(folder) + name, marks);
+    if (const char* folder = std::getenv("TS_WAITING_FRAMES"))
+        eye.WriteMarked(std::string(folder) + name, {});
+}
+
+bool LevelLook::NearGrowth(KStage& stage, const std::string& key) const {
+    const auto extent = m_seen->extents.find(key);
+    if (m_growths[m_growth].stands == 0 || extent == m_seen->extents.end()) return true;
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+        const auto width = m_mapWidths.find(showcase.get());
+        if (width == m_mapWidths.end()) return true;
+        // What the showcase's picture covers now that it did not with the map's stands.
+        const float from = showcase->GetPosition().x - PictureWidth(*showcase);
+        const float to = showcase->GetPosition().x - width->second;
+        const float left = static_cast<float>(extent->second.first);
+        const float right = static_cast<float>(extent->second.second);
+        if (from < to && right > from && left < to) return true;
+    }
+    return false;
+}
+
+std::string LevelLook::StopKey(KStage& stage, const TVec2& at, const std::string& layers) const {
+    const auto extent = m_seen->extents.find(ShopkeeperKey(at));
+    std::string key = ShopkeeperKey(at) + " at " + layers + " over";
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+        const float right = showcase->GetPosition().x;
+        const float left = right - PictureWidth(*showcase);
+        if (extent == m_seen->extents.end() || (static_cast<float>(extent->second.second) > left &&
+                                                static_cast<float>(extent->second.first) < right))
+            key += " " + Name(*showcase) + " of " + std::to_string(showcase->GetSize());
+    }
+    return key;
+}
+
+std::string HeadKey(int look, const KCustomer& customer) {
+    return "look " + std::to_string(look) + " at " + Place(customer.GetWorldPosition());
+}
+
+std::vector<std::string> LevelLook::Hiders(const Pixels& figure, const Pixels& shown, const char* part,
+                                           const std::vector<std::pair<std::string, Pixels>>& showcases,
+                                           std::vector<PlayerEye::Sight>& marks, std::string& told) {
+    std::vector<std::string> hiders;
+    const Pixels covered = Apart(figure, shown);
+    for (const auto& [name, pixels] : showcases) {
+        const Pixels hidden = Common(covered, pixels);
+        if (hidden.empty()) continue;
+        marks.push_back(BoxOf(hidden));
+        told += ", " + std::to_string(hidden.size()) + " under " + name;
+        if (static_cast<int>(hidden.size()) > kHiddenSlack)
+            hiders.push_back(std::to_string(hidden.size()) + " of the " + std::to_string(figure.size()) +
+                             " pixels of her " + part + " " + Box(BoxOf(figure)) + " are hidden by " + name +
+                             " at " + Box(BoxOf(hidden)));
+    }
+    return hiders;
+}
+
+bool LevelLook::LookAtWaiting(KStage& stage) {
+    // Once grown, the customers no showcase has grown over show as they did with the map's stands.
+    std::vector<Customer> looked;
+    bool anyLook = false;
+    for (const Customer& customer : m_waiting) {
+        if (NearGrowth(stage, HeadKey(m_look, *customer))) looked.push_back(customer);
+        for (int look = 0; look < kLooks; ++look)
+            anyLook = anyLook || NearGrowth(stage, HeadKey(look, *customer));
+    }
     PlayerEye& eye = m_policy->Eye();
     eye.NewFrame();
-    struct Showcase {
-        std::string name;
-        Pixels shown;
-    };
-    std::vector<Showcase> showcases;
-    for (const std::shared_ptr<KMapObject>& object :
-         stage.GetMap()->GetMapObjects(KMapObject::kTypeCabinet, kAnySubtype)) {
-        Showcase showcase{
-            "showcase " + std::to_string(object->GetSubtype()) + " at " + Place(object->GetPosition()), {}};
-        eye.Look({object.get()}, &showcase.shown);
-        showcases.push_back(std::move(showcase));
+    if (looked.empty()) {
+        // Written all the same, to be looked at by eye.
+        WriteFrames(FrameName("look" + std::to_string(m_look)), {});
+        return anyLook;
+    }
+    std::vector<std::pair<std::string, Pixels>> showcases;
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+        showcases.emplace_back(Name(*showcase), Pixels());
+        eye.Look({showcase.get()}, &showcases.back().second);
     }
     std::vector<PlayerEye::Sight> marks;
-    for (const Customer& customer : m_waiting) {
-        const std::string who = "level " + std::to_string(m_level) + " look " + std::to_string(m_look) +
-                                ": the " + Ordinal(customer->GetQueueIndex()) + " waiting at showcase " +
-                                std::to_string(customer->GetSpawnCabinet()) + " " +
-                                Place(customer->GetWorldPosition());
+    for (const Customer& customer : looked) {
+        const TVec2 at = customer->GetWorldPosition();
+        const std::string who =
+            Who("look " + std::to_string(m_look) + ": the " + Ordinal(customer->GetQueueIndex()) +
+                " waiting at showcase " + std::to_string(customer->GetSpawnCabinet()) + " " + Place(at));
         const std::shared_ptr<KCustomerPs> looks = customer->GetLooks();
         const PlayerEye::Cover cover = looks ? eye.LookWhole({looks.get()}) : PlayerEye::Cover();
         const Pixels head = TopOf(cover.drawn, kHeadShare);
@@ -199,67 +412,185 @@ void LevelLook::LookAtWaiting(KStage& stage) {
             continue;
         }
         const PlayerEye::Sight headBox = BoxOf(head);
+        m_seen->extents[HeadKey(m_look, *customer)] = {headBox.left, headBox.right};
         marks.push_back(headBox);
-        // What of her head does not show, and which showcase shows there instead.
-        const Pixels covered = Apart(head, cover.shown);
-        std::string hiders;
-        for (const Showcase& showcase : showcases) {
-            const Pixels hidden = Common(covered, showcase.shown);
-            if (hidden.empty()) continue;
-            marks.push_back(BoxOf(hidden));
-            hiders += ", " + std::to_string(hidden.size()) + " under " + showcase.name;
-            if (static_cast<int>(hidden.size()) > kHiddenSlack)
-                Fault(who + ": " + std::to_string(hidden.size()) + " of the " + std::to_string(head.size()) +
-                      " pixels of her head " + Box(headBox) + " are hidden by " + showcase.name + " at " +
-                      Box(BoxOf(hidden)));
-        }
+        std::string told;
+        for (const std::string& hider : Hiders(head, cover.shown, "head", showcases, marks, told))
+            Fault(who + ": " + hider);
         ScriptedUser::Say(who + ": her head " + Box(headBox) + ", " + std::to_string(head.size()) + " px" +
-                          hiders);
+                          told);
     }
-    const std::string name = "/level" + std::to_string(m_level) + "-look" + std::to_string(m_look) + ".png";
-    if (const char* folder = std::getenv("TS_WAITING_SIGHTS"))
-        eye.WriteMarked(std::string(folder) + name, marks);
-    if (const char* folder = std::getenv("TS_WAITING_FRAMES"))
-        eye.WriteMarked(std::string(folder) + name, {});
+    WriteFrames(FrameName("look" + std::to_string(m_look)), marks);
+    return true;
 }
 
-bool LevelLook::Frame(KStage& stage, std::set<std::string>& layoutsSeen) {
+void LevelLook::LookAtShopkeeper(KStage& stage) {
+    KPlayerMarla* shopkeeper = Shopkeeper(stage);
+    const std::shared_ptr<KMap> map = stage.GetMap();
+    if (!shopkeeper || shopkeeper->GetParent() != map) {
+        Fault(Who("the shopkeeper is not on the floor"));
+        return;
+    }
+    const std::vector<std::shared_ptr<KCabinet>> showcases = Showcases(stage);
+    const TVec2 home = shopkeeper->GetPosition();
+    const int venue = VenueOfLevel(m_level);
+    // At each showcase she is drawn at the layer the floor gives her as she walks on and off its
+    // stand point, and over the showcase while she serves it. Whatever hides her at the higher of the
+    // two hides her at the lower too: she is looked at there, and at both where the lower is known
+    // to hide her.
+    struct sStop {
+        bool walking;
+        const char* what;
+        int layer;
+    };
+    struct sPlace {
+        std::shared_ptr<KCabinet> showcase;
+        TVec2 at;
+        std::vector<sStop> stops;
+        std::string layers;
+    };
+    std::vector<sPlace> places;
+    for (const std::shared_ptr<KCabinet>& showcase : showcases) {
+        const TVec2 stand = showcase->GetStandPosition();
+        // She walks to the corner of her stand point's cell.
+        const std::vector<TVec2> path = map->FindPath(home, stand);
+        if (path.empty()) {
+            Fault(Who("the shopkeeper: no way leads from " + Place(home) + " to her stand point " +
+                      Place(stand) + " at " + Name(*showcase)));
+            continue;
+        }
+        sPlace place{showcase, path.back(), {}, {}};
+        const sStop walking{true, "walking on and off her stand point at showcase ",
+                            KPlayerMarla::DepthAt(venue, place.at)};
+        const sStop serving{false, "serving showcase ",
+                            showcase->GetLayer() + KPlayerMarla::kShowcaseDepthLift};
+        place.stops.push_back(walking.layer < serving.layer ? walking : serving);
+        if (place.stops.front().walking && KnownHidden(venue, *showcase)) place.stops.push_back(serving);
+        for (const sStop& stop : place.stops)
+            place.layers += std::to_string(stop.layer) + (stop.walking ? " walking " : " serving ");
+        // Looked at before, at the same layers, with the same showcases reaching over her.
+        if (m_seen->stops.count(StopKey(stage, place.at, place.layers))) continue;
+        places.push_back(std::move(place));
+    }
+    if (places.empty()) return;
+    PlayerEye& eye = m_policy->Eye();
+    // What shows of each showcase, she left out.
+    std::vector<std::pair<std::string, Pixels>> shown;
+    shopkeeper->SetVisible(false);
+    eye.NewFrame();
+    for (const std::shared_ptr<KCabinet>& showcase : showcases) {
+        shown.emplace_back(Name(*showcase), Pixels());
+        eye.Look({showcase.get()}, &shown.back().second);
+    }
+    shopkeeper->SetVisible(true);
+    const int layer = shopkeeper->GetLayer();
+    const std::shared_ptr<KEntityDisplay> self = shopkeeper->GetSharedThis();
+    for (const sPlace& place : places) {
+        const std::string number = std::to_string(place.showcase->GetNumber());
+        const sKnownHidden* known = KnownHidden(venue, *place.showcase);
+        for (const sStop& stop : place.stops) {
+            const std::string who =
+                Who("the shopkeeper " + std::string(stop.what) + number + " " + Place(place.at));
+            shopkeeper->SetPosition(place.at);
+            map->SetChildLayer(self, stop.layer);
+            eye.NewFrame();
+            const PlayerEye::Cover cover = eye.LookWhole({shopkeeper});
+            // All of her: her head and her body above the counter, her skirt and her feet below it.
+            const Pixels& figure = cover.drawn;
+            if (figure.empty()) {
+                Fault(who + ": her figure is not drawn");
+                continue;
+            }
+            const PlayerEye::Sight box = BoxOf(figure);
+            m_seen->extents[ShopkeeperKey(place.at)] = {box.left, box.right};
+            std::vector<PlayerEye::Sight> marks{box};
+            std::string told;
+            const std::vector<std::string> hiders = Hiders(figure, cover.shown, "figure", shown, marks, told);
+            const bool knownHere = known && stop.walking;
+            for (const std::string& hider : hiders)
+                if (knownHere)
+                    ScriptedUser::Say("KNOWN " + who + ": " + hider + " (" + known->why + ")");
+                else
+                    Fault(who + ": " + hider);
+            if (knownHere && hiders.empty())
+                Fault(who + ": she shows, so the entry of the known hidden at " + Name(*place.showcase) +
+                      " goes");
+            ScriptedUser::Say(who + ": her figure " + Box(box) + ", " + std::to_string(figure.size()) +
+                              " px" + told);
+            WriteFrames(FrameName("shopkeeper" + number + (stop.walking ? "-walking" : "-serving")), marks);
+        }
+        m_seen->stops.insert(StopKey(stage, place.at, place.layers));
+    }
+    shopkeeper->SetPosition(home);
+    map->SetChildLayer(self, layer);
+    eye.NewFrame();
+}
+
+bool LevelLook::Frame(KStage& stage, sSeen& seen) {
+    m_seen = &seen;
     if (m_phase == Phase::kOpening) {
-        if (!Ready(stage)) {
+        if (!SweepCustomers::DayRunning(stage)) {
             PlayPolicy::Perform(m_policy->Next(stage, static_cast<int>(LevelSession::LevelMilliseconds())));
             return false;
         }
-        const std::string layout = Layout(stage);
-        if (!layoutsSeen.insert(layout).second) {
-            ScriptedUser::Say("level " + std::to_string(m_level) + ": " + layout + "looked at before");
-            return true;
+        // The map's stands, then every count beyond the fewest that the shop can give.
+        int fewest = KCabinet::kMaxStands;
+        for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+            m_mapWidths[showcase.get()] = PictureWidth(*showcase);
+            fewest = std::min(fewest, showcase->GetSize());
         }
-        ScriptedUser::Say("level " + std::to_string(m_level) + ": " + layout + "looking");
+        std::string groups;
+        for (const auto& [place, size] : SweepCustomers::WidestGroups(*Handler(stage)))
+            groups += std::to_string(size) + " at " + std::to_string(place) + "; ";
+        for (int stands = 0, most = StandsTheShopGives(stage); stands <= most;
+             stands = stands ? stands + 1 : fewest + 1) {
+            sGrowth growth;
+            growth.stands = stands;
+            const std::string showcases = ShowcaseLayout(stage, stands);
+            growth.heads = seen.layouts.insert(showcases + groups).second;
+            ScriptedUser::Say("level " + std::to_string(m_level) + ": " + showcases + groups +
+                              (growth.heads ? "looking" : "looked at before"));
+            m_growths.push_back(growth);
+        }
         Prepare(stage);
         m_phase = Phase::kLooking;
         m_frames = 0;
         return false;
     }
-    KCustomerHandler* handler = Handler(stage);
+    const sGrowth& growth = m_growths[m_growth];
     if (m_frames++ == 0) {
-        // The groups of this look come in at every showcase at once.
-        m_waiting.clear();
-        for (const auto& [place, index] : m_groups[static_cast<size_t>(m_look)]) {
-            const KCustomerHandler::Group group = handler->GetGroup(index);
-            handler->SpawnGroup(group, place);
-            m_waiting.insert(m_waiting.end(), group.begin(), group.end());
+        if (m_look == 0)
+            for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage))
+                Grow(*showcase, growth.stands);
+        // The groups of this look come in at every showcase at once, those of the look before going.
+        // Without heads to look at, those stay: the day goes on while they wait.
+        if (growth.heads) {
+            for (const Customer& customer : m_waiting)
+                if (customer->GetCustomerState() != KCustomer::kLeaving) customer->Leave();
+            m_waiting.clear();
+            KCustomerHandler* handler = Handler(stage);
+            for (const auto& [place, index] : m_groups[m_growth][static_cast<size_t>(m_look)]) {
+                const KCustomerHandler::Group group = handler->GetGroup(index);
+                handler->SpawnGroup(group, place);
+                m_waiting.insert(m_waiting.end(), group.begin(), group.end());
+            }
         }
         return false;
     }
     if (m_frames < kSettleFrames) return false;
-    LookAtWaiting(stage);
+    // The customers of every look stand in the same places: where none of them need be looked at
+    // in any look, the other looks are not brought in.
+    const bool looked = growth.heads && LookAtWaiting(stage);
     m_frames = 0;
+    const bool lastLook = !looked || m_look == kLooks - 1;
+    if (lastLook) LookAtShopkeeper(stage);
     // After the last look the level goes as the next one opens, its last groups with it.
-    if (++m_look == kLooks) return true;
-    for (const Customer& customer : m_waiting)
-        if (customer->GetCustomerState() != KCustomer::kLeaving) customer->Leave();
-    m_waiting.clear();
-    return false;
+    if (!lastLook) {
+        ++m_look;
+        return false;
+    }
+    m_look = 0;
+    return ++m_growth == m_growths.size();
 }
 
 // Looks at the levels one after another.
@@ -272,7 +603,7 @@ public:
     void Frame(KStage& stage) {
         if (Done()) return;
         if (!m_look) m_look = std::make_unique<LevelLook>(m_levels[m_next]);
-        if (!m_look->Frame(stage, m_layoutsSeen)) return;
+        if (!m_look->Frame(stage, m_seen)) return;
         m_look.reset();
         if (++m_next < m_levels.size()) LevelSession::OpenLevel(m_levels[m_next]);
     }
@@ -281,7 +612,7 @@ private:
     std::vector<int> m_levels;
     size_t m_next = 0;
     std::unique_ptr<LevelLook> m_look;
-    std::set<std::string> m_layoutsSeen;
+    sSeen m_seen;
 };
 
 int Usage() {
@@ -324,7 +655,7 @@ int main(int argc, char** argv) {
         [&sweep](KStage& stage, int) {
             sweep.Frame(stage);
             if (!sweep.Done()) return;
-            ScriptedUser::Say(gFaults == 0 ? "every head in view" : std::to_string(gFaults) + " faults");
+            ScriptedUser::Say(gFaults == 0 ? "everyone in view" : std::to_string(gFaults) + " faults");
             LevelSession::Quit(gFaults == 0 ? 0 : 1);
         },
         [](KStage& stage) {

@@ -1,7 +1,8 @@
 // Customers wait in view: for each venue, every level's customers waiting at every showcase, as
 // many as the level sends there at once and of every look, have their heads looked at where they
-// are drawn (ts_waiting_sweep_driver), and no showcase drawn over one of them may hide more than a
-// rim of her head.
+// are drawn (ts_waiting_sweep_driver), with the showcases as the maps give them and grown as the
+// level's upgrade shop can grow them, and no showcase drawn over one of them may hide more than a
+// rim of her head; nor may one hide the shopkeeper at any showcase's stand point.
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -36,6 +37,30 @@ TEST(WaitingSweepFixture, AShowcaseInAWaitingRowFails) {
         "the second waiting at showcase 1 (295,221): hidden by showcase 2 at (380,206)\n";
     EXPECT_EQ(faults, "FAULT level 13 look 0: " + hidden + "FAULT level 13 look 1: " + hidden +
                           "FAULT level 13 look 2: " + hidden)
+        << game.Report();
+}
+
+// A day with the upgrade shop (tests/data/sweep/grown): grown to three stands as the shop can grow it,
+// the earrings' showcase hides the head of the third of the three waiting at the necklaces, in every
+// look; and the bracelets' showcase, standing lower than the platform's row, hides the shopkeeper
+// as she walks on and off its stand point, with two stands and with three.
+TEST(WaitingSweepFixture, AGrownShowcaseOverARowAndOneOverTheShopkeeperFail) {
+    DrivenGame game(TS_WAITING_SWEEP_DRIVER, "waitingsweep_grown");
+    EXPECT_EQ(game.Run({}, {"4", std::string("--level-files=") + TS_SWEEP_FIXTURES + "/grown"}), 1)
+        << game.Report();
+    const std::string faults = std::regex_replace(
+        game.OutputLinesStartingWith("FAULT"),
+        std::regex(
+            R"(: \d+ of the \d+ pixels of her (head|figure) \S+ are hidden by (showcase \d+ at \S+) at \S+)"),
+        ": her $1 hidden by $2");
+    const std::string head =
+        ": the third waiting at showcase 1 (334,275): her head hidden by showcase 3 at (496,260)\n";
+    const std::string shopkeeper =
+        " the shopkeeper walking on and off her stand point at showcase 2 (800,260): "
+        "her figure hidden by showcase 2 at (860,268)\n";
+    EXPECT_EQ(faults, "FAULT level 4" + shopkeeper + "FAULT level 4 (3 stands) look 0" + head +
+                          "FAULT level 4 (3 stands) look 1" + head + "FAULT level 4 (3 stands) look 2" +
+                          head + "FAULT level 4 (3 stands)" + shopkeeper)
         << game.Report();
 }
 
