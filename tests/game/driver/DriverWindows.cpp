@@ -135,6 +135,20 @@ bool NameTyped(const char* name) {
     return typed == name && ClickOn(Child(dialog, "ok"));
 }
 
+bool EscapeFromLevel(int level) {
+    if (!RootOnTop() || LevelShown() != level) return false;
+    ScriptedUser::Say("level " + std::to_string(level) + " shown");
+    ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
+    return true;
+}
+
+bool QuitAnswered() {
+    TModalWindow* popup = TopNamed("popupyesnobox");
+    if (!popup || !ClickOn(Child(popup, "yes"))) return false;
+    ScriptedUser::Say("quit asked");
+    return true;
+}
+
 bool FullScreen() {
     TPlatform* platform = TPlatform::PeekInstance();
     return platform && platform->IsFullScreen();

@@ -46,5 +46,10 @@ void PlaceGameOnDisplay();
 // Types a name into the new-player dialog's field; then, once the field shows it, presses "OK".
 bool TypeName(const char* name);
 bool NameTyped(const char* name);
+// Once the level's screen shows on top, says "level N shown" and presses Escape, which asks
+// whether to quit; true once pressed.
+bool EscapeFromLevel(int level);
+// Answers "Yes" to the question Escape asks and says "quit asked"; true once answered.
+bool QuitAnswered();
 
 } // namespace DriverWindows

@@ -227,10 +227,7 @@ void Drive() {
         }
         break;
     case Step::QuitAsked:
-        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("quit asked");
-            Next(Step::Done);
-        }
+        if (QuitAnswered()) Next(Step::Done);
         break;
     case Step::Done:
         return;

@@ -230,10 +230,7 @@ void Drive() {
         }
         break;
     case Step::QuitAsked:
-        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("quit asked");
-            Enter(Step::Done);
-        }
+        if (QuitAnswered()) Enter(Step::Done);
         break;
     case Step::Done:
         return;

@@ -50,17 +50,10 @@ void Drive() {
         }
         break;
     case Step::LevelShown:
-        if (RootOnTop() && LevelShown() == 1) {
-            ScriptedUser::Say("level 1 shown");
-            ScriptedUser::Key(SDL_SCANCODE_ESCAPE);
-            gStep = Step::QuitAsked;
-        }
+        if (EscapeFromLevel(1)) gStep = Step::QuitAsked;
         break;
     case Step::QuitAsked:
-        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("quit asked");
-            gStep = Step::Done;
-        }
+        if (QuitAnswered()) gStep = Step::Done;
         break;
     case Step::Done:
         return;

@@ -180,10 +180,7 @@ void Drive() {
         }
         break;
     case Step::QuitAsked:
-        if (TModalWindow* popup = TopNamed("popupyesnobox"); popup && ClickOn(Child(popup, "yes"))) {
-            ScriptedUser::Say("quit asked");
-            gStep = Step::Done;
-        }
+        if (QuitAnswered()) gStep = Step::Done;
         break;
     case Step::Done:
         return;
