@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -104,20 +103,6 @@ int Write(const fs::path& folder) {
     return 0;
 }
 
-class FileBytes : public Jpeg2000Bytes {
-public:
-    explicit FileBytes(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
-    long long Length() const override { return static_cast<long long>(m_bytes.size()); }
-    bool Read(long long offset, unsigned char* out, uint32_t count) const override {
-        if (offset < 0 || offset + count > Length()) return false;
-        std::memcpy(out, m_bytes.data() + offset, count);
-        return true;
-    }
-
-private:
-    const std::vector<unsigned char>& m_bytes;
-};
-
 // The library alone on the file, as the program drove it before its headers were read first.
 bool DecodeWithoutPreRead(const fs::path& path) {
     opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
@@ -147,7 +132,7 @@ void Load(const fs::path& folder, const std::string& name, bool decoderAlone) {
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     Jpeg2000SetUp setUp;
-    CountJpeg2000SetUp(FileBytes(file), 0, 1LL << 40, setUp);
+    CountJpeg2000SetUp(Jpeg2000MemoryBytes(file), 0, 1LL << 40, setUp);
 
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = StatusKilobytes("VmHWM");

@@ -1,6 +1,7 @@
 #include "core/asset/Jpeg2000SetUp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -431,6 +432,12 @@ bool CountTile(const Codestream& stream, long long tile, long long limit, Jpeg20
 }
 
 } // namespace
+
+bool Jpeg2000MemoryBytes::Read(long long offset, unsigned char* bytes, uint32_t count) const {
+    if (offset < 0 || offset + count > Length()) return false;
+    std::memcpy(bytes, m_bytes.data() + offset, count);
+    return true;
+}
 
 long long Jpeg2000SetUp::Work() const {
     const __int128 work = kWorkPerDecode + __int128(samples) * kWorkPerSample +

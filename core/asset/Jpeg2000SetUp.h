@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace TS50 {
 
@@ -11,6 +12,17 @@ public:
     virtual long long Length() const = 0;
     // `count` bytes at `offset`; false when they are not all there.
     virtual bool Read(long long offset, unsigned char* bytes, uint32_t count) const = 0;
+};
+
+// A codestream held in memory, which must outlive this.
+class Jpeg2000MemoryBytes : public Jpeg2000Bytes {
+public:
+    explicit Jpeg2000MemoryBytes(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+    long long Length() const override { return static_cast<long long>(m_bytes.size()); }
+    bool Read(long long offset, unsigned char* bytes, uint32_t count) const override;
+
+private:
+    const std::vector<unsigned char>& m_bytes;
 };
 
 // What the JPEG-2000 decoder sets up for a codestream before it reads a byte of its data, counted

@@ -23,23 +23,9 @@ using namespace TS50::jpeg2000shapes;
 
 namespace {
 
-class VectorBytes : public Jpeg2000Bytes {
-public:
-    explicit VectorBytes(const Bytes& bytes) : m_bytes(bytes) {}
-    long long Length() const override { return static_cast<long long>(m_bytes.size()); }
-    bool Read(long long offset, unsigned char* out, uint32_t count) const override {
-        if (offset < 0 || offset + count > Length()) return false;
-        std::memcpy(out, m_bytes.data() + offset, count);
-        return true;
-    }
-
-private:
-    const Bytes& m_bytes;
-};
-
 Jpeg2000SetUp Counted(const Bytes& codestream) {
     Jpeg2000SetUp setUp;
-    EXPECT_TRUE(CountJpeg2000SetUp(VectorBytes(codestream), 0, 1LL << 40, setUp));
+    EXPECT_TRUE(CountJpeg2000SetUp(Jpeg2000MemoryBytes(codestream), 0, 1LL << 40, setUp));
     return setUp;
 }
 
