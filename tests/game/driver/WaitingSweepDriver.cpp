@@ -182,7 +182,6 @@ struct sKnownHidden {
     const char* why;
 };
 const sKnownHidden kKnownHidden[] = {
-    {2, TVec2(545, 206), "the fountain court draws her at layer 50 at x 380 to 600, y 0 to 250"},
     {4, TVec2(760, 330), "the sapphire salon draws her at layer 127 at x 600 to 720, y 300 to 370"},
 };
 
