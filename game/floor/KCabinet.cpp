@@ -119,6 +119,7 @@ const sStandPointRule kStandPointRules[] = {
     {kHallOfColumns, [](const TVec2& at, int, int) { return at.x > 590; }, "3", "3"},
     {kHallOfColumns, [](const TVec2& at, int, int) { return at.y <= 230; }, "3_2", "3_2"},
     {kHallOfColumns, [](const TVec2&, int, int) { return true; }, "3_1", "3_1"},
+    {kSapphireSalon, [](const TVec2& at, int, int) { return At(at, 760, 330); }, "4_2", "4_2"},
     {kSapphireSalon, [](const TVec2&, int, int) { return true; }, "4_1", "4_1"},
     {kPalaceHall, [](const TVec2&, int, int) { return true; }, "5_1", "5_1"},
 };

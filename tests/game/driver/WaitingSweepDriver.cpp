@@ -67,6 +67,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -175,15 +176,14 @@ KPlayerMarla* Shopkeeper(KStage& stage) {
 
 // Where the floor's own layers draw the shopkeeper behind a showcase as she walks on and off its
 // stand point, known and left for the venue's layout: told as KNOWN rather than as a fault, and a
-// fault once she shows there, so that the entry goes.
+// fault once she shows there, so that the entry goes. No place is known now; an entry is
+// {venue, showcase's place, why}.
 struct sKnownHidden {
     int venue;
     TVec2 showcase;
     const char* why;
 };
-const sKnownHidden kKnownHidden[] = {
-    {4, TVec2(760, 330), "the sapphire salon draws her at layer 127 at x 600 to 720, y 300 to 370"},
-};
+const std::span<const sKnownHidden> kKnownHidden;
 
 const sKnownHidden* KnownHidden(int venue, const KCabinet& showcase) {
     for (const sKnownHidden& known : kKnownHidden)
