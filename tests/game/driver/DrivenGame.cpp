@@ -4,11 +4,13 @@
 #include "tests/support/TTestFolder.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -33,10 +35,45 @@ int DrivenGame::Run(const Environment& environment, const std::vector<std::strin
     return Spawn(std::move(words), environment);
 }
 
+// The X server is started here rather than through the usual wrapper script, which waits for the
+// server's ready signal with a shell `wait` and hangs for good when the signal comes before the
+// wait does (seen on a loaded machine). The server picks a free display itself and writes its
+// number to a pipe once it takes connections.
 int DrivenGame::RunOnScreen(const std::string& screen, const Environment& environment) {
-    Environment withX = environment;
-    withX.emplace_back("SDL_VIDEODRIVER", "x11");
-    return Spawn({"xvfb-run", "--auto-servernum", "--server-args=-screen 0 " + screen, m_program}, withX);
+    int ready[2];
+    if (pipe(ready) != 0) return -2000;
+    fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errors = (m_home / "xserver.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> arguments{
+        "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t server = -1;
+    const int spawned = posix_spawnp(&server, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    std::string display;
+    char byte = 0;
+    while (spawned == 0 && read(ready[0], &byte, 1) == 1 && byte != '\n')
+        display += byte;
+    close(ready[0]);
+    if (spawned != 0) return -2000;
+    int code = -2000;
+    if (!display.empty()) {
+        Environment withX = environment;
+        withX.emplace_back("SDL_VIDEODRIVER", "x11");
+        withX.emplace_back("DISPLAY", ":" + display);
+        code = Spawn({m_program}, withX);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return code;
 }
 
 namespace {
@@ -116,7 +153,8 @@ std::string DrivenGame::OutputLinesStartingWith(const std::string& word) const {
 
 std::string DrivenGame::Report() const {
     return "output:\n" + Output() + "errors:\n" + TTestFolder::ReadText(m_home / "errors.txt") + "log:\n" +
-           TTestFolder::ReadText(UserFolder() / "logfile.txt");
+           TTestFolder::ReadText(UserFolder() / "logfile.txt") + "X server:\n" +
+           TTestFolder::ReadText(m_home / "xserver.txt");
 }
 
 std::string DrivenGame::LogFaults() const {
