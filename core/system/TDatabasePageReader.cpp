@@ -107,7 +107,16 @@ bool CouldBeRecord(std::string_view local, std::uint64_t payloadSize) {
 } // namespace
 
 TDatabasePageReader::TDatabasePageReader(std::string_view file) : m_file(file) {
-    if (!ReadHeader()) GuessPageSize();
+    m_hasHeader = m_file.size() >= kFileHeaderSize && std::memcmp(m_file.data(), kMagic, sizeof kMagic) == 0;
+    std::uint32_t stated = 0;
+    if (m_hasHeader) {
+        stated = Get16(16) == 1 ? kLargestPage : Get16(16);
+        if (stated < kSmallestPage || stated > kLargestPage || (stated & (stated - 1)) != 0) stated = 0;
+    }
+    const std::uint32_t pageSize = ReadablePageSize(stated);
+    const std::uint32_t reserved = m_hasHeader ? static_cast<unsigned char>(m_file[20]) : 0;
+    SetPageSize(pageSize, pageSize - reserved >= 480 ? pageSize - reserved : pageSize);
+    if (m_hasHeader) ReadHeader();
 }
 
 std::uint32_t TDatabasePageReader::Get16(std::size_t at) const {
@@ -119,23 +128,13 @@ std::uint32_t TDatabasePageReader::Get32(std::size_t at) const {
     return Get16(at) << 16 | Get16(at + 2);
 }
 
-bool TDatabasePageReader::ReadHeader() {
-    if (m_file.size() < kFileHeaderSize || std::memcmp(m_file.data(), kMagic, sizeof kMagic) != 0)
-        return false;
-    std::uint32_t pageSize = Get16(16);
-    if (pageSize == 1) pageSize = kLargestPage;
-    const std::uint32_t reserved = static_cast<unsigned char>(m_file[20]);
-    if (pageSize < kSmallestPage || pageSize > kLargestPage || (pageSize & (pageSize - 1)) != 0 ||
-        pageSize - reserved < 480)
-        return false;
-    m_hasHeader = true;
-    SetPageSize(pageSize, pageSize - reserved);
+// The header's fields past the page size, each checked against the pages it names.
+void TDatabasePageReader::ReadHeader() {
     // The size the header gives counts only while the header was written by a writer that kept it.
     const std::uint32_t inHeader = Get32(28);
     if (inHeader != 0 && Get32(24) == Get32(92)) SetPageCount(std::min(m_pageCount, inHeader));
     SkipFreePages(Get32(32));
     SkipMapPages(Get32(52) != 0);
-    return true;
 }
 
 void TDatabasePageReader::SetPageSize(std::uint32_t pageSize, std::uint32_t usable) {
@@ -150,10 +149,14 @@ void TDatabasePageReader::SetPageCount(std::uint32_t count) {
     m_state[0] = kNotBTree;
 }
 
-// Without a header, the page size under which most pages read as b-tree pages whose cells lie
-// within them; the default size wins a tie.
-void TDatabasePageReader::GuessPageSize() {
-    std::uint32_t best = 4096, bestScore = 0;
+// The page size under which most pages read as b-tree pages whose cells lie within them. The size
+// the header states (0 for none) is believed only when no other size reads more pages: a wrong
+// size written into a sound header would otherwise read nothing. The stated size, or else the
+// default one, wins a tie. Each size costs one pass over the page headers: the work is a fixed
+// multiple of the file's size.
+std::uint32_t TDatabasePageReader::ReadablePageSize(std::uint32_t stated) {
+    const std::uint32_t preferred = stated ? stated : 4096;
+    std::uint32_t best = preferred, bestScore = 0;
     for (std::uint32_t size = kSmallestPage; size <= kLargestPage; size *= 2) {
         SetPageSize(size, size);
         std::uint32_t score = 0;
@@ -161,12 +164,12 @@ void TDatabasePageReader::GuessPageSize() {
             TPageHeader header;
             score += ParsePage(page, header) && CellsFit(header);
         }
-        if (score > bestScore || (score == bestScore && size == 4096)) {
+        if (score > bestScore || (score == bestScore && size == preferred)) {
             best = size;
             bestScore = score;
         }
     }
-    SetPageSize(best, best);
+    return best;
 }
 
 // The free list: trunk pages, each naming the next trunk and a number of free leaf pages. A trunk

@@ -36,8 +36,8 @@ public:
 
     explicit TDatabasePageReader(std::string_view file);
 
-    // Whether the file begins with a readable header; otherwise the page size was guessed from the
-    // pages and the free list is unknown.
+    // Whether the file begins with the format's header; otherwise the free list is unknown. The page
+    // size is the one the pages read under, which is the header's unless another reads more pages.
     bool HasHeader() const { return m_hasHeader; }
     std::uint32_t PageSize() const { return m_pageSize; }
     // The whole pages the file holds (up to the size its header gives).
@@ -66,8 +66,8 @@ private:
 
     std::uint32_t Get16(std::size_t at) const;
     std::uint32_t Get32(std::size_t at) const;
-    bool ReadHeader();
-    void GuessPageSize();
+    std::uint32_t ReadablePageSize(std::uint32_t stated);
+    void ReadHeader();
     void SetPageSize(std::uint32_t pageSize, std::uint32_t usable);
     void SetPageCount(std::uint32_t count);
     void SkipFreePages(std::uint32_t trunk);

@@ -6,6 +6,7 @@
 #include "core/system/Settings.h"
 
 #include <algorithm>
+#include <set>
 
 namespace TS50 {
 
@@ -75,31 +76,46 @@ TPrefsStorage::TNotice TPrefsDB::TakeUnreadableFileNotice() {
 void TPrefsDB::SettleRecovery() {
     if (m_storage->GetRecoveries() == m_settledRecoveries) return;
     m_settledRecoveries = m_storage->GetRecoveries();
+    bool changed = NameNamelessPlayers();
+    // The current player stays current; when the stored one is lost, the first player is.
     const int current = GetCurrentUser();
-    std::optional<TPrefsStorage::TRowId> currentRow;
-    if (current >= 0 && current < GetNumUsers()) currentRow = m_players[current];
-    const std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes> names = m_storage->GetPlayerValues("name");
-    std::vector<TPrefsStorage::TRowId> kept, dropped;
-    for (TPrefsStorage::TRowId player : m_players) {
-        const auto name = names.find(player);
-        (name == names.end() || Decipher(name->second).IsEmpty() ? dropped : kept).push_back(player);
-    }
-    if (!dropped.empty()) {
-        // Removed together and the others numbered once: a file of many nameless players costs
-        // what it holds.
-        m_storage->RemovePlayers(dropped);
-        m_players = kept;
-        m_storage->RestorePlayers(m_install, m_players);
-    }
-    // The current player keeps being current; when it was lost, the first player kept is.
-    const auto found =
-        currentRow ? std::find(m_players.begin(), m_players.end(), *currentRow) : m_players.end();
-    int next = found != m_players.end() ? int(found - m_players.begin()) : -1;
-    if (next < 0 && GetNumUsers() > 0) next = 0;
-    if (!dropped.empty() || next != m_currentUser) {
+    const int next = current >= 0 && current < GetNumUsers() ? current : GetNumUsers() > 0 ? 0 : -1;
+    if (next != current) {
         SetCurrentUser(next);
-        Commit();
+        changed = true;
     }
+    if (changed) Commit();
+}
+
+str TPrefsDB::MadeName(int number) {
+    return str::Printf(kMadeNameForm, number);
+}
+
+bool TPrefsDB::NameNamelessPlayers() {
+    const std::map<TPrefsStorage::TRowId, TPrefsStorage::TBytes> names = m_storage->GetPlayerValues("name");
+    std::set<std::string> taken;
+    std::vector<int> nameless;
+    for (int index = 0; index < GetNumUsers(); ++index) {
+        const auto name = names.find(m_players[index]);
+        const str text = name == names.end() ? str() : Decipher(name->second);
+        if (text.IsEmpty())
+            nameless.push_back(index);
+        else
+            taken.insert(Std(text));
+    }
+    // Numbered by place, the next free number where a kept player has that name already: each
+    // number is tried once, so many nameless players cost what they hold.
+    int number = 0;
+    for (int index : nameless) {
+        number = std::max(number, index) + 1;
+        while (taken.count(Std(MadeName(number))))
+            ++number;
+        const str name = MadeName(number);
+        taken.insert(Std(name));
+        m_storage->SetPlayerValue(m_players[index], "name", Encipher(name));
+        if (index == m_cacheOwner) m_cache["name"] = name;
+    }
+    return !nameless.empty();
 }
 
 void TPrefsDB::RestoreAfterRecovery() {

@@ -26,6 +26,9 @@ public:
     // The most players the game allows; a player index at or above it is refused, so that a damaged
     // or edited file cannot make a write create millions of player rows.
     static constexpr int kMaxPlayers = 4;
+    // The name a player whose name could not be read is given, with a number (from her place, one
+    // for the first player) that no other player's name has.
+    static constexpr const char* kMadeNameForm = "Player %d";
 
     // With commits disabled nothing written is ever saved.
     explicit TPrefsDB(bool commitsEnabled, int maxPlayers = kMaxPlayers);
@@ -97,13 +100,18 @@ private:
     // Called by the storage once what could be read of a damaged file was carried into a new one:
     // the installation, the players in their order, the current player and the values cached for
     // them are written into it. While the file is being opened, only the installation: when its row
-    // was lost while its rows were not, and it was the one used last, it is made again under its id.
+    // and its key index were both lost while its rows were not, and it was the one used last, it is
+    // made again under its id (the salvage brings installations back from their key index).
     void RestoreAfterRecovery();
     void RestoreLostInstallation();
     // After a recovery, once the operation that met the damage is done: a player of whom no name
-    // could be read is dropped, the current player's index follows, and when the current player was
-    // lost the first player kept becomes current.
+    // could be read is given one (every value of hers that read is kept), and when the current
+    // player was lost the first player becomes current.
     void SettleRecovery();
+    // Each player without a name gets one of the made form, that no other player's name is; true
+    // when one did.
+    bool NameNamelessPlayers();
+    static str MadeName(int number);
     // Saves now, or when the open batches end.
     void Commit();
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
 
 namespace TS50 {
@@ -14,51 +15,58 @@ namespace {
 using TValue = TDatabasePageReader::TValue;
 using TRecord = TDatabasePageReader::TRecord;
 using TPageKind = TDatabasePageReader::TPageKind;
+using TTable = TPrefsSalvage::TTable;
+using TIndex = TPrefsSalvage::TIndex;
 
-enum TColumnKind { kRowIdAlias, kInteger, kText, kBlob };
-
-struct TTable {
-    const char* name;
-    std::vector<std::pair<const char*, TColumnKind>> columns;
-};
-
-// The schema's tables, each column with the one kind of value the storage writes into it. A row id
-// alias is kept in the record as null.
-const std::vector<TTable>& Tables() {
-    static const std::vector<TTable> tables = {
-        {"metaglobals", {{"key", kText}, {"value", kBlob}}},
-        {"install", {{"id", kRowIdAlias}, {"key", kText}}},
-        {"globals", {{"install", kInteger}, {"key", kText}, {"value", kBlob}}},
-        {"users", {{"id", kRowIdAlias}, {"install", kInteger}, {"position", kInteger}}},
-        {"user_entries", {{"user", kInteger}, {"key", kText}, {"value", kBlob}}},
-    };
-    return tables;
+// The one kind of value the storage writes into a column of that kind; a row id alias is kept in
+// the record as null.
+TValue::Kind ValueKind(TPrefsSalvage::TColumnKind kind) {
+    static constexpr TValue::Kind kKinds[] = {TValue::kNull, TValue::kInteger, TValue::kText, TValue::kBlob};
+    return kKinds[kind];
 }
 
-// The players' order index: its entries hold a player's installation, position and row id.
-const char* const kPlayerOrder = "users_order";
-constexpr std::size_t kPlayers = 3, kGlobals = 2, kEntries = 4;
-
-std::size_t TableNamed(const std::string& name) {
-    const auto& tables = Tables();
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        if (name == tables[i].name) return i;
-    return tables.size();
+// A column's kind from the type it is declared with.
+TPrefsSalvage::TColumnKind DeclaredKind(std::string type) {
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (type.find("INT") != std::string::npos) return TPrefsSalvage::kInteger;
+    if (type.find("TEXT") != std::string::npos || type.find("CHAR") != std::string::npos)
+        return TPrefsSalvage::kText;
+    return TPrefsSalvage::kBlob;
 }
 
 bool Fits(const TTable& table, const TRecord& record) {
     if (record.size() != table.columns.size()) return false;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        static constexpr TValue::Kind kKinds[] = {TValue::kNull, TValue::kInteger, TValue::kText,
-                                                  TValue::kBlob};
-        if (record[i].kind != kKinds[table.columns[i].second]) return false;
-    }
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (record[i].kind != ValueKind(table.columns[i].second)) return false;
     return true;
 }
 
-bool FitsPlayerOrder(const TRecord& entry) {
-    return entry.size() == 3 && std::all_of(entry.begin(), entry.end(),
-                                            [](const TValue& v) { return v.kind == TValue::kInteger; });
+// An index entry: the indexed columns' values, then the row id.
+bool FitsIndex(const TTable& table, const TIndex& index, const TRecord& entry) {
+    if (entry.size() != index.columns.size() + 1 || entry.back().kind != TValue::kInteger) return false;
+    for (std::size_t i = 0; i < index.columns.size(); ++i)
+        if (entry[i].kind != ValueKind(table.columns[index.columns[i]].second)) return false;
+    return true;
+}
+
+// One query's text column; empty for null.
+std::string Text(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+// The rows of a query with at most one text parameter, each handed over while it is current.
+template <typename OnRow>
+void Query(sqlite3* db, const char* sql, const std::string* parameter, OnRow onRow) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        if (parameter)
+            sqlite3_bind_text(statement, 1, parameter->data(), int(parameter->size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            onRow(statement);
+    }
+    sqlite3_finalize(statement);
 }
 
 struct TTree {
@@ -81,73 +89,143 @@ std::vector<TTree> ListedTrees(TDatabasePageReader& pages) {
     return trees;
 }
 
-// The trees every file the storage makes has, with this page size: the schema made in memory.
-std::vector<TTree> MadeTrees(std::uint32_t pageSize) {
-    std::vector<TTree> trees;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* list = nullptr;
-    const std::string size = "PRAGMA page_size=" + std::to_string(pageSize);
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, size.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, kPrefsSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT type, name, rootpage FROM sqlite_schema", -1, &list, nullptr) ==
-            SQLITE_OK)
-        while (sqlite3_step(list) == SQLITE_ROW)
-            trees.push_back(
-                {std::string(reinterpret_cast<const char*>(sqlite3_column_text(list, 0))) == "index",
-                 reinterpret_cast<const char*>(sqlite3_column_text(list, 1)),
-                 std::uint32_t(sqlite3_column_int(list, 2))});
-    sqlite3_finalize(list);
-    sqlite3_close_v2(db);
-    return trees;
-}
-
 } // namespace
 
+std::vector<TTable> TPrefsSalvage::MadeTables(std::uint32_t pageSize) {
+    std::vector<TTable> tables;
+    sqlite3* db = nullptr;
+    const std::string size = "PRAGMA page_size=" + std::to_string(pageSize);
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, size.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kPrefsSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return tables;
+    }
+    Query(db, "SELECT name, rootpage FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", nullptr,
+          [&](sqlite3_stmt* row) {
+              tables.push_back({Text(row, 0), std::uint32_t(sqlite3_column_int64(row, 1)), {}, {}});
+          });
+    for (TTable& table : tables) {
+        int keyColumns = 0;
+        Query(db, "SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid", &table.name,
+              [&](sqlite3_stmt* column) {
+                  const bool key = sqlite3_column_int(column, 2) > 0;
+                  keyColumns += key;
+                  const TColumnKind kind = DeclaredKind(Text(column, 1));
+                  // A lone integer key is the row id itself; kept as null until the row is written.
+                  table.columns.emplace_back(Text(column, 0), key && kind == kInteger ? kRowIdAlias : kind);
+              });
+        if (keyColumns != 1)
+            for (auto& column : table.columns)
+                if (column.second == kRowIdAlias) column.second = kInteger;
+    }
+    Query(db, "SELECT name, tbl_name, rootpage FROM sqlite_schema WHERE type = 'index' ORDER BY rowid",
+          nullptr, [&](sqlite3_stmt* row) {
+              const std::string owner = Text(row, 1);
+              const auto table = std::find_if(tables.begin(), tables.end(),
+                                              [&](const TTable& t) { return t.name == owner; });
+              if (table == tables.end()) return;
+              TIndex index{Text(row, 0), std::uint32_t(sqlite3_column_int64(row, 2)), {}, false};
+              Query(db, "SELECT cid FROM pragma_index_info(?) ORDER BY seqno", &index.name,
+                    [&](sqlite3_stmt* column) {
+                        const int cid = sqlite3_column_int(column, 0);
+                        if (cid >= 0 && std::size_t(cid) < table->columns.size())
+                            index.columns.push_back(std::size_t(cid));
+                    });
+              std::size_t held = 0;
+              for (std::size_t i = 0; i < table->columns.size(); ++i)
+                  held += table->columns[i].second == kRowIdAlias ||
+                          std::find(index.columns.begin(), index.columns.end(), i) != index.columns.end();
+              index.wholeRows = held == table->columns.size();
+              table->indexes.push_back(std::move(index));
+          });
+    sqlite3_close_v2(db);
+    return tables;
+}
+
 void TPrefsSalvage::Read(std::string_view file) {
-    m_rows.assign(Tables().size(), TRows());
-    m_whole.clear();
     TDatabasePageReader pages(file);
+    m_tables = MadeTables(pages.PageSize());
+    m_rows.assign(m_tables.size(), TRows());
+    m_whole.clear();
     ReadTrees(pages);
     ReadAdriftPages(pages);
 }
 
+std::size_t TPrefsSalvage::TableNamed(const std::string& name) const {
+    for (std::size_t i = 0; i < m_tables.size(); ++i)
+        if (name == m_tables[i].name) return i;
+    return m_tables.size();
+}
+
+bool TPrefsSalvage::LostPages(const std::string& tree) const {
+    const auto whole = m_whole.find(tree);
+    return whole == m_whole.end() || !whole->second;
+}
+
 bool TPrefsSalvage::Keep(std::size_t table, std::int64_t rowId, const TRecord& record, TSource source) {
-    if (table >= Tables().size() || !Fits(Tables()[table], record)) return false;
+    if (table >= m_tables.size() || !Fits(m_tables[table], record)) return false;
     auto [row, added] = m_rows[table].try_emplace(rowId, TRow{source, record});
     if (!added && source < row->second.source) row->second = TRow{source, record};
     return true;
 }
 
-bool TPrefsSalvage::KeepPlayerFromOrder(const TRecord& entry, TSource source) {
-    if (!FitsPlayerOrder(entry)) return false;
-    TRecord player(3);
-    player[1] = entry[0];
-    player[2] = entry[1];
-    return Keep(kPlayers, entry[2].integer, player, source);
+bool TPrefsSalvage::KeepFromIndex(std::size_t table, const TIndex& index, const TRecord& entry,
+                                  TSource source) {
+    if (!index.wholeRows || !FitsIndex(m_tables[table], index, entry)) return false;
+    TRecord row(m_tables[table].columns.size());
+    for (std::size_t i = 0; i < index.columns.size(); ++i)
+        row[index.columns[i]] = entry[i];
+    return Keep(table, entry.back().integer, row, source);
 }
 
 void TPrefsSalvage::ReadTrees(TDatabasePageReader& pages) {
     // The schema's trees, each where the file's own list puts it when that list reads. A tree the
     // schema has not is not the storage's: its pages are read as pages adrift.
-    std::vector<TTree> trees = MadeTrees(pages.PageSize());
-    std::map<std::string, std::size_t> named;
-    for (std::size_t i = 0; i < trees.size(); ++i)
-        named.emplace(trees[i].name, i);
+    std::map<std::string, std::uint32_t> roots;
     for (const TTree& listed : ListedTrees(pages))
-        if (auto same = named.find(listed.name); same != named.end()) trees[same->second] = listed;
-    // Every tree is read, so that the pages of the indexes the salvage has no use for are not taken
-    // for pages adrift.
-    for (const TTree& tree : trees) {
-        const std::size_t table = TableNamed(tree.name);
-        m_whole[tree.name] =
-            pages.ReadTree(tree.root, tree.index, [&](const TDatabasePageReader::TCell& cell) {
-                if (!tree.index)
-                    Keep(table, cell.rowId, cell.record, kInPlace);
-                else if (tree.name == kPlayerOrder)
-                    KeepPlayerFromOrder(cell.record, kFromIndex);
+        roots.emplace(listed.name, listed.root);
+    auto rootOf = [&](const std::string& name, std::uint32_t made) {
+        const auto listed = roots.find(name);
+        return listed != roots.end() ? listed->second : made;
+    };
+    // Every tree is read, so that the pages of the indexes that hold no whole rows are not taken for
+    // pages adrift.
+    for (std::size_t table = 0; table < m_tables.size(); ++table) {
+        const TTable& shape = m_tables[table];
+        m_whole[shape.name] = pages.ReadTree(rootOf(shape.name, shape.root), false, [&](const auto& cell) {
+            Keep(table, cell.rowId, cell.record, kInPlace);
+        });
+        for (const TIndex& index : shape.indexes)
+            m_whole[index.name] = pages.ReadTree(rootOf(index.name, index.root), true, [&](const auto& cell) {
+                KeepFromIndex(table, index, cell.record, kFromIndex);
             });
     }
+}
+
+// An index page no tree reached goes to the index whose tree lost pages and whose shape most of its
+// entries have; it gives rows only when that index holds whole rows, and nothing on a tie.
+void TPrefsSalvage::ReadAdriftIndexPage(const std::vector<TDatabasePageReader::TCell>& cells) {
+    const TIndex* best = nullptr;
+    std::size_t bestTable = 0, bestCount = 0;
+    bool tie = false;
+    for (std::size_t table = 0; table < m_tables.size(); ++table)
+        for (const TIndex& index : m_tables[table].indexes) {
+            if (!LostPages(index.name)) continue;
+            const std::size_t count = std::count_if(cells.begin(), cells.end(), [&](const auto& cell) {
+                return FitsIndex(m_tables[table], index, cell.record);
+            });
+            if (count > 0 && count == bestCount) tie = true;
+            if (count > bestCount) {
+                best = &index;
+                bestTable = table;
+                bestCount = count;
+                tie = false;
+            }
+        }
+    if (!best || tie) return;
+    for (const auto& cell : cells)
+        KeepFromIndex(bestTable, *best, cell.record, kAdrift);
 }
 
 // The b-tree pages no tree reached: each is given to a table whose tree lost pages and whose shape
@@ -155,19 +233,16 @@ void TPrefsSalvage::ReadTrees(TDatabasePageReader& pages) {
 // them that lost pages, or, when both did, to the one whose owners its rows name.
 void TPrefsSalvage::ReadAdriftPages(TDatabasePageReader& pages) {
     std::vector<std::vector<TDatabasePageReader::TCell>> ambiguous;
-    auto lostPages = [&](const char* name) { return !m_whole.count(name) || !m_whole[name]; };
     pages.ReadUnclaimedPages([&](TPageKind kind, std::vector<TDatabasePageReader::TCell>& cells) {
         if (kind == TPageKind::kIndexLeaf || kind == TPageKind::kIndexInterior) {
-            if (lostPages(kPlayerOrder))
-                for (const auto& cell : cells)
-                    KeepPlayerFromOrder(cell.record, kAdrift);
+            ReadAdriftIndexPage(cells);
             return;
         }
-        std::size_t best = Tables().size(), bestCount = 0, sharing = 0;
-        for (std::size_t table = 0; table < Tables().size(); ++table) {
-            if (!lostPages(Tables()[table].name)) continue;
+        std::size_t best = m_tables.size(), bestCount = 0, sharing = 0;
+        for (std::size_t table = 0; table < m_tables.size(); ++table) {
+            if (!LostPages(m_tables[table].name)) continue;
             const std::size_t count = std::count_if(cells.begin(), cells.end(), [&](const auto& cell) {
-                return Fits(Tables()[table], cell.record);
+                return Fits(m_tables[table], cell.record);
             });
             if (count > 0 && count == bestCount) ++sharing;
             if (count > bestCount) {
@@ -176,25 +251,25 @@ void TPrefsSalvage::ReadAdriftPages(TDatabasePageReader& pages) {
                 sharing = 1;
             }
         }
-        const bool tie = sharing > 1;
-        if (tie)
+        if (sharing > 1)
             ambiguous.push_back(std::move(cells));
         else
             for (const auto& cell : cells)
                 Keep(best, cell.rowId, cell.record, kAdrift);
     });
     // Told once every other page was: by the players and installations found.
+    const std::size_t players = TableNamed("users"), installs = TableNamed("install");
     for (const auto& cells : ambiguous) {
-        std::size_t players = 0, installs = 0;
+        std::size_t ofPlayers = 0, ofInstalls = 0;
         for (const auto& cell : cells) {
             if (cell.record.empty() || cell.record[0].kind != TValue::kInteger) continue;
             const std::int64_t owner = cell.record[0].integer;
-            const bool player = m_rows[kPlayers].count(owner),
-                       install = m_rows[TableNamed("install")].count(owner);
-            players += player && !install;
-            installs += install && !player;
+            const bool player = players < m_rows.size() && m_rows[players].count(owner),
+                       install = installs < m_rows.size() && m_rows[installs].count(owner);
+            ofPlayers += player && !install;
+            ofInstalls += install && !player;
         }
-        const std::size_t table = installs > players ? kGlobals : kEntries;
+        const std::size_t table = TableNamed(ofInstalls > ofPlayers ? "globals" : "user_entries");
         for (const auto& cell : cells)
             Keep(table, cell.rowId, cell.record, kAdrift);
     }
@@ -208,16 +283,16 @@ int TPrefsSalvage::Write(sqlite3* db) const {
             order.emplace_back(row.source, table, rowId, &row.record);
     std::sort(order.begin(), order.end());
 
-    std::vector<sqlite3_stmt*> inserts(Tables().size(), nullptr);
-    for (std::size_t table = 0; table < Tables().size(); ++table) {
+    std::vector<sqlite3_stmt*> inserts(m_tables.size(), nullptr);
+    for (std::size_t table = 0; table < m_tables.size(); ++table) {
         std::string columns = "rowid", values = "?";
-        for (const auto& [name, kind] : Tables()[table].columns) {
+        for (const auto& [name, kind] : m_tables[table].columns) {
             if (kind == kRowIdAlias) continue;
-            columns += std::string(", ") + name;
+            columns += ", \"" + name + "\"";
             values += ", ?";
         }
-        const std::string sql = "INSERT OR IGNORE INTO " + std::string(Tables()[table].name) + "(" + columns +
-                                ") VALUES(" + values + ")";
+        const std::string sql =
+            "INSERT OR IGNORE INTO \"" + m_tables[table].name + "\"(" + columns + ") VALUES(" + values + ")";
         sqlite3_prepare_v2(db, sql.c_str(), -1, &inserts[table], nullptr);
     }
     int written = 0;
@@ -230,7 +305,7 @@ int TPrefsSalvage::Write(sqlite3* db) const {
         for (std::size_t i = 0; i < record->size(); ++i) {
             const TValue& value = (*record)[i];
             const std::string& bytes = value.bytes;
-            switch (Tables()[table].columns[i].second) {
+            switch (m_tables[table].columns[i].second) {
             case kRowIdAlias:
                 break;
             case kInteger:

@@ -500,17 +500,6 @@ void TPrefsStorage::DeletePlayer(TRowId install, TRowId player) {
     });
 }
 
-void TPrefsStorage::RemovePlayers(const std::vector<TRowId>& players) {
-    Guarded("delete", [&] {
-        TStatement entries(m_db, "DELETE FROM user_entries WHERE user = ?", &m_failure);
-        TStatement row(m_db, "DELETE FROM users WHERE id = ?", &m_failure);
-        bool done = true;
-        for (TRowId player : players)
-            done = entries.Reset().Bind(player).Run() && row.Reset().Bind(player).Run() && done;
-        return done;
-    });
-}
-
 void TPrefsStorage::RestorePlayers(TRowId install, const std::vector<TRowId>& players) {
     Guarded("write", [&] {
         TStatement s(m_db,

@@ -89,8 +89,6 @@ public:
     TRowId AddPlayer(TRowId install, int position);
     // Removes the player and its entries; later players move down one place.
     void DeletePlayer(TRowId install, TRowId player);
-    // Removes these players and their entries; the others keep their places.
-    void RemovePlayers(const std::vector<TRowId>& players);
     // Makes these players the installation's, in this order, each under its id; a row the file
     // lacks is made again (its entries are whatever the file still has).
     void RestorePlayers(TRowId install, const std::vector<TRowId>& players);

@@ -1,6 +1,7 @@
 #include "core/files/FilePaths.h"
 #include "core/system/Settings.h"
 #include "core/system/TCipher.h"
+#include "core/system/TDatabasePageReader.h"
 #include "core/system/TPrefsDB.h"
 
 #include <gtest/gtest.h>
@@ -539,8 +540,14 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
     };
     const Case cases[] = {
         {"sound file", 3, "users", kNone, nullptr, {"ann", "bob"}, 1},
-        // No name can be read: no player is kept, and none is current.
-        {"players' entries page overwritten", 3, "user_entries", kOnlyPage, nullptr, {}, -1},
+        // No name can be read: each player is given one, and the current one stays current.
+        {"players' entries page overwritten",
+         3,
+         "user_entries",
+         kOnlyPage,
+         nullptr,
+         {"Player 1", "Player 2"},
+         1},
         {"players' page overwritten: their order index still reads",
          3,
          "users",
@@ -581,7 +588,10 @@ TEST_F(PrefsDB, DamagedFileIsCarriedIntoANewOne) {
         const std::vector<std::uint32_t> leaves = LeafPages(sound, RootPage(File(), c.table));
         ASSERT_EQ(leaves.size() > 2, c.damage == kMiddlePage) << "the fixture's shape";
         const std::uint32_t page = leaves[leaves.size() / 2];
-        const int lost = c.damage == kMiddlePage ? int(RowsOnPage(sound, page)) : 0;
+        const bool entriesLost = c.damage != kNone && std::string(c.table) == "user_entries";
+        const int lost = !entriesLost              ? 0
+                         : c.damage == kMiddlePage ? int(RowsOnPage(sound, page))
+                                                   : c.progressKeys;
         if (c.alsoIndex) OverwritePage(File(), RootPage(File(), c.alsoIndex));
         if (c.damage != kNone) OverwritePage(File(), page);
         const std::string damaged = ReadBytes(File());
@@ -645,7 +655,7 @@ TEST_F(PrefsDB, EveryRowOnAnIntactPageIsCarried) {
     const Case cases[] = {
         {"the entries' root page overwritten", [&] { OverwritePage(File(), entriesRoot); }, pages, 1},
         {"the first page overwritten", [&] { OverwritePage(File(), 1); }, pages, 1},
-        // The installation used last is made again under its id: its players are not orphans.
+        // The installation comes back from its key index: its players are not orphans.
         {"the installations' page overwritten", [&] { OverwritePage(File(), RootPage(File(), "install")); },
          pages, 1},
         {"cut to half its size", [&] { WriteBytes(File(), sound.substr(0, sound.size() / 2)); }, pages / 2,
@@ -748,16 +758,18 @@ TEST_F(PrefsDB, DamageMetByAWriteIsRecoveredAndTheWriteKept) {
         EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
         EXPECT_TRUE(fs::exists(aside));
         EXPECT_STREQ(db.GetString("level", "", -2).CStr(), "4");
-        // Of ann nothing could be read, not even her name: she is not kept, and bob moves up.
-        EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"});
-        EXPECT_EQ(db.GetCurrentUser(), 0);
+        // Of ann nothing could be read, not even her name: she keeps her place under a name made
+        // for her.
+        EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"Player 1", "bob"}));
+        EXPECT_EQ(db.GetCurrentUser(), 1);
     }
     EXPECT_EQ(RawDb(File()).Text("PRAGMA integrity_check"), "ok");
     TPrefsDB db(true);
     EXPECT_TRUE(db.GetUnreadableFileKept().IsEmpty());
-    EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"}) << "held by the current player's cache";
-    EXPECT_EQ(db.GetCurrentUser(), 0);
-    EXPECT_STREQ(db.GetString("level", "", 0).CStr(), "4") << "the write that met the damage";
+    EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"Player 1", "bob"}))
+        << "bob's name held by the current player's cache";
+    EXPECT_EQ(db.GetCurrentUser(), 1);
+    EXPECT_STREQ(db.GetString("level", "", 1).CStr(), "4") << "the write that met the damage";
     EXPECT_STREQ(db.GetString("sound", "", -1).CStr(), "5") << "uncommitted before the damage";
     EXPECT_STREQ(db.GetString("volume", "", -1).CStr(), "9");
 }
@@ -795,6 +807,183 @@ TEST_F(PrefsDB, ARecoveryKeepsACurrentPlayer) {
     EXPECT_EQ(db.GetCurrentUser(), 0);
     EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "ann");
     EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable1, saved");
+}
+
+// Names are written first, so every player's name sits on the entries' first leaf. Three players of
+// 700 entries each (some 60 to a page): with that leaf lost, or the header stating another page
+// size, or both, every player is kept (a lost name made anew, the current one still current) with
+// every entry off the lost page, the damaged file kept aside and the player told once.
+TEST_F(PrefsDB, ARecoveryKeepsEveryPlayer) {
+    constexpr int kEntries = 700;
+    auto value = [](int i) { return str::Printf("%03d:ring,brooch,pendant,tiara,locket", i); };
+    {
+        TPrefsDB db(true);
+        db.SetString("fullscreen", "0", -1, false);
+        for (int player = 0; player < 3; ++player)
+            db.SetString("name", player == 0 ? "ann" : player == 1 ? "bob" : "cy", player, false);
+        for (int player = 0; player < 3; ++player)
+            for (int i = 0; i < kEntries; ++i)
+                db.SetString(str::Printf("shoplist%03d", i), value(i), player, false);
+        db.SetCurrentUser(1);
+    }
+    const std::string sound = ReadBytes(File());
+    const std::uint32_t firstLeaf = LeafPages(sound, RootPage(File(), "user_entries")).front();
+    const int onFirstLeaf = int(RowsOnPage(sound, firstLeaf)) - 3; // but the names
+    const std::vector<std::string> made = {"Player 1", "Player 2", "Player 3"};
+    struct Case {
+        const char* name;
+        bool firstLeafLost;
+        std::uint32_t statedPageSize; // 0: as written; 1 stands for 65536
+        std::vector<std::string> players;
+    };
+    const Case cases[] = {
+        {"the entries' first leaf overwritten", true, 0, made},
+        {"the header's page size set to 512", false, 512, {"ann", "bob", "cy"}},
+        {"the header's page size set to 65536", false, 1, {"ann", "bob", "cy"}},
+        {"both", true, 512, made},
+    };
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(aside);
+        WriteBytes(File(), sound);
+        if (c.firstLeafLost) OverwritePage(File(), firstLeaf);
+        if (c.statedPageSize) {
+            std::string file = ReadBytes(File());
+            file.at(16) = char(c.statedPageSize >> 8);
+            file.at(17) = char(c.statedPageSize & 0xff);
+            WriteBytes(File(), file);
+        }
+        const std::string damaged = ReadBytes(File());
+        {
+            TPrefsDB db(true);
+            EXPECT_EQ(PlayerNames(db), c.players);
+            EXPECT_EQ(db.GetCurrentUser(), 1);
+            int kept = 0;
+            for (int player = 0; player < db.GetNumUsers(); ++player)
+                for (int i = 0; i < kEntries; ++i)
+                    kept += db.GetString(str::Printf("shoplist%03d", i), "", player) == value(i);
+            EXPECT_EQ(kept, 3 * kEntries - (c.firstLeafLost ? onFirstLeaf : 0))
+                << "every entry off the lost page";
+            EXPECT_GE(kept, 3 * kEntries * 95 / 100);
+            EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        }
+        EXPECT_EQ(ReadBytes(aside), damaged) << "kept as it was";
+        EXPECT_EQ(RawDb(File()).Text("PRAGMA integrity_check"), "ok");
+        TPrefsDB db(true);
+        EXPECT_EQ(PlayerNames(db), c.players) << "the made names are kept";
+        EXPECT_EQ(db.GetCurrentUser(), 1);
+        EXPECT_EQ(ToldOnce(db), "");
+    }
+}
+
+// A made name is one no kept player has, and no two made names are alike.
+TEST_F(PrefsDB, AMadeNameIsNoOtherPlayers) {
+    {
+        TPrefsDB db(true);
+        db.SetString("name", "Player 2", 1, false);
+        db.SetString("name", "Player 3", 3, false);
+        db.SetCurrentUser(3);
+    }
+    // Players 0 and 2 have no name: a recovery gives them one.
+    OverwritePage(File(), RootPage(File(), "globals"));
+    TPrefsDB db(true);
+    EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"Player 1", "Player 2", "Player 4", "Player 3"}));
+    EXPECT_EQ(db.GetCurrentUser(), 0) << "the stored current player went with the globals";
+}
+
+// During a run, the current player whose name was not read in it stays current through a recovery,
+// under a name made for her, and keeps what she does afterwards.
+TEST_F(PrefsDB, TheCurrentPlayerStaysCurrentThoughHerNameWasNotRead) {
+    MakePlayers({"ann", "bob"}, 3, 1);
+    {
+        TPrefsDB db(true);
+        EXPECT_EQ(db.GetCurrentUser(), 1);
+        db.SetString("volume", "9", -1, true); // a commit: the pages are read afresh after it
+        OverwritePage(File(), RootPage(File(), "user_entries"));
+        db.SetInt("level", 4, -2, true); // meets the damaged page
+        EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
+        EXPECT_EQ(db.GetCurrentUser(), 1);
+        EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"Player 1", "Player 2"}));
+        db.SetInt("stars_level1", 3, -2, true);
+    }
+    TPrefsDB db(true);
+    EXPECT_EQ(db.GetCurrentUser(), 1);
+    EXPECT_STREQ(db.GetString("name", "", -2).CStr(), "Player 2");
+    EXPECT_EQ(db.GetInt("level", 0, -2), 4) << "the write that met the damage";
+    EXPECT_EQ(db.GetInt("stars_level1", 0, -2), 3) << "written after the recovery";
+}
+
+// Installations sharing the file (the game run from several program folders): with the
+// installations' page lost, each comes back from their key index with every player of hers.
+TEST_F(PrefsDB, ARecoveryKeepsThePlayersOfEveryInstallation) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> installations = {
+        {"/opt/shop", {"ann", "bob"}},
+        {"/home/ada/shop", {"cy", "dee", "eve"}},
+        {"/media/usb/shop", {"fay"}}};
+    for (const auto& [folder, names] : installations) {
+        SetSetting("installkey", folder);
+        MakePlayers(names, 20, int(names.size()) - 1);
+    }
+    OverwritePage(File(), RootPage(File(), "install"));
+    const std::string damaged = ReadBytes(File());
+    const fs::path aside = m_folder / "prefsdb.dat.unreadable";
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [folder, names] : installations) {
+            SCOPED_TRACE(std::string(folder) + (round ? ", the next run" : ""));
+            SetSetting("installkey", folder);
+            TPrefsDB db(true);
+            EXPECT_EQ(PlayerNames(db), names);
+            const int last = int(names.size()) - 1;
+            EXPECT_EQ(db.GetCurrentUser(), last);
+            EXPECT_EQ(db.GetInt("progress019", -1, last), 19);
+            EXPECT_STREQ(db.GetString("fullscreen", "", -1).CStr(), "0");
+            const bool first = round == 0 && folder == installations.front().first;
+            EXPECT_EQ(ToldOnce(db), first ? "damaged, kept as prefsdb.dat.unreadable, saved" : "");
+        }
+    EXPECT_EQ(ReadBytes(aside), damaged);
+    EXPECT_EQ(RawDb(File()).Int("SELECT count(*) FROM install"), 3);
+}
+
+// The page size is the one the pages read under: the header's, unless another size reads more of
+// them, so that a header stating a wrong one (a power of two or not) reads every row still.
+TEST(DatabasePageReader, PageSizeIsTheOneThePagesReadUnder) {
+    auto rows = [](const std::string& file) {
+        TDatabasePageReader pages(file);
+        std::size_t count = 0;
+        pages.ReadUnclaimedPages([&](TDatabasePageReader::TPageKind kind, auto& cells) {
+            if (kind == TDatabasePageReader::TPageKind::kTableLeaf) count += cells.size();
+        });
+        return std::make_pair(pages.PageSize(), count);
+    };
+    auto made = [](std::uint32_t pageSize) {
+        const fs::path path = fs::temp_directory_path() / ("page-size-" + std::to_string(getpid()) + ".dat");
+        fs::remove(path);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const std::string sql =
+            "PRAGMA page_size=" + std::to_string(pageSize) +
+            "; CREATE TABLE t(a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+            "i + 1 FROM n WHERE i < 2000) INSERT INTO t SELECT printf('row %05d', i) FROM n";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        std::string file = ReadBytes(path);
+        fs::remove(path);
+        return file;
+    };
+    for (std::uint32_t written : {4096u, 512u}) {
+        const std::string sound = made(written);
+        const auto [size, count] = rows(sound);
+        ASSERT_EQ(size, written);
+        ASSERT_GE(count, 2000u) << "the fixture's rows, and the list of tables";
+        for (std::uint32_t stated : {512u, 1024u, 4096u, 1u, 0u, 3u, 1000u}) {
+            SCOPED_TRACE(std::to_string(written) + "-byte pages stated as " + std::to_string(stated));
+            std::string file = sound;
+            file.at(16) = char(stated >> 8);
+            file.at(17) = char(stated & 0xff);
+            EXPECT_EQ(rows(file), std::make_pair(written, count));
+        }
+    }
 }
 
 // However many files were kept before, none is overwritten: the next takes the first free name.
@@ -915,12 +1104,12 @@ TEST_F(PrefsDB, DamageNotToldBeforeTheEndIsToldAtTheNextStart) {
         db.SetString("volume", "9", -1, true); // a commit: the pages are read afresh after it
         OverwritePage(File(), RootPage(File(), "user_entries"));
         db.SetString("level", "4", -2, true);
-        EXPECT_EQ(db.GetNumUsers(), 1);
+        EXPECT_EQ(db.GetNumUsers(), 2);
     }
     {
         TPrefsDB db(true);
         EXPECT_EQ(ToldOnce(db), "damaged, kept as prefsdb.dat.unreadable, saved");
-        EXPECT_EQ(PlayerNames(db), std::vector<std::string>{"bob"});
+        EXPECT_EQ(PlayerNames(db), (std::vector<std::string>{"Player 1", "bob"}));
     }
     TPrefsDB db(true);
     EXPECT_EQ(ToldOnce(db), "");
