@@ -105,6 +105,8 @@ bool TPrefsDB::NameNamelessPlayers() {
     }
     // Numbered by place, the next free number where a kept player has that name already: each
     // number is tried once, so many nameless players cost what they hold.
+    std::vector<std::pair<TPrefsStorage::TRowId, TPrefsStorage::TBytes>> made;
+    made.reserve(nameless.size());
     int number = 0;
     for (int index : nameless) {
         number = std::max(number, index) + 1;
@@ -112,10 +114,11 @@ bool TPrefsDB::NameNamelessPlayers() {
             ++number;
         const str name = MadeName(number);
         taken.insert(Std(name));
-        m_storage->SetPlayerValue(m_players[index], "name", Encipher(name));
+        made.emplace_back(m_players[index], Encipher(name));
         if (index == m_cacheOwner) m_cache["name"] = name;
     }
-    return !nameless.empty();
+    if (!made.empty()) m_storage->SetPlayerValues("name", made);
+    return !made.empty();
 }
 
 void TPrefsDB::RestoreAfterRecovery() {

@@ -534,12 +534,20 @@ TPrefsStorage::GetPlayerValues(const std::string& key) {
 }
 
 void TPrefsStorage::SetPlayerValue(TRowId player, const std::string& key, const TBytes& value) {
+    SetPlayerValues(key, {{player, value}});
+}
+
+void TPrefsStorage::SetPlayerValues(const std::string& key,
+                                    const std::vector<std::pair<TRowId, TBytes>>& values) {
     Guarded("write", [&] {
         TStatement s(m_db,
                      "INSERT INTO user_entries(user, key, value) VALUES(?, ?, ?) "
                      "ON CONFLICT(user, key) DO UPDATE SET value = excluded.value",
                      &m_failure);
-        return s.Bind(player).BindText(key).BindBlob(value).Run();
+        bool done = true;
+        for (const auto& [player, value] : values)
+            done = s.Reset().Bind(player).BindText(key).BindBlob(value).Run() && done;
+        return done;
     });
 }
 

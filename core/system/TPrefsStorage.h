@@ -97,6 +97,8 @@ public:
     // Every player's value of that key, by player.
     std::map<TRowId, TBytes> GetPlayerValues(const std::string& key);
     void SetPlayerValue(TRowId player, const std::string& key, const TBytes& value);
+    // The key's value for each of these players, written through one statement.
+    void SetPlayerValues(const std::string& key, const std::vector<std::pair<TRowId, TBytes>>& values);
 
 private:
     // Opens the file (":memory:" for none) as m_db and declares the tables. With check set, a

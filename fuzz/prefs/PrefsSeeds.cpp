@@ -93,6 +93,15 @@ void KeepRevisiting(const std::string& folder, const char* name, const char* tab
     WriteSeedFile(folder, name, file);
 }
 
+// The first leaf of the tree rooted at that page: the leftmost child, down to a leaf.
+std::uint32_t FirstLeaf(const std::string& file, std::uint32_t page) {
+    for (int depth = 0; depth < 20 && file.at(PageStart(file, page)) == 0x05; ++depth) {
+        const std::size_t start = PageStart(file, page);
+        page = Read32(file, start + Read16(file, start + 12));
+    }
+    return page;
+}
+
 // The page overwritten with a repeating pattern.
 void KeepPageOverwritten(const std::string& folder, const char* name, std::uint32_t page) {
     std::string file = ReadBytes(PrefsFile());
@@ -174,7 +183,7 @@ void KeepCellsSharingOnePayload(const std::string& folder, const char* name) {
 }
 
 // The current file with that many players more, none with a name, and its entries' root overwritten:
-// a recovery drops them all.
+// a recovery names them all.
 void KeepNamelessPlayers(const std::string& folder, const char* name, int players) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(PrefsFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -238,6 +247,15 @@ int main(int argc, char** argv) {
     KeepOverwritten(folder, "entries-root-overwritten.dat", "user_entries");
     KeepPageOverwritten(folder, "first-page-overwritten.dat", 1);
     KeepCut(folder, "cut-in-half.dat");
+    // Every player's name is on the entries' first leaf.
+    KeepPageOverwritten(folder, "entries-first-leaf-overwritten.dat",
+                        FirstLeaf(ReadBytes(PrefsFile()), RootPage("user_entries")));
+    {
+        std::string file = ReadBytes(PrefsFile());
+        file.at(16) = 2; // a page size of 512 stated for pages of 4 kB
+        file.at(17) = 0;
+        WriteSeedFile(folder, "header-states-another-page-size.dat", file);
+    }
     // A value longer than a page, read through its overflow pages; a player deleted leaves free pages.
     {
         TPrefsDB db(true);
@@ -249,5 +267,16 @@ int main(int argc, char** argv) {
     KeepFreeListLooping(folder, "free-list-loops.dat");
     KeepCellsSharingOnePayload(folder, "cells-share-one-payload.dat");
     KeepNamelessPlayers(folder, "many-players-without-names.dat", 20000);
+    // Two installations sharing the file, the installations' page lost: both come back from their
+    // key index.
+    std::filesystem::remove(PrefsFile());
+    for (const char* installation : {"/opt/shop", "/home/ada/shop"}) {
+        SetSetting("installkey", installation);
+        TPrefsDB db(true);
+        db.SetString("name", "ann", 0, false);
+        db.SetString("name", "bob", 1, false);
+        db.SetCurrentUser(1);
+    }
+    KeepOverwritten(folder, "installations-page-overwritten.dat", "install");
     return 0;
 }
