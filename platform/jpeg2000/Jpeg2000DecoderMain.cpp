@@ -7,6 +7,7 @@
 #include "platform/jpeg2000/Jpeg2000Decode.h"
 
 #include <cerrno>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -81,6 +82,9 @@ void PutLittle32(unsigned char* out, uint32_t value) {
 } // namespace
 
 int main() {
+    // A signal the starting program ignored stays ignored here; the limits' signals must end it.
+    std::signal(SIGPROF, SIG_DFL);
+    std::signal(SIGXCPU, SIG_DFL);
     if (!SetLimits()) return kExitLimits;
     std::vector<unsigned char> file;
     if (!ReadInput(file)) return kExitInput;

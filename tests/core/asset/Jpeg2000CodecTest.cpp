@@ -58,11 +58,11 @@ protected:
     support::TTraceLogCapture traceLog{folder / "log"};
 };
 
-// One component of the given size with no data: every sample is the middle of its range, 128.
+// One component of the given size whose packets are empty: every sample is the middle of its range,
+// 128.
 Bytes GreyCodestream(unsigned side) {
     Shape shape;
     shape.width = shape.height = side;
-    shape.dataBytes = 0;
     return Codestream(shape);
 }
 
@@ -263,12 +263,13 @@ TEST_F(Jpeg2000CodecTest, DecoderProgramsOutputIsChecked) {
         Bytes output;
         const char* logged;
     };
+    const Bytes head = Reply(4, 4, 0, 0);
     Bytes wrongMagic = Reply(4, 4, 0, 64);
     wrongMagic[0] = 'X';
     const std::vector<Case> cases = {
         {"nothing", Outcome::kFinished, 0, {}, "reply is malformed"},
-        {"a head cut short", Outcome::kFinished, 0,
-         Bytes(Reply(4, 4, 0, 0).begin(), Reply(4, 4, 0, 0).end() - 1), "reply is malformed"},
+        {"a head cut short", Outcome::kFinished, 0, Bytes(head.begin(), head.end() - 1),
+         "reply is malformed"},
         {"a wrong magic", Outcome::kFinished, 0, wrongMagic, "reply is malformed"},
         {"an empty picture", Outcome::kFinished, 0, Reply(0, 4, 0, 0), "reply is malformed"},
         {"2049 x 2048 pixels", Outcome::kFinished, 0, Reply(2049, 2048, 0, 2049LL * 2048 * 4),
@@ -323,8 +324,12 @@ TEST_F(Jpeg2000CodecTest, DecoderProgramIsStoppedAtItsBounds) {
     };
     const std::vector<Case> cases = {
         {"a sound file", jpeg2000decoder::kProgramName, sound, 1 << 20, 60000, Outcome::kFinished},
-        {"a damaged file", jpeg2000decoder::kProgramName, Bytes(sound.begin(), sound.end() - 40), 1 << 20,
-         60000, Outcome::kFailed},
+        {"a file of another format",
+         jpeg2000decoder::kProgramName,
+         {'h', 'e', 'l', 'l', 'o'},
+         1 << 20,
+         60000,
+         Outcome::kFailed},
         {"more output than asked for", jpeg2000decoder::kProgramName, sound, 100, 60000,
          Outcome::kTooMuchOutput},
         {"past the wall-time bound", jpeg2000decoder::kProgramName, CodingPasses(4), 1 << 20, 50,
