@@ -431,10 +431,6 @@ bool CountTile(const Codestream& stream, long long tile, long long limit, Jpeg20
     return setUp.Work() <= limit;
 }
 
-} // namespace
-
-namespace {
-
 // A box's head: where it begins, where its contents begin and where it ends.
 struct BoxHead {
     char type[4] = {};
