@@ -107,6 +107,8 @@ TCappedProcess::Result TPosixCappedProcess::Run(const std::string& program,
         return result;
     }
 
+    // Reserved, not touched: the output lands in place as it comes, however much of it there is.
+    result.output.reserve(outputLimit);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wallMilliseconds);
     bool timedOut = false;
     bool tooMuch = false;
