@@ -6,15 +6,18 @@
 //     pictures of the largest size, and for each thing the decoder sets up a shape made of little
 //     else, as close to the budget of work as its geometry goes;
 //   bench_asset_jpeg2000_setup [--decoder] FOLDER [FILE...]
-//     loads each file of the folder (every .j2k file unless named) as the program does, as
-//     "user:FILE", or with --decoder through the library alone, without the pre-read, and prints
-//     its size, the work counted, the load's CPU seconds, the peak resident memory of the process
-//     before and during the load, and whether it loaded, with the reader's last log line.
+//     loads each file of the folder (every .j2k and .jp2 file unless named) as the program does, as
+//     "user:FILE" (the pre-read here, the decode in the decoder program beside this one), or with
+//     --decoder through the library alone in this process, without the pre-read or the program's
+//     limits, and prints its size, the work counted, the load's CPU seconds (this process's and the
+//     decoder program's), the peak resident memory of this process before and during the load and of
+//     the decoder program, and whether it loaded, with the reader's last log line.
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/Jpeg2000SetUp.h"
 #include "core/base/TTraceLog.h"
 #include "core/files/FilePaths.h"
 #include "core/system/TThread.h"
+#include "platform/posix/TPosixCappedProcess.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "tests/core/asset/Jpeg2000Shapes.h"
 
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +54,20 @@ double CpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The CPU seconds and peak resident megabytes of the programs this process started and waited for.
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ChildPeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 Shape Square(unsigned side, unsigned components = 1) {
@@ -94,11 +112,22 @@ int Write(const fs::path& folder) {
     tiles.tileWidth = tiles.tileHeight = 32;
     tiles.style.layers = 32;
     shapes.push_back({"tiles-32x32-2048-layers-32", tiles});
-    for (const auto& [name, shape] : shapes) {
-        const Bytes bytes = Codestream(shape);
-        std::ofstream(folder / (name + ".j2k"), std::ios::binary)
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& [name, shape] : shapes)
+        files.push_back({name + ".j2k", Codestream(shape)});
+    // What the pre-read does not count but the decoder program's limits bound: every code block given
+    // 88 coding passes by its packet header, in four and in eleven components; and palettes making
+    // 128 and 255 components of one, which the pre-read counts.
+    files.push_back({"coding-passes-88-rgba-2048.j2k", CodingPasses(4)});
+    files.push_back({"coding-passes-88-11-components-2048.j2k", CodingPasses(11)});
+    Shape grey = Square(2048);
+    grey.dataBytes = 0;
+    files.push_back({"palette-128-columns-2048.jp2", WithPalette(Codestream(grey), 2048, 2048, 128, 1)});
+    files.push_back({"palette-255-columns-2048.jp2", WithPalette(Codestream(grey), 2048, 2048, 255, 1)});
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::printf("%s.j2k\n", name.c_str());
+        std::printf("%s\n", name.c_str());
     }
     return 0;
 }
@@ -106,7 +135,7 @@ int Write(const fs::path& folder) {
 // The library alone on the file, as the program drove it before its headers were read first.
 bool DecodeWithoutPreRead(const fs::path& path) {
     opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
-    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_codec_t* codec = opj_create_decompress(path.extension() == ".jp2" ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* image = nullptr;
@@ -123,6 +152,7 @@ bool DecodeWithoutPreRead(const fs::path& path) {
 void Load(const fs::path& folder, const std::string& name, bool decoderAlone) {
     RegisterCurrentThread();
     TPosixFileSystem::BindDefault();
+    TPosixCappedProcess::BindDefault();
     ClearFileIndex();
     SetFolderRoots(folder.c_str(), (folder / "common").c_str(), (folder / "desktop/").c_str());
     const fs::path logFolder =
@@ -132,11 +162,18 @@ void Load(const fs::path& folder, const std::string& name, bool decoderAlone) {
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     Jpeg2000SetUp setUp;
-    CountJpeg2000SetUp(Jpeg2000MemoryBytes(file), 0, 1LL << 40, setUp);
+    Jpeg2000Boxes boxes;
+    if (fs::path(name).extension() != ".jp2")
+        boxes.codestream = 0;
+    else
+        ReadJpeg2000Boxes(Jpeg2000MemoryBytes(file), boxes);
+    CountJpeg2000SetUp(Jpeg2000MemoryBytes(file), boxes.codestream, 1LL << 40, setUp,
+                       boxes.paletteComponents);
 
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = StatusKilobytes("VmHWM");
     const double start = CpuSeconds();
+    const double childStart = ChildCpuSeconds();
     bool loaded = false;
     if (decoderAlone) {
         loaded = DecodeWithoutPreRead(folder / name);
@@ -148,15 +185,17 @@ void Load(const fs::path& folder, const std::string& name, bool decoderAlone) {
         if (loaded) FreeJpeg2000Pixels(pixels);
     }
     const double seconds = CpuSeconds() - start;
+    const double childSeconds = ChildCpuSeconds() - childStart;
     const long peak = StatusKilobytes("VmHWM");
 
     std::string lastLine;
     std::ifstream log(GetLogPath().CStr());
     for (std::string line; std::getline(log, line);)
         if (line.find("JPEG-2000") != std::string::npos) lastLine = line.substr(line.find("JPEG-2000"));
-    std::printf("%-48s %7zu bytes  work %8.1f M  %7.3f s  peak %7.1f MB (%.1f MB before)  %s\n", name.c_str(),
-                file.size(), double(setUp.Work()) / 1e6, seconds, peak / 1024.0, before / 1024.0,
-                loaded ? "loaded" : "not loaded");
+    std::printf("%-48s %7zu bytes  work %8.1f M  %7.3f s + decoder %6.3f s  peak %7.1f MB (%.1f MB before), "
+                "decoder %6.1f MB  %s\n",
+                name.c_str(), file.size(), double(setUp.Work()) / 1e6, seconds, childSeconds, peak / 1024.0,
+                before / 1024.0, ChildPeakMegabytes(), loaded ? "loaded" : "not loaded");
     if (!lastLine.empty()) std::printf("    %s\n", lastLine.c_str());
     std::fflush(stdout);
     std::error_code error;
@@ -179,7 +218,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> names(argv + first + 1, argv + argc);
     if (names.empty()) {
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".j2k") names.push_back(entry.path().filename().string());
+            if (entry.path().extension() == ".j2k" || entry.path().extension() == ".jp2")
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
     }
     std::printf("budget of work: %.1f M\n", double(kJpeg2000WorkBudget) / 1e6);

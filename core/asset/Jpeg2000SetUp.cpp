@@ -431,7 +431,102 @@ bool CountTile(const Codestream& stream, long long tile, long long limit, Jpeg20
     return setUp.Work() <= limit;
 }
 
+// A box's head: where it begins, where its contents begin and where it ends.
+struct BoxHead {
+    char type[4] = {};
+    long long contents = 0;
+    long long end = 0;
+};
+
+// The box at `offset`, which must end by `limit` (a length of 0 runs to it); false when its head
+// cannot be read or its length leaves the enclosing box.
+bool ReadBoxHead(const Jpeg2000Bytes& bytes, long long offset, long long limit, BoxHead& box) {
+    unsigned char head[16] = {};
+    if (offset + 8 > limit || !bytes.Read(offset, head, 8)) return false;
+    std::memcpy(box.type, head + 4, 4);
+    long long length = BigEndian32(head);
+    long long headLength = 8;
+    if (length == 1) {
+        if (offset + 16 > limit || !bytes.Read(offset + 8, head + 8, 8)) return false;
+        const unsigned long long wide =
+            (static_cast<unsigned long long>(BigEndian32(head + 8)) << 32) | BigEndian32(head + 12);
+        if (wide > static_cast<unsigned long long>(limit)) return false;
+        length = static_cast<long long>(wide);
+        headLength = 16;
+    } else if (length == 0) {
+        length = limit - offset;
+    }
+    if (length < headLength || length > limit - offset) return false;
+    box.contents = offset + headLength;
+    box.end = offset + length;
+    return true;
+}
+
+bool IsBox(const BoxHead& box, const char* type) {
+    return std::memcmp(box.type, type, 4) == 0;
+}
+
+// What the palette and component mapping boxes found so far ask for.
+struct PaletteBoxes {
+    long long columns = 0;
+    long long mappings = 0;
+};
+
+// A palette box gives its number of columns after its number of entries; a mapping box has one
+// entry of 4 bytes for each component it makes. False when a palette box is cut short.
+bool ReadPaletteBox(const Jpeg2000Bytes& bytes, const BoxHead& box, PaletteBoxes& palette) {
+    if (IsBox(box, "pclr")) {
+        unsigned char head[3] = {};
+        if (box.end - box.contents < 3 || !bytes.Read(box.contents, head, 3)) return false;
+        palette.columns += head[2];
+        if (box.end - box.contents < 3 + head[2]) return false;
+    } else if (IsBox(box, "cmap")) {
+        palette.mappings += (box.end - box.contents) / 4;
+    }
+    return true;
+}
+
 } // namespace
+
+bool ReadJpeg2000Boxes(const Jpeg2000Bytes& bytes, Jpeg2000Boxes& boxes) {
+    boxes = {};
+    const long long length = bytes.Length();
+    PaletteBoxes palette;
+    for (long long offset = 0; offset < length;) {
+        BoxHead box;
+        if (!ReadBoxHead(bytes, offset, length, box)) {
+            boxes.fault = "a box runs past the end of the file";
+            return false;
+        }
+        if (IsBox(box, "jp2c")) {
+            boxes.codestream = box.contents;
+            // A mapping without a palette is not applied; each mapping entry with one makes a component.
+            boxes.paletteComponents = palette.columns > 0 ? std::max(palette.columns, palette.mappings) : 0;
+            return true;
+        }
+        if (IsBox(box, "jp2h")) {
+            for (long long inner = box.contents; inner < box.end;) {
+                BoxHead child;
+                if (!ReadBoxHead(bytes, inner, box.end, child)) {
+                    boxes.fault = "a box runs past the end of its header box";
+                    return false;
+                }
+                if (!ReadPaletteBox(bytes, child, palette)) {
+                    boxes.fault = "a palette box is cut short";
+                    return false;
+                }
+                inner = child.end;
+            }
+        } else if (!ReadPaletteBox(bytes, box, palette)) {
+            // The decoder reads a palette placed after the header box too.
+            boxes.fault = "a palette box is cut short";
+            return false;
+        }
+        offset = box.end;
+    }
+    boxes.fault = "no codestream box";
+    return false;
+}
 
 bool Jpeg2000MemoryBytes::Read(long long offset, unsigned char* bytes, uint32_t count) const {
     if (offset < 0 || offset + count > Length()) return false;
@@ -447,7 +542,8 @@ long long Jpeg2000SetUp::Work() const {
     return static_cast<long long>(std::min<__int128>(work, kCountBound));
 }
 
-bool CountJpeg2000SetUp(const Jpeg2000Bytes& bytes, long long start, long long limit, Jpeg2000SetUp& setUp) {
+bool CountJpeg2000SetUp(const Jpeg2000Bytes& bytes, long long start, long long limit, Jpeg2000SetUp& setUp,
+                        long long paletteComponents) {
     setUp = {};
     Codestream stream;
     if (!HeaderReader(bytes, start).Read(stream)) return false;
@@ -475,6 +571,9 @@ bool CountJpeg2000SetUp(const Jpeg2000Bytes& bytes, long long start, long long l
         return true;
     }
     if (setUp.tileComponents > kJpeg2000MaxTileComponents) return true;
+    // The components a palette makes, each of the picture's size, after the decode.
+    setUp.samples = Product({paletteComponents, setUp.width, setUp.height});
+    if (setUp.Work() > limit) return true;
     // The picture's buffers, one for each component, and the tiles' (each tile's in turn, in
     // buffers as large as the largest tile's; a single tile's are the picture's). The largest tile is
     // one of the first two of the first two rows: the others are whole or cut by the picture's end.

@@ -63,8 +63,25 @@ constexpr long long kJpeg2000WorkBudget = 192LL * 1024 * 1024;
 
 // Counts the set-up of the codestream whose first marker (SOC) is at `start`, reading its main
 // header and, skipping each tile part's data by its length, every tile-part header, as far as they
-// can be followed. Counting stops once the work passes `limit` (the counts then say as much). False
-// when the codestream does not begin with a usable SIZ segment: the decoder refuses it itself.
-bool CountJpeg2000SetUp(const Jpeg2000Bytes& bytes, long long start, long long limit, Jpeg2000SetUp& setUp);
+// can be followed. `paletteComponents` more components of the picture's size are charged besides:
+// those a ".jp2" palette makes of one decoded component after decoding. Counting stops once the
+// work passes `limit` (the counts then say as much). False when the codestream does not begin with
+// a usable SIZ segment.
+bool CountJpeg2000SetUp(const Jpeg2000Bytes& bytes, long long start, long long limit, Jpeg2000SetUp& setUp,
+                        long long paletteComponents = 0);
+
+// What the boxes of a ".jp2" file ask of the decoder before its codestream.
+struct Jpeg2000Boxes {
+    long long codestream = -1;       // where the codestream box's contents begin
+    long long paletteComponents = 0; // the columns of every palette box (each becomes a component)
+    const char* fault = nullptr;     // why the boxes could not be followed, when they could not
+};
+
+// Follows the boxes of a ".jp2" file from its start to the codestream box, reading only those the
+// decoder acts on before it (the header box and, in it or after it, the palette and component
+// mapping boxes) and skipping every other one by its length. False, with `fault` set, when a box's
+// length leaves its enclosing box or the file, when a palette or mapping box is cut short, or when
+// no codestream box is reached.
+bool ReadJpeg2000Boxes(const Jpeg2000Bytes& bytes, Jpeg2000Boxes& boxes);
 
 } // namespace TS50

@@ -1,8 +1,11 @@
-// The JPEG-2000 decoder on an arbitrary file (".jp2" boxes or a bare codestream).
+// The JPEG-2000 codec on an arbitrary file (".jp2" boxes or a bare codestream), as the game runs it:
+// the pre-read in this process, under the harness's cost check, then the decoder program beside the
+// harness, capped by the system.
 #include "core/asset/Jpeg2000Codec.h"
 #include "fuzz/support/FuzzCost.h"
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInputFile.h"
+#include "platform/posix/TPosixCappedProcess.h"
 
 #include <cstdint>
 
@@ -10,6 +13,7 @@ using namespace TS50;
 
 int FuzzOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::Prepare();
+    TPosixCappedProcess::BindDefault();
     FuzzInputFile input("fuzz.jp2", data, size);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;

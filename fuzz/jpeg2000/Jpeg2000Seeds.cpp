@@ -104,5 +104,14 @@ int main(int argc, char** argv) {
     precincts.width = precincts.height = 512;
     precincts.style.precincts = Precincts(5, 1);
     WriteBytes(folder + "/precincts-2x2-512.j2k", Codestream(precincts));
+    // A palette that makes 128 components of the largest size out of one, and a sound one of three
+    // columns; packet headers that give every code block of four components 88 coding passes.
+    Shape grey = {};
+    grey.dataBytes = 0;
+    WriteBytes(folder + "/palette-128-columns-2048.jp2", WithPalette(Codestream(grey), 2048, 2048, 128, 1));
+    Shape small = {};
+    small.width = small.height = 16;
+    WriteBytes(folder + "/palette-3-columns-16.jp2", WithPalette(Codestream(small), 16, 16, 3));
+    WriteBytes(folder + "/coding-passes-88-rgba-2048.j2k", CodingPasses(4));
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "platform/posix/LibraryCollation.h"
 #include "platform/posix/NetworkAdapter.h"
 #include "platform/posix/PluginLibrary.h"
+#include "platform/posix/TPosixCappedProcess.h"
 #include "platform/posix/TPosixFileSystem.h"
 #include "platform/posix/TPosixSystemReport.h"
 #include "platform/posix/TPosixThreadPriority.h"
@@ -112,6 +113,8 @@ void WireEngineServices() {
 
     TEngineServices& services = TEngineServices::Get();
     TPosixFileSystem::BindDefault();
+    // The JPEG-2000 decoder runs in a program of its own, capped by the system.
+    TPosixCappedProcess::BindDefault();
     // Before the first string comparison, which looks for the collation library once (through
     // OpenProtectedLibrary).
     InstallLibraryCollation(ProgramFolder());

@@ -1,6 +1,7 @@
 #include "core/asset/Jpeg2000Codec.h"
 #include "core/asset/JpegCodec.h"
 #include "core/asset/PngCodec.h"
+#include "platform/posix/TPosixCappedProcess.h"
 #include "tests/core/asset/Jpeg2000Shapes.h"
 #include "tests/support/TTestFolder.h"
 #include "tests/support/TTraceLogCapture.h"
@@ -33,7 +34,11 @@ using Bytes = std::vector<unsigned char>;
 // Runs every test against a fresh user folder, with the trace log in a folder of its own.
 class ImageCodecTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder.MountEngineFolders(); }
+    void SetUp() override {
+        folder.MountEngineFolders();
+        // JPEG-2000 files are decoded by the decoder program beside the test program.
+        TPosixCappedProcess::BindDefault();
+    }
 
     void WriteUserFile(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(folder / "user" / name, std::ios::binary);
