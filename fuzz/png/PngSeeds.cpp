@@ -100,7 +100,8 @@ void AppendChunk(std::vector<png_byte>& out, const char* type, const std::vector
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty())
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size())); // a null start resets it
     AppendBigEndian(out, static_cast<uint32_t>(crc));
 }
 

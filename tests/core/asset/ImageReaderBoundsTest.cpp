@@ -58,7 +58,8 @@ Bytes PngChunk(const std::string& type, const Bytes& data, int64_t claimed = -1)
     chunk.insert(chunk.end(), type.begin(), type.end());
     chunk.insert(chunk.end(), data.begin(), data.end());
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty())
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size())); // a null start resets it
     AppendBigEndian(chunk, static_cast<uint32_t>(crc));
     return chunk;
 }
@@ -149,7 +150,7 @@ TEST_F(ImageReaderBoundsTest, PngChunksThePictureDoesNotNeedAreSkippedUnread) {
         int w = 0, h = 0;
         bool alpha = false;
         WriteUserFile("skipped.png", PngWith(PngChunk(type, Bytes(5000, 0xEE))));
-        ASSERT_TRUE(LoadPng("user:skipped.png", pixels, w, h, alpha));
+        ASSERT_TRUE(LoadPng("user:skipped.png", pixels, w, h, alpha)) << traceLog.Text();
         EXPECT_EQ(Bytes(pixels, pixels + 8), plainPixels);
         EXPECT_TRUE(alpha);
         FreePngPixels(pixels);
