@@ -17,7 +17,12 @@ namespace TS50 {
 namespace {
 
 constexpr size_t kFileBufferSize = 4096;
-constexpr long kDecoderMemoryLimit = 16 * 1024 * 1024;
+
+// The library's memory limit, which bounds its whole-picture buffers: a picture of several scans
+// keeps every coefficient (2 bytes a sample) until its last scan. The most a picture within the size
+// bound needs is three components at full resolution, 24 MiB, with room for the library's rows and
+// tables; with less the library refuses such a picture ("Backing store not supported").
+constexpr long kDecoderMemoryLimit = 3 * 2 * kLargestImagePixels + 8 * 1024 * 1024;
 
 // The most scans a picture may have. Each scan of a progressive picture is another pass over its
 // coefficients, so a small file that repeats one scan thousands of times costs as much time as
@@ -81,10 +86,13 @@ struct JpegFileSource {
     TFile* file;
     JOCTET* buffer;
     bool startOfFile;
+    bool atEnd; // the file is read to its end and an end marker put in its place
 };
 
 void SourceInit(j_decompress_ptr cinfo) {
-    reinterpret_cast<JpegFileSource*>(cinfo->src)->startOfFile = true;
+    auto* src = reinterpret_cast<JpegFileSource*>(cinfo->src);
+    src->startOfFile = true;
+    src->atEnd = false;
 }
 
 boolean SourceFill(j_decompress_ptr cinfo) {
@@ -96,6 +104,7 @@ boolean SourceFill(j_decompress_ptr cinfo) {
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
         count = 2;
+        src->atEnd = true;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = count;
@@ -105,10 +114,14 @@ boolean SourceFill(j_decompress_ptr cinfo) {
 
 void SourceSkip(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
+    auto* source = reinterpret_cast<JpegFileSource*>(cinfo->src);
     jpeg_source_mgr* src = cinfo->src;
     while (count > static_cast<long>(src->bytes_in_buffer)) {
         count -= static_cast<long>(src->bytes_in_buffer);
         (*src->fill_input_buffer)(cinfo);
+        // At the file's end the buffer holds the end marker put there: what is left to skip lies
+        // past the end, so the marker stays to be read rather than being skipped two bytes at a time.
+        if (source->atEnd) return;
     }
     src->next_input_byte += count;
     src->bytes_in_buffer -= static_cast<size_t>(count);
@@ -170,6 +183,7 @@ void jpeg_stdio_src(j_decompress_ptr cinfo, TFile* file) {
     src->pub.next_input_byte = nullptr;
     src->file = file;
     src->startOfFile = true;
+    src->atEnd = false;
 }
 
 // The library's data destination over an engine file.
@@ -187,6 +201,15 @@ void jpeg_stdio_dest(j_compress_ptr cinfo, TFile* file) {
 }
 
 namespace {
+
+// The decoder reads the frame, its tables, its scans and restart markers, and the two application
+// markers the library itself reads for the colour space (APP0 of JFIF files, APP14 of Adobe ones).
+// Every other application marker and every comment is skipped by its length, never kept.
+void SaveNoMarkers(j_decompress_ptr cinfo) {
+    jpeg_save_markers(cinfo, JPEG_COM, 0);
+    for (int marker = JPEG_APP0; marker <= JPEG_APP0 + 15; ++marker)
+        jpeg_save_markers(cinfo, marker, 0);
+}
 
 // The library part of LoadJpeg. Only plain data lives in this frame, so that a fatal error may
 // jump back into it.
@@ -208,6 +231,7 @@ bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width
     scans.path = path.CStr();
     cinfo.progress = &scans.pub;
     jpeg_stdio_src(&cinfo, file);
+    SaveNoMarkers(&cinfo);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGRA;
 
@@ -216,13 +240,15 @@ bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // Started first, so that a picture the library cannot convert (four components) is refused
+    // before its pixels are allocated.
+    jpeg_start_decompress(&cinfo);
     buffer = new (std::nothrow) unsigned char[bytes];
     if (buffer == nullptr) {
         jpeg_destroy_decompress(&cinfo);
         TraceLog(str::Printf("Out of memory reading JPEG file %s", path.CStr()));
         return false;
     }
-    jpeg_start_decompress(&cinfo);
     size_t rowBytes = static_cast<size_t>(cinfo.output_width) * 4;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = buffer + cinfo.output_scanline * rowBytes;

@@ -1,5 +1,9 @@
-// Small PNG files of the colour types and depths the decoder expands; and pictures of one pixel
-// carrying compressed text chunks that would each inflate to 8 MB.
+// Small PNG files of the colour types and depths the decoder expands; pictures of one pixel carrying
+// compressed text chunks that would each inflate to 8 MB; and pictures of a hundred bytes holding a
+// chunk whose length field claims up to 2 GB, of every kind the decoder does not use and of the ones
+// it does.
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <png.h>
@@ -85,6 +89,44 @@ void WriteTextBombs(const std::string& path, const char* type, int count) {
     });
 }
 
+void AppendBigEndian(std::vector<png_byte>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<png_byte>(value >> shift));
+}
+
+void AppendChunk(std::vector<png_byte>& out, const char* type, const std::vector<png_byte>& data,
+                 uint32_t claimed) {
+    AppendBigEndian(out, claimed);
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (!data.empty())
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size())); // a null start resets it
+    AppendBigEndian(out, static_cast<uint32_t>(crc));
+}
+
+void AppendChunk(std::vector<png_byte>& out, const char* type, const std::vector<png_byte>& data) {
+    AppendChunk(out, type, data, static_cast<uint32_t>(data.size()));
+}
+
+// A grey picture of 1 x 1 pixel with `count` chunks of `type` between its header and its data, each
+// of `size` bytes (of a pattern) whose length field claims `claimed` bytes.
+void WriteChunks(const std::string& path, const char* type, uint32_t claimed, size_t size, int count = 1) {
+    std::vector<png_byte> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    AppendChunk(out, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    std::vector<png_byte> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<png_byte>(i * 13);
+    for (int i = 0; i < count; ++i)
+        AppendChunk(out, type, data, claimed);
+    AppendChunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+    AppendChunk(out, "IEND", {});
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(out.data(), 1, out.size(), file);
+        std::fclose(file);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +141,21 @@ int main(int argc, char** argv) {
     // 126 MB of text in 123 kB, read and kept by the library before its text chunks were skipped.
     WriteTextBombs(folder + "/ztxt-16-of-8mb.png", "zTXt", 16);
     WriteTextBombs(folder + "/itxt-16-of-8mb.png", "iTXt", 16);
+    // The library allocated (and zeroed) what these chunks claim before it read their data: 2 GB,
+    // 15 s for the first, in a file of about a hundred bytes. Now the chunks the picture does not
+    // need never reach it, and those it needs are held to its own chunk bound.
+    WriteChunks(folder + "/pcal-claiming-2gb.png", "pCAL", 0x7FFFFFF0, 40);
+    WriteChunks(folder + "/scal-claiming-1gb.png", "sCAL", 0x40000000, 40);
+    WriteChunks(folder + "/splt-claiming-256mb.png", "sPLT", 0x10000000, 40);
+    for (const char* type : {"hIST", "sBIT", "cHRM", "bKGD", "pHYs", "oFFs", "tIME", "eXIf", "iCCP", "sRGB",
+                             "sTER", "vpAg", "PLTE", "tRNS", "gAMA", "IDAT"}) {
+        std::string name = type;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        WriteChunks(folder + "/" + name + "-claiming-2gb.png", type, 0x7FFFFFF0, 40);
+    }
+    // Skipped chunks as the file holds them: 4,000 empty unknown ones, and 60 kB of one.
+    WriteChunks(folder + "/unknown-4000-empty.png", "vpAg", 0, 0, 4000);
+    WriteChunks(folder + "/exif-60kb.png", "eXIf", 60000, 60000);
     return 0;
 }
