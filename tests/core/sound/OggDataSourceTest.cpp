@@ -303,6 +303,22 @@ TEST_F(OggDataSourceTest, StreamsCostingFarMoreWorkThanOrdinaryOnesAreRefused) {
     }
 }
 
+// Granule positions that claim a fraction of the frames the packets hold make a short sound of a
+// long one: kept in memory, it is decoded only as far as it claims, and the packets it holds are
+// charged whatever the positions say.
+TEST_F(OggDataSourceTest, GranulePositionsThatUnderstateTheLengthDecodeNoMoreThanTheyClaim) {
+    TVorbisSetup longBlocks;
+    longBlocks.longBlocks = true;
+    // 200 blocks of 4,096 frames that claim 8 frames each.
+    sounds.Write("liar.ogg", OggStream(1, VorbisIdPacket(2, 44100, 256, 8192), VorbisCommentPacket(),
+                                       VorbisSetupPacket(longBlocks), 200, 16));
+    auto source = TOggDataSourceBuilder::GetInstance().Create("liar.ogg", false);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(dynamic_cast<TMemDataSource*>(source.get()));
+    EXPECT_LE(source->GetSize(), 200u * 8 * 4);
+    EXPECT_LE(ReadAll(*source).size(), source->GetSize());
+}
+
 TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {
     std::string ogg = NoisyOgg(6.0, 1, 22050);
     const std::vector<size_t> pages = PageOffsets(ogg);
