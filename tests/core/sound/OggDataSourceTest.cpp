@@ -351,7 +351,7 @@ TEST(OggVorbisProbeTest, OrdinaryEncodesAreWithinTheWorkBounds) {
         float amplitude;
     };
     std::vector<Case> cases;
-    for (int channels : {1, 2, 3, 6, 8})
+    for (int channels = 1; channels <= 8; ++channels)
         for (int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000})
             for (float quality : {-0.1f, 1.0f})
                 cases.push_back({channels, rate, quality, 0.5, 0.5f});
