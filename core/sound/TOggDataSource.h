@@ -33,8 +33,10 @@ public:
     // Opens the file (or the name with ".ogg" added) and its stream headers. False, with the log
     // line "OGG file could not be opened" when the data is not Ogg Vorbis, and quietly when
     // there is no such file. The headers are read first (TOggVorbisProbe): a file whose headers
-    // would make the decoder set up more than its size allows, that chains several streams, or
-    // that has more than 8 channels is refused with "OGG file <name> refused: <why>".
+    // would make the decoder set up more than its size allows, that chains several streams, that
+    // has more than 8 channels or a rate outside 8,000-192,000 Hz, whose blocks would cost far
+    // more work a sample than ordinary ones, or whose packets together more work than its size
+    // allows, is refused with "OGG file <name> refused: <why>".
     bool Open(const str& name, bool streaming);
 
 private:

@@ -193,6 +193,35 @@ struct TBook {
 using TResult = TOggVorbisProbe::TResult;
 using TVerdict = TOggVorbisProbe::TVerdict;
 
+// What each block's decode does, as the setup header fixes it: the floors' and residues' work
+// and the mappings and modes that choose them.
+struct TFloorShape {
+    int type = 1;
+    uint64_t order = 0;   // type 0
+    uint64_t barkMap = 0; // type 0: the distinct values its curve is computed at
+    uint64_t widest = 0;  // type 0: the widest of its books
+    uint64_t posts = 0;   // type 1
+};
+struct TResidueShape {
+    uint64_t grouping = 1;
+    uint64_t stages = 0;
+};
+struct TMappingShape {
+    uint64_t couplingSteps = 0;
+    std::vector<int> channelSubmap;
+    std::vector<std::pair<int, int>> submaps; // floor, residue
+};
+struct TModeShape {
+    bool longBlock = false;
+    int mapping = 0;
+};
+struct TSetupShape {
+    std::vector<TFloorShape> floors;
+    std::vector<TResidueShape> residues;
+    std::vector<TMappingShape> mappings;
+    std::vector<TModeShape> modes;
+};
+
 // What the library allocates for each part, in bytes, with room for its own small structures.
 constexpr uint64_t kSetupFixed = 16384;
 constexpr uint64_t kPerBook = 160;
@@ -202,7 +231,8 @@ constexpr uint64_t kPerMapping = 4096;
 constexpr uint64_t kPerMode = 64;
 
 // The setup header after its type and "vorbis"; false where the library refuses it too.
-bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBlock, TResult& result) {
+bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBlock, TResult& result,
+                 TSetupShape& shape) {
     uint64_t cost = kSetupFixed;
     // Codebooks: the lengths and quantised values as read, then the decoding tables: for each
     // entry in use its codeword, index and length (and two sorting arrays while they are made),
@@ -284,20 +314,25 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
     for (uint64_t f = 0; f < floors; ++f) {
         const int64_t type = bits.Read(16);
         cost += kPerFloor;
+        TFloorShape& floor = shape.floors.emplace_back();
+        floor.type = int(type);
         if (type == 0) {
             const int64_t order = bits.Read(8);
-            bits.Read(16);
-            bits.Read(16);
+            const int64_t rate = bits.Read(16);
+            const int64_t barkMap = bits.Read(16);
             bits.Read(6);
             bits.Read(8);
             const int64_t numbers = bits.Read(4) + 1;
-            if (order < 1 || numbers <= 0) return false;
+            if (order < 1 || rate < 1 || barkMap < 1 || numbers <= 0) return false;
             uint64_t widest = 0;
             for (int64_t j = 0; j < numbers; ++j) {
                 const int64_t book = bits.Read(8);
                 if (book < 0 || book >= books || bookList[size_t(book)].mapType == 0) return false;
                 widest = std::max(widest, bookList[size_t(book)].dim);
             }
+            floor.order = uint64_t(order);
+            floor.barkMap = uint64_t(barkMap);
+            floor.widest = widest;
             cost += 4 * (shortBlock / 2 + longBlock / 2 + 2);
             blockWork = std::max<uint64_t>(blockWork, 4 * (uint64_t(order) + widest + 1));
         } else if (type == 1) {
@@ -330,6 +365,7 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
                     if (bits.Read(int(rangeBits)) < 0) return false;
             }
             blockWork = std::max<uint64_t>(blockWork, 8 * (uint64_t(posts) + 2));
+            floor.posts = uint64_t(posts) + 2;
         } else {
             return false;
         }
@@ -351,6 +387,8 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
         // Each partition's cascade of stages, then the books of every stage in use.
         uint64_t cascades = 0;
         uint64_t stageBooks = 0;
+        TResidueShape& residue = shape.residues.emplace_back();
+        residue.grouping = uint64_t(grouping);
         for (int64_t j = 0; j < partitions; ++j) {
             int64_t cascade = bits.Read(3);
             const int64_t more = bits.Read(1);
@@ -358,6 +396,7 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
             if (more) cascade |= bits.Read(5) << 3;
             if (cascade < 0) return false;
             cascades += uint64_t(ILog(uint64_t(cascade)));
+            residue.stages = std::max<uint64_t>(residue.stages, uint64_t(ILog(uint64_t(cascade))));
             for (int64_t c = cascade; c; c &= c - 1)
                 ++stageBooks;
         }
@@ -384,6 +423,7 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
     for (uint64_t m = 0; m < mappings; ++m) {
         if (bits.Read(16) != 0) return false;
         cost += kPerMapping;
+        TMappingShape& mapping = shape.mappings.emplace_back();
         int64_t submaps = 1;
         if (bits.Read(1) == 1) submaps = bits.Read(4) + 1;
         const int64_t coupled = bits.Read(1);
@@ -391,25 +431,38 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
         if (coupled) {
             const int64_t steps = bits.Read(8) + 1;
             for (int64_t s = 0; s < steps; ++s) {
-                bits.Read(ILog(uint64_t(channels - 1)));
-                bits.Read(ILog(uint64_t(channels - 1)));
+                const int64_t magnitude = bits.Read(ILog(uint64_t(channels - 1)));
+                const int64_t angle = bits.Read(ILog(uint64_t(channels - 1)));
+                if (magnitude < 0 || angle < 0 || magnitude == angle || magnitude >= channels ||
+                    angle >= channels)
+                    return false;
             }
+            mapping.couplingSteps = uint64_t(steps);
         }
         if (bits.Read(2) != 0) return false;
+        mapping.channelSubmap.assign(size_t(channels), 0);
         if (submaps > 1)
-            for (int c = 0; c < channels; ++c)
-                bits.Read(4);
+            for (int& submap : mapping.channelSubmap) {
+                submap = int(bits.Read(4));
+                if (submap < 0 || submap >= submaps) return false;
+            }
         for (int64_t s = 0; s < submaps; ++s) {
             bits.Read(8);
-            if (bits.Read(8) >= int64_t(floors) || bits.Read(8) >= int64_t(residues)) return false;
+            const int64_t floor = bits.Read(8);
+            const int64_t residue = bits.Read(8);
+            if (floor < 0 || residue < 0 || floor >= int64_t(floors) || residue >= int64_t(residues))
+                return false;
+            mapping.submaps.emplace_back(int(floor), int(residue));
         }
     }
     const int64_t modes = bits.Read(6) + 1;
     for (int64_t m = 0; m < modes; ++m) {
-        bits.Read(1);
-        bits.Read(16);
-        bits.Read(16);
-        if (bits.Read(8) >= int64_t(mappings)) return false;
+        TModeShape& mode = shape.modes.emplace_back();
+        mode.longBlock = bits.Read(1) == 1;
+        if (bits.Read(16) != 0 || bits.Read(16) != 0) return false;
+        const int64_t mapping = bits.Read(8);
+        if (mapping < 0 || mapping >= int64_t(mappings)) return false;
+        mode.mapping = int(mapping);
         cost += kPerMode;
     }
     if (bits.Read(1) != 1) return false;
@@ -423,6 +476,60 @@ bool ChargeSetup(TBits& bits, int channels, uint64_t shortBlock, uint64_t longBl
     result.cost = cost;
     result.verdict = TVerdict::kUsable;
     return true;
+}
+
+// The work of decoding one block of a mode, in units of about one multiply-add, and the samples
+// (of every channel) it yields in a stream of such blocks. Each channel's block is transformed
+// (about log2 of its size a sample, with the window, overlap and output), its floor's curve made
+// (type 0 evaluates a polynomial of its order at each distinct point of its map, at most one a
+// sample; type 1 draws lines between its posts) and its residue's stages added (and each
+// partition of each stage looked at); every coupling step passes over the block once more; and
+// every packet costs the library's own handling besides.
+struct TBlockWork {
+    uint64_t units = 0;
+    uint64_t samples = 0;
+};
+
+TBlockWork BlockWork(const TSetupShape& shape, const TModeShape& mode, int channels, uint64_t block) {
+    constexpr uint64_t kPerPacket = 4096;
+    const uint64_t half = block / 2;
+    const TMappingShape& mapping = shape.mappings[size_t(mode.mapping)];
+    TBlockWork work;
+    work.samples = half * uint64_t(channels);
+    work.units = kPerPacket + 4 * half * mapping.couplingSteps;
+    for (int c = 0; c < channels; ++c) {
+        const auto [floorIndex, residueIndex] = mapping.submaps[size_t(mapping.channelSubmap[size_t(c)])];
+        const TFloorShape& floor = shape.floors[size_t(floorIndex)];
+        const TResidueShape& residue = shape.residues[size_t(residueIndex)];
+        work.units += half * (2 * uint64_t(ILog(block)) + 8);
+        if (floor.type == 0)
+            work.units +=
+                half + 2 * std::min(half, floor.barkMap) * floor.order + 4 * (floor.order + floor.widest);
+        else
+            work.units += 2 * half + 16 * floor.posts;
+        work.units += residue.stages * (2 * half + 4 * (half / residue.grouping + 1));
+    }
+    return work;
+}
+
+// Past the header packets, the first byte of every packet that starts in a page of the stream:
+// every place where a page header fits counts, whether or not its checksum holds (a reader that
+// seeks may find a page anywhere), so that each packet the decoder can meet is counted at least
+// once; the page's lacing says where its packets start. Each place is looked at once.
+template <typename TCharge> void ForEachPacketStart(TPages& pages, uint64_t at, const TCharge& charge) {
+    uint8_t header[kPageHeader + 255];
+    const uint64_t lacingAt = at + kPageHeader;
+    if (!pages.Read(at, header, kPageHeader) || !pages.Read(lacingAt, header + kPageHeader, header[26]))
+        return;
+    uint64_t body = lacingAt + header[26];
+    bool starts = !(header[5] & kContinued);
+    for (size_t segment = 0; segment < header[26]; ++segment) {
+        const uint8_t length = header[kPageHeader + segment];
+        uint8_t first = 0;
+        if (starts && length > 0 && pages.Read(body, &first, 1)) charge(ReadLe32(header + 14), first);
+        body += length;
+        starts = length < 255;
+    }
 }
 
 } // namespace
@@ -517,18 +624,53 @@ TOggVorbisProbe::TResult TOggVorbisProbe::Probe(uint64_t size, const TReader& re
         result.verdict = TVerdict::kTooManyChannels;
         return result;
     }
+    result.rate = rate;
+    if (rate < kMinRate || rate > kMaxRate) {
+        result.verdict = TVerdict::kRateOutOfRange;
+        return result;
+    }
 
     // The setup packet after its type and "vorbis".
     const std::vector<uint8_t>& setup = packets[2];
     if (setup.size() < 7 || setup[0] != 5 || std::memcmp(setup.data() + 1, "vorbis", 6) != 0) return result;
     const std::vector<uint8_t> rest(setup.begin() + 7, setup.end());
     TBits bits(rest);
-    if (!ChargeSetup(bits, channels, shortBlock, longBlock, result)) {
+    TSetupShape shape;
+    if (!ChargeSetup(bits, channels, shortBlock, longBlock, result, shape)) {
         result.verdict = TVerdict::kNotVorbis;
         return result;
     }
-    if (result.verdict == TVerdict::kUsable && result.cost > BudgetFor(size))
+    if (result.verdict != TVerdict::kUsable) return result;
+    if (result.cost > BudgetFor(size)) {
         result.verdict = TVerdict::kTooCostly;
+        return result;
+    }
+
+    // The work of decoding: no mode's blocks may cost more a sample than a fixed multiple of what
+    // ordinary streams' blocks cost, and all the packets together no more than the file's size
+    // allows (a packet of a byte or two decodes a whole block).
+    std::vector<uint64_t> modeUnits;
+    for (const TModeShape& mode : shape.modes) {
+        const TBlockWork work = BlockWork(shape, mode, channels, mode.longBlock ? longBlock : shortBlock);
+        result.workPerSample = std::max(result.workPerSample, (work.units + work.samples - 1) / work.samples);
+        modeUnits.push_back(work.units);
+    }
+    if (result.workPerSample > kMaxWorkPerSample) {
+        result.verdict = TVerdict::kTooSlowPerSample;
+        return result;
+    }
+    // An audio packet begins with a 0 bit and its mode's number; the library skips any other.
+    const int modeBits = ILog(shape.modes.size() - 1);
+    for (uint64_t at = 0; pages.FindCapture(at, at); ++at) {
+        uint8_t version = 1;
+        if (!pages.Read(at + 4, &version, 1) || version != 0) continue;
+        ForEachPacketStart(pages, at, [&](uint32_t pageSerial, uint8_t first) {
+            const size_t mode = size_t(first >> 1) & ((size_t(1) << modeBits) - 1);
+            if (pageSerial == serial && !(first & 1) && mode < modeUnits.size())
+                result.work += modeUnits[mode];
+        });
+    }
+    if (result.work > WorkBudgetFor(size)) result.verdict = TVerdict::kTooSlowForItsSize;
     return result;
 }
 
@@ -542,6 +684,17 @@ std::string TOggVorbisProbe::Describe(const TResult& result, uint64_t size) {
     case TVerdict::kBookTooLarge:
         return "a codebook of " + std::to_string(result.entries) + " entries, more than " +
                std::to_string(kMaxBookEntries);
+    case TVerdict::kRateOutOfRange:
+        return "a sample rate of " + std::to_string(result.rate) + " Hz, outside " +
+               std::to_string(kMinRate) + " to " + std::to_string(kMaxRate);
+    case TVerdict::kTooSlowPerSample:
+        return "decoding it would cost " + std::to_string(result.workPerSample) +
+               " units of work a sample, more than " + std::to_string(kMaxWorkPerSample);
+    case TVerdict::kTooSlowForItsSize:
+        return "decoding its packets would cost " + std::to_string(result.work) +
+               " units of work, where a file of " + std::to_string(size) + " bytes may cost " +
+               std::to_string(WorkBudgetFor(size)) + " (" + std::to_string(kWorkPerByte) + " a byte and " +
+               std::to_string(kWorkBase) + ")";
     case TVerdict::kTooCostly:
         return "its headers would set up " + std::to_string(result.cost) +
                " bytes of decoder, where a file of " + std::to_string(size) + " bytes may set up " +

@@ -1,7 +1,8 @@
 // Seeds for the Ogg harness: short tones made with the encoder (mono, stereo, a cut one, 3, 6 and 8
 // channels, 8 channels of silence), and files written header field by header field: chained
 // streams, one whose second link's headers are cut short, codebooks that ask the decoder for far
-// more than their bytes, too many channels, and the largest format with the longest blocks.
+// more than their bytes, too many channels, the largest format with the longest blocks, and
+// streams whose blocks or packets ask the decoder for far more work than ordinary ones.
 #include "tests/support/OggEncoder.h"
 #include "tests/support/OggVorbisHeaders.h"
 
@@ -72,5 +73,32 @@ int main(int argc, char** argv) {
     // Nine channels; and the largest format read: 8 channels of 8,192-sample blocks.
     Write(folder + "/nine-channels", Crafted(9, 9, 2048, TVorbisSetup{}));
     Write(folder + "/eight-channels-8192-blocks", Crafted(10, 8, 8192, TVorbisSetup{}, 64));
+
+    // Work in every block: a floor of type 0 of order 255 evaluated at each of a long block's
+    // points, the same floor unused (silence: the cost of the stream itself), and 256 coupling
+    // steps; a rate of a million; 20,000 one-byte packets of 8 channels of 8,192-sample blocks.
+    TVorbisSetup floor0;
+    floor0.books = {TVorbisSetup::TBook{1, 2, 1, 0}, TVorbisSetup::TBook{15, 2, 1, 1}};
+    floor0.floor0Order = 255;
+    floor0.floor0BarkMap = 65535;
+    floor0.floor0Book = 1;
+    floor0.longBlocks = true;
+    const std::string floor0Id = VorbisIdPacket(1, 44100, 256, 2048);
+    Write(folder + "/floor0-order-255-map-65535",
+          OggStream(11, floor0Id, VorbisCommentPacket(), VorbisSetupPacket(floor0), 400, 2048,
+                    Floor0AudioPacket(1, true, 255, 15)));
+    Write(folder + "/floor0-order-255-unused",
+          OggStream(12, floor0Id, VorbisCommentPacket(), VorbisSetupPacket(floor0), 400, 2048,
+                    Floor0AudioPacket(1, true, 255, 15, true)));
+    TVorbisSetup coupled;
+    coupled.channels = 2;
+    coupled.couplingSteps = 256;
+    Write(folder + "/coupling-256-steps", Crafted(13, 2, 2048, coupled, 64));
+    Write(folder + "/rate-1000000",
+          OggStream(14, VorbisIdPacket(1, 1000000, 256, 2048), VorbisCommentPacket(),
+                    VorbisSetupPacket(TVorbisSetup{}), 64, 2048));
+    TVorbisSetup longBlocks;
+    longBlocks.longBlocks = true;
+    Write(folder + "/eight-channels-20000-one-byte-packets", Crafted(15, 8, 8192, longBlocks, 20000));
     return 0;
 }

@@ -22,12 +22,25 @@ struct TVorbisSetup {
         int mapType = 0;
     };
     std::vector<TBook> books = {TBook{}};
-    // Floors of type 1 with no partitions (the two end posts only).
+    // Floors of type 1 with no partitions (the two end posts only); or, with an order, of type 0
+    // of that order and bark map size, its values from floor0Book (a book with values).
     int floors = 1;
-    // Residues of type 0 with no stage in use, partitioned by this many values of book 0.
+    int floor0Order = 0;
+    int floor0BarkMap = 256;
+    int floor0Book = 0;
+    // Residues of type 0 partitioned by this many values of book 0, in groups of residueGrouping
+    // values; every partition has residueStages stages, each decoded with residueStageBook.
     int residues = 1;
     int residuePartitions = 1;
+    int residueGrouping = 1;
+    int residueStages = 0;
+    int residueStageBook = 0;
+    // Mappings of one submap; couplingSteps steps of channels 0 and 1 (of channels).
     int mappings = 1;
+    int couplingSteps = 0;
+    int channels = 1;
+    // One mode, of short or of long blocks.
+    bool longBlocks = false;
 };
 
 // The setup packet, type and "vorbis" included.
@@ -71,6 +84,17 @@ inline std::string VorbisSetupPacket(const TVorbisSetup& setup) {
     oggpack_write(&b, 0, 16);
     oggpack_write(&b, setup.floors - 1, 6);
     for (int f = 0; f < setup.floors; ++f) {
+        if (setup.floor0Order > 0) {
+            oggpack_write(&b, 0, 16);
+            oggpack_write(&b, setup.floor0Order, 8);
+            oggpack_write(&b, 44100, 16);
+            oggpack_write(&b, setup.floor0BarkMap, 16);
+            oggpack_write(&b, 6, 6);   // amplitude bits
+            oggpack_write(&b, 100, 8); // amplitude offset
+            oggpack_write(&b, 0, 4);   // one book
+            oggpack_write(&b, setup.floor0Book, 8);
+            continue;
+        }
         oggpack_write(&b, 1, 16);
         oggpack_write(&b, 0, 5); // no partitions
         oggpack_write(&b, 0, 2); // multiplier 1
@@ -81,26 +105,40 @@ inline std::string VorbisSetupPacket(const TVorbisSetup& setup) {
         oggpack_write(&b, 0, 16);
         oggpack_write(&b, 0, 24);
         oggpack_write(&b, 0, 24);
-        oggpack_write(&b, 0, 24); // grouping 1
+        oggpack_write(&b, setup.residueGrouping - 1, 24);
         oggpack_write(&b, setup.residuePartitions - 1, 6);
         oggpack_write(&b, 0, 8); // book 0 classifies
+        const int cascade = (1 << setup.residueStages) - 1;
         for (int p = 0; p < setup.residuePartitions; ++p) {
-            oggpack_write(&b, 0, 3);
-            oggpack_write(&b, 0, 1);
+            oggpack_write(&b, cascade & 7, 3);
+            oggpack_write(&b, cascade > 7, 1);
+            if (cascade > 7) oggpack_write(&b, cascade >> 3, 5);
         }
+        for (int k = 0; k < setup.residuePartitions * setup.residueStages; ++k)
+            oggpack_write(&b, setup.residueStageBook, 8);
     }
     oggpack_write(&b, setup.mappings - 1, 6);
     for (int m = 0; m < setup.mappings; ++m) {
         oggpack_write(&b, 0, 16);
         oggpack_write(&b, 0, 1); // one submap
-        oggpack_write(&b, 0, 1); // no coupling
+        oggpack_write(&b, setup.couplingSteps > 0, 1);
+        if (setup.couplingSteps > 0) {
+            int bits = 0;
+            for (unsigned v = setup.channels - 1; v; v >>= 1)
+                ++bits;
+            oggpack_write(&b, setup.couplingSteps - 1, 8);
+            for (int k = 0; k < setup.couplingSteps; ++k) {
+                oggpack_write(&b, 0, bits);
+                oggpack_write(&b, 1, bits);
+            }
+        }
         oggpack_write(&b, 0, 2);
         oggpack_write(&b, 0, 8);
         oggpack_write(&b, 0, 8); // floor 0
         oggpack_write(&b, 0, 8); // residue 0
     }
     oggpack_write(&b, 0, 6); // one mode
-    oggpack_write(&b, 0, 1);
+    oggpack_write(&b, setup.longBlocks, 1);
     oggpack_write(&b, 0, 16);
     oggpack_write(&b, 0, 16);
     oggpack_write(&b, 0, 8);
@@ -134,9 +172,11 @@ inline std::string VorbisCommentPacket() {
 }
 
 // One logical stream of the three header packets (each header on its own pages, as encoders
-// lay them out) and a number of one-byte audio packets (each decodes to a block of silence).
+// lay them out) and a number of audio packets, each of the bytes given (by default one byte: a
+// block of silence).
 inline std::string OggStream(int serial, const std::string& id, const std::string& comment,
-                             const std::string& setup, int audioPackets, int blockFrames) {
+                             const std::string& setup, int audioPackets, int blockFrames,
+                             const std::string& audioPacket = std::string(1, '\0')) {
     std::string out;
     ogg_stream_state stream;
     ogg_stream_init(&stream, serial);
@@ -164,11 +204,32 @@ inline std::string OggStream(int serial, const std::string& id, const std::strin
     while (ogg_stream_flush(&stream, &page) != 0)
         append(page);
     for (int i = 0; i < audioPackets; ++i)
-        put(std::string(1, '\0'), i + 1 == audioPackets, int64_t(i) * blockFrames / 2);
+        put(audioPacket, i + 1 == audioPackets, int64_t(i) * blockFrames / 2);
     while (ogg_stream_flush(&stream, &page) != 0)
         append(page);
     ogg_stream_clear(&stream);
     return out;
+}
+
+// An audio packet of a one-mode stream whose floor is of type 0 (TVorbisSetup::floor0Order) with
+// a book of one-bit codewords of the dimension given: every channel's floor is in use (the
+// largest amplitude), its values all read; with unused, every floor is unused (silence).
+inline std::string Floor0AudioPacket(int channels, bool longBlocks, int order, int bookDim,
+                                     bool unused = false) {
+    oggpack_buffer b;
+    oggpack_writeinit(&b);
+    oggpack_write(&b, 0, 1);                 // audio
+    if (longBlocks) oggpack_write(&b, 3, 2); // long windows on both sides
+    for (int c = 0; c < channels; ++c) {
+        oggpack_write(&b, unused ? 0 : 63, 6);
+        if (unused) continue;
+        oggpack_write(&b, 0, 1); // the first book
+        for (int k = 0; k < order; k += bookDim)
+            oggpack_write(&b, 0, 1);
+    }
+    std::string packet(reinterpret_cast<const char*>(oggpack_get_buffer(&b)), oggpack_bytes(&b));
+    oggpack_writeclear(&b);
+    return packet;
 }
 
 } // namespace TS50::test

@@ -112,9 +112,6 @@ TEST_F(OggDataSourceTest, SoundsOfAnyChannelCountDecodeToTheirWholeLength) {
 TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
     sounds.Write("short.ogg", EncodeOgg(SineWave(440.0, 1.5, 0.5f, 1, 8000), 1, 8000, 0.1f));
     sounds.Write("long.ogg", EncodeOgg(SineWave(440.0, 10.0, 0.5f, 1, 8000), 1, 8000, 0.1f));
-    // 0.009 s by its header's rate of a billion frames a second, yet 17 MB of samples.
-    sounds.Write("fast.ogg", OggStream(1, VorbisIdPacket(1, 1000000000u, 8192, 8192), VorbisCommentPacket(),
-                                       VorbisSetupPacket(TVorbisSetup{}), 2100, 8192));
     struct Case {
         const char* file;
         bool streaming;
@@ -122,9 +119,8 @@ TEST_F(OggDataSourceTest, SoundsKeptInMemoryUnderTwoSecondsAreDecodedOnce) {
         bool pcm;
     };
     const Case cases[] = {
-        {"short.ogg", false, false, true}, {"long.ogg", false, false, false},
-        {"long.ogg", false, true, true},   {"short.ogg", true, false, false},
-        {"short.ogg", true, true, false},  {"fast.ogg", false, false, false},
+        {"short.ogg", false, false, true}, {"long.ogg", false, false, false}, {"long.ogg", false, true, true},
+        {"short.ogg", true, false, false}, {"short.ogg", true, true, false},
     };
     for (const Case& c : cases) {
         SetSetting("keepogguncompressed", c.keepUncompressed ? "1" : "0");
@@ -236,6 +232,93 @@ TEST_F(OggDataSourceTest, HeadersAskingMoreThanTheFileMaySetUpAreRefused) {
     EXPECT_NE(LogText().find(" bytes may set up ", at), std::string::npos) << LogText();
 }
 
+// The decoder's work is charged before it runs: a rate outside what audio is made at, blocks that
+// cost many times an ordinary block a sample (a floor of type 0 evaluated at each of a long
+// block's points, a coupling step repeated 256 times), and more packets than the file's size
+// allows work for are refused with one line; the same shapes within the bounds open and decode.
+TEST_F(OggDataSourceTest, StreamsCostingFarMoreWorkThanOrdinaryOnesAreRefused) {
+    auto stream = [](int channels, uint32_t rate, int block, const TVorbisSetup& setup, int packets,
+                     const std::string& packet = std::string(1, '\0')) {
+        return OggStream(1, VorbisIdPacket(channels, rate, setup.longBlocks ? 256 : block, block),
+                         VorbisCommentPacket(), VorbisSetupPacket(setup), packets, block, packet);
+    };
+    // Floors of type 0 of order 255 whose values come from a book of 15 dimensions.
+    auto floor0 = [](int barkMap) {
+        TVorbisSetup setup;
+        setup.books = {TVorbisSetup::TBook{1, 2, 1, 0}, TVorbisSetup::TBook{15, 2, 1, 1}};
+        setup.floor0Order = 255;
+        setup.floor0BarkMap = barkMap;
+        setup.floor0Book = 1;
+        setup.longBlocks = true;
+        return setup;
+    };
+    const std::string floor0Packet = Floor0AudioPacket(1, true, 255, 15);
+    TVorbisSetup coupled;
+    coupled.channels = 2;
+    coupled.couplingSteps = 256;
+    TVorbisSetup staged;
+    staged.books = {TVorbisSetup::TBook{1, 2, 1, 0}, TVorbisSetup::TBook{1, 2, 1, 1}};
+    staged.residueStages = 8;
+    staged.residueStageBook = 1;
+    TVorbisSetup longBlocks;
+    longBlocks.longBlocks = true;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // null: it opens
+    };
+    const Case cases[] = {
+        {"a rate of 8000", stream(1, 8000, 2048, {}, 16), nullptr},
+        {"a rate of 192000", stream(2, 192000, 2048, {}, 16), nullptr},
+        {"a rate of 7999", stream(1, 7999, 2048, {}, 16), "a sample rate of 7999 Hz, outside 8000 to 192000"},
+        {"a rate of a billion", stream(1, 1000000000u, 8192, {}, 2100),
+         "a sample rate of 1000000000 Hz, outside 8000 to 192000"},
+        {"a floor of order 255 at every point", stream(1, 44100, 2048, floor0(65535), 400, floor0Packet),
+         "decoding it would cost "},
+        {"a floor of order 255 at 16 points", stream(1, 44100, 2048, floor0(16), 400, floor0Packet), nullptr},
+        {"256 coupling steps", stream(2, 44100, 2048, coupled, 16), "decoding it would cost "},
+        {"a residue of 8 stages", stream(2, 44100, 2048, staged, 16), nullptr},
+        {"8 channels of 8192-sample blocks in 20000 packets of a byte",
+         stream(8, 44100, 8192, longBlocks, 20000), "decoding its packets would cost "},
+        {"the same in 100 packets", stream(8, 44100, 8192, longBlocks, 100), nullptr},
+        {"the same in blocks of 256 samples", stream(8, 44100, 256, {}, 2000), nullptr},
+    };
+    for (const Case& c : cases) {
+        sounds.Write("work.ogg", c.bytes);
+        for (bool streaming : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (streaming ? ", streamed" : ", in memory"));
+            const std::string line =
+                std::string("OGG file work.ogg refused: ") + (c.refusal ? c.refusal : "");
+            const size_t before = Occurrences(LogText(), line);
+            TOggDataSource source;
+            const bool opened = source.Open("work.ogg", streaming);
+            EXPECT_EQ(opened, c.refusal == nullptr) << LogText();
+            if (c.refusal) {
+                EXPECT_EQ(Occurrences(LogText(), line), before + 1) << LogText();
+            } else {
+                EXPECT_EQ(Occurrences(LogText(), line), before);
+                EXPECT_GT(ReadAll(source).size(), 0u);
+            }
+        }
+    }
+}
+
+// Granule positions that claim a fraction of the frames the packets hold make a short sound of a
+// long one: kept in memory, it is decoded only as far as it claims, and the packets it holds are
+// charged whatever the positions say.
+TEST_F(OggDataSourceTest, GranulePositionsThatUnderstateTheLengthDecodeNoMoreThanTheyClaim) {
+    TVorbisSetup longBlocks;
+    longBlocks.longBlocks = true;
+    // 200 blocks of 4,096 frames that claim 8 frames each.
+    sounds.Write("liar.ogg", OggStream(1, VorbisIdPacket(2, 44100, 256, 8192), VorbisCommentPacket(),
+                                       VorbisSetupPacket(longBlocks), 200, 16));
+    auto source = TOggDataSourceBuilder::GetInstance().Create("liar.ogg", false);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(dynamic_cast<TMemDataSource*>(source.get()));
+    EXPECT_LE(source->GetSize(), 200u * 8 * 4);
+    EXPECT_LE(ReadAll(*source).size(), source->GetSize());
+}
+
 TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {
     std::string ogg = NoisyOgg(6.0, 1, 22050);
     const std::vector<size_t> pages = PageOffsets(ogg);
@@ -254,6 +337,50 @@ TEST_F(OggDataSourceTest, AHoleInTheStreamIsSkippedAndDecodingGoesOn) {
     const size_t delivered = source.Read(bytes.data(), 0, uint32_t(bytes.size()));
     EXPECT_GT(delivered, size_t(before) * 2 + 4096) << "the part behind the hole is decoded too";
     EXPECT_LE(delivered, source.GetSize());
+}
+
+// What ordinary encoders write is never refused for its work: 1 to 8 channels at the usual rates,
+// at the lowest and highest qualities, and long silence (a block of every channel in a packet of a
+// byte or two, the most samples a byte an encoder writes).
+TEST(OggVorbisProbeTest, OrdinaryEncodesAreWithinTheWorkBounds) {
+    struct Case {
+        int channels;
+        int rate;
+        float quality;
+        double seconds;
+        float amplitude;
+    };
+    std::vector<Case> cases;
+    for (int channels = 1; channels <= 8; ++channels)
+        for (int rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000})
+            for (float quality : {-0.1f, 1.0f})
+                cases.push_back({channels, rate, quality, 0.5, 0.5f});
+    for (int channels : {1, 2, 8})
+        for (int rate : {8000, 44100, 96000})
+            cases.push_back({channels, rate, 0.4f, 20.0, 0.0f});
+    uint64_t mostPerSample = 0;
+    double mostPerByte = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz, quality " +
+                     std::to_string(c.quality) + ", amplitude " + std::to_string(c.amplitude));
+        const std::string ogg = EncodeOgg(SineWave(440.0, c.seconds, c.amplitude, c.channels, c.rate),
+                                          c.channels, c.rate, c.quality);
+        const TOggVorbisProbe::TResult result =
+            TOggVorbisProbe::Probe(ogg.size(), [&ogg](uint64_t offset, uint8_t* destination, size_t count) {
+                const size_t n = offset < ogg.size() ? std::min(count, ogg.size() - size_t(offset)) : 0;
+                std::memcpy(destination, ogg.data() + offset, n);
+                return n;
+            });
+        EXPECT_EQ(result.verdict, TOggVorbisProbe::TVerdict::kUsable)
+            << TOggVorbisProbe::Describe(result, ogg.size());
+        EXPECT_GT(result.work, 0u) << "every packet is counted";
+        mostPerSample = std::max(mostPerSample, result.workPerSample);
+        mostPerByte = std::max(mostPerByte, double(result.work) / double(ogg.size()));
+    }
+    // What the bounds stand on (the source's figures): ordinary blocks cost at most half the bound
+    // a sample, and ordinary files a third of the bound a byte.
+    EXPECT_LE(mostPerSample * 2, TOggVorbisProbe::kMaxWorkPerSample);
+    EXPECT_LE(mostPerByte * 3, double(TOggVorbisProbe::kWorkPerByte));
 }
 
 } // namespace
