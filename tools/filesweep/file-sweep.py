@@ -493,7 +493,7 @@ def binary_cases(data, rng):
     yield "binary-repeated-fill", (data * (LIMIT // max(1, len(data)) + 1))[:LIMIT]
 
 
-def cases_for(path, data, seeds, rng):
+def cases_for(path, data, seeds, rng, harnesses=None):
     kind = kind_of(path, data)
     makers = {"png": png_cases, "jpeg": jpeg_cases, "ogg": ogg_cases, "xml": xml_cases,
               "csv": lambda d, r: text_cases(d, r, "csv"), "text": lambda d, r: text_cases(d, r, "text"),
@@ -505,7 +505,7 @@ def cases_for(path, data, seeds, rng):
             cases += list(maker(data, rng))
         except Exception as error:  # a shipped file the makers misread: say so, keep the rest
             print(f"{path}: {kind} maker failed: {error}", file=sys.stderr)
-    for seed in seeds_for(path, kind, seeds):
+    for seed in seeds_for(path, kind, seeds, harnesses):
         with open(seed, "rb") as f:
             cases.append(("seed " + os.path.relpath(seed, seed_root(seed)), f.read()[:LIMIT]))
     return kind, [(name, payload[:LIMIT]) for name, payload in cases]
@@ -545,8 +545,8 @@ def seed_root(path):
     return next((r for r in SEED_ROOTS if path.startswith(r + os.sep)), os.path.dirname(path))
 
 
-def seeds_for(path, kind, seed_dirs):
-    names = next((n for p, n in SEEDS_BY_PATH if re.search(p, path)), None) or SEEDS_BY_KIND.get(kind, [])
+def seeds_for(path, kind, seed_dirs, harnesses=None):
+    names = harnesses or next((n for p, n in SEEDS_BY_PATH if re.search(p, path)), None) or SEEDS_BY_KIND.get(kind, [])
     found = []
     for name in names:
         for folder in seed_dirs.get(name, []):
@@ -603,16 +603,17 @@ class Sweep:
             self.baseline(worker)
             worker.since_base = 0
         worker.since_base += 1
-        target = os.path.join(worker.copy, path)
+        shipped = os.path.join(worker.copy, path)
         original = os.path.join(args.program_real, path)
-        os.unlink(target)
+        target = os.path.splitext(shipped)[0] + "." + args.as_ext if args.as_ext else shipped
+        os.unlink(shipped)
         with open(target, "wb") as f:
             f.write(payload)
         try:
             run = run_probe(worker.copy, args.probe, worker.home, args, self.env)
         finally:
             os.unlink(target)
-            shutil.copyfile(original, target)
+            shutil.copyfile(original, shipped)
         recent = worker.base[-3:]
         base_cpu = statistics.median(r.cpu for r in recent)
         base_mb = statistics.median(r.peak_mb for r in recent)
@@ -635,6 +636,11 @@ class Sweep:
             self.results_file.write(f"{path}\t{name}\t{len(payload)}\t{run.status}\t{run.cpu:.2f}\t{base_cpu:.2f}\t"
                                     f"{run.peak_mb:.0f}\t{base_mb:.0f}\t{len(new)}\t{first}\n")
             self.results_file.flush()
+            if new:
+                logs = os.path.join(args.work, "logs")
+                os.makedirs(logs, exist_ok=True)
+                with open(os.path.join(logs, re.sub(r"[^\w.-]+", "_", f"{path}__{name}") + ".txt"), "w") as f:
+                    f.write("\n".join(new) + "\n")
             mark = "FLAG " + "; ".join(flags) if flags else "ok"
             print(f"{path} | {name} | {len(payload)} B | {run.status} | {run.cpu:.2f} s (shipped {base_cpu:.2f}) | "
                   f"{run.peak_mb:.0f} MB (shipped {base_mb:.0f}) | {len(new)} new log lines | {mark}", flush=True)
@@ -668,6 +674,9 @@ def main():
     parser.add_argument("--only", default="", help="regex: sweep only the files whose path matches")
     parser.add_argument("--cases", default="", help="regex: only the cases whose name matches")
     parser.add_argument("--files", nargs="*", help="sweep these files (paths in the folder) instead of finding them")
+    parser.add_argument("--harnesses", help="comma-separated: take the seeds of these harnesses for every file")
+    parser.add_argument("--as-ext", help="write each replacement under this extension, the shipped file taken out "
+                        "(a .jp2 as the menu's background in place of its .png)")
     parser.add_argument("--list", action="store_true", help="print the files the probe reads and stop")
     parser.add_argument("--seeds", action="append", default=[],
                         help="a folder of seed folders by harness name (default: fuzz, build/fuzz/fuzz/seeds, build/test/fuzz/seeds)")
@@ -704,7 +713,7 @@ def main():
     for path in files:
         with open(os.path.join(args.program_real, path), "rb") as f:
             data = f.read()
-        kind, cases = cases_for(path, data, seeds, rng)
+        kind, cases = cases_for(path, data, seeds, rng, args.harnesses.split(",") if args.harnesses else None)
         cases = [(n, p) for n, p in cases if re.search(args.cases, n)]
         print(f"{path}: {kind}, {len(data)} B, {len(cases)} cases", flush=True)
         work += [(path, n, p) for n, p in cases]
