@@ -670,7 +670,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--nice", type=int, default=10)
     parser.add_argument("--ready", default=r"^menu \d+",
-                        help="regex: the probe's line that says it got where it was sent (bench_level_probe: '^frames ')")
+                        help="regex: the probe's line that says it got where it was sent (bench_level_probe: '^(no )?frames')")
     parser.add_argument("--only", default="", help="regex: sweep only the files whose path matches")
     parser.add_argument("--cases", default="", help="regex: only the cases whose name matches")
     parser.add_argument("--files", nargs="*", help="sweep these files (paths in the folder) instead of finding them")
