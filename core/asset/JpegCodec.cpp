@@ -34,6 +34,10 @@ constexpr int kMaxScans = 64;
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf recovery;
+    // The fatal error's text, given in the one line that says the file was not read.
+    char message[JMSG_LENGTH_MAX];
+    // The first warning's text, logged once the picture is read.
+    char warning[JMSG_LENGTH_MAX];
 };
 
 void JpegOutputMessage(j_common_ptr cinfo) {
@@ -43,8 +47,9 @@ void JpegOutputMessage(j_common_ptr cinfo) {
 }
 
 void JpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, manager->message);
+    std::longjmp(manager->recovery, 1);
 }
 
 // The library's progress monitor, called over and over while the scans are read: it refuses a file
@@ -65,11 +70,13 @@ void CountScans(j_common_ptr cinfo) {
 }
 
 // Warnings (a file cut short, damaged data) do not stop decoding: the decoder makes the best image
-// it can, as content may rely on. Only the first warning of a decode is logged.
+// it can, as content may rely on. Only the first warning of a decode is logged, once the picture
+// is read; a file that is then refused gets its one line of refusal alone.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
     jpeg_error_mgr* err = cinfo->err;
     if (level >= 0) return; // trace messages
-    if (err->num_warnings == 0) (*err->output_message)(cinfo);
+    if (err->num_warnings == 0)
+        (*err->format_message)(cinfo, reinterpret_cast<JpegErrorManager*>(err)->warning);
     err->num_warnings++;
 }
 
@@ -216,13 +223,16 @@ void SaveNoMarkers(j_decompress_ptr cinfo) {
 bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width, int& height) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
+    errors.message[0] = '\0';
+    errors.warning[0] = '\0';
     JpegScanCounter scans = {};
     unsigned char* volatile buffer = nullptr;
     InstallErrorManager(errors, reinterpret_cast<j_common_ptr>(&cinfo));
     if (setjmp(errors.recovery)) {
         jpeg_destroy_decompress(&cinfo);
         delete[] buffer;
-        if (!scans.refused) TraceLog(str::Printf("Could not read JPEG file %s", path.CStr()));
+        if (!scans.refused)
+            TraceLog(str::Printf("Could not read JPEG file %s: %s", path.CStr(), errors.message));
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -258,6 +268,7 @@ bool DecodeJpeg(TFile* file, const str& path, unsigned char*& pixels, int& width
     width = static_cast<int>(cinfo.output_width);
     height = static_cast<int>(cinfo.output_height);
     jpeg_destroy_decompress(&cinfo);
+    if (errors.warning[0] != '\0') TraceLog(str::Printf("JPEG file %s: %s", path.CStr(), errors.warning));
     pixels = buffer;
     return true;
 }
@@ -266,10 +277,12 @@ bool EncodeJpeg(TFile* file, const str& path, float quality, int width, int heig
                 const unsigned char* pixels) {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
+    errors.message[0] = '\0';
+    errors.warning[0] = '\0';
     InstallErrorManager(errors, reinterpret_cast<j_common_ptr>(&cinfo));
     if (setjmp(errors.recovery)) {
         jpeg_destroy_compress(&cinfo);
-        TraceLog(str::Printf("Could not write JPEG file %s", path.CStr()));
+        TraceLog(str::Printf("Could not write JPEG file %s: %s", path.CStr(), errors.message));
         return false;
     }
     jpeg_create_compress(&cinfo);

@@ -1,6 +1,8 @@
 #include "game/shell/GameServices.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/script/TWindowScript.h"
+#include "core/system/TPlatform.h"
 #include "core/window/TCustomTextEdit.h"
 #include "core/window/TWindowManager.h"
 #include "game/assets/KGameLibrary.h"
@@ -116,7 +118,12 @@ void CreateGameSingletons() {
     gCursorKind = kCursorNormal;
     UpdateCursor();
     const std::shared_ptr<KGameFlow> flow = KGameFlow::GetInstance();
-    flow->LoadTransitions("transitions.csv");
+    // Without its main menu the game would show an empty screen for good: it stops instead.
+    if (flow->LoadTransitions("transitions.csv") && flow->FindScreen("mainmenu") == -1)
+        TraceLog("transitions.csv refused: it names no main menu screen");
+    if (flow->FindScreen("mainmenu") == -1) {
+        if (TPlatform* platform = TPlatform::PeekInstance()) platform->PostQuit(1);
+    }
     flow->SetCurrentScreen("mainmenu");
     KResourceBuildingListener::Create();
     KGameAudio::GetInstance();

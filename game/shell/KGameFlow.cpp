@@ -1,5 +1,6 @@
 #include "game/shell/KGameFlow.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/script/LuaBind.h"
 #include "core/script/TWindowScript.h"
 #include "core/window/TModalWindow.h"
@@ -14,6 +15,8 @@
 #include "game/shell/KGameScreenLevel.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace TS50 {
 
@@ -22,6 +25,19 @@ std::shared_ptr<KGameFlow> gFlow;
 
 str Field(const KDataParser::Row& row, size_t index) {
     return index < row.size() ? row[index] : str();
+}
+
+// A screen's window is read from "scripts/<name>.lua": a name of letters, digits and '_' names a
+// script there and nothing else.
+bool IsScreenName(const str& name) {
+    const char* text = name.CStr();
+    if (*text == '\0') return false;
+    for (; *text; ++text) {
+        const char c = *text;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -59,10 +75,32 @@ void KGameFlow::CloseModalFromScript() {
     CloseModal();
 }
 
-void KGameFlow::LoadTransitions(const str& fileName) {
+bool KGameFlow::LoadTransitions(const str& fileName) {
     KDataParser parser;
     parser.ReadFile(fileName);
-    for (const KDataParser::Row& row : *parser.GetRows()) {
+    const KDataParser::Rows& rows = *parser.GetRows();
+    // The table keeps a cell for every screen and transition name: their numbers are bounded so
+    // that a file of many names costs its size, not its square.
+    std::set<std::string> screens, names;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const KDataParser::Row& row = rows[index];
+        if (row.size() < 2) continue;
+        if (!IsScreenName(Field(row, 1)) || !IsScreenName(Field(row, 2))) {
+            TraceLog(str::Printf("%s refused: row %d names a screen that is not a plain name (letters, "
+                                 "digits and '_')",
+                                 fileName.CStr(), static_cast<int>(index) + 1));
+            return false;
+        }
+        screens.insert(Field(row, 1).CStr());
+        screens.insert(Field(row, 2).CStr());
+        names.insert(Field(row, 0).CStr());
+        if (screens.size() > size_t(kMaxScreens) || names.size() > size_t(kMaxTransitionNames)) {
+            TraceLog(str::Printf("%s refused: it names more than %d screens or %d transitions",
+                                 fileName.CStr(), kMaxScreens, kMaxTransitionNames));
+            return false;
+        }
+    }
+    for (const KDataParser::Row& row : rows) {
         if (row.size() < 2) continue;
         const str name = Field(row, 0), from = Field(row, 1), to = Field(row, 2);
         TransitionEntry entry;
@@ -78,6 +116,7 @@ void KGameFlow::LoadTransitions(const str& fileName) {
             AddScreen(to);
         AddTransitionEntry(name, from, to, entry);
     }
+    return true;
 }
 
 void KGameFlow::AddTransitionEntry(const str& name, const str& from, const str& to,

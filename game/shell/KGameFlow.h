@@ -32,6 +32,9 @@ public:
     };
 
     static constexpr const char* kTransitionSound = "audio/sfx/ui_transition_close";
+    // The most screens and transition names a table may have; the game has about a dozen of each.
+    static constexpr int kMaxScreens = 256;
+    static constexpr int kMaxTransitionNames = 256;
 
     KGameFlow();
     virtual ~KGameFlow();
@@ -45,7 +48,8 @@ public:
     static void Release();
 
     // Reads the table (default "transitions.csv"); a missing file leaves the flow without screens.
-    void LoadTransitions(const str& fileName = "transitions.csv");
+    // A table naming a screen that is not a plain name is refused whole, with one log line: false.
+    bool LoadTransitions(const str& fileName = "transitions.csv");
     // Makes a known screen current without opening it.
     void SetCurrentScreen(const str& name);
     // Takes the transition from the current screen and opens the screen it leads to. An unknown

@@ -228,7 +228,9 @@ TEST_F(ImageReaderBoundsTest, JpegPicturesOfTheLargestSizeDecodeInEveryLayout) {
         int w = 0, h = 0;
         EXPECT_EQ(LoadJpeg("user:large.jpg", pixels, w, h), c.loads) << LogSince(logBefore);
         if (!c.loads) {
-            EXPECT_NE(LogSince(logBefore).find("Could not read JPEG file user:large.jpg"), std::string::npos);
+            EXPECT_NE(LogSince(logBefore).find("Could not read JPEG file user:large.jpg: "),
+                      std::string::npos);
+            EXPECT_EQ(LineCount(LogSince(logBefore)), 1u) << LogSince(logBefore);
             continue;
         }
         EXPECT_EQ(w, c.spec.width);
@@ -272,5 +274,6 @@ TEST_F(ImageReaderBoundsTest, JpegMarkersThePictureDoesNotNeedAreSkipped) {
     const size_t logBefore = LogSize();
     EXPECT_FALSE(LoadJpeg("user:cut.jpg", plainPixels, w, h));
     EXPECT_EQ(plainPixels, nullptr);
-    EXPECT_NE(LogSince(logBefore).find("Could not read JPEG file user:cut.jpg"), std::string::npos);
+    EXPECT_NE(LogSince(logBefore).find("Could not read JPEG file user:cut.jpg: "), std::string::npos);
+    EXPECT_EQ(LineCount(LogSince(logBefore)), 1u) << LogSince(logBefore);
 }

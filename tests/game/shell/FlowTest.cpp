@@ -196,6 +196,32 @@ TEST_F(FlowTest, AVenueNumberOutOfRangeIsClampedToInt) {
     }
 }
 
+// A screen's name picks the script its window is read from, and every name costs the table a
+// row: a table naming anything else, or more screens than any game has, is refused whole.
+TEST_F(FlowTest, ATableOfUnplainScreenNamesOrOfTooManyScreensIsRefusedWhole) {
+    std::string many;
+    for (int i = 0; i <= KGameFlow::kMaxScreens; ++i)
+        many += "go" + std::to_string(i) + ",mainmenu,s" + std::to_string(i) + ",,\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {"goOptions,mainmenu,options,yes,\ngoUp,options,../../x,,\n",
+         "row 2 names a screen that is not a plain name"},
+        {"goOptions,mainmenu,,yes,\n", "row 1 names a screen that is not a plain name"},
+        {"goOptions,main menu,options,yes,\n", "row 1 names a screen that is not a plain name"},
+        {many, "it names more than 256 screens or 256 transitions"},
+    };
+    for (const auto& [table, line] : cases) {
+        const std::string refusal = std::string("transitions.csv refused: ") + line;
+        const size_t before = traceLog.Count("transitions.csv refused"), sameBefore = traceLog.Count(refusal);
+        Load(table);
+        EXPECT_EQ(flow->GetScreenCount(), 0) << line;
+        EXPECT_EQ(traceLog.Count(refusal), sameBefore + 1) << LogText();
+        EXPECT_EQ(traceLog.Count("transitions.csv refused"), before + 1);
+        KGameFlow::Release();
+    }
+    Load("goOptions,mainmenu,options_2,yes,\n");
+    EXPECT_EQ(flow->GetScreenCount(), 2);
+}
+
 TEST_F(FlowTest, TheScriptsFunctionsGoWithTheFlowAndTheAudio) {
     Load("");
     EXPECT_EQ(Lua("result = type( doTransition ) .. type( closeModal ) .. type( setBackgroundMusic )"),
