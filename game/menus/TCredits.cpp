@@ -21,7 +21,8 @@ constexpr int kLineBuffer = 1024;
 // Every line of the file is a line of each column's text, held twice, and every piece of markup
 // starts a run of its own there: each costs the text graphic far more than its bytes (about 2 kB a
 // line and 1.3 kB a tag), so a file of nothing but line feeds or brackets cost a thousand times its
-// size. Real credits are a few dozen lines of at most one header each.
+// size. Real credits are a few dozen lines of at most one header each. Markup past a line's
+// allowance is escaped, as is a backslash, which would escape what follows it.
 constexpr int kMaxLines = 1024;
 constexpr int kMaxMarkupPerLine = 2;
 
@@ -81,15 +82,20 @@ str TCredits::ConvertLine(const str& text, const str& headerColor) {
         // A line holds no line break of its own: one that an overlong byte sequence decodes to
         // would put an extra line into this column alone.
         if (c == '\n') continue;
-        // Brackets and tags past the line's allowance are left out.
+        // Past the line's allowance of markup, brackets and tags are shown as written.
         const bool isMarkup = c == '[' || c == ']' || c == '<';
-        if (isMarkup && markup++ >= kMaxMarkupPerLine) continue;
-        if (c == '[')
-            line += open;
-        else if (c == ']')
-            line += close;
-        else
-            line += c;
+        if (isMarkup && markup < kMaxMarkupPerLine) {
+            ++markup;
+            if (c == '[')
+                line += open;
+            else if (c == ']')
+                line += close;
+            else
+                line += c;
+            continue;
+        }
+        if (markup == kMaxMarkupPerLine && (c == '<' || c == '\\')) line += '\\';
+        line += c;
     }
     return line + "\n";
 }
