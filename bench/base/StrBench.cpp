@@ -1,11 +1,12 @@
 // Prints the cost of walking a UTF-8 text by character index (it must stay flat as the text
 // grows), of str copies and comparisons next to std::string doing the same work, and of
-// replacing every line end of a long text by a longer one (it must grow with the text, not
-// with its square).
+// replacing every line end of a long text by a longer one, and of building a text one character
+// or one short piece at a time (both must grow with the text, not with its square).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ void WalkByIndex(const std::string& text, const char* label) {
         backward = std::min(backward, NanosecondsSince(start) / length);
         gSink = gSink + sum;
     }
-    std::printf("walk %-6s %8d chars  forward %6.2f ns/char  backward %6.2f ns/char\n", label, length,
+    std::printf("walk %-11s %8d chars  forward %6.2f ns/char  backward %6.2f ns/char\n", label, length,
                 forward, backward);
 }
 
@@ -137,21 +138,62 @@ void ReplaceLineEnds(int lines) {
                 lines, text.size(), plain, ignoringCase);
 }
 
+// A text of `bytes` built by appends, one code point at a time and in pieces of 8 bytes, the way
+// the credits window turns a line into its column text.
+void BuildByAppends(int bytes) {
+    double byCharacter = 1e30, byPiece = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        auto start = Clock::now();
+        str s;
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<unsigned>('a' + i % 26);
+        byCharacter = std::min(byCharacter, NanosecondsSince(start) / 1e6);
+        gSink = gSink + static_cast<unsigned long long>(s.Length());
+        start = Clock::now();
+        str t;
+        for (int i = 0; i < bytes; i += 8)
+            t.Append("01234567", 8);
+        byPiece = std::min(byPiece, NanosecondsSince(start) / 1e6);
+        gSink = gSink + static_cast<unsigned long long>(t.Length());
+    }
+    std::printf("build %8d bytes by appends: one character at a time %8.2f ms   8 bytes at a time %8.2f ms\n",
+                bytes, byCharacter, byPiece);
+}
+
 } // namespace
 
-int main() {
+// With arguments, only the parts named run: walk, copy, replace, append.
+int main(int argc, char** argv) {
     SetCurrentEngineThread(0);
-    const std::string text = MixedText(1 << 20);
-    WalkByIndex(text.substr(0, 10 * 1024), "10KB");
-    WalkByIndex(text.substr(0, 100 * 1024), "100KB");
-    WalkByIndex(text, "1MB");
-    double floor = 1e30;
-    for (int run = 0; run < kRuns; ++run)
-        floor = std::min(floor, SharedCountFloor(1000000));
-    std::printf("shared copy floor (one increment and one decrement): %6.2f ns\n", floor);
-    for (size_t bytes : {8, 64, 1024})
-        CopyAndCompare(bytes);
-    for (int lines : {10000, 80000})
-        ReplaceLineEnds(lines);
+    auto runs = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], part) == 0) return true;
+        return false;
+    };
+    if (runs("walk")) {
+        const std::string text = MixedText(1 << 20);
+        WalkByIndex(text.substr(0, 10 * 1024), "10KB");
+        WalkByIndex(text.substr(0, 100 * 1024), "100KB");
+        WalkByIndex(text, "1MB");
+        // Stray continuation bytes, each a character of its own: walking back over them must cost
+        // no more than walking back over well-formed text.
+        WalkByIndex(std::string(10 * 1024, '\x80'), "stray 10KB");
+        WalkByIndex(std::string(100 * 1024, '\x80'), "stray 100KB");
+    }
+    if (runs("copy")) {
+        double floor = 1e30;
+        for (int run = 0; run < kRuns; ++run)
+            floor = std::min(floor, SharedCountFloor(1000000));
+        std::printf("shared copy floor (one increment and one decrement): %6.2f ns\n", floor);
+        for (size_t bytes : {8, 64, 1024})
+            CopyAndCompare(bytes);
+    }
+    if (runs("replace"))
+        for (int lines : {10000, 80000})
+            ReplaceLineEnds(lines);
+    if (runs("append"))
+        for (int bytes : {10 * 1024, 100 * 1024, 1024 * 1024})
+            BuildByAppends(bytes);
     return 0;
 }

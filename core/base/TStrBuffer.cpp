@@ -25,19 +25,19 @@ int WalkForward(const char* data, int& offset, int count) {
     return walked;
 }
 
-// One step back from a character boundary: back one byte, then past continuation bytes onto a
-// lead byte. False when the step does not land on the boundary the forward rule would give
-// (malformed text), so the caller can fall back to a forward walk.
-bool StepBack(const char* data, int& offset) {
-    if (offset <= 0) return false;
-    int p = offset - 1;
-    while (p > 0 && IsContinuationByte(static_cast<unsigned char>(data[p])))
-        --p;
-    int next = p;
-    WalkForward(data, next, 1);
-    if (next != offset) return false;
-    offset = p;
-    return true;
+// The character boundary before a boundary. Every byte that is no continuation byte starts a
+// character (Utf8SequenceBytes only ever takes continuation bytes into a character) and a
+// character is at most four bytes, so the boundary is among the four bytes before: the last of
+// them that is no continuation byte when its character ends here, else the byte just before (a
+// continuation byte of its own). A walk back therefore costs one step a character in malformed
+// text too, where stepping onto the last lead byte and walking forward from the start again made
+// a backward walk over stray continuation bytes cost the square of its length.
+int PreviousBoundary(const char* data, int offset) {
+    const int from = offset > 4 ? offset - 4 : 0;
+    for (int c = offset - 1; c >= from; --c)
+        if (!IsContinuationByte(static_cast<unsigned char>(data[c])))
+            return c + Utf8SequenceBytes(data + c) == offset ? c : offset - 1;
+    return offset - 1;
 }
 
 } // namespace
@@ -73,13 +73,8 @@ int TStrBuffer::ByteOffsetOf(int index) {
         reached = cachedIndex + WalkForward(data, offset, index - cachedIndex);
     } else if (index > cachedIndex / 2) {
         offset = cachedOffset;
-        reached = cachedIndex;
-        while (reached > index && StepBack(data, offset))
-            --reached;
-        if (reached != index) {
-            offset = 0;
-            reached = WalkForward(data, offset, index);
-        }
+        for (reached = cachedIndex; reached > index; --reached)
+            offset = PreviousBoundary(data, offset);
     } else {
         reached = WalkForward(data, offset, index);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <strings.h>
 #include <vector>
 
@@ -46,6 +47,15 @@ bool MayMergeAt(const char* byte) {
 void ForgetCounts(TStrBuffer* buffer) {
     buffer->charCount.store(-1, std::memory_order_relaxed);
     buffer->ResetCache();
+}
+
+// The capacity a writer grows to when `needed` bytes (terminator included) do not fit: at least
+// half again what it has, so that a string built by many appends is copied a logarithmic number of
+// times, not once per append (which made building a long text cost the square of its length).
+int GrownCapacity(int capacity, long long needed) {
+    if (needed > INT_MAX) throw std::bad_alloc();
+    const long long grown = static_cast<long long>(capacity) + capacity / 2;
+    return static_cast<int>(std::clamp<long long>(grown, needed, INT_MAX));
 }
 
 bool PointsInto(const TStrBuffer* buffer, const char* bytes) {
@@ -293,6 +303,7 @@ str operator+(const str& a, const str& b) {
     const int ca = a.m_buf ? a.m_buf->charCount.load(std::memory_order_relaxed) : 0;
     const int cb = b.m_buf ? b.m_buf->charCount.load(std::memory_order_relaxed) : 0;
     const bool known = ca >= 0 && cb >= 0 && !MayMergeAt(b.CStr());
+    if (static_cast<long long>(ba) + bb >= INT_MAX) throw std::bad_alloc();
     TStrBuffer* buffer =
         NewBufferFrom(a.CStr(), ba, std::max(ba + bb + 1, kMinCapacity), known ? ca + cb : -1);
     std::memcpy(buffer->data + ba, b.CStr(), static_cast<size_t>(bb));
@@ -313,12 +324,7 @@ str operator+(const str& a, unsigned codePoint) {
 str& str::operator+=(const str& other) {
     if (!other.m_buf) return *this;
     const str keep(other); // other may be this very string
-    const int knownCount = keep.m_buf->charCount.load(std::memory_order_relaxed);
-    const int before = m_buf ? m_buf->charCount.load(std::memory_order_relaxed) : 0;
-    Append(keep.CStr(), keep.ByteLength());
-    const bool known = before >= 0 && knownCount >= 0 && !MayMergeAt(keep.CStr());
-    m_buf->charCount.store(known ? before + knownCount : -1, std::memory_order_relaxed);
-    return *this;
+    return Append(keep.CStr(), keep.ByteLength());
 }
 
 str& str::operator+=(unsigned codePoint) {
@@ -328,7 +334,7 @@ str& str::operator+=(unsigned codePoint) {
     TStrBuffer* buffer = MakeWritable();
     const int bytes = ByteLength();
     if (bytes + k + 1 > buffer->capacity) {
-        Reserve(bytes + 5);
+        Reserve(GrownCapacity(buffer->capacity, bytes + 5LL));
         buffer = m_buf;
     }
     std::memcpy(buffer->data + bytes, encoded, static_cast<size_t>(k));
@@ -347,16 +353,21 @@ str& str::Append(const char* bytes, int n) {
     if (n == 0) return *this;
     const int length = ByteLength();
     if (length + n + 1 > buffer->capacity) {
-        Reserve(length + n + 1);
+        Reserve(GrownCapacity(buffer->capacity, length + n + 1LL));
         buffer = m_buf;
     }
     std::memcpy(buffer->data + length, bytes, static_cast<size_t>(n));
     buffer->data[length + n] = 0;
     buffer->byteLength.store(length + n, std::memory_order_relaxed);
-    buffer->charCount.store(-1, std::memory_order_relaxed);
     // A continuation byte may complete a lead byte cut short at the old end: the cached position
-    // may then name a character that is now part of the joined one.
-    if (MayMergeAt(buffer->data + length)) buffer->ResetCache();
+    // may then name a character that is now part of the joined one, and the count is unknown.
+    // Otherwise the count stays known by counting the added bytes alone, so that a text built by
+    // appends is never counted again from its start.
+    const int before = buffer->charCount.load(std::memory_order_relaxed);
+    if (MayMergeAt(buffer->data + length))
+        ForgetCounts(buffer);
+    else if (before >= 0)
+        buffer->charCount.store(before + Utf8CharCount(buffer->data + length), std::memory_order_relaxed);
     return *this;
 }
 
@@ -370,7 +381,7 @@ str& str::Insert(int index, const str& text) {
     const int length = ByteLength();
     const int offset = buffer->ByteOffsetOf(at);
     if (length + addedBytes + 1 > buffer->capacity) {
-        Reserve(length + addedBytes + 1);
+        Reserve(GrownCapacity(buffer->capacity, length + addedBytes + 1LL));
         buffer = m_buf;
         buffer->SetCache(at, offset);
     }
@@ -379,8 +390,9 @@ str& str::Insert(int index, const str& text) {
     std::memcpy(buffer->data + offset, keep.CStr(), static_cast<size_t>(addedBytes));
     buffer->byteLength.store(length + addedBytes, std::memory_order_relaxed);
     const int count = buffer->charCount.load(std::memory_order_relaxed);
-    const int added = keep.m_buf->charCount.load(std::memory_order_relaxed);
-    buffer->charCount.store(count >= 0 && added >= 0 ? count + added : -1, std::memory_order_relaxed);
+    int added = keep.m_buf->charCount.load(std::memory_order_relaxed);
+    if (added < 0) added = Utf8CharCount(keep.CStr()); // the added text alone, not the tail
+    buffer->charCount.store(count >= 0 ? count + added : -1, std::memory_order_relaxed);
     if (at < buffer->CachedIndex()) buffer->ResetCache();
     if (MayMergeAt(buffer->data + offset) || MayMergeAt(buffer->data + offset + addedBytes))
         ForgetCounts(buffer);
@@ -451,7 +463,9 @@ str& str::Replace(const str& from, const str& to, TFlags flags, int start) {
     const int matchBytes = needle.ByteLength();
     const int newBytes = replacement.ByteLength();
     const int count = static_cast<int>(matches.size());
-    const int resultBytes = length + count * (newBytes - matchBytes);
+    const long long grownBytes = length + static_cast<long long>(count) * (newBytes - matchBytes);
+    if (grownBytes >= INT_MAX) throw std::bad_alloc();
+    const int resultBytes = static_cast<int>(grownBytes);
     TStrBuffer* result = TStrBuffer::Create(std::max(resultBytes + 1, kMinCapacity));
     char* out = result->data;
     int copied = 0;

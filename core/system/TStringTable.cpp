@@ -43,6 +43,9 @@ void AppendUtf8(std::string& out, unsigned long code) {
     }
 }
 
+// "&#x" and at most eight digits before the ";".
+constexpr size_t kLongestReference = 12;
+
 // Decodes the five named entities and numeric character references; anything else stays as written.
 std::string DecodeXmlText(std::string_view text) {
     static const struct {
@@ -67,7 +70,9 @@ std::string DecodeXmlText(std::string_view text) {
             }
         }
         if (!decoded && text.substr(i, 2) == "&#") {
-            size_t semicolon = text.find(';', i);
+            // Only the few bytes a reference may take are searched, so that a text of many "&#"
+            // without a ";" is not searched to its end at each of them.
+            size_t semicolon = text.substr(0, i + kLongestReference).find(';', i);
             bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
             size_t digits = i + (hex ? 3 : 2);
             if (semicolon != std::string_view::npos && semicolon > digits && semicolon - digits <= 8) {
@@ -88,12 +93,13 @@ std::string DecodeXmlText(std::string_view text) {
     return out;
 }
 
-// The data of the cell whose "<Data" is at dataTag: the text between the ">" closing the tag and
-// the next "<". False when the cell has no data.
-bool CellData(std::string_view text, size_t dataTag, size_t& begin, size_t& end) {
-    size_t close = text.find('>', dataTag);
+// The data of the cell whose "<Data" is at dataTag in a row: the text between the ">" closing the
+// tag and the next "<", which is at the latest the next row's. False when the cell has no data.
+bool CellData(std::string_view row, bool anotherRowFollows, size_t dataTag, size_t& begin, size_t& end) {
+    size_t close = row.find('>', dataTag);
     if (close == std::string_view::npos) return false;
-    size_t next = text.find('<', close + 1);
+    size_t next = row.find('<', close + 1);
+    if (next == std::string_view::npos && anotherRowFollows) next = row.size();
     if (next == std::string_view::npos) return false;
     begin = close + 1;
     end = next;
@@ -164,16 +170,20 @@ bool TStringTable::LoadFromMemory(const uint8_t* data, uint32_t size) {
     size_t row = text.find("<Row");
     while (row != std::string_view::npos) {
         size_t nextRow = text.find("<Row", row + 1);
-        size_t rowEnd = nextRow == std::string_view::npos ? text.size() : nextRow;
+        // Each row's cells are looked for in the row alone: a search that ran on to the end of
+        // the text at every row would cost the square of a text of many rows without cells.
+        const bool more = nextRow != std::string_view::npos;
+        const std::string_view rowText = text.substr(row, more ? nextRow - row : text.npos);
         size_t labelBegin = 0, labelEnd = 0;
-        size_t firstData = text.find("<Data", row);
-        if (firstData < rowEnd && CellData(text, firstData, labelBegin, labelEnd)) {
+        size_t firstData = rowText.find("<Data");
+        if (firstData != std::string_view::npos && CellData(rowText, more, firstData, labelBegin, labelEnd)) {
             std::string value;
-            size_t secondData = text.find("<Data", labelEnd + 2);
+            size_t secondData = rowText.find("<Data", labelEnd + 2);
             size_t textBegin = 0, textEnd = 0;
-            if (secondData < rowEnd && CellData(text, secondData, textBegin, textEnd))
-                value = DecodeXmlText(text.substr(textBegin, textEnd - textBegin));
-            m_entries[DecodeXmlText(text.substr(labelBegin, labelEnd - labelBegin))] = std::move(value);
+            if (secondData != std::string_view::npos &&
+                CellData(rowText, more, secondData, textBegin, textEnd))
+                value = DecodeXmlText(rowText.substr(textBegin, textEnd - textBegin));
+            m_entries[DecodeXmlText(rowText.substr(labelBegin, labelEnd - labelBegin))] = std::move(value);
         }
         row = nextRow;
     }

@@ -1,4 +1,8 @@
-// Writes the compressed ("ZXML") form of a small workbook, with its header lengths right and wrong.
+// Writes the compressed ("ZXML") form of a small workbook, with its header lengths right and wrong,
+// and 64 kB workbooks whose searches ran to the end of the text again and again: rows without
+// cells, and a cell of character references that never end.
+#include "fuzz/support/FuzzSeedFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -45,5 +49,13 @@ int main(int argc, char** argv) {
     Write(argv[1], "zxml", uint32_t(packedSize), uint32_t(plain), packed);
     Write(argv[1], "zxml-short-plain", uint32_t(packedSize), 16, packed);
     Write(argv[1], "zxml-long-packed", uint32_t(packedSize) * 4, uint32_t(plain), packed);
-    return 0;
+    constexpr size_t kBytes = 64 * 1024;
+    std::string rows, references = "<Row><Data>LABEL</Data><Data>";
+    while (rows.size() < kBytes)
+        rows += "<Row";
+    while (references.size() < kBytes)
+        references += "&#";
+    const bool written = TS50::WriteSeedFile(argv[1], "rows-without-cells-64k", rows + "<Data>x<") &&
+                         TS50::WriteSeedFile(argv[1], "references-without-end-64k", references + "<");
+    return written ? 0 : 1;
 }

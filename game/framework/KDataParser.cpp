@@ -29,8 +29,10 @@ KDataParser::Row Split(std::string_view rest) {
     if (rest.empty()) return row;
     for (;;) {
         const size_t comma = rest.find(',');
-        const size_t quote = rest.find('"');
-        if (comma != std::string_view::npos && quote != std::string_view::npos && quote < comma) {
+        // Only whether a quote comes before the comma matters: searched no further, so that a
+        // line of many fields and a quote at its end is not searched to the end at every field.
+        const size_t quote = rest.substr(0, comma).find('"');
+        if (comma != std::string_view::npos && quote != std::string_view::npos) {
             // A quoted field ends at the first quote that a comma follows, wherever it stands.
             const size_t end = rest.find("\",");
             if (end == std::string_view::npos) {

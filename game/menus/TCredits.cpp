@@ -1,5 +1,6 @@
 #include "game/menus/TCredits.h"
 
+#include "core/base/TTraceLog.h"
 #include "core/files/FileFunctions.h"
 #include "core/render/TDrawScope.h"
 #include "core/render/TRenderer.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr unsigned kColumnBar = '|';
 constexpr unsigned kByteOrderMark = 0xFEFF;
 constexpr int kLineBuffer = 1024;
+// Every line of the file is a line of each column's text, held twice, and every piece of markup
+// starts a run of its own there: each costs the text graphic far more than its bytes (about 2 kB a
+// line and 1.3 kB a tag), so a file of nothing but line feeds or brackets cost a thousand times its
+// size. Real credits are a few dozen lines of at most one header each. Markup past a line's
+// allowance is escaped, as is a backslash, which would escape what follows it.
+constexpr int kMaxLines = 1024;
+constexpr int kMaxMarkupPerLine = 2;
 
 bool IsTrailingSpace(unsigned c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == kByteOrderMark;
@@ -68,17 +76,26 @@ str TCredits::ConvertLine(const str& text, const str& headerColor) {
     const str open = "<font color='" + headerColor + "'>";
     const str close = "</font>";
     str line;
+    int markup = 0;
     for (int i = start; i < end; ++i) {
         const unsigned c = text.CharAt(i);
         // A line holds no line break of its own: one that an overlong byte sequence decodes to
         // would put an extra line into this column alone.
         if (c == '\n') continue;
-        if (c == '[')
-            line += open;
-        else if (c == ']')
-            line += close;
-        else
-            line += c;
+        // Past the line's allowance of markup, brackets and tags are shown as written.
+        const bool isMarkup = c == '[' || c == ']' || c == '<';
+        if (isMarkup && markup < kMaxMarkupPerLine) {
+            ++markup;
+            if (c == '[')
+                line += open;
+            else if (c == ']')
+                line += close;
+            else
+                line += c;
+            continue;
+        }
+        if (markup == kMaxMarkupPerLine && (c == '<' || c == '\\')) line += '\\';
+        line += c;
     }
     return line + "\n";
 }
@@ -128,6 +145,7 @@ void TCredits::ReadFile(str (&texts)[kColumns]) const {
     if (!file) return;
     char buffer[kLineBuffer];
     std::string line;
+    int lines = 0;
     // A line longer than the buffer arrives in pieces and is joined again; the last line counts
     // even without a line feed.
     for (;;) {
@@ -136,6 +154,11 @@ void TCredits::ReadFile(str (&texts)[kColumns]) const {
         const bool complete = !line.empty() && line.back() == '\n';
         if (complete) line.pop_back();
         if (complete || (!more && !line.empty())) {
+            if (lines++ == kMaxLines) {
+                TraceLog(str::Printf("Credits file %s: only its first %d lines are shown", m_fileName.CStr(),
+                                     kMaxLines));
+                break;
+            }
             AddLine(str(line.data(), static_cast<int>(line.size())), texts);
             line.clear();
         }

@@ -14,8 +14,9 @@ class TTextGraphic;
 // The credits ("CreditsWindow"): a text file shown as three columns that scroll upwards without
 // end. A line with a vertical bar puts the text before the first bar in the left column and the
 // rest in the right one; any other line goes to the centre column, which is as wide as the window.
-// "[" and "]" enclose a header, drawn in the header colour. The text stands still for the intro
-// pause after the first draw and then takes the loop time for one pass; each column holds its text
+// "[" and "]" enclose a header, drawn in the header colour. The first 1,024 lines are shown, and a
+// line's brackets and tags past its first two are shown as written. The text stands still for the
+// intro pause after the first draw and then takes the loop time for one pass; each column holds its text
 // twice, so that the second copy takes the first one's place when a pass ends.
 class TCredits : public TWindow {
 public:

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/TThreadId.h"
 #include "core/base/str.h"
@@ -71,6 +72,16 @@ TEST(Str, MalformedTextStepsByLeadByteRule) {
         EXPECT_EQ(s.CharAt(i), expected[i]) << i;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s.CharAt(i), expected[i]) << i;
+    // Walking back through cut-short sequences, strays after a whole character and a run of
+    // strays longer than any character finds the characters a walk from the start finds.
+    const char* odd = "\xE2\x82\x80\x80\x80\xF0\x9D\x84\x9E\x80\xC3z\xE2\x82\x80\x80\x80\x80\x80\x80";
+    std::vector<unsigned> walked;
+    for (const char* p = odd; *p; p += Utf8SequenceBytes(p))
+        walked.push_back(Utf8Decode(p));
+    const str oddText(odd);
+    ASSERT_EQ(oddText.Length(), static_cast<int>(walked.size()));
+    for (int i = oddText.Length() - 1; i >= 0; --i)
+        EXPECT_EQ(oddText.CharAt(i), walked[i]) << i;
     // A truncated sequence stops at the terminator.
     EXPECT_EQ(str("ab\xF0").Length(), 3);
     EXPECT_EQ(Utf8ByteCount("ab\xF0", 5), 3);
@@ -278,6 +289,38 @@ TEST(Str, ConcatenationAndAppend) {
         big += 'x';
     EXPECT_EQ(big.Length(), 1000);
     EXPECT_EQ(big.ByteLength(), 1000);
+}
+
+// Building a long text by appends moves it a logarithmic number of times (each move is a new
+// data pointer), whichever writer appends; copies taken along the way keep their own text.
+TEST(Str, AppendsGrowTheCapacityGeometrically) {
+    constexpr int kAppends = 100000;
+    struct Writer {
+        const char* name;
+        void (*append)(str&);
+    } writers[] = {
+        {"code point", [](str& s) { s += 0xE9u; }},
+        {"bytes", [](str& s) { s.Append("ab", 2); }},
+        {"str", [](str& s) { s += str("ab"); }},
+        {"insert before the last", [](str& s) { s.Insert(-1, str("ab")); }},
+    };
+    for (const Writer& writer : writers) {
+        str s;
+        str snapshot;
+        int moves = 0;
+        const char* data = s.CStr();
+        for (int i = 0; i < kAppends; ++i) {
+            writer.append(s);
+            if (s.CStr() != data) ++moves;
+            data = s.CStr();
+            if (i == kAppends / 2) snapshot = s;
+        }
+        EXPECT_EQ(s.ByteLength(), 2 * kAppends) << writer.name;
+        EXPECT_EQ(snapshot.ByteLength(), kAppends + 2) << writer.name;
+        // 16 bytes grown by half each time reach 200 kB in 24 moves; the copy-on-write after the
+        // snapshot adds one.
+        EXPECT_LE(moves, 30) << writer.name;
+    }
 }
 
 TEST(Str, FindWithFlags) {

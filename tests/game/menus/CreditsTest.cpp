@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace TS50::test {
@@ -64,6 +65,9 @@ TEST(CreditsLine, ConvertLineDropsTheSpaceAroundAndMarksHeaders) {
         {" \t ", "\n"},
         {"a]b[c", "a</font>b<font color='ff7f00ff'>c\n"},
         {"Ray\xC0\x8A Tom", "Ray Tom\n"}, // an overlong line feed stays out of the column
+        // Brackets and tags past a line's first two are shown as written.
+        {"[A] [B] <b>C\\", "<font color='ff7f00ff'>A</font> [B] \\<b>C\\\\\n"},
+        {"<i>x</i>[y]", "<i>x</i>[y]\n"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(TCredits::ConvertLine(c.line, header).CStr(), c.expected) << c.line;
@@ -100,6 +104,21 @@ TEST_F(CreditsTest, AnOverlongLineStaysOneLine) {
     auto credits = Make(name + "\nEnd\n");
     const std::string centre = "\n" + name + "\nEnd\n\n\n";
     EXPECT_EQ(Text(*credits, TCredits::kCentre), centre + centre);
+}
+
+TEST_F(CreditsTest, OnlyTheFirst1024LinesAreRead) {
+    std::string file;
+    for (int i = 0; i < 1030; ++i)
+        file += "L" + std::to_string(i) + "\n";
+    auto credits = Make(file);
+    const std::string centre = Text(*credits, TCredits::kCentre);
+    EXPECT_NE(centre.find("\nL1023\n"), std::string::npos);
+    EXPECT_EQ(centre.find("L1024"), std::string::npos);
+    // One starting line break, 1,024 lines and two blank lines, twice, in every column.
+    for (auto column : {TCredits::kLeft, TCredits::kRight, TCredits::kCentre}) {
+        const std::string text = Text(*credits, column);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * (1 + 1024 + 2)) << column;
+    }
 }
 
 TEST_F(CreditsTest, AMissingFileScrollsBlankColumns) {
