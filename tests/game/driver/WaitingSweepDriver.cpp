@@ -92,6 +92,9 @@ constexpr double kHeadShare = 0.3;
 constexpr int kHiddenSlack = 12;
 // Nobody runs out of patience while being looked at.
 constexpr int kPatience = 60000;
+// How far from the shopkeeper's feet a waiting customer's feet may be to reach over her: both
+// figures are about 40 wide and 120 high, each drawn over its feet.
+const TVec2 kWaitingReach(120, 200);
 // Frames from the groups' coming in to the look: every one of them on the floor at her own layer.
 constexpr int kSettleFrames = 3;
 
@@ -283,8 +286,14 @@ private:
     // Where the shopkeeper stands to serve each thing she serves, as her walk from home ends there;
     // a showcase no way leads to is a fault when told.
     std::vector<sServePlace> ServePlaces(KStage& stage, const TVec2& home, bool tell) const;
-    // A place of hers as looked at among the waiting customers.
+    // A place of hers as looked at among the waiting customers: where, at which layers and among
+    // which waiting places near enough to reach over her; empty where none is.
     std::string AmongWaitingKey(const sServePlace& place) const;
+    // Whether she is yet to be looked at there among the waiting customers.
+    bool AmongWaitingDue(const sServePlace& place) const {
+        const std::string key = AmongWaitingKey(place);
+        return !key.empty() && !m_seen->amongWaiting.count(key);
+    }
     // Looks at the shopkeeper where she serves: hidden by no showcase, and, when `amongWaiting`
     // (the groups of the look wait at every showcase), by no waiting customer; `lastLook` when the
     // waiting groups of every look have been there.
@@ -311,8 +320,8 @@ private:
     // The groups of each growth and look, by their place and their index in the handler.
     std::vector<std::vector<std::vector<std::pair<int, int>>>> m_groups;
     std::vector<Customer> m_waiting;
-    // The showcases with the map's stands and the largest group of each: the waiting places.
-    std::string m_waitingPlaces;
+    // Where the customers of the largest group at each showcase wait, one place each.
+    std::vector<TVec2> m_waitingPlaces;
     // Whether the shopkeeper is looked at among the waiting groups of every look, with the map's
     // stands: some place of hers was not looked at among these waiting places before.
     bool m_amongWaiting = false;
@@ -536,7 +545,12 @@ std::vector<sServePlace> LevelLook::ServePlaces(KStage& stage, const TVec2& home
 }
 
 std::string LevelLook::AmongWaitingKey(const sServePlace& place) const {
-    return ShopkeeperKey(place.at) + " at " + place.layers + "among " + m_waitingPlaces;
+    std::string near;
+    for (const TVec2& waiting : m_waitingPlaces)
+        if (std::fabs(waiting.x - place.at.x) <= kWaitingReach.x &&
+            std::fabs(waiting.y - place.at.y) <= kWaitingReach.y)
+            near += " " + Place(waiting);
+    return near.empty() ? near : ShopkeeperKey(place.at) + " at " + place.layers + "among" + near;
 }
 
 void LevelLook::LookAtShopkeeper(KStage& stage, bool amongWaiting, bool lastLook) {
@@ -559,7 +573,7 @@ void LevelLook::LookAtShopkeeper(KStage& stage, bool amongWaiting, bool lastLook
     std::vector<sLook> looks;
     for (sServePlace& place : ServePlaces(stage, home, !amongWaiting || lastLook)) {
         const bool showcases = !m_seen->stops.count(StopKey(stage, place.at, place.layers));
-        const bool waiting = amongWaiting && !m_seen->amongWaiting.count(AmongWaitingKey(place));
+        const bool waiting = amongWaiting && AmongWaitingDue(place);
         if (showcases || waiting) looks.push_back({std::move(place), showcases, waiting});
     }
     if (looks.empty()) return;
@@ -667,10 +681,16 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
         }
         // The shopkeeper among the waiting groups, where some place of hers was not looked at
         // among these waiting places before.
-        m_waitingPlaces = ShowcaseLayout(stage, 0) + groups;
+        for (const auto& [number, size] : SweepCustomers::WidestGroups(*Handler(stage)))
+            if (const std::vector<std::shared_ptr<KMapObject>> showcases = stage.GetCabinets(number);
+                !showcases.empty())
+                for (int i = 0; i < size; ++i)
+                    m_waitingPlaces.push_back(showcases.front()->GetPosition() +
+                                              TVec2(KCustomerHandler::kQueueSpacing * static_cast<float>(i),
+                                                    KCustomerHandler::kQueueDrop));
         if (const KPlayerMarla* shopkeeper = Shopkeeper(stage))
             for (const sServePlace& place : ServePlaces(stage, shopkeeper->GetPosition(), false))
-                m_amongWaiting = m_amongWaiting || !seen.amongWaiting.count(AmongWaitingKey(place));
+                m_amongWaiting = m_amongWaiting || AmongWaitingDue(place);
         Prepare(stage);
         m_phase = Phase::kLooking;
         m_frames = 0;
