@@ -21,9 +21,9 @@
 // at the lower of her two layers there (the floor's, as she walks on and off it, and the one over
 // the showcase that she takes while she serves it), and at the floor's layer where her walk ends at
 // the safe, at the assistant, at each table where she serves its customers and where she takes its
-// bags. None of her figure may be hidden by a showcase, beyond kHiddenSlack pixels, at any count of
-// stands; nor, with the map's stands and in every look, by the customers waiting at a showcase,
-// groups as large as the largest the level sends there (the waiting places do not move as a
+// bags. None of her figure may be hidden by a showcase she serves, beyond kHiddenSlack pixels, at
+// any count of stands; nor anywhere, with the map's stands and in every look, by the customers waiting at a
+// showcase, groups as large as the largest the level sends there (the waiting places do not move as a
 // showcase grows). Showcases (numbers, stands, places) and largest groups looked at before, in an
 // earlier level or with fewer stands, are not looked at again, nor, grown, a head that no showcase
 // has grown over (by where it was drawn before), nor a place of the shopkeeper's looked at before at
@@ -572,7 +572,8 @@ void LevelLook::LookAtShopkeeper(KStage& stage, bool amongWaiting, bool lastLook
     };
     std::vector<sLook> looks;
     for (sServePlace& place : ServePlaces(stage, home, !amongWaiting || lastLook)) {
-        const bool showcases = !m_seen->stops.count(StopKey(stage, place.at, place.layers));
+        // Elsewhere than before a showcase she serves, a showcase in front of her may hide her feet.
+        const bool showcases = place.showcase && !m_seen->stops.count(StopKey(stage, place.at, place.layers));
         const bool waiting = amongWaiting && AmongWaitingDue(place);
         if (showcases || waiting) looks.push_back({std::move(place), showcases, waiting});
     }
