@@ -22,17 +22,17 @@
 // the showcase that she takes while she serves it), and at the floor's layer where her walk ends at
 // the safe, at the assistant, at each table where she serves its customers and where she takes its
 // bags. None of her figure may be hidden by a showcase she serves, beyond kHiddenSlack pixels, at
-// any count of stands; nor anywhere, with the map's stands and in every look, by the customers waiting at a
-// showcase, groups as large as the largest the level sends there (the waiting places do not move as a
-// showcase grows). Showcases (numbers, stands, places) and largest groups looked at before, in an
-// earlier level or with fewer stands, are not looked at again, nor, grown, a head that no showcase
-// has grown over (by where it was drawn before), nor a place of the shopkeeper's looked at before at
-// the same layers with the same showcases reaching over her, or among the same waiting places.
-// Each fault is printed as one line starting "FAULT"; where the floor's own layers are known to hide
-// her (kKnownHidden), the line starts "KNOWN" instead. The program exits with 0 when there was no
-// fault, 1 otherwise and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder>
-// writes each frame looked at, the heads, the shopkeeper and what a showcase hides of them marked;
-// TS_WAITING_FRAMES=<folder> writes them as they are drawn.
+// any count of stands; nor anywhere, with the map's stands and in every look, by the customers
+// waiting at a showcase, groups as large as the largest the level sends there (the waiting places
+// do not move as a showcase grows), where a waiting place lies near enough to reach over her. Showcases
+// (numbers, stands, places) and largest groups looked at before, in an earlier level or with fewer stands,
+// are not looked at again, nor, grown, a head that no showcase has grown over (by where it was drawn before),
+// nor a place of the shopkeeper's looked at before at the same layers with the same showcases reaching over
+// her, or among the same waiting places. Each fault is printed as one line starting "FAULT"; where the
+// floor's own layers are known to hide her (kKnownHidden), the line starts "KNOWN" instead. The program exits
+// with 0 when there was no fault, 1 otherwise and 3 when a level never came to be looked at.
+// TS_WAITING_SIGHTS=<folder> writes each frame looked at, the heads, the shopkeeper and what a showcase hides
+// of them marked; TS_WAITING_FRAMES=<folder> writes them as they are drawn.
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
 #include "game/customers/KCustomer.h"
