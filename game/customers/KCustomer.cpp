@@ -408,13 +408,16 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
     if (venue < kVelvetParlour || venue > kVenueCount) return;
     mark = TVec2(0.0f, -70.0f);
     if (!table) return;
-    // The rows are read at the place whose rules the table follows, and the point moved with it.
-    const TVec2 world = table->GetWorldPosition();
-    const TVec2 t = KTable::RulePlace(venue, world, KTable::kStandRules);
-    const float w = static_cast<float>(table->GetImageWidth());
-    const float half = static_cast<float>(table->GetImageWidth() / 2);
     const std::shared_ptr<KFloorStage> stage = GetStage();
-    const int level = stage ? stage->GetLevelNumber() : 0;
+    stand = TableServicePoint(venue, stage ? stage->GetLevelNumber() : 0, *table);
+}
+
+TVec2 KCustomer::TableServicePoint(int venue, int level, const KTable& table) {
+    // The rows are read at the place whose rules the table follows, and the point moved with it.
+    const TVec2 world = table.GetWorldPosition();
+    const TVec2 t = KTable::RulePlace(venue, world, KTable::kStandRules);
+    const float w = static_cast<float>(table.GetImageWidth());
+    const float half = static_cast<float>(table.GetImageWidth() / 2);
     const auto at = [&t](float x, float y) { return t.x == x && t.y == y; };
     const float v1 = static_cast<float>(GlobalInt("v1_table_stand_y"));
     const float v2 = static_cast<float>(GlobalInt("v2_table_stand_y"));
@@ -431,6 +434,8 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(650, 202);
         else if (at(855, 202)) // the back right single chair: served from in front of its table
             p = TVec2(t.x - half, t.y + v2 + 66);
+        else if (at(690, 202)) // the back table for two: from the first row below the back band
+            p = TVec2(t.x - half, t.y + v2 + 28);
         else if (at(895, 497))
             p = TVec2(810, 475);
         else if (at(432, 122))
@@ -472,9 +477,9 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(t.x - 40, t.y + 80);
         break;
     case kSapphireSalon:
-        if (at(490, 330) && table->GetSubtype() > 1)
+        if (at(490, 330) && table.GetSubtype() > 1)
             p = TVec2(t.x - 60, t.y + 60);
-        else if (at(420, 115) && table->GetSubtype() > 2)
+        else if (at(420, 115) && table.GetSubtype() > 2)
             p = TVec2(t.x - 40, t.y + 80);
         else if (at(560, 470)) // before the counter: left of it, the point below is on the counter
             p = TVec2(t.x - 40, t.y + 50);
@@ -492,7 +497,7 @@ void KCustomer::ComputeServicePoint(TVec2& stand, TVec2& mark) {
             p = TVec2(t.x + half, t.y + 100);
         break;
     }
-    stand = p + (world - t);
+    return p + (world - t);
 }
 
 // ---- Requests ------------------------------------------------------------------------------

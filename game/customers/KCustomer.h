@@ -98,6 +98,9 @@ public:
     const std::vector<std::shared_ptr<KRequest>>& GetPendingRequests() const { return m_requests; }
     // Where the player stands to serve a seated customer, and the offset of its mark.
     void ComputeServicePoint(TVec2& stand, TVec2& markOffset);
+    // Where the player stands to serve the customers seated at the table in the venue (1 to 5) on
+    // the level.
+    static TVec2 TableServicePoint(int venue, int level, const KTable& table);
 
     // Seating and drag.
     void PickUpGroup();

@@ -45,6 +45,12 @@ const sBagStandRule kBagStandRules[] = {
      [](const TVec2& p, int w, int) {
          return TVec2(p.x - Float(w) * 0.5f, p.y + 66 + Float(GlobalInt("v2_table_stand_y")));
      }},
+    // The back table for two: left of it on the first row below the band behind the back wall's
+    // showcases, where the floor draws the shopkeeper under those waiting at the middle one.
+    {kFountainCourt, [](const TVec2& p, int) { return At(p, 690, 202); },
+     [](const TVec2& p, int w, int) {
+         return TVec2(p.x - Float(w) * 0.5f, p.y + 28 + Float(GlobalInt("v2_table_stand_y")));
+     }},
     {kFountainCourt, [](const TVec2& p, int) { return At(p, 875, 122); },
      [](const TVec2&, int, int) { return TVec2(626, 202); }},
     {kFountainCourt, [](const TVec2& p, int) { return At(p, 895, 497); },

@@ -16,28 +16,34 @@
 // customers to, as large as the largest group it sends there. Each of them is looked at: her figure
 // is what she changes when drawn once more over the whole frame, her head the top kHeadShare of it;
 // the pixels of her head that a showcase shows in place of her are counted, and more than
-// kHiddenSlack of them under one showcase is a fault. Then the shopkeeper is looked at on the
-// corner of each showcase's stand point's cell, where her walk there ends, at the lower of her two
-// layers there (the floor's, as she walks on and off it, and the one over the showcase that she
-// takes while she serves it): none of her figure may be hidden by a showcase, beyond kHiddenSlack
-// pixels. Showcases (numbers, stands, places) and largest groups looked at before, in an earlier
-// level or with fewer stands, are not looked at again, nor, grown, a head that no showcase has
-// grown over (by where it was drawn before), nor a place of the shopkeeper's looked at before at the
-// same layers with the same showcases reaching over her.
-// Each fault is printed as one line starting "FAULT"; where the floor's own layers are known to hide
-// her (kKnownHidden), the line starts "KNOWN" instead. The program exits with 0 when there was no
-// fault, 1 otherwise and 3 when a level never came to be looked at. TS_WAITING_SIGHTS=<folder>
-// writes each frame looked at, the heads, the shopkeeper and what a showcase hides of them marked;
-// TS_WAITING_FRAMES=<folder> writes them as they are drawn.
+// kHiddenSlack of them under one showcase is a fault. Then the shopkeeper is looked at wherever
+// she stands to serve: where her walk ends at each showcase's stand point (the corner of its cell),
+// at the lower of her two layers there (the floor's, as she walks on and off it, and the one over
+// the showcase that she takes while she serves it), and at the floor's layer where her walk ends at
+// the safe, at the assistant, at each table where she serves its customers and where she takes its
+// bags. None of her figure may be hidden by a showcase she serves, beyond kHiddenSlack pixels, at
+// any count of stands; nor anywhere, with the map's stands and in every look, by the customers
+// waiting at a showcase, groups as large as the largest the level sends there (the waiting places
+// do not move as a showcase grows), where a waiting place lies near enough to reach over her. Showcases
+// (numbers, stands, places) and largest groups looked at before, in an earlier level or with fewer stands,
+// are not looked at again, nor, grown, a head that no showcase has grown over (by where it was drawn before),
+// nor a place of the shopkeeper's looked at before at the same layers with the same showcases reaching over
+// her, or among the same waiting places. Each fault is printed as one line starting "FAULT"; where the
+// floor's own layers are known to hide her (kKnownHidden), the line starts "KNOWN" instead. The program exits
+// with 0 when there was no fault, 1 otherwise and 3 when a level never came to be looked at.
+// TS_WAITING_SIGHTS=<folder> writes each frame looked at, the heads, the shopkeeper and what a showcase hides
+// of them marked; TS_WAITING_FRAMES=<folder> writes them as they are drawn.
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
 #include "game/customers/KCustomer.h"
 #include "game/customers/KCustomerHandler.h"
 #include "game/customers/KCustomerPs.h"
+#include "game/floor/KBag.h"
 #include "game/floor/KCabinet.h"
 #include "game/floor/KJewel.h"
 #include "game/floor/KMap.h"
 #include "game/floor/KMapObject.h"
+#include "game/floor/KTable.h"
 #include "game/framework/KGameState.h"
 #include "game/framework/KMessages.h"
 #include "game/level/KGameData.h"
@@ -86,6 +92,9 @@ constexpr double kHeadShare = 0.3;
 constexpr int kHiddenSlack = 12;
 // Nobody runs out of patience while being looked at.
 constexpr int kPatience = 60000;
+// How far from the shopkeeper's feet a waiting customer's feet may be to reach over her: both
+// figures are about 40 wide and 120 high, each drawn over its feet.
+const TVec2 kWaitingReach(120, 200);
 // Frames from the groups' coming in to the look: every one of them on the floor at her own layer.
 constexpr int kSettleFrames = 3;
 
@@ -198,7 +207,32 @@ const sKnownHidden* KnownHidden(int venue, const KCabinet& showcase) {
 struct sSeen {
     std::set<std::string> layouts;
     std::set<std::string> stops;
+    // The shopkeeper's places looked at among waiting customers: where, at which layers and among
+    // which waiting places (the showcases and their largest groups).
+    std::set<std::string> amongWaiting;
     std::map<std::string, std::pair<int, int>> extents;
+};
+
+// One layer the shopkeeper is drawn at where she serves something.
+struct sStop {
+    // The floor's layer, as she walks on and off the place; otherwise the one over the showcase
+    // she serves.
+    bool walking;
+    const char* what;
+    int layer;
+};
+
+// A place where the shopkeeper stands to serve something: where her walk there ends, and the
+// layers she is drawn at there.
+struct sServePlace {
+    // What she serves, as told ("showcase 3", "the table of 2 at (690,202)") and in a frame's name.
+    std::string what;
+    std::string name;
+    // The showcase she serves there, if it is one.
+    std::shared_ptr<KCabinet> showcase;
+    TVec2 at;
+    std::vector<sStop> stops;
+    std::string layers;
 };
 
 // What is looked at with the showcases at one count of stands.
@@ -249,7 +283,23 @@ private:
     std::string StopKey(KStage& stage, const TVec2& at, const std::string& layers) const;
     // Looks at the waiting customers' heads; false when, in their places, no look's need be.
     bool LookAtWaiting(KStage& stage);
-    void LookAtShopkeeper(KStage& stage);
+    // Where the shopkeeper stands to serve each thing she serves, as her walk from home ends there;
+    // a showcase no way leads to is a fault when told.
+    std::vector<sServePlace> ServePlaces(KStage& stage, const TVec2& home, bool tell) const;
+    // A place of hers as looked at among the waiting customers: where, at which layers and among
+    // which waiting places near enough to reach over her; empty where none is.
+    std::string AmongWaitingKey(const sServePlace& place) const;
+    // Whether she is yet to be looked at there among the waiting customers.
+    bool AmongWaitingDue(const sServePlace& place) const {
+        const std::string key = AmongWaitingKey(place);
+        return !key.empty() && !m_seen->amongWaiting.count(key);
+    }
+    // Looks at the shopkeeper where she serves: hidden by no showcase, and, when `amongWaiting`
+    // (the groups of the look wait at every showcase), by no waiting customer; `lastLook` when the
+    // waiting groups of every look have been there.
+    void LookAtShopkeeper(KStage& stage, bool amongWaiting, bool lastLook);
+    // Whether the shopkeeper is looked at among this look's waiting groups: with the map's stands.
+    bool AmongWaitingNow() const { return m_amongWaiting && m_growth == 0; }
     // What of a figure (the pixels that show of it given) each showcase shows in place of it,
     // marked and told; answers those that hide more than kHiddenSlack of it, as "<count> of the
     // <all> pixels of her <part> <box> are hidden by <showcase> at <box>".
@@ -270,6 +320,11 @@ private:
     // The groups of each growth and look, by their place and their index in the handler.
     std::vector<std::vector<std::vector<std::pair<int, int>>>> m_groups;
     std::vector<Customer> m_waiting;
+    // Where the customers of the largest group at each showcase wait, one place each.
+    std::vector<TVec2> m_waitingPlaces;
+    // Whether the shopkeeper is looked at among the waiting groups of every look, with the map's
+    // stands: some place of hers was not looked at among these waiting places before.
+    bool m_amongWaiting = false;
 };
 
 std::string LevelLook::ShowcaseLayout(KStage& stage, int stands) {
@@ -287,14 +342,15 @@ std::string LevelLook::ShowcaseLayout(KStage& stage, int stands) {
 void LevelLook::Prepare(KStage& stage) {
     // Where no heads are looked at, the level's own customers stay: the day goes on while only the
     // shopkeeper is looked at.
-    if (std::none_of(m_growths.begin(), m_growths.end(), [](const sGrowth& growth) { return growth.heads; }))
+    if (!m_amongWaiting &&
+        std::none_of(m_growths.begin(), m_growths.end(), [](const sGrowth& growth) { return growth.heads; }))
         return;
     KCustomerHandler* handler = Handler(stage);
     const std::map<int, int> widest = SweepCustomers::WidestGroups(*handler);
     SweepCustomers::ReplaceTypes(*handler, kLooks, "waiting", kPatience);
     m_groups.assign(m_growths.size(), std::vector<std::vector<std::pair<int, int>>>(kLooks));
     for (size_t growth = 0; growth < m_growths.size(); ++growth) {
-        if (!m_growths[growth].heads) continue;
+        if (!m_growths[growth].heads && !(growth == 0 && m_amongWaiting)) continue;
         for (int look = 0; look < kLooks; ++look)
             for (const auto& [place, size] : widest) {
                 if (stage.GetCabinets(place).empty()) continue;
@@ -423,73 +479,135 @@ bool LevelLook::LookAtWaiting(KStage& stage) {
     return true;
 }
 
-void LevelLook::LookAtShopkeeper(KStage& stage) {
+std::vector<sServePlace> LevelLook::ServePlaces(KStage& stage, const TVec2& home, bool tell) const {
+    const std::shared_ptr<KMap> map = stage.GetMap();
+    const int venue = VenueOfLevel(m_level);
+    // Where she is sent: a showcase, the safe and the assistant to their stand points, a table's
+    // customers and its bags to the table's places.
+    struct sTarget {
+        std::string what;
+        std::string name;
+        std::shared_ptr<KCabinet> showcase;
+        TVec2 stand;
+    };
+    std::vector<sTarget> targets;
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage))
+        targets.push_back({"showcase " + std::to_string(showcase->GetNumber()),
+                           std::to_string(showcase->GetNumber()), showcase, showcase->GetStandPosition()});
+    for (const int type : {int(KMapObject::kTypeSafe), int(KMapObject::kTypeAssistant)})
+        for (const std::shared_ptr<KMapObject>& object : map->GetMapObjects(type, kAnySubtype)) {
+            const char* what = type == KMapObject::kTypeSafe ? "safe" : "assistant";
+            targets.push_back({std::string("the ") + what, what, nullptr, object->GetStandPosition()});
+        }
+    for (const std::shared_ptr<KMapObject>& object :
+         map->GetMapObjects(KMapObject::kTypeTable, kAnySubtype)) {
+        const auto table = std::dynamic_pointer_cast<KTable>(object);
+        if (!table || table->IsDisabled()) continue;
+        const TVec2 at = table->GetWorldPosition();
+        const std::string place =
+            std::to_string(static_cast<int>(at.x)) + "x" + std::to_string(static_cast<int>(at.y));
+        const std::string name =
+            "the table of " + std::to_string(table->GetChairs().size()) + " at " + Place(at);
+        targets.push_back({"the customers at " + name, "table" + place, nullptr,
+                           KCustomer::TableServicePoint(venue, m_level, *table)});
+        targets.push_back({"the bags at " + name, "bag" + place, nullptr,
+                           KBag::StandPoint(venue, m_level, at, table->GetImageWidth())});
+    }
+    std::vector<sServePlace> places;
+    for (const sTarget& target : targets) {
+        // She walks to the corner of her stand point's cell; where no way leads, she stays.
+        const std::vector<TVec2> path = map->FindPath(home, target.stand);
+        if (path.empty()) {
+            if (tell && target.showcase)
+                Fault(Who("the shopkeeper: no way leads from " + Place(home) + " to her stand point " +
+                          Place(target.stand) + " at " + target.what));
+            continue;
+        }
+        sServePlace place{target.what, target.name, target.showcase, path.back(), {}, {}};
+        const sStop walking{true, target.showcase ? "walking on and off her stand point at " : "serving ",
+                            KPlayerMarla::DepthAt(venue, place.at)};
+        place.stops.push_back(walking);
+        if (target.showcase) {
+            // Whatever hides her at the higher of her two layers there hides her at the lower too:
+            // she is looked at there, and at both where the lower is known to hide her.
+            const sStop serving{false, "serving ",
+                                target.showcase->GetLayer() + KPlayerMarla::kShowcaseDepthLift};
+            if (serving.layer < walking.layer)
+                place.stops.front() = serving;
+            else if (KnownHidden(venue, *target.showcase))
+                place.stops.push_back(serving);
+        }
+        for (const sStop& stop : place.stops)
+            place.layers += std::to_string(stop.layer) + (stop.walking ? " walking " : " serving ");
+        places.push_back(std::move(place));
+    }
+    return places;
+}
+
+std::string LevelLook::AmongWaitingKey(const sServePlace& place) const {
+    std::string near;
+    for (const TVec2& waiting : m_waitingPlaces)
+        if (std::fabs(waiting.x - place.at.x) <= kWaitingReach.x &&
+            std::fabs(waiting.y - place.at.y) <= kWaitingReach.y)
+            near += " " + Place(waiting);
+    return near.empty() ? near : ShopkeeperKey(place.at) + " at " + place.layers + "among" + near;
+}
+
+void LevelLook::LookAtShopkeeper(KStage& stage, bool amongWaiting, bool lastLook) {
     KPlayerMarla* shopkeeper = Shopkeeper(stage);
     const std::shared_ptr<KMap> map = stage.GetMap();
     if (!shopkeeper || shopkeeper->GetParent() != map) {
         Fault(Who("the shopkeeper is not on the floor"));
         return;
     }
-    const std::vector<std::shared_ptr<KCabinet>> showcases = Showcases(stage);
     const TVec2 home = shopkeeper->GetPosition();
     const int venue = VenueOfLevel(m_level);
-    // At each showcase she is drawn at the layer the floor gives her as she walks on and off its
-    // stand point, and over the showcase while she serves it. Whatever hides her at the higher of the
-    // two hides her at the lower too: she is looked at there, and at both where the lower is known
-    // to hide her.
-    struct sStop {
-        bool walking;
-        const char* what;
-        int layer;
+    // Each place is looked at where not looked at before at the same layers with the same showcases
+    // reaching over her, and among the waiting groups of each look where not looked at before among
+    // the same waiting places.
+    struct sLook {
+        sServePlace place;
+        bool showcases;
+        bool waiting;
     };
-    struct sPlace {
-        std::shared_ptr<KCabinet> showcase;
-        TVec2 at;
-        std::vector<sStop> stops;
-        std::string layers;
-    };
-    std::vector<sPlace> places;
-    for (const std::shared_ptr<KCabinet>& showcase : showcases) {
-        const TVec2 stand = showcase->GetStandPosition();
-        // She walks to the corner of her stand point's cell.
-        const std::vector<TVec2> path = map->FindPath(home, stand);
-        if (path.empty()) {
-            Fault(Who("the shopkeeper: no way leads from " + Place(home) + " to her stand point " +
-                      Place(stand) + " at " + Name(*showcase)));
-            continue;
-        }
-        sPlace place{showcase, path.back(), {}, {}};
-        const sStop walking{true, "walking on and off her stand point at showcase ",
-                            KPlayerMarla::DepthAt(venue, place.at)};
-        const sStop serving{false, "serving showcase ",
-                            showcase->GetLayer() + KPlayerMarla::kShowcaseDepthLift};
-        place.stops.push_back(walking.layer < serving.layer ? walking : serving);
-        if (place.stops.front().walking && KnownHidden(venue, *showcase)) place.stops.push_back(serving);
-        for (const sStop& stop : place.stops)
-            place.layers += std::to_string(stop.layer) + (stop.walking ? " walking " : " serving ");
-        // Looked at before, at the same layers, with the same showcases reaching over her.
-        if (m_seen->stops.count(StopKey(stage, place.at, place.layers))) continue;
-        places.push_back(std::move(place));
+    std::vector<sLook> looks;
+    for (sServePlace& place : ServePlaces(stage, home, !amongWaiting || lastLook)) {
+        // Elsewhere than before a showcase she serves, a showcase in front of her may hide her feet.
+        const bool showcases = place.showcase && !m_seen->stops.count(StopKey(stage, place.at, place.layers));
+        const bool waiting = amongWaiting && AmongWaitingDue(place);
+        if (showcases || waiting) looks.push_back({std::move(place), showcases, waiting});
     }
-    if (places.empty()) return;
+    if (looks.empty()) return;
     PlayerEye& eye = m_policy->Eye();
-    // What shows of each showcase, she left out.
-    std::vector<std::pair<std::string, Pixels>> shown;
+    // What shows of each showcase and of each showcase's waiting group, she left out.
+    std::vector<std::pair<std::string, Pixels>> showcases;
+    std::vector<std::pair<std::string, Pixels>> waiting;
     shopkeeper->SetVisible(false);
     eye.NewFrame();
-    for (const std::shared_ptr<KCabinet>& showcase : showcases) {
-        shown.emplace_back(Name(*showcase), Pixels());
-        eye.Look({showcase.get()}, &shown.back().second);
+    for (const std::shared_ptr<KCabinet>& showcase : Showcases(stage)) {
+        showcases.emplace_back(Name(*showcase), Pixels());
+        eye.Look({showcase.get()}, &showcases.back().second);
+    }
+    if (amongWaiting) {
+        std::map<int, std::vector<KEntityDisplay*>> groups;
+        for (const Customer& customer : m_waiting)
+            if (customer->GetLooks())
+                groups[customer->GetSpawnCabinet()].push_back(customer->GetLooks().get());
+        for (const auto& [place, figures] : groups) {
+            waiting.emplace_back("the customers waiting at showcase " + std::to_string(place), Pixels());
+            eye.Look(figures, &waiting.back().second);
+        }
     }
     shopkeeper->SetVisible(true);
     const int layer = shopkeeper->GetLayer();
     const std::shared_ptr<KEntityDisplay> self = shopkeeper->GetSharedThis();
-    for (const sPlace& place : places) {
-        const std::string number = std::to_string(place.showcase->GetNumber());
-        const sKnownHidden* known = KnownHidden(venue, *place.showcase);
+    for (const sLook& look : looks) {
+        const sServePlace& place = look.place;
+        const sKnownHidden* known = place.showcase ? KnownHidden(venue, *place.showcase) : nullptr;
         for (const sStop& stop : place.stops) {
             const std::string who =
-                Who("the shopkeeper " + std::string(stop.what) + number + " " + Place(place.at));
+                Who((look.waiting ? "look " + std::to_string(m_look) + ": " : std::string()) +
+                    "the shopkeeper " + stop.what + place.what + " " + Place(place.at));
             shopkeeper->SetPosition(place.at);
             map->SetChildLayer(self, stop.layer);
             eye.NewFrame();
@@ -504,21 +622,32 @@ void LevelLook::LookAtShopkeeper(KStage& stage) {
             m_seen->extents[ShopkeeperKey(place.at)] = {box.left, box.right};
             std::vector<PlayerEye::Sight> marks{box};
             std::string told;
-            const std::vector<std::string> hiders = Hiders(figure, cover.shown, "figure", shown, marks, told);
-            const bool knownHere = known && stop.walking;
-            for (const std::string& hider : hiders)
-                if (knownHere)
-                    ScriptedUser::Say("KNOWN " + who + ": " + hider + " (" + known->why + ")");
-                else
+            if (look.showcases) {
+                const std::vector<std::string> hidden =
+                    Hiders(figure, cover.shown, "figure", showcases, marks, told);
+                const bool knownHere = known && stop.walking;
+                for (const std::string& hider : hidden)
+                    if (knownHere)
+                        ScriptedUser::Say("KNOWN " + who + ": " + hider + " (" + known->why + ")");
+                    else
+                        Fault(who + ": " + hider);
+                if (knownHere && hidden.empty())
+                    Fault(who + ": she shows, so the entry of the known hidden at " + Name(*place.showcase) +
+                          " goes");
+            }
+            // No waiting customer is drawn over her: none of them is known to hide her.
+            if (look.waiting)
+                for (const std::string& hider : Hiders(figure, cover.shown, "figure", waiting, marks, told))
                     Fault(who + ": " + hider);
-            if (knownHere && hiders.empty())
-                Fault(who + ": she shows, so the entry of the known hidden at " + Name(*place.showcase) +
-                      " goes");
             ScriptedUser::Say(who + ": her figure " + Box(box) + ", " + std::to_string(figure.size()) +
                               " px" + told);
-            WriteFrames(FrameName("shopkeeper" + number + (stop.walking ? "-walking" : "-serving")), marks);
+            WriteFrames(FrameName("shopkeeper" + place.name +
+                                  (place.showcase ? stop.walking ? "-walking" : "-serving" : "") +
+                                  (look.waiting ? "-look" + std::to_string(m_look) : "")),
+                        marks);
         }
-        m_seen->stops.insert(StopKey(stage, place.at, place.layers));
+        if (look.showcases) m_seen->stops.insert(StopKey(stage, place.at, place.layers));
+        if (look.waiting && lastLook) m_seen->amongWaiting.insert(AmongWaitingKey(place));
     }
     shopkeeper->SetPosition(home);
     map->SetChildLayer(self, layer);
@@ -551,6 +680,18 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
                               (growth.heads ? "looking" : "looked at before"));
             m_growths.push_back(growth);
         }
+        // The shopkeeper among the waiting groups, where some place of hers was not looked at
+        // among these waiting places before.
+        for (const auto& [number, size] : SweepCustomers::WidestGroups(*Handler(stage)))
+            if (const std::vector<std::shared_ptr<KMapObject>> showcases = stage.GetCabinets(number);
+                !showcases.empty())
+                for (int i = 0; i < size; ++i)
+                    m_waitingPlaces.push_back(showcases.front()->GetPosition() +
+                                              TVec2(KCustomerHandler::kQueueSpacing * static_cast<float>(i),
+                                                    KCustomerHandler::kQueueDrop));
+        if (const KPlayerMarla* shopkeeper = Shopkeeper(stage))
+            for (const sServePlace& place : ServePlaces(stage, shopkeeper->GetPosition(), false))
+                m_amongWaiting = m_amongWaiting || AmongWaitingDue(place);
         Prepare(stage);
         m_phase = Phase::kLooking;
         m_frames = 0;
@@ -563,7 +704,7 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
                 Grow(*showcase, growth.stands);
         // The groups of this look come in at every showcase at once, those of the look before going.
         // Without heads to look at, those stay: the day goes on while they wait.
-        if (growth.heads) {
+        if (growth.heads || AmongWaitingNow()) {
             for (const Customer& customer : m_waiting)
                 if (customer->GetCustomerState() != KCustomer::kLeaving) customer->Leave();
             m_waiting.clear();
@@ -578,11 +719,12 @@ bool LevelLook::Frame(KStage& stage, sSeen& seen) {
     }
     if (m_frames < kSettleFrames) return false;
     // The customers of every look stand in the same places: where none of them need be looked at
-    // in any look, the other looks are not brought in.
+    // in any look, nor the shopkeeper among them, the other looks are not brought in.
     const bool looked = growth.heads && LookAtWaiting(stage);
     m_frames = 0;
-    const bool lastLook = !looked || m_look == kLooks - 1;
-    if (lastLook) LookAtShopkeeper(stage);
+    const bool amongWaiting = AmongWaitingNow();
+    const bool lastLook = !(looked || amongWaiting) || m_look == kLooks - 1;
+    if (lastLook || amongWaiting) LookAtShopkeeper(stage, amongWaiting, lastLook);
     // After the last look the level goes as the next one opens, its last groups with it.
     if (!lastLook) {
         ++m_look;

@@ -2,7 +2,8 @@
 // many as the level sends there at once and of every look, have their heads looked at where they
 // are drawn (ts_waiting_sweep_driver), with the showcases as the maps give them and grown as the
 // level's upgrade shop can grow them, and no showcase drawn over one of them may hide more than a
-// rim of her head; nor may one hide the shopkeeper at any showcase's stand point.
+// rim of her head; nor may a showcase, or a customer waiting at one, hide the shopkeeper wherever
+// she stands to serve (a showcase, the safe, the assistant, a table's customers or its bags).
 #include <gtest/gtest.h>
 
 #include "tests/game/driver/DrivenGame.h"
@@ -62,6 +63,27 @@ TEST(WaitingSweepFixture, AGrownShowcaseOverARowAndOneOverTheShopkeeperFail) {
                           "FAULT level 4 (3 stands) look 1" + head + "FAULT level 4 (3 stands) look 2" +
                           head + "FAULT level 4 (3 stands)" + shopkeeper)
         << game.Report();
+}
+
+// A day whose table for two is served from among those waiting at the middle showcase on the back
+// wall (tests/data/sweep/serving): the sweep finds the shopkeeper serving the table and taking its
+// bags hidden behind the waiting customers, in every look, and nowhere else.
+TEST(WaitingSweepFixture, ACustomerWaitingOverTheShopkeeperServingATableFails) {
+    DrivenGame game(TS_WAITING_SWEEP_DRIVER, "waitingsweep_serving");
+    EXPECT_EQ(game.Run({}, {"13", std::string("--level-files=") + TS_SWEEP_FIXTURES + "/serving"}), 1)
+        << game.Report();
+    const std::string faults = std::regex_replace(
+        game.OutputLinesStartingWith("FAULT"),
+        std::regex(R"(: \d+ of the \d+ pixels of her figure \S+ are hidden by (.+) at \S+)"),
+        ": hidden by $1");
+    const std::string hidden =
+        " at the table of 2 at (680,202) (600,208): hidden by the customers waiting at showcase 1\n";
+    std::string expected;
+    for (const char* look : {"0", "1", "2"})
+        for (const char* what : {"the customers", "the bags"})
+            expected +=
+                std::string("FAULT level 13 look ") + look + ": the shopkeeper serving " + what + hidden;
+    EXPECT_EQ(faults, expected) << game.Report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Venue, WaitingSweepTest, ::testing::Values(1, 2, 3, 4, 5),
