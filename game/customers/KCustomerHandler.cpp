@@ -36,16 +36,23 @@ std::shared_ptr<KCustomerHandler> KCustomerHandler::GetSharedHandler() {
 }
 
 void KCustomerHandler::ScheduleGroup(const sGroup& record) {
+    // A level may list thousands of groups and customers: each kind of refusal is logged once.
     if (record.spawnCabinet < kFirstPlace || record.spawnCabinet > kLastPlace) {
-        TraceLog(str::Printf("KCustomerHandler: a group waiting at cabinet %d refused (1 to 4)",
-                             record.spawnCabinet));
+        if (!m_placeRefusalLogged)
+            TraceLog(str::Printf("KCustomerHandler: a group waiting at cabinet %d refused (1 to 4); further "
+                                 "such groups are refused without a line",
+                                 record.spawnCabinet));
+        m_placeRefusalLogged = true;
         return;
     }
     const std::shared_ptr<KStage> stage = GetStage();
     Group group;
     for (const sCustomer& member : record.members) {
         if (member.type < 0 || static_cast<size_t>(member.type) >= GetCustomerTypes().size()) {
-            TraceLog("KCustomerHandler: a customer of a type the level does not define refused");
+            if (!m_typeRefusalLogged)
+                TraceLog("KCustomerHandler: a customer of a type the level does not define refused; further "
+                         "such customers are refused without a line");
+            m_typeRefusalLogged = true;
             continue;
         }
         auto customer = std::make_shared<KCustomer>(GetSharedHandler(), member.type);
