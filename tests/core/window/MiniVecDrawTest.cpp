@@ -277,14 +277,14 @@ TEST(MiniVecDraw, APathOfPiecesOverEveryRowIsRefusedOnceAndNothingElse) {
     zigzag.StyleA(1).Move(0, -200);
     for (int i = 0; i < 6000; ++i)
         zigzag.Line(static_cast<float>(i % 16), i % 2 ? -200.0f : 200.0f);
-    const std::vector<uint8_t> tall = TPath().StyleA(1).Rect(0, -200, 10, 200).End().bytes;
+    const std::vector<uint8_t> tall = TPath().StyleA(1).Rect(0, -200, 40, 200).End().bytes;
     const support::TTestFolder folder("scanbudget");
     const support::TTraceLogCapture traceLog(folder / "log");
     TDraw d;
-    d.draw.SetScale(0.2f, 0.2f);
+    d.draw.SetScale(1, 1); // a unit is a quarter pixel: the paths are 100 pixels tall
     TCanvas canvas(64, 100);
     d.Path(canvas, tall, 2, 50);
-    EXPECT_EQ(canvas.Alpha(3, 50), Ramp(16));
+    EXPECT_EQ(canvas.Alpha(5, 50), Ramp(16));
     TCanvas refused(64, 100);
     d.Path(refused, zigzag.End().bytes, 2, 50);
     d.Path(refused, zigzag.bytes, 2, 50, 0.25f, 0); // another position: scanned again, refused again
@@ -292,7 +292,7 @@ TEST(MiniVecDraw, APathOfPiecesOverEveryRowIsRefusedOnceAndNothingElse) {
         for (int x = 0; x < 64; x += 3)
             ASSERT_EQ(refused.Alpha(x, y), 0) << x << "," << y;
     d.Path(refused, tall, 20, 50);
-    EXPECT_EQ(refused.Alpha(21, 50), Ramp(16));
+    EXPECT_EQ(refused.Alpha(25, 50), Ramp(16));
     const std::string log = traceLog.Text();
     const size_t first = log.find("past the drawing budget");
     EXPECT_NE(first, std::string::npos) << log;
