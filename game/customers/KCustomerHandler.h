@@ -75,8 +75,8 @@ private:
     std::map<int, bool> m_spawnPending;
     int m_entered = 0;
     int m_total = 0;
-    bool m_placeRefusalLogged = false;
-    bool m_typeRefusalLogged = false;
+    int m_placeRefusals = 0;
+    int m_typeRefusals = 0;
 };
 
 } // namespace TS50
