@@ -3,6 +3,9 @@
 #include "core/base/TTraceLog.h"
 #include "core/sprite/TAnimatedTexture.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace TS50 {
 
 namespace {
@@ -40,6 +43,15 @@ void TKeyFramedAnimation::SetFrameTime(int milliseconds) {
 }
 
 void TKeyFramedAnimation::Finalize() {
+    // Jump targets are looked up by name once through an index of first uses, so that a timeline
+    // of many jumps costs its length and not its length squared; the names not found are told in
+    // one line.
+    std::unordered_map<std::string_view, int> firstByName;
+    for (size_t i = m_keyFrames.size(); i-- > 0;)
+        firstByName[std::string_view(m_keyFrames[i].name.CStr(), m_keyFrames[i].name.ByteLength())] =
+            static_cast<int>(i);
+    int missing = 0;
+    str firstMissing;
     for (T2dKeyFrame& keyFrame : m_keyFrames) {
         if (keyFrame.kind == T2dKeyFrame::kSwitch) {
             // Split once, so that a switch that runs again and again costs no more than a jump.
@@ -49,13 +61,18 @@ void TKeyFramedAnimation::Finalize() {
         if (keyFrame.kind != T2dKeyFrame::kJump) continue;
         const unsigned first = keyFrame.text.CharAt(0);
         if (first >= '0' && first <= '9') continue;
-        int index = FindKeyFrame(keyFrame.text);
-        if (index == -1) {
-            TraceLog(str::Printf("Frame name not found: %s", keyFrame.text.CStr()));
-            index = 0;
-        }
+        const auto found =
+            firstByName.find(std::string_view(keyFrame.text.CStr(), keyFrame.text.ByteLength()));
+        int index = 0;
+        if (found != firstByName.end())
+            index = found->second;
+        else if (missing++ == 0)
+            firstMissing = keyFrame.text;
         keyFrame.text = str::Printf("%d;%s", index, keyFrame.text.CStr());
     }
+    if (missing == 1) TraceLog(str::Printf("Frame name not found: %s", firstMissing.CStr()));
+    if (missing > 1)
+        TraceLog(str::Printf("Frame name not found: %s (and %d more)", firstMissing.CStr(), missing - 1));
     ComputeDuration();
 }
 

@@ -32,8 +32,8 @@ public:
 
     void SetTexture(const std::shared_ptr<TAnimatedTexture>& texture) { m_texture = texture; }
     void AddKeyFrame(const T2dKeyFrame& keyFrame) { m_keyFrames.push_back(keyFrame); }
-    // After the last key frame: jump targets given by name become "<index>;<name>" (a name that
-    // matches nothing is logged and jumps to 0), switch targets are split (SplitSwitchTarget), then
+    // After the last key frame: jump targets given by name become "<index>;<name>" (names that
+    // match nothing jump to 0 and are logged in one line), switch targets are split (SplitSwitchTarget), then
     // the duration is computed.
     void Finalize();
     // The sum of the times of the frame and time-only key frames, in seconds.

@@ -300,6 +300,7 @@ void THvMiniVecDraw::Scan() {
     if (first >= last) return;
     first &= ~3; // start and end on whole pixel rows
     last = (last + 3) & ~3;
+    if (!WithinBudget(first, last)) return;
 
     struct TLayerStyle {
         int layer, style;
@@ -355,6 +356,21 @@ void THvMiniVecDraw::Scan() {
         }
         if ((row & 3) == 3) EmitRow(row >> 2);
     }
+}
+
+bool THvMiniVecDraw::WithinBudget(int first, int last) const {
+    // The scan meets every edge once on each row it spans: a path of many pieces that each span
+    // every row would cost its length times the rows.
+    uint64_t crossings = 0;
+    for (const TEdge& e : m_edges)
+        crossings += static_cast<uint64_t>(std::max(0, std::min(e.bottom, last) - std::max(e.top, first)));
+    if (crossings <= kScanBudget) return true;
+    if (!m_budgetLogged) {
+        m_budgetLogged = true;
+        TraceLog(str::Printf("A vector path of %d edges over %d rows is past the drawing budget; not drawn",
+                             static_cast<int>(m_edges.size()), (last - first) / 4));
+    }
+    return false;
 }
 
 void THvMiniVecDraw::AddCoverage(int slot, int x0, int x1) {

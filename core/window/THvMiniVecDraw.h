@@ -54,6 +54,10 @@ public:
     static constexpr int kCalibrationHeight = 64;
     static constexpr int kCalibrationTests = 128;
     static constexpr int kSlots = 4;
+    // The most edge crossings (an edge met on a quarter-pixel row) one path's scan may take: a
+    // glyph 250 pixels tall with 250 edges across every row fits, and so does one of 1000 pixels
+    // with 64.
+    static constexpr uint64_t kScanBudget = uint64_t(1) << 18;
     static constexpr int kOutlineStyle = 255;
     static constexpr int kBoldStyle = 254;
 
@@ -143,6 +147,9 @@ private:
     void AddStroke(float ax, float ay, float bx, float by, float width, int layer);
     void AddEdge(float ax, float ay, float bx, float by, int direction, int style, int layer);
     void Scan();
+    // Whether scanning the edges gathered, over these quarter-pixel rows, stays within kScanBudget;
+    // logs the first refusal.
+    bool WithinBudget(int first, int last) const;
     void AddCoverage(int slot, int x0, int x1);
     void EmitRow(int row);
     void Output(const TSpanRecord& span, int baseX, int baseY);
@@ -172,6 +179,7 @@ private:
     std::vector<TEdge> m_edges;
     std::vector<int> m_coverage; // kSlots x kBufferCells
     std::array<int, kSlots> m_touchedLow{}, m_touchedHigh{};
+    mutable bool m_budgetLogged = false;
     std::vector<TSpanRecord> m_spans;
     int m_emitBaseX = 0, m_emitBaseY = 0;
 

@@ -38,6 +38,9 @@ int OperandBytes(uint8_t command) {
     }
 }
 
+// What is known of the path that runs on from a byte.
+constexpr uint8_t kUnknown = 0, kGood = 1, kBad = 2;
+
 // Field offsets inside a glyph record.
 constexpr size_t kCode = 0, kLeft = 4, kRight = 6, kTop = 8, kBottom = 10, kAdvance = 12, kPath = 14;
 
@@ -67,6 +70,9 @@ bool TVecFont::Check() {
         return false;
     }
     m_codes.resize(count);
+    // Glyphs may share a path or start inside another's: each byte's verdict is worked out once,
+    // so that checking costs the file's size and not the glyphs times the path's length.
+    std::vector<uint8_t> verdicts(m_image.size(), kUnknown);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = &m_image[kHeaderSize + kRecordSize * i];
         m_codes[i] = ReadU32(record + kCode);
@@ -74,7 +80,7 @@ bool TVecFont::Check() {
             m_error = "glyph codes are not in ascending order";
             return false;
         }
-        if (!CheckPath(ReadU32(record + kPath))) {
+        if (!CheckPath(ReadU32(record + kPath), verdicts)) {
             m_error =
                 "glyph " + std::to_string(m_codes[i]) + " has a path outside the file or without an end";
             return false;
@@ -83,18 +89,30 @@ bool TVecFont::Check() {
     return true;
 }
 
-bool TVecFont::CheckPath(size_t offset) const {
+bool TVecFont::CheckPath(size_t offset, std::vector<uint8_t>& verdicts) const {
     // A path lies behind the glyph table and ends with an end command inside the file.
     const size_t count = m_codes.size();
     if (offset < kHeaderSize + kRecordSize * count) return false;
+    const size_t start = offset;
+    uint8_t verdict = kBad;
     while (offset < m_image.size()) {
+        if (verdicts[offset] != kUnknown) {
+            verdict = verdicts[offset];
+            break;
+        }
         const uint8_t command = m_image[offset];
         const int operands = OperandBytes(command);
-        if (operands < 0) return false;
-        if (command == 8) return true;
+        if (operands < 0) break;
+        if (command == 8) {
+            verdict = kGood;
+            break;
+        }
         offset += 1 + operands;
     }
-    return false;
+    // Every command walked over leads to the same end.
+    for (size_t at = start; at < offset && at < m_image.size(); at += 1 + OperandBytes(m_image[at]))
+        verdicts[at] = verdict;
+    return verdict == kGood;
 }
 
 int16_t TVecFont::RecordField(int index, size_t at) const {

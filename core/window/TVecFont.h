@@ -44,7 +44,7 @@ public:
 
 private:
     bool Check();
-    bool CheckPath(size_t offset) const;
+    bool CheckPath(size_t offset, std::vector<uint8_t>& verdicts) const;
     void ComputeMetrics();
     int16_t RecordField(int index, size_t at) const;
 

@@ -6,7 +6,8 @@
 // three loads besides the file's own, each made once; one whose switches name it with another sheet
 // each, each a load that reads the whole file again, of which four are made and the rest refused;
 // and one whose 128 timelines are each a jump to a key frame that does not exist, which logged a
-// line a key frame until the walk was cut.
+// line a key frame until the walk was cut; and one timeline of 2,000 jumps to a name that no key
+// frame has, each of which searched the whole timeline and logged its own line.
 #include "fuzz/support/FuzzDeepXmlSeed.h"
 #include "fuzz/support/FuzzSeedFile.h"
 
@@ -55,6 +56,15 @@ std::string IllegalJumps(int timelines) {
     return text + "</sequence>";
 }
 
+// One timeline of thousands of key frames, each a jump to a name no key frame has; every name
+// lookup went through the whole timeline and logged a line.
+std::string JumpsToMissingNames(int keyFrames) {
+    std::string text = "<sequence name=\"w\"><img name=\"sheet\"/><framelist><frame/></framelist><timeline>";
+    for (int i = 0; i < keyFrames; ++i)
+        text += "<keyframe name=\"k\" jumpto=\"m\"/>";
+    return text + "</timeline></sequence>";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
         WriteSeedFile(argv[1], "switches-by-128-spellings.xml", SwitchesBySpellings(128)) &&
         WriteSeedFile(argv[1], "switches-by-128-load-options.xml", SwitchesByLoadOptions(128)) &&
         WriteSeedFile(argv[1], "switches-by-128-images.xml", SwitchesByImages(128)) &&
-        WriteSeedFile(argv[1], "illegal-jumps-128-timelines.xml", IllegalJumps(128));
+        WriteSeedFile(argv[1], "illegal-jumps-128-timelines.xml", IllegalJumps(128)) &&
+        WriteSeedFile(argv[1], "jumps-to-2000-missing-names.xml", JumpsToMissingNames(2000));
     return written ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // attribute 100,000 times, or an element of 1,000 attributes 10,000 times; a level including a map
 // of one 1 MB attribute 64 times; a map the player left with an element of 40,000 attributes; and,
 // a little under the bounds, a level whose link nodes copy a long attribute to nine tenths of the
-// byte bound and one including the 1 MB map 7 times.
+// byte bound and one including the 1 MB map 7 times; and 850 customers of the last of 850 types.
 #include "core/system/XmlText.h"
 #include "fuzz/support/FuzzDeepXmlSeed.h"
 #include "fuzz/support/FuzzSeedFile.h"
@@ -22,6 +22,19 @@ namespace {
 std::string Level(const std::string& level, const std::string& map = "<map/>",
                   const std::string& storedMap = std::string()) {
     return JoinedDocuments({level, map, storedMap});
+}
+
+// A level of 850 customer types whose ids share a long beginning and 850 customers each naming
+// the last of them: every customer's type was looked for through every type.
+std::string ManyTypesManyCustomers() {
+    const std::string prefix(20, 'x');
+    std::string level = "<level><playerdata/><customersData>";
+    for (int i = 0; i < 850; ++i)
+        level += "<c id=\"" + prefix + std::to_string(1000 + i) + "\"/>";
+    level += "</customersData><customers><group>";
+    for (int i = 0; i < 850; ++i)
+        level += "<customer id=\"" + prefix + "1849\"/>";
+    return Level(level + "</group></customers></level>");
 }
 
 } // namespace
@@ -50,6 +63,7 @@ int main(int argc, char** argv) {
             Level(LinkRowDocument(ElementWithLongAttribute(KTinyXmlAux::kMaxMergedBytes / 1000 * 9 / 10),
                                   1000, "level"))) &&
         WriteSeedFile(folder, "level-includes-under-byte-bound",
-                      Level(IncludingDocument("maplevel2", 7, "level"), megabyteMap));
+                      Level(IncludingDocument("maplevel2", 7, "level"), megabyteMap)) &&
+        WriteSeedFile(folder, "customers-of-850-types", ManyTypesManyCustomers());
     return written ? 0 : 1;
 }

@@ -35,17 +35,34 @@ std::shared_ptr<KCustomerHandler> KCustomerHandler::GetSharedHandler() {
     return self ? std::shared_ptr<KCustomerHandler>(self, this) : nullptr;
 }
 
+namespace {
+
+constexpr int kLoggedRefusals = 8;
+
+// What the last refusal logged of a kind adds.
+const char* RefusalsEnd(int refusals) {
+    return refusals == kLoggedRefusals ? "; further ones are refused without a line" : "";
+}
+
+} // namespace
+
 void KCustomerHandler::ScheduleGroup(const sGroup& record) {
+    // A level may list thousands of groups and customers: each kind of refusal is logged for the
+    // first few only.
     if (record.spawnCabinet < kFirstPlace || record.spawnCabinet > kLastPlace) {
-        TraceLog(str::Printf("KCustomerHandler: a group waiting at cabinet %d refused (1 to 4)",
-                             record.spawnCabinet));
+        if (++m_placeRefusals <= kLoggedRefusals)
+            TraceLog(str::Printf("KCustomerHandler: a group waiting at cabinet %d refused (1 to 4)%s",
+                                 record.spawnCabinet, RefusalsEnd(m_placeRefusals)));
         return;
     }
     const std::shared_ptr<KStage> stage = GetStage();
     Group group;
     for (const sCustomer& member : record.members) {
         if (member.type < 0 || static_cast<size_t>(member.type) >= GetCustomerTypes().size()) {
-            TraceLog("KCustomerHandler: a customer of a type the level does not define refused");
+            if (++m_typeRefusals <= kLoggedRefusals)
+                TraceLog(
+                    str::Printf("KCustomerHandler: a customer of a type the level does not define refused%s",
+                                RefusalsEnd(m_typeRefusals)));
             continue;
         }
         auto customer = std::make_shared<KCustomer>(GetSharedHandler(), member.type);

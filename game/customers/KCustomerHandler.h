@@ -75,6 +75,8 @@ private:
     std::map<int, bool> m_spawnPending;
     int m_entered = 0;
     int m_total = 0;
+    int m_placeRefusals = 0;
+    int m_typeRefusals = 0;
 };
 
 } // namespace TS50

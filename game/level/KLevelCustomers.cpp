@@ -2,7 +2,8 @@
 
 #include "game/floor/KMapObject.h"
 
-#include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace TS50 {
@@ -12,15 +13,17 @@ KLevelCustomers::KLevelCustomers(std::weak_ptr<KStage> stage) : m_stage(std::mov
 KLevelCustomers::~KLevelCustomers() = default;
 
 void KLevelCustomers::AddCustomerData(std::shared_ptr<sCustomerData> data) {
-    if (data) m_types.push_back(std::move(data));
+    if (!data) return;
+    // The first type of an id is the one found, as a walk in order finds it.
+    m_typeIndex.try_emplace(std::string(data->id.CStr(), static_cast<size_t>(data->id.ByteLength())),
+                            static_cast<int>(m_types.size()));
+    m_types.push_back(std::move(data));
 }
 
 int KLevelCustomers::FindCustomerDataIndex(const str& id) const {
-    for (size_t i = 0; i < m_types.size(); ++i)
-        if (m_types[i]->id.ByteLength() == id.ByteLength() &&
-            std::memcmp(m_types[i]->id.CStr(), id.CStr(), id.ByteLength()) == 0)
-            return static_cast<int>(i);
-    return -1;
+    // Looked up by index: a level names a type for every customer it lists.
+    const auto found = m_typeIndex.find(std::string_view(id.CStr(), static_cast<size_t>(id.ByteLength())));
+    return found == m_typeIndex.end() ? -1 : found->second;
 }
 
 void KLevelCustomers::ScheduleGroup(const sGroup&) {}

@@ -4,7 +4,11 @@
 #include "game/framework/KEntityInput.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace TS50 {
@@ -92,6 +96,12 @@ public:
 private:
     std::weak_ptr<KStage> m_stage;
     std::vector<std::shared_ptr<sCustomerData>> m_types;
+    // The first type of each id, by its bytes.
+    struct TIdHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    std::unordered_map<std::string, int, TIdHash, std::equal_to<>> m_typeIndex;
 };
 
 } // namespace TS50

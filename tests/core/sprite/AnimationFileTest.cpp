@@ -260,6 +260,23 @@ TEST_F(AnimationFileTest, XmlKeyFramesFollowTheAttributeRules) {
     EXPECT_FLOAT_EQ(walk.GetDuration(), 0.1f + 0.04f);
 }
 
+TEST_F(AnimationFileTest, JumpsByNameFindTheFirstKeyFrameOfTheNameAndMissingNamesAreLoggedOnce) {
+    std::string keys = "<keyframe name='a'/><keyframe name='b'/><keyframe name='a'/><keyframe jumpto='a'/>"
+                       "<keyframe jumpto='b'/><keyframe jumpto='A'/>";
+    for (int i = 0; i < 500; ++i)
+        keys += "<keyframe jumpto='gone" + std::to_string(i % 2) + "'/>";
+    auto texture = ReadXmlText(Frames("<frame/>") + "<timeline name='t'>" + keys + "</timeline></sequence>");
+    const TKeyFramedAnimation& t = *texture->GetRecord().animations.at("t");
+    ASSERT_EQ(t.GetKeyFrames().size(), 506u);
+    EXPECT_EQ(t.GetKeyFrames()[3].text, str("0;a"));
+    EXPECT_EQ(t.GetKeyFrames()[4].text, str("1;b"));
+    EXPECT_EQ(t.GetKeyFrames()[5].text, str("0;A")) << "names are matched as written";
+    EXPECT_EQ(t.GetKeyFrames()[505].text, str("0;gone1"));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Frame name not found: A (and 500 more)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Frame name not found", log.find("Frame name not found") + 1), std::string::npos);
+}
+
 TEST_F(AnimationFileTest, XmlWithoutItsRequiredPartsIsRefusedAndLogged) {
     const struct {
         std::string xml;

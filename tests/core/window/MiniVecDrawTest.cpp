@@ -269,6 +269,36 @@ TEST(MiniVecDraw, SpansOutsideTheCoverageWindowAreClipped) {
     d.Path(shifted, kSquare, 30, 30);
 }
 
+TEST(MiniVecDraw, APathOfPiecesOverEveryRowIsRefusedOnceAndNothingElse) {
+    // Pieces zigzagging over the whole height: each meets every row, so the scan's work is the
+    // path's length times its rows. Past the budget the path draws nothing, with one log line;
+    // ordinary glyphs drawn before and after, and as tall, still draw.
+    TPath zigzag;
+    zigzag.StyleA(1).Move(0, -200);
+    for (int i = 0; i < 6000; ++i)
+        zigzag.Line(static_cast<float>(i % 16), i % 2 ? -200.0f : 200.0f);
+    const std::vector<uint8_t> tall = TPath().StyleA(1).Rect(0, -200, 40, 200).End().bytes;
+    const support::TTestFolder folder("scanbudget");
+    const support::TTraceLogCapture traceLog(folder / "log");
+    TDraw d;
+    d.draw.SetScale(1, 1); // a unit is a quarter pixel: the paths are 100 pixels tall
+    TCanvas canvas(64, 100);
+    d.Path(canvas, tall, 2, 50);
+    EXPECT_EQ(canvas.Alpha(5, 50), Ramp(16));
+    TCanvas refused(64, 100);
+    d.Path(refused, zigzag.End().bytes, 2, 50);
+    d.Path(refused, zigzag.bytes, 2, 50, 0.25f, 0); // another position: scanned again, refused again
+    for (int y = 0; y < 100; y += 3)
+        for (int x = 0; x < 64; x += 3)
+            ASSERT_EQ(refused.Alpha(x, y), 0) << x << "," << y;
+    d.Path(refused, tall, 20, 50);
+    EXPECT_EQ(refused.Alpha(25, 50), Ramp(16));
+    const std::string log = traceLog.Text();
+    const size_t first = log.find("past the drawing budget");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("past the drawing budget", first + 1), std::string::npos) << log;
+}
+
 TEST(MiniVecDraw, ScreenSpansGoOutAsLineBatches) {
     TDraw d;
     std::vector<TScreenVertex> got;

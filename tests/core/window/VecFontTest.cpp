@@ -107,6 +107,30 @@ TEST(VecFont, BadImagesLoadWithoutGlyphs) {
     }
 }
 
+TEST(VecFont, GlyphsMayShareAPathOrStartInsideOne) {
+    // Three glyphs over one path: the whole of it, from its line on, and from its end. Whatever
+    // the order the glyphs are checked in, each gets the verdict of the path it starts on.
+    auto font = BuildFont({{'A', 0, 1, -1, 0, 1, TPath().Move(0, -1).Line(1, -1).End().bytes},
+                           {'B', 0, 1, -1, 0, 1, {}},
+                           {'C', 0, 1, -1, 0, 1, {}}});
+    const uint32_t path = 12 + 18 * 3;
+    testfont::Put32(font, 12 + 18 + 14, path + 5);
+    testfont::Put32(font, 12 + 36 + 14, path + 10);
+    TVecFont shared(font);
+    ASSERT_TRUE(shared.IsValid()) << shared.GetError();
+    EXPECT_EQ(shared.GetPath(1), shared.GetPath(0) + 5);
+
+    auto withoutEnd = font;
+    withoutEnd[path + 10] = 9;
+    auto intoOperands = font;
+    testfont::Put32(intoOperands, 12 + 36 + 14, path + 3); // a coordinate byte of 0x80 is no command
+    for (const auto& image : {withoutEnd, intoOperands}) {
+        TVecFont bad(image);
+        EXPECT_FALSE(bad.IsValid());
+        EXPECT_EQ(bad.GetGlyphCount(), 0);
+    }
+}
+
 class FontCacheTest : public testing::Test {
 protected:
     std::string Log() const { return traceLog.Text(); }
