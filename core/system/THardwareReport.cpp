@@ -73,11 +73,8 @@ void AddReportFacts(TiXmlElement& root, const str& reportPath) {
     std::vector<char> text(size_t(file.GetLength()));
     text.resize(file.Read(text.data(), uint32_t(text.size())));
     TiXmlDocument report;
-    if (!ParseXmlText(report, text.data(), text.size(), reportPath)) {
-        TraceLog(str::Printf("Hardware report: %s is not readable XML (%s); its facts are left out.",
-                             reportPath.CStr(), report.ErrorDesc()));
-        return;
-    }
+    // The reader tells an unreadable report in its one line; its facts are left out.
+    if (!ParseXmlText(report, text.data(), text.size(), reportPath)) return;
     const TiXmlElement* dxdiag = report.FirstChildElement("DxDiag");
     CopyFacts(root, Child(dxdiag, "SystemInformation"), kSystemFacts);
     CopyFacts(root, Child(Child(dxdiag, "DisplayDevices"), "DisplayDevice"), kDisplayFacts);

@@ -46,7 +46,11 @@ XmlRead ReadXmlText(TiXmlDocument& document, const char* bytes, size_t size, con
     }
     document.Parse(text.c_str(), nullptr,
                    encoding == XmlEncoding::kUtf8 ? TIXML_ENCODING_UTF8 : TIXML_DEFAULT_ENCODING);
-    return document.Error() ? XmlRead::kMalformed : XmlRead::kParsed;
+    if (!document.Error()) return XmlRead::kParsed;
+    // Told once, here, for every reader: a damaged file is never left out without a word.
+    TraceLog(str::Printf("XML: %s is not readable XML (%s, line %d)", name.CStr(), document.ErrorDesc(),
+                         document.ErrorRow()));
+    return XmlRead::kMalformed;
 }
 
 bool ParseXmlText(TiXmlDocument& document, const char* bytes, size_t size, const str& name) {

@@ -382,7 +382,7 @@ void TSettings::showCustomCursor(bool show) {
 
 str TSettings::TakePrefsNotice() {
     const TPrefsStorage::TNotice notice = m_prefs->TakeUnreadableFileNotice();
-    // A recovery may have dropped players of whom no name could be read.
+    // A recovery may have brought players back, some of them under names made for them.
     PublishPlayerCount();
     if (notice.IsEmpty()) return str();
     TPlatform* platform = TPlatform::PeekInstance();
