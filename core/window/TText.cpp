@@ -12,6 +12,8 @@
 #include "core/window/TWindowManager.h"
 #include "core/window/TWindowStyle.h"
 
+#include <memory>
+
 namespace TS50 {
 
 namespace {
@@ -71,12 +73,12 @@ void TText::Init(const TWindowStyle& style) {
     str face = TTextGraphic::kDefaultFace;
     int size = 16;
     float color[4] = {0, 1, 0, 1};
-    if (TLuaTable* font = style.GetTable("font")) {
+    // Owned here, so that a script error raised while it is read does not lose it.
+    if (const std::unique_ptr<TLuaTable> font{style.GetTable("font")}) {
         face = font->GetStringAt(1, TTextGraphic::kDefaultFace);
         size = LuaBind::Arg<int>::Truncate(font->GetNumberAt(2, 16));
         const float def[4] = {0, 1, 0, 1};
         font->GetFloat4At(3, color, def);
-        delete font;
     }
     if (size == 0) size = 12;
 
